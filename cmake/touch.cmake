@@ -1,0 +1,35 @@
+# Helpers shared by every directory of the build.
+
+# Adds each direct subdirectory of DIR that has a CMakeLists.txt, so new
+# areas join the build without editing a shared list.
+function(touch_add_subdirs dir)
+  set(base ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${base}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# touch_test(NAME SOURCES a.cpp b.cpp LIBS x y): one GoogleTest program,
+# each case registered with CTest.
+function(touch_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# touch_fuzz(NAME SOURCES a.cpp LIBS x): a libFuzzer target, run by CTest for
+# TOUCH_FUZZ_RUNS inputs.
+function(touch_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  add_test(NAME ${name} COMMAND ${name} -runs=${TOUCH_FUZZ_RUNS} -seed=1 -max_len=8192)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()

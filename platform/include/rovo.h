@@ -86,6 +86,10 @@ int rovo_mem_region_create(const char* pool, size_t size, int attr, rovo_mem_reg
                            void** vaddr);
 int rovo_mem_region_delete(rovo_mem_region region);
 
+// The platform heap (the DSP platform's malloc and free).
+void* rovo_heap_malloc(size_t size);
+void rovo_heap_free(void* p);
+
 // Driver invocation: rovo_kdv_qhiN takes N words: the first word (0 for at most
 // three method arguments, 8 for four or five, 16 for seven), the driver
 // handle, the method number and the method's arguments.

@@ -45,6 +45,19 @@ int MM_Heap_CheckCorruption(void);
 // Read-only view of the table and counters, for diagnostics and tests.
 const MM_Heap_List* MM_Memory_GetList(void);
 
+// The counters, read together under the tracking lock (zero while off).
+typedef struct MM_Heap_Stats {
+    uint32_t nNumHeaps;
+    uint32_t nCurrBytes;
+    uint32_t nMaxBytes;
+    uint32_t nTotalBytes;
+    uint32_t nAlgoBytes;
+    uint32_t nHalBytes;
+    uint32_t nAueBytes;
+    uint32_t nFwkBytes;
+} MM_Heap_Stats;
+void MM_Memory_GetStats(MM_Heap_Stats* pStats);
+
 #define MM_MALLOC(size) MM_malloc((size), __FILE__, __LINE__)
 #define MM_FREE(ptr) MM_free((ptr), __FILE__, __LINE__)
 #define MM_MALLOC_UIMG(size) MM_malloc_uimg((size), __FILE__, __LINE__)

@@ -1,0 +1,289 @@
+// "/dev/spi" stand-in: bus instances, power, synchronous (and queued
+// asynchronous) full-duplex transfers to the simulated controller, and the
+// blocking completion wait. Buffers must lie inside registered regions.
+#include <string.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "controller/sim_controller.h"
+#include "kdv/kdv_hooks.h"
+#include "rovo/kdv_registry.h"
+#include "rovo/rovo_hooks.h"
+
+namespace {
+
+constexpr uint32_t kMaxDescriptors = 16;
+constexpr uintptr_t kHandleBase = 0x5B100000;
+constexpr size_t kMaxLog = 2048;
+
+struct Instance {
+    SpiInstanceInfo info{};
+};
+
+struct Driver {
+    std::mutex mu;
+    std::condition_variable cv;
+    Instance inst[SPI_INSTANCE_MAX];
+    std::vector<SpiXferRecord> log;
+    size_t bus_transfers = 0;
+    std::deque<spi_kdv_callback> completions;
+    int cb_waiters = 0;
+    uint64_t last_start_us = 0, last_done_us = 0;
+    // Serialises the bus itself, so one transaction is clocked at a time.
+    std::mutex bus;
+};
+
+Driver& drv() {
+    static Driver* d = new Driver;
+    return *d;
+}
+
+template <typename T>
+T* ptr(rovo_kdv_arg a) {
+    return reinterpret_cast<T*>(a);
+}
+
+// The instance behind a bus handle, or -1.
+int instance_of(Driver& d, rovo_kdv_arg h) {
+    if (h < kHandleBase || h >= kHandleBase + SPI_INSTANCE_MAX) return -1;
+    const int i = static_cast<int>(h - kHandleBase);
+    return d.inst[i].info.open ? i : -1;
+}
+
+void record(Driver& d, SpiXferRecord&& r) {
+    if (d.log.size() >= kMaxLog) d.log.erase(d.log.begin(), d.log.begin() + kMaxLog / 2);
+    d.log.push_back(std::move(r));
+}
+
+uint64_t now_us() { return rovo_sysclock_get_hw_ticks() * 5 / 96; }
+
+int32_t full_duplex(Driver& d, const rovo_kdv_arg* a) {
+    SpiXferRecord rec{};
+    const spi_config_t* cfg = ptr<const spi_config_t>(a[1]);
+    const spi_descriptor_t* desc = ptr<const spi_descriptor_t>(a[2]);
+    const uint32_t n = static_cast<uint32_t>(a[3]);
+    const callback_fn fn = reinterpret_cast<callback_fn>(a[4]);
+    void* ctxt = ptr<void>(a[5]);
+    rec.num_descriptors = n;
+    rec.async = fn != nullptr;
+    if (cfg) rec.cfg = *cfg;
+
+    std::unique_lock<std::mutex> lk(d.mu);
+    const int i = instance_of(d, a[0]);
+    rec.instance = static_cast<uint8_t>(i < 0 ? 0 : i);
+    auto refuse = [&](int32_t status) {
+        rec.status = status;
+        record(d, std::move(rec));
+        return status;
+    };
+    if (i < 0) return refuse(SPI_ERROR_CORE_NOT_OPEN);
+    if (!d.inst[i].info.powered) return refuse(SPI_DRV_ERR_NOT_POWERED);
+    if (!cfg || !desc || n == 0 || n > kMaxDescriptors) return refuse(SPI_DRV_ERR_PARAM);
+    uint64_t total = 0;
+    rec.has_rx = true;
+    for (uint32_t k = 0; k < n; ++k) {
+        const spi_descriptor_t& s = desc[k];
+        total += s.len;
+        if (!s.tx_buf || s.len == 0) return refuse(SPI_DRV_ERR_PARAM);
+        if (!rovo_hook_region_contains(s.tx_buf, s.len)) return refuse(SPI_DRV_ERR_BUFFER);
+        if (s.rx_buf && !rovo_hook_region_contains(s.rx_buf, s.len))
+            return refuse(SPI_DRV_ERR_BUFFER);
+        if (!s.rx_buf) rec.has_rx = false;
+    }
+    rec.len = static_cast<uint32_t>(total);
+    lk.unlock();
+
+    // Segments joined by leave_cs_asserted make one chip-select transaction.
+    std::vector<uint8_t> tx_all, rx_all;
+    {
+        std::lock_guard<std::mutex> bus(d.bus);
+        d.last_start_us = now_us();
+        uint32_t k = 0;
+        while (k < n) {
+            const uint32_t first = k;
+            std::vector<uint8_t> tx, rx;
+            for (;;) {
+                const spi_descriptor_t& s = desc[k];
+                const uint8_t* p = static_cast<const uint8_t*>(s.tx_buf);
+                tx.insert(tx.end(), p, p + s.len);
+                ++k;
+                if (!s.leave_cs_asserted || k == n) break;
+            }
+            rx.resize(tx.size());
+            sim::SimController::instance().transfer(tx.data(), rx.data(), tx.size());
+            size_t off = 0;
+            for (uint32_t j = first; j < k; ++j) {
+                if (desc[j].rx_buf) memcpy(desc[j].rx_buf, rx.data() + off, desc[j].len);
+                off += desc[j].len;
+            }
+            tx_all.insert(tx_all.end(), tx.begin(), tx.end());
+            rx_all.insert(rx_all.end(), rx.begin(), rx.end());
+        }
+        d.last_done_us = now_us();
+    }
+
+    lk.lock();
+    rec.tx = std::move(tx_all);
+    if (rec.has_rx) rec.rx = std::move(rx_all);
+    rec.status = SPI_SUCCESS;
+    ++d.bus_transfers;
+    record(d, std::move(rec));
+    if (fn) {
+        d.completions.push_back(spi_kdv_callback{fn, SPI_SUCCESS, ctxt});
+        d.cv.notify_all();
+    }
+    return SPI_SUCCESS;
+}
+
+int32_t get_callback(Driver& d, const rovo_kdv_arg* a) {
+    spi_kdv_callback* out = ptr<spi_kdv_callback>(a[0]);
+    if (!out) return SPI_DRV_ERR_PARAM;
+    std::unique_lock<std::mutex> lk(d.mu);
+    ++d.cb_waiters;
+    d.cv.notify_all();
+    d.cv.wait(lk, [&] { return !d.completions.empty(); });
+    --d.cb_waiters;
+    *out = d.completions.front();
+    d.completions.pop_front();
+    return 0;
+}
+
+int expected_args(uint32_t m) {
+    switch (m) {
+    case SPI_M_OPEN: return 2;
+    case SPI_M_CLOSE: case SPI_M_POWER_ON: case SPI_M_POWER_OFF: return 1;
+    case SPI_M_FULL_DUPLEX: return 7;
+    case SPI_M_GET_TIMESTAMP: return 3;
+    case SPI_M_GET_CALLBACK: return 1;
+    case SPI_M_SETUP_ISLAND_RESOURCE: return 2;
+    case SPI_M_RESET_ISLAND_RESOURCE: return 1;
+    default: return -1;
+    }
+}
+
+int32_t invoke(void*, int32_t, uint32_t method, const rovo_kdv_arg* a, int nargs) {
+    Driver& d = drv();
+    if (expected_args(method) != nargs) return SPI_DRV_ERR_PARAM;
+    switch (method) {
+    case SPI_M_FULL_DUPLEX:
+        return full_duplex(d, a);
+    case SPI_M_GET_CALLBACK:
+        return get_callback(d, a);
+    case SPI_M_OPEN: {
+        const uint32_t inst = static_cast<uint32_t>(a[0]);
+        void** out = ptr<void*>(a[1]);
+        if (inst >= SPI_INSTANCE_MAX || !out) return SPI_DRV_ERR_PARAM;
+        std::lock_guard<std::mutex> g(d.mu);
+        SpiInstanceInfo& s = d.inst[inst].info;
+        s.open = true;
+        ++s.opens;
+        *out = reinterpret_cast<void*>(kHandleBase + inst);
+        return SPI_SUCCESS;
+    }
+    case SPI_M_CLOSE: case SPI_M_POWER_ON: case SPI_M_POWER_OFF: {
+        std::lock_guard<std::mutex> g(d.mu);
+        const int i = instance_of(d, a[0]);
+        if (i < 0) return SPI_ERROR_CORE_NOT_OPEN;
+        SpiInstanceInfo& s = d.inst[i].info;
+        if (method == SPI_M_CLOSE) {
+            s.open = s.powered = false;
+            ++s.closes;
+        } else if (method == SPI_M_POWER_ON) {
+            s.powered = true;
+            ++s.power_ons;
+        } else {
+            if (!s.powered) return SPI_DRV_ERR_NOT_POWERED;
+            s.powered = false;
+            ++s.power_offs;
+        }
+        return SPI_SUCCESS;
+    }
+    case SPI_M_GET_TIMESTAMP: {
+        uint64_t* start = ptr<uint64_t>(a[1]);
+        uint64_t* done = ptr<uint64_t>(a[2]);
+        std::lock_guard<std::mutex> g(d.mu);
+        if (instance_of(d, a[0]) < 0) return SPI_ERROR_CORE_NOT_OPEN;
+        if (!start || !done) return SPI_DRV_ERR_PARAM;
+        *start = d.last_start_us;
+        *done = d.last_done_us;
+        return SPI_SUCCESS;
+    }
+    case SPI_M_SETUP_ISLAND_RESOURCE: case SPI_M_RESET_ISLAND_RESOURCE: {
+        const uint32_t inst = static_cast<uint32_t>(a[0]);
+        if (inst >= SPI_INSTANCE_MAX) return SPI_DRV_ERR_PARAM;
+        std::lock_guard<std::mutex> g(d.mu);
+        SpiInstanceInfo& s = d.inst[inst].info;
+        s.island_resource = method == SPI_M_SETUP_ISLAND_RESOURCE;
+        s.island_freq_hz = s.island_resource ? static_cast<uint32_t>(a[1]) : 0;
+        return SPI_SUCCESS;
+    }
+    }
+    return SPI_DRV_ERR_PARAM;
+}
+
+struct Registrar {
+    Registrar() {
+        KdvDriverOps ops{};
+        ops.invoke = invoke;
+        ops.self = nullptr;
+        kdv_register_driver(SPI_DRIVER_NAME, &ops);
+    }
+} registrar;
+
+}  // namespace
+
+void spi_drv_hook_reset() {
+    Driver& d = drv();
+    std::lock_guard<std::mutex> g(d.mu);
+    for (Instance& i : d.inst) i = Instance{};
+    d.log.clear();
+    d.bus_transfers = 0;
+    d.completions.clear();
+}
+
+SpiInstanceInfo spi_drv_hook_instance(uint8_t instance) {
+    Driver& d = drv();
+    std::lock_guard<std::mutex> g(d.mu);
+    if (instance >= SPI_INSTANCE_MAX) return SpiInstanceInfo{};
+    return d.inst[instance].info;
+}
+
+std::vector<SpiXferRecord> spi_drv_hook_transfers() {
+    Driver& d = drv();
+    std::lock_guard<std::mutex> g(d.mu);
+    return d.log;
+}
+
+void spi_drv_hook_clear_transfers() {
+    Driver& d = drv();
+    std::lock_guard<std::mutex> g(d.mu);
+    d.log.clear();
+    d.bus_transfers = 0;
+}
+
+size_t spi_drv_hook_bus_transfers() {
+    Driver& d = drv();
+    std::lock_guard<std::mutex> g(d.mu);
+    return d.bus_transfers;
+}
+
+void spi_drv_hook_post_callback(callback_fn func, uint32_t status, void* ctxt) {
+    Driver& d = drv();
+    std::lock_guard<std::mutex> g(d.mu);
+    d.completions.push_back(spi_kdv_callback{func, status, ctxt});
+    d.cv.notify_all();
+}
+
+void spi_drv_hook_await_callback_waiters(int n) {
+    Driver& d = drv();
+    std::unique_lock<std::mutex> lk(d.mu);
+    d.cv.wait(lk, [&] { return d.cb_waiters >= n; });
+}
+
+int spi_drv_hook_callback_waiters() {
+    Driver& d = drv();
+    std::lock_guard<std::mutex> g(d.mu);
+    return d.cb_waiters;
+}

@@ -1,0 +1,224 @@
+// Text listing of a configuration blob, for people who debug a configuration.
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "cfgpkt/cfgpkt.h"
+
+namespace cfgpkt {
+
+namespace {
+
+constexpr int kMaxDepth = 16;
+
+uint32_t Le32(const uint8_t* p) {
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Fmt(const char* fmt, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+std::string FourCC(uint32_t id) {
+    std::string s;
+    for (int i = 0; i < 4; i++) {
+        char c = (char)((id >> (8 * i)) & 0xFF);
+        if (c < 0x20 || c > 0x7E) return "";
+        s += c;
+    }
+    return " \"" + s + "\"";
+}
+
+std::string Hex(const uint8_t* p, size_t n) {
+    std::string s;
+    size_t shown = n < 32 ? n : 32;
+    for (size_t i = 0; i < shown; i++) s += Fmt("%s%02x", i ? " " : "", (unsigned)p[i]);
+    if (shown < n) s += Fmt(" ... (%zu bytes)", n);
+    return s;
+}
+
+std::string Value(uint8_t type, const uint8_t* p, size_t n) {
+    auto want = [&](size_t w) { return n == w; };
+    switch (type) {
+        case kU32:
+            if (want(4)) return Fmt("%u", (unsigned)Le32(p));
+            break;
+        case kI32:
+            if (want(4)) return Fmt("%d", (int)(int32_t)Le32(p));
+            break;
+        case kU16:
+            if (want(2)) return Fmt("%u", (unsigned)(p[0] | (p[1] << 8)));
+            break;
+        case kI16:
+            if (want(2)) return Fmt("%d", (int)(int16_t)(uint16_t)(p[0] | (p[1] << 8)));
+            break;
+        case kU8:
+            if (want(1)) return Fmt("%u", (unsigned)p[0]);
+            break;
+        case kI8:
+            if (want(1)) return Fmt("%d", (int)(int8_t)p[0]);
+            break;
+        case kBool:
+            if (want(1)) return p[0] == 0 ? "false" : (p[0] == 1 ? "true" : Fmt("invalid bool %u", (unsigned)p[0]));
+            break;
+        case kFloat:
+            if (want(4)) {
+                uint32_t bits = Le32(p);
+                float f;
+                memcpy(&f, &bits, 4);
+                return Fmt("%g", (double)f);
+            }
+            break;
+        case kString: {
+            std::string s = "\"";
+            for (size_t i = 0; i < n; i++) {
+                char c = (char)p[i];
+                if (c >= 0x20 && c <= 0x7E && c != '"' && c != '\\') {
+                    s += c;
+                } else {
+                    s += Fmt("\\x%02x", (unsigned)p[i]);
+                }
+            }
+            return s + Fmt("\" (%zu chars)", n);
+        }
+        default:
+            return Hex(p, n);
+    }
+    return "size mismatch: " + Hex(p, n);
+}
+
+// Lists the entries of [p, p + n). base is the offset of p in the blob.
+bool ListEntries(const uint8_t* p, size_t n, size_t base, int depth, std::string& out) {
+    std::string indent((size_t)depth * 2, ' ');
+    if (depth > kMaxDepth) {
+        out += indent + "error: nesting deeper than " + std::to_string(kMaxDepth) + "\n";
+        return false;
+    }
+    size_t off = 0;
+    size_t index = 0;
+    while (off < n) {
+        if (n - off < 8) {
+            out += indent + Fmt("error: %zu stray bytes at +%zu\n", n - off, base + off);
+            return false;
+        }
+        const uint8_t* e = p + off;
+        uint32_t id = (uint32_t)e[0] | ((uint32_t)e[1] << 8) | ((uint32_t)e[2] << 16);
+        uint8_t type = e[3];
+        uint32_t size = Le32(e + 4);
+        std::string head = indent + Fmt("[%zu] entry id 0x%x type %s size %u @+%zu", index, (unsigned)id,
+                                        EntryTypeName(type), (unsigned)size, base + off);
+        if (size < 8 || size > n - off) {
+            out += head + "\n" + indent + Fmt("error: entry size %u does not fit (%zu bytes left)\n",
+                                              (unsigned)size, n - off);
+            return false;
+        }
+        const uint8_t* body = e + 8;
+        size_t bodyLen = size - 8;
+        if (type == kMap || type == kArray) {
+            out += head + (bodyLen ? ":\n" : ": empty\n");
+            if (!ListEntries(body, bodyLen, base + off + 8, depth + 1, out)) return false;
+        } else {
+            out += head + ": " + Value(type, body, bodyLen) + "\n";
+        }
+        off += size;
+        index++;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* EntryTypeName(uint8_t type) {
+    static const char* const kNames[] = {"BLOB", "UINT32", "INT32", "UINT16", "INT16", "FLOAT",
+                                         "BOOL", "STRING", "MAP",   "ARRAY",  "UINT8", "INT8"};
+    return type < sizeof(kNames) / sizeof(kNames[0]) ? kNames[type] : "UNKNOWN";
+}
+
+DumpResult DumpEntries(const uint8_t* data, size_t len) {
+    DumpResult r;
+    if (data == nullptr && len != 0) {
+        r.text = "error: no data\n";
+        r.ok = false;
+        return r;
+    }
+    r.ok = ListEntries(data, len, 0, 0, r.text);
+    return r;
+}
+
+DumpResult Dump(const uint8_t* data, size_t len) {
+    DumpResult r;
+    std::string& out = r.text;
+    if (data == nullptr || len < 4) {
+        out += Fmt("error: %zu bytes, too short for the magic\n", len);
+        r.ok = false;
+        return r;
+    }
+    uint32_t magic = Le32(data);
+    if (magic != kMagic) {
+        out += Fmt("error: bad magic 0x%08x (want 0x%08x)\n", (unsigned)magic, (unsigned)kMagic);
+        r.ok = false;
+        return r;
+    }
+    out += Fmt("blob: %zu bytes, magic 0x%08x\n", len, (unsigned)magic);
+    size_t off = 4;
+    size_t pktIndex = 0;
+    while (off < len) {
+        if (len - off < 12) {
+            out += Fmt("trailer: %zu bytes at +%zu: %s\n", len - off, off, Hex(data + off, len - off).c_str());
+            break;
+        }
+        uint32_t id = Le32(data + off);
+        uint32_t number = Le32(data + off + 4);
+        uint32_t size = Le32(data + off + 8);
+        out += Fmt("packet %zu: id 0x%x%s number %u size %u @+%zu\n", pktIndex, (unsigned)id, FourCC(id).c_str(),
+                   (unsigned)number, (unsigned)size, off);
+        if (size < 12 || size > len - off) {
+            out += Fmt("error: packet size %u does not fit (%zu bytes left)\n", (unsigned)size, len - off);
+            r.ok = false;
+            return r;
+        }
+        if (id != kPktCfgP && id != kPktSubPkts) {
+            out += "  (not a packet of sub-packets: skipped)\n";
+        } else {
+            size_t body = off + 12;
+            size_t end = off + size;
+            size_t subIndex = 0;
+            while (body < end) {
+                if (end - body < 8) {
+                    out += Fmt("  error: %zu stray bytes at +%zu\n", end - body, body);
+                    r.ok = false;
+                    return r;
+                }
+                uint32_t sid = Le32(data + body);
+                uint32_t ssize = Le32(data + body + 4);
+                out += Fmt("  subpacket %zu: id 0x%x%s size %u @+%zu\n", subIndex, (unsigned)sid,
+                           FourCC(sid).c_str(), (unsigned)ssize, body);
+                if (ssize < 8 || ssize > end - body) {
+                    out += Fmt("  error: sub-packet size %u does not fit (%zu bytes left)\n", (unsigned)ssize,
+                               end - body);
+                    r.ok = false;
+                    return r;
+                }
+                if (!ListEntries(data + body + 8, ssize - 8, body + 8, 2, out)) {
+                    r.ok = false;
+                    return r;
+                }
+                body += ssize;
+                subIndex++;
+            }
+        }
+        off += size;
+        pktIndex++;
+    }
+    return r;
+}
+
+}  // namespace cfgpkt

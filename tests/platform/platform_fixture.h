@@ -46,9 +46,12 @@ inline std::vector<KdvCall> calls_to(const char* driver) {
     return out;
 }
 
+// The callback thread's blocking completion wait (262) runs on its own
+// schedule, so it is left out of call sequences.
 inline std::vector<uint32_t> methods_of(const char* driver) {
     std::vector<uint32_t> out;
-    for (const KdvCall& c : calls_to(driver)) out.push_back(c.method);
+    for (const KdvCall& c : calls_to(driver))
+        if (c.method != SPI_M_GET_CALLBACK) out.push_back(c.method);
     return out;
 }
 

@@ -1,0 +1,56 @@
+// Demo AFE configuration for a plausible ZRK20H panel: the four sub-packets
+// that configure the controller driver (sensor 0xF100, touch controller
+// 0xE100, pre-classifier 0xD100, platform 0x44313C20), built with cfgpkt.
+//
+// The panel: 24 drive x 14 sense lines, no buttons, one concurrent
+// self-capacitance row, three mutual operating points of noise mode 0 in one
+// operating class at 120 Hz. The channel maps are sent whole, padded with
+// 0xFF, and every operating point carries a usable self-capacitance block,
+// since the driver sets both up for each point.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "cfgpkt/cfgpkt.h"
+
+namespace afecfg {
+
+constexpr uint32_t kSubPreClassifier = 0xD100u;
+constexpr uint32_t kSubTsc = 0xE100u;
+constexpr uint32_t kSubSensor = 0xF100u;
+constexpr uint32_t kSubPlatform = 0x44313C20u;
+
+// Knobs a test may turn; the defaults are the demo panel.
+struct DemoPanel {
+    uint16_t tx_count = 24;
+    uint16_t rx_count = 14;
+    uint16_t selfcap_rx_pulses = 1;
+    uint16_t bscan_pulses = 0;
+    uint16_t scan_delay = 8;
+    // Mutual scan frequency of each operating point (kHz, 250..4000).
+    std::vector<uint16_t> op_point_freqs{1000, 1300, 1700};
+    uint16_t frame_rate = 120;
+    uint16_t idle_frame_rate = 30;
+    uint32_t tsc_major = 2;
+    uint32_t platform_major = 4;
+    uint32_t irq_gpio = 10;
+    uint32_t reset_gpio = 11;
+    uint32_t spi_device = 1;
+    std::vector<std::string> rails{"vdd", "vio"};
+};
+
+cfgpkt::SubPacket SensorSubPacket(const DemoPanel& p = {});
+cfgpkt::SubPacket TscSubPacket(const DemoPanel& p = {});
+cfgpkt::SubPacket PreClassifierSubPacket(const DemoPanel& p = {});
+cfgpkt::SubPacket PlatformSubPacket(const DemoPanel& p = {});
+
+// The four in the order above.
+std::vector<cfgpkt::SubPacket> DemoSubPackets(const DemoPanel& p = {});
+
+// The payload (entries only) of one sub-packet, as afe_hal_set_config takes it.
+cfgpkt::Bytes Payload(const cfgpkt::SubPacket& sub);
+
+}  // namespace afecfg

@@ -1,0 +1,239 @@
+// The simulated ZRK20H register map (see zrk20h_model.h).
+#include "controller/zrk20h_model.h"
+
+// The one library header the simulator shares with the driver.
+#include "../../touch/tafe/zrk2/hal/inc/zrk_guard_values.h"
+
+namespace sim {
+
+using namespace zrk20h;
+
+namespace {
+
+constexpr uint16_t kUnlockWords[ZRK_ACS_UNLOCK_WORDS] = {ZRK_ACS_UNLOCK_WORD0, ZRK_ACS_UNLOCK_WORD1,
+                                                          ZRK_ACS_UNLOCK_WORD2, ZRK_ACS_UNLOCK_WORD3};
+
+constexpr uint16_t kFrameSources = kStatusLna | kStatusReadyA | kStatusReadyB | kStatusThreshold;
+constexpr uint16_t kDcoBusy = 0x0001;
+constexpr uint16_t kRxCalBusy = 0x0002;
+
+}  // namespace
+
+std::shared_ptr<Zrk20hModel> Zrk20hModel::attach(SimController& c) {
+    auto m = std::make_shared<Zrk20hModel>();
+    c.set_model(m);
+    if (!c.in_reset()) m->on_reset_released(c);
+    return m;
+}
+
+uint16_t Zrk20hModel::analog_peek(uint16_t addr) {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    return analog_[addr % kAnalogSize];
+}
+
+void Zrk20hModel::analog_poke(uint16_t addr, uint16_t value) {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    analog_[addr % kAnalogSize] = value;
+}
+
+bool Zrk20hModel::unlocked() {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    return unlocked_;
+}
+
+uint32_t Zrk20hModel::unlock_count() {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    return unlock_count_;
+}
+
+uint32_t Zrk20hModel::soft_reset_count() {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    return soft_resets_;
+}
+
+uint32_t Zrk20hModel::id_reads() {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    return id_reads_;
+}
+
+void Zrk20hModel::raise_status(SimController& c, uint16_t bits) {
+    c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) | bits));
+    update_line(c);
+}
+
+void Zrk20hModel::set_id_warmup(uint32_t reads) { id_warmup_ = reads; }
+void Zrk20hModel::set_product_id(uint16_t id) { product_id_ = id; }
+void Zrk20hModel::set_dco_busy_polls(uint32_t polls) { dco_busy_polls_ = polls; }
+void Zrk20hModel::set_dco_curve(int32_t base, int32_t slope) {
+    dco_base_ = base;
+    dco_slope_ = slope;
+}
+void Zrk20hModel::set_rxcal_busy_polls(uint32_t polls) { rxcal_busy_polls_ = polls; }
+void Zrk20hModel::set_ddic_lag(uint32_t reads) { ddic_lag_ = reads; }
+void Zrk20hModel::set_line_stuck(SimController& c, bool stuck) {
+    line_stuck_ = stuck;
+    update_line(c);
+}
+
+uint16_t Zrk20hModel::dco_count_locked(uint16_t n) const {
+    int32_t v = dco_base_.load() + dco_slope_.load() * static_cast<int32_t>(n);
+    if (v < 1) v = 1;
+    if (v > 0xFFFF) v = 0xFFFF;
+    return static_cast<uint16_t>(v);
+}
+
+void Zrk20hModel::reset_defaults_locked(SimController& c) {
+    std::vector<uint16_t> zeros(kRegisterCount, 0);
+    c.poke_block(0, zeros.data(), zeros.size());
+    c.poke(kRegStatus, kStatusReset);
+    {
+        std::lock_guard<std::recursive_mutex> g(mu_);
+        analog_.fill(0);
+        id_reads_ = 0;
+        unlock_progress_ = 0;
+        unlocked_ = false;
+        dco_busy_left_ = 0;
+        rxcal_busy_left_ = 0;
+        ddic_lag_left_ = 0;
+        ddic_pending_ = false;
+        ddic_effective_ = 0;
+    }
+    update_line(c);
+}
+
+void Zrk20hModel::update_line(SimController& c) {
+    const uint16_t status = c.peek(kRegStatus);
+    const uint16_t enable = c.peek(kRegIrqEnable);
+    uint16_t gate = kStatusReset;
+    if (enable & kIrqEnFrame) gate |= kFrameSources | kStatusErrorMask;
+    if (enable & kIrqEnMcu) gate |= kStatusMcu;
+    const bool want = line_stuck_ || (status & gate) != 0;
+    // Only edges reach the listener, so a level held low is one interrupt.
+    if (want != c.irq_asserted()) {
+        if (want)
+            c.assert_irq();
+        else
+            c.release_irq();
+    }
+}
+
+uint16_t Zrk20hModel::on_read(SimController& c, uint16_t addr, uint16_t stored) {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    switch (addr) {
+        case kRegProductId: {
+            const uint32_t warm = id_warmup_;
+            ++id_reads_;
+            if (warm == kForever || id_reads_ <= warm) return 0;
+            return product_id_;
+        }
+        case kRegSysCtl:
+            if (stored & kDcoBusy) {
+                if (dco_busy_left_ > 0) {
+                    if (dco_busy_left_ != kForever) --dco_busy_left_;
+                    return stored;
+                }
+                stored = static_cast<uint16_t>(stored & ~kDcoBusy);
+                c.poke(addr, stored);
+            }
+            if (stored & kRxCalBusy) {
+                if (rxcal_busy_left_ > 0) {
+                    if (rxcal_busy_left_ != kForever) --rxcal_busy_left_;
+                    return stored;
+                }
+                stored = static_cast<uint16_t>(stored & ~kRxCalBusy);
+                c.poke(addr, stored);
+                // Results of the finished calibration: one word per receiver.
+                for (uint16_t i = 0; i < kRxCalWords; ++i)
+                    c.poke(static_cast<uint16_t>(kRegRxCalResult + i), static_cast<uint16_t>(0x0200 + i));
+            }
+            return stored;
+        case kRegDdic:
+            if (ddic_pending_) {
+                if (ddic_lag_left_ > 0) {
+                    if (ddic_lag_left_ != kForever) --ddic_lag_left_;
+                } else {
+                    ddic_effective_ = stored & 0x3;
+                    ddic_pending_ = false;
+                }
+            }
+            stored = static_cast<uint16_t>((stored & ~0x000C) | (ddic_effective_ << 2));
+            c.poke(addr, stored);
+            return stored;
+        default:
+            return stored;
+    }
+}
+
+bool Zrk20hModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    switch (addr) {
+        case kRegProductId:
+        case kRegAnalogRead:
+        case kRegDcoResult:
+            return false;  // read-only
+        case kRegStatus: {
+            // Write-1-to-clear; last_buf_a is chip state.
+            const uint16_t clear = static_cast<uint16_t>(value & ~kStatusLastBufA);
+            c.poke(addr, static_cast<uint16_t>(c.peek(addr) & ~clear));
+            return false;
+        }
+        case kRegSoftReset:
+            if (value == kSoftResetValue) {
+                ++soft_resets_;
+                reset_defaults_locked(c);
+                return false;
+            }
+            return true;
+        case kRegUnlock:
+            if (value == kUnlockWords[unlock_progress_]) {
+                if (++unlock_progress_ == ZRK_ACS_UNLOCK_WORDS) {
+                    unlocked_ = true;
+                    ++unlock_count_;
+                    unlock_progress_ = 0;
+                }
+            } else {
+                unlock_progress_ = value == kUnlockWords[0] ? 1 : 0;
+            }
+            return true;
+        case kRegAnalogAddr:
+            if (value & 0x8000) c.poke(kRegAnalogRead, analog_[(value & 0x7FFF) % kAnalogSize]);
+            return true;
+        case kRegAnalogWrite: {
+            const uint16_t a = static_cast<uint16_t>((c.peek(kRegAnalogAddr) & 0x7FFF) % kAnalogSize);
+            analog_[a] = value;
+            if (a == kAnalogBroadcast)
+                for (unsigned i = 0; i < 32; ++i) analog_[analog_rx_base(i)] = value;
+            return true;
+        }
+        case kRegSysCtl:
+            if (value == kDcoStart) {
+                const uint16_t n = static_cast<uint16_t>((c.peek(kRegMutDco) >> 3) & 0x1FF);
+                c.poke(kRegDcoResult, dco_count_locked(n));
+                dco_busy_left_ = dco_busy_polls_;
+            } else if (value == kRxCalStart) {
+                rxcal_busy_left_ = rxcal_busy_polls_;
+            }
+            return true;
+        case kRegDdic:
+            // Bits 2-3 are the chip's: they follow the request after the lag.
+            c.poke(addr, static_cast<uint16_t>((value & ~0x000C) | (ddic_effective_ << 2)));
+            ddic_pending_ = true;
+            ddic_lag_left_ = ddic_lag_;
+            return false;
+        default:
+            return true;
+    }
+}
+
+void Zrk20hModel::on_transaction_end(SimController& c, bool read, uint16_t, uint16_t) {
+    if (!read) update_line(c);
+}
+
+void Zrk20hModel::on_reset_asserted(SimController& c) {
+    // Held in reset the chip drives nothing.
+    if (c.irq_asserted() && !line_stuck_) c.release_irq();
+}
+
+void Zrk20hModel::on_reset_released(SimController& c) { reset_defaults_locked(c); }
+
+}  // namespace sim

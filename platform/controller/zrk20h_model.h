@@ -1,0 +1,159 @@
+// The simulated ZRK20H (product ID 0xC1): its register map on top of the
+// model-agnostic bus core (sim_controller.h).
+//
+// What it models:
+// - reset (reset pin released, or 0x6037 = 0x0080): every register and the
+//   analog file back to 0, status 0x6001 = 0x8000, the product-ID warm-up
+//   restarts;
+// - product ID at 0x6000: reads 0 for a configurable number of reads after
+//   each reset, then the ID;
+// - status 0x6001: write-1-to-clear, except last_buf_a (0x0008), which is
+//   a state bit the chip keeps;
+// - the interrupt line (active low): asserted while a status bit is pending
+//   whose gate in 0x6003 is open: 0x0020 gates the frame sources (0x0004,
+//   0x0010, 0x0020, 0x0040) and the error bits (0x7180), 0x0200 gates the
+//   microcontroller bit; the reset bit 0x8000 asserts the line whatever
+//   0x6003 holds, so an unexpected reset always reaches the driver;
+// - analog registers through 0x601F (address, bit 15 = read), 0x6020 (write
+//   data), 0x6021 (read data); analog 0x100 also writes every receiver's
+//   mutual LNA register B(i) + 0;
+// - the four-word unlock sequence at 0x6036;
+// - calibration responders: DCO (0x6019 N, 0x601D = 0x4E01, bit 0 busy,
+//   result in 0x603A), receiver calibration (0x601D = 0x1002, bit 1 busy,
+//   32 result words at 0x6080), and the display-driver rate echo of 0x6012
+//   (bits 2-3 follow the request in bits 0-1);
+// - fault hooks for the driver's failure paths.
+//
+// Scanning, frames and the Kord microcontroller come with later models work.
+#pragma once
+
+#include <stdint.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "controller/sim_controller.h"
+
+namespace sim {
+
+namespace zrk20h {
+constexpr uint16_t kProductId = 0x00C1;
+
+constexpr uint16_t kRegProductId = 0x6000;
+constexpr uint16_t kRegStatus = 0x6001;
+constexpr uint16_t kRegIrqEnable = 0x6003;
+constexpr uint16_t kRegDdic = 0x6012;
+constexpr uint16_t kRegMutDco = 0x6019;
+constexpr uint16_t kRegSysCtl = 0x601D;
+constexpr uint16_t kRegAnalogAddr = 0x601F;
+constexpr uint16_t kRegAnalogWrite = 0x6020;
+constexpr uint16_t kRegAnalogRead = 0x6021;
+constexpr uint16_t kRegUnlock = 0x6036;
+constexpr uint16_t kRegSoftReset = 0x6037;
+constexpr uint16_t kRegDcoResult = 0x603A;
+constexpr uint16_t kRegRxCalResult = 0x6080;
+constexpr uint16_t kRxCalWords = 32;
+
+constexpr uint16_t kStatusLna = 0x0004;
+constexpr uint16_t kStatusLastBufA = 0x0008;
+constexpr uint16_t kStatusReadyA = 0x0010;
+constexpr uint16_t kStatusReadyB = 0x0020;
+constexpr uint16_t kStatusThreshold = 0x0040;
+constexpr uint16_t kStatusMcu = 0x0200;
+constexpr uint16_t kStatusReset = 0x8000;
+constexpr uint16_t kStatusErrorMask = 0x7180;
+
+constexpr uint16_t kIrqEnFrame = 0x0020;
+constexpr uint16_t kIrqEnMcu = 0x0200;
+
+constexpr uint16_t kSoftResetValue = 0x0080;
+constexpr uint16_t kDcoStart = 0x4E01;
+constexpr uint16_t kRxCalStart = 0x1002;
+
+constexpr uint16_t kAnalogBroadcast = 0x100;
+constexpr size_t kAnalogSize = 0x400;
+
+// Analog block of receiver i (0..31).
+constexpr uint16_t analog_rx_base(unsigned i) {
+    return static_cast<uint16_t>(0x40 * (i / 8) + 4 * (i % 8) + 4);
+}
+}  // namespace zrk20h
+
+class Zrk20hModel : public SimModel {
+public:
+    static constexpr uint32_t kForever = 0xFFFFFFFFu;
+
+    // Makes a ZRK20H the controller's model and puts it in its reset state
+    // (as after power-up with the reset pin released).
+    static std::shared_ptr<Zrk20hModel> attach(SimController& c = SimController::instance());
+
+    // ---- test access ----
+    uint16_t analog_peek(uint16_t addr);
+    void analog_poke(uint16_t addr, uint16_t value);
+    bool unlocked();               // the full sequence arrived since the last reset
+    uint32_t unlock_count();       // complete sequences so far
+    uint32_t soft_reset_count();
+    uint32_t id_reads();           // reads of 0x6000 since the last reset
+
+    // Sets status bits as the chip would (frame ready, reset mid-scan, error
+    // bits) and updates the line.
+    void raise_status(SimController& c, uint16_t bits);
+
+    // ---- faults and timing ----
+    // Reads of 0x6000 that answer 0 after each reset (kForever: never the ID).
+    void set_id_warmup(uint32_t reads);
+    // The ID answered once warm (0xC1 by default; anything else is a bad ID).
+    void set_product_id(uint16_t id);
+    // Polls for which the DCO busy bit (0x601D bit 0) stays set.
+    void set_dco_busy_polls(uint32_t polls);
+    // Count answered for divider N: base + slope * N (non-zero and rising by
+    // default; a slope of 0 makes both limits equal, a negative one inverts them).
+    void set_dco_curve(int32_t base, int32_t slope);
+    // Polls for which the receiver calibration busy bit (bit 1) stays set.
+    void set_rxcal_busy_polls(uint32_t polls);
+    // Reads of 0x6012 before bits 2-3 follow a new request.
+    void set_ddic_lag(uint32_t reads);
+    // Keeps the line asserted whatever the status says.
+    void set_line_stuck(SimController& c, bool stuck);
+
+    // ---- SimModel ----
+    uint16_t on_read(SimController& c, uint16_t addr, uint16_t stored) override;
+    bool on_write(SimController& c, uint16_t addr, uint16_t value) override;
+    void on_transaction_end(SimController& c, bool read, uint16_t addr, uint16_t count) override;
+    void on_reset_asserted(SimController& c) override;
+    void on_reset_released(SimController& c) override;
+
+private:
+    void reset_defaults_locked(SimController& c);
+    void update_line(SimController& c);
+    uint16_t dco_count_locked(uint16_t n) const;
+
+    // Chip state, changed by the hooks (controller lock held). mu_ is taken
+    // inside the controller's lock and never held around a controller call.
+    std::recursive_mutex mu_;
+    std::array<uint16_t, zrk20h::kAnalogSize> analog_{};
+    uint32_t id_reads_ = 0;
+    unsigned unlock_progress_ = 0;
+    bool unlocked_ = false;
+    uint32_t unlock_count_ = 0;
+    uint32_t soft_resets_ = 0;
+    uint32_t dco_busy_left_ = 0;
+    uint32_t rxcal_busy_left_ = 0;
+    uint32_t ddic_lag_left_ = 0;
+    bool ddic_pending_ = false;
+    uint16_t ddic_effective_ = 0;
+
+    // Fault and timing settings, set from any thread.
+    std::atomic<uint16_t> product_id_{zrk20h::kProductId};
+    std::atomic<uint32_t> id_warmup_{2};
+    std::atomic<uint32_t> dco_busy_polls_{2};
+    std::atomic<int32_t> dco_base_{0x0180};
+    std::atomic<int32_t> dco_slope_{2};
+    std::atomic<uint32_t> rxcal_busy_polls_{1};
+    std::atomic<uint32_t> ddic_lag_{1};
+    std::atomic<bool> line_stuck_{false};
+};
+
+}  // namespace sim

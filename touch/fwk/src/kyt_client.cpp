@@ -1,0 +1,243 @@
+// Frame-data client registration, user-experience events, versions and the
+// small pass-through calls of the framework API.
+#include <string.h>
+
+#include "kyt_afe.h"
+#include "kyt_api.h"
+#include "kyt_internal.h"
+
+namespace {
+#define FWK_TRACE() KYT_TRACE_ERR(KYT_FILE_API)
+}
+
+extern "C" kytStatus Kyt_RegisterCallback(kytHandle handle, KytFrameDataCbFuncPtr pfCallback,
+                                          void* pUserData) {
+    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_RegisterCallback() : Enter");
+    KytHandleRef ref(handle);
+    if (ref.bimg() == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_RegisterCallback() : KYT Handle is NULL");
+        FWK_TRACE();
+        return KYT_S_EFAIL;
+    }
+    // The client lock exists between Kyt_Init and Kyt_DeInit.
+    if (!KytComponents_Enter(handle)) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_RegisterCallback() : KYT INIT did not happen yet!");
+        FWK_TRACE();
+        return KYT_S_EINVALSTATE;
+    }
+    kytStatus st = KYT_S_SUCCESS;
+    KytFrameDataCallback& cb = handle->sCallback;
+    MM_CriticalSection_Enter(cb.mLock);
+    if (cb.nEnableFlag != 0) {
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[FWK] : Kyt_RegisterCallback() : Callback already registered! Currently supporting only 1 callback.");
+        FWK_TRACE();
+        st = KYT_S_EFAIL;
+    } else {
+        cb.pfCallback = pfCallback;
+        cb.pUserData = pUserData;
+        cb.nEnableFlag = 1;
+    }
+    MM_CriticalSection_Leave(cb.mLock);
+    KytComponents_Leave(handle);
+    if (st == KYT_S_SUCCESS) {
+        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_RegisterCallback() : Exit");
+    }
+    return st;
+}
+
+extern "C" kytStatus Kyt_DeRegisterCallback(kytHandle handle, KytFrameDataCbFuncPtr pfCallback) {
+    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_DeRegisterCallback() : Enter");
+    KytHandleRef ref(handle);
+    if (ref.bimg() == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_DeRegisterCallback() : KYT Handle is NULL");
+        FWK_TRACE();
+        return KYT_S_EFAIL;
+    }
+    if (!KytComponents_Enter(handle)) {
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[FWK] : Kyt_DeRegisterCallback() : Callback not registered! Register it first before de-register");
+        FWK_TRACE();
+        return KYT_S_EFAIL;
+    }
+    kytStatus st = KYT_S_SUCCESS;
+    KytFrameDataCallback& cb = handle->sCallback;
+    MM_CriticalSection_Enter(cb.mLock);
+    if (cb.nEnableFlag == 0) {
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[FWK] : Kyt_DeRegisterCallback() : Callback not registered! Register it first before de-register");
+        FWK_TRACE();
+        st = KYT_S_EFAIL;
+    } else if (cb.pfCallback != pfCallback) {
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[FWK] : Kyt_DeRegisterCallback() : Callback function pointer does not match previously registered callback");
+        FWK_TRACE();
+        st = KYT_S_EFAIL;
+    } else {
+        cb.pfCallback = nullptr;
+        cb.pUserData = nullptr;
+        cb.nEnableFlag = 0;
+    }
+    MM_CriticalSection_Leave(cb.mLock);
+    KytComponents_Leave(handle);
+    if (st == KYT_S_SUCCESS) {
+        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_DeRegisterCallback() : Exit");
+    }
+    return st;
+}
+
+namespace {
+
+void applyInputEvent(KytCtxt_bImg* b, const kytInputEvent* ev) {
+    static const char* fn = "Kyt_SetInputEvent";
+    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: eventId = %d", fn, (int)ev->eventId);
+    switch (ev->eventId) {
+    case KYT_EVENT_USB:
+        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: usb state = %d", fn, (int)ev->usbState);
+        b->sEvent = (b->sEvent & ~EVENT_USB_CONNECTED) |
+                    (((uint32_t)ev->usbState & 1u) ? EVENT_USB_CONNECTED : 0u);
+        break;
+    case KYT_EVENT_HDMI:
+        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: hdmi state = %d", fn, (int)ev->hdmiState);
+        b->sEvent = (b->sEvent & ~EVENT_HDMI_CONNECTED) |
+                    (((uint32_t)ev->hdmiState & 1u) ? EVENT_HDMI_CONNECTED : 0u);
+        break;
+    case KYT_EVENT_BATTERY_LEVEL:
+        TOUCH_LOG(TOUCH_LOG_MED,
+                  "[FWK] : %s: battery level event received, but we don't support passing value yet", fn);
+        break;
+    default:
+        break;
+    }
+}
+
+// Runs fn under the frame lock while it exists; before Kyt_Init (no frame
+// can be in flight) under the state lock.
+template <typename Fn>
+void underFrameLock(kyt* p, Fn fn) {
+    KytCtxt_bImg* b = p->pBImgCtxt;
+    if (KytComponents_Enter(p)) {
+        MM_CriticalSection_Enter(b->mFrameLock);
+        fn(b);
+        MM_CriticalSection_Leave(b->mFrameLock);
+        KytComponents_Leave(p);
+        return;
+    }
+    MM_CriticalSection_Enter(b->mStateLock);
+    fn(b);
+    MM_CriticalSection_Leave(b->mStateLock);
+}
+
+}  // namespace
+
+extern "C" kytStatus Kyt_SetInputEvent(kytHandle handle, kytInputEvent* pEvent) {
+    static const char* fn = "Kyt_SetInputEvent";
+    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: E", fn);
+    KytHandleRef ref(handle);
+    if (ref.bimg() == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Invalid handle", fn);
+        FWK_TRACE();
+        return KYT_S_EFAIL;
+    }
+    if (pEvent == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Invalid input event", fn);
+        FWK_TRACE();
+        return KYT_S_EFAIL;
+    }
+    const kytInputEvent ev = *pEvent;
+    underFrameLock(handle, [&ev](KytCtxt_bImg* b) { applyInputEvent(b, &ev); });
+    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: X", fn);
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus Kyt_DisableActiveIdle(kytHandle handle) {
+    KytHandleRef ref(handle);
+    if (ref.bimg() == nullptr) {
+        return KYT_S_EFAIL;
+    }
+    underFrameLock(handle, [](KytCtxt_bImg* b) { b->nActiveIdleDisableFlag = 1; });
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus Kyt_EnableActiveIdle(kytHandle handle) {
+    KytHandleRef ref(handle);
+    if (ref.bimg() == nullptr) {
+        return KYT_S_EFAIL;
+    }
+    underFrameLock(handle, [](KytCtxt_bImg* b) { b->nActiveIdleDisableFlag = 0; });
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus Kyt_GetIntfVersions(kytIntfVerInfo* pVerInfo) {
+    static const char* fn = "Kyt_GetIntfVersions";
+    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s : E", fn);
+    gIntfVerInfo.nKytIntfVer = KYT_INTF_VERSION;
+    gIntfVerInfo.nAueIntfVer = AUE_INTF_VERSION;
+    if (pVerInfo == nullptr) {
+        return KYT_S_EBADPARAM;
+    }
+    pVerInfo->nNumOfItems = 2;
+    if (pVerInfo->nVerBufSize >= 8 && pVerInfo->pVerBuf != nullptr) {
+        pVerInfo->nMagic = KYT_INTF_VERSION_MAGIC;
+        const uint32_t words[2] = {gIntfVerInfo.nKytIntfVer, gIntfVerInfo.nAueIntfVer};
+        memcpy(pVerInfo->pVerBuf, words, sizeof(words));
+        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s : X", fn);
+        return KYT_S_SUCCESS;
+    }
+    TOUCH_LOG(TOUCH_LOG_ERR,
+              "[FWK] : %s : Insufficient memory( %d bytes) sent by Daemon. Requires %d bytes %d", fn,
+              pVerInfo->nVerBufSize, 8, 8);
+    pVerInfo->nMagic = 0xFFFF;
+    return KYT_S_ENOSWRES;
+}
+
+extern "C" kytStatus Kyt_GetVersion(uint32_t* pMajor, uint32_t* pMinor, uint32_t* pPatch) {
+    if (pMajor != nullptr) {
+        *pMajor = KYT_VERSION_MAJOR;
+    }
+    if (pMinor != nullptr) {
+        *pMinor = KYT_VERSION_MINOR;
+    }
+    if (pPatch != nullptr) {
+        *pPatch = KYT_VERSION_PATCH;
+    }
+    return KYT_S_SUCCESS;
+}
+
+namespace {
+
+// The driver calls below exist only while the AFE adapter is initialised.
+template <typename Fn>
+kytStatus withAfe(kytHandle handle, Fn fn) {
+    KytHandleRef ref(handle);
+    KytCtxt_bImg* b = ref.bimg();
+    if (b == nullptr) {
+        return KYT_S_EFAIL;
+    }
+    if (!KytComponents_Enter(handle)) {
+        return KYT_S_EINVALSTATE;
+    }
+    kytStatus st = fn();
+    KytComponents_Leave(handle);
+    return st;
+}
+
+}  // namespace
+
+extern "C" kytStatus Kyt_KordFirmwareDownload(kytHandle handle, kyt_Kord_FW* pFw) {
+    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_KordFirmwareDownload() called");
+    if (pFw == nullptr) {
+        return KYT_S_EBADPARAM;
+    }
+    return withAfe(handle, [handle, pFw] { return kytAfe_KordFwDownload(handle, pFw); });
+}
+
+extern "C" kytStatus Kyt_Debug_ReadAfeReg(kytHandle handle, uint16_t startAddr, uint16_t count,
+                                          uint16_t* pBuf) {
+    return withAfe(handle, [=] { return KytAfe_ChipRead(handle, startAddr, count, pBuf); });
+}
+
+extern "C" kytStatus Kyt_Debug_WriteAfeReg(kytHandle handle, uint16_t startAddr, uint16_t count,
+                                           uint16_t* pBuf) {
+    return withAfe(handle, [=] { return KytAfe_ChipWrite(handle, startAddr, count, pBuf); });
+}

@@ -1,0 +1,284 @@
+// Configuration dispatch: lists the blob's sub-packets, hands each to its
+// owner, reports failures to the host and publishes the sensor geometry.
+#include <stddef.h>
+#include <string.h>
+
+#include "kyt_afe.h"
+#include "kyt_algo.h"
+#include "kyt_api.h"
+#include "kyt_config.h"
+#include "kyt_internal.h"
+
+namespace {
+
+#define FWK_TRACE() KYT_TRACE_ERR(KYT_FILE_API)
+
+constexpr toolCfgEntryDefine_type row(uint32_t id, toolCfgType_type type, toolCfgEntryType_type et,
+                                      size_t offset, int32_t minV, int32_t maxV) {
+    return toolCfgEntryDefine_type{id, type, et, 12, 12, 0, (uint32_t)offset, 4, 0, 0, minV, maxV, 0.0f, 0.0f};
+}
+
+#define VER TOOL_CFG_TYPE_VERSION
+#define FWK TOOL_CFG_TYPE_FRAMEWORK
+#define U32 TOOL_CFG_ENTRY_TYPE_UINT32
+#define I32 TOOL_CFG_ENTRY_TYPE_INT32
+#define OFF(f) offsetof(kytConfigParams, f)
+// Upper bounds above INT32_MAX do not occur in this table.
+
+}  // namespace
+
+extern "C" const toolCfgEntryDefine_type sKytConfigEntryTable[KYT_CONFIG_TABLE_ROWS] = {
+    row(0x000, VER, U32, OFF(sVersionInfo.majorVersion), 0, 512),
+    row(0x001, VER, U32, OFF(sVersionInfo.minorVersion), 0, 512),
+    row(0x100, FWK, I32, OFF(sGeneralConfig.nActiveIdleTime), -1, 4000),
+    row(0x101, FWK, I32, OFF(sGeneralConfig.nShmHeapId), 0, 1000),
+    row(0x102, FWK, U32, OFF(sGeneralConfig.bMultipleFWCapability), 0, 1),
+    row(0x200, FWK, U32, OFF(sPowerConfig.nMipsSleepState), 0, 40),
+    row(0x201, FWK, U32, OFF(sPowerConfig.nBwSleepState), 0, 2000000),
+    row(0x202, FWK, U32, OFF(sPowerConfig.nLatencySleepState), 0, 30000),
+    row(0x203, FWK, U32, OFF(sPowerConfig.nMipsActiveState), 0, 40),
+    row(0x204, FWK, U32, OFF(sPowerConfig.nBwActiveState), 0, 4000000),
+    row(0x205, FWK, U32, OFF(sPowerConfig.nLatencyActiveState), 0, 5000),
+    row(0x206, FWK, U32, OFF(sPowerConfig.nMipsIdleState), 0, 40),
+    row(0x207, FWK, U32, OFF(sPowerConfig.nBwIdleState), 0, 2000000),
+    row(0x208, FWK, U32, OFF(sPowerConfig.nLatencyIdleState), 0, 30000),
+    row(0x209, FWK, U32, OFF(sPowerConfig.nMipsTtwState), 0, 40),
+    row(0x20A, FWK, U32, OFF(sPowerConfig.nBwTtwState), 0, 2000000),
+    row(0x20B, FWK, U32, OFF(sPowerConfig.nLatencyTtwState), 0, 30000),
+    row(0x210, FWK, U32, OFF(sPowerConfig.bEnableuImageActive), 0, 1),
+    row(0x211, FWK, U32, OFF(sPowerConfig.bEnableuImageIdle), 0, 1),
+    row(0x212, FWK, U32, OFF(sPowerConfig.bEnableuImageSuspend), 0, 1),
+    row(0x213, FWK, U32, OFF(sPowerConfig.bEnableuImageTTW), 0, 1),
+    row(0x400, FWK, U32, OFF(sSensorConfig.bSensorAndRoiEnable), 0, 1),
+    row(0x401, FWK, U32, OFF(sSensorConfig.nSampFreq), 0, 1000000),
+    row(0x402, FWK, U32, OFF(sSensorConfig.nReportFreq), 0, 1000000),
+    row(0x403, FWK, U32, OFF(sSensorConfig.nSamplesPerReport), 0, 1000000),
+    row(0x404, FWK, U32, OFF(sSensorConfig.nAccelBufferSize), 0, 1000000),
+};
+
+extern "C" kytStatus Kyt_SetConfig(void* pConfig, size_t size, kytConfigParams* pFwkConfig) {
+    if (pConfig == nullptr || size == 0 || pFwkConfig == nullptr) {
+        return KYT_S_EFAIL;
+    }
+    // Walk into a copy, so a refused sub-packet leaves the live record as
+    // it was; the copy starts from the live values because a sub-packet
+    // overwrites only the fields it carries.
+    kytConfigParams staged = *pFwkConfig;
+    staged.sVersionInfo.majorVersion = 0;
+    staged.sVersionInfo.minorVersion = 0;
+    if (ParserGetConfigEntries(&staged, sizeof(staged), pConfig, size, sKytConfigEntryTable,
+                               KYT_CONFIG_TABLE_ROWS) != PARSER_STATUS_SUCCESS) {
+        return KYT_S_EFAIL;
+    }
+    if (staged.sVersionInfo.majorVersion != KYT_CONFIG_MAJOR_VERSION ||
+        staged.sVersionInfo.minorVersion != KYT_CONFIG_MINOR_VERSION) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Config version mismatch! Expected %d.%d, got %d.%d",
+                  (int)KYT_CONFIG_MAJOR_VERSION, (int)KYT_CONFIG_MINOR_VERSION,
+                  (int)staged.sVersionInfo.majorVersion, (int)staged.sVersionInfo.minorVersion);
+        FWK_TRACE();
+        return KYT_S_EFAIL;
+    }
+    *pFwkConfig = staged;
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus kyt_set_shared_config(kytHandle handle) {
+    KytHandleRef ref(handle);
+    KytCtxt_bImg* b = ref.bimg();
+    if (b == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : kyt_set_shared_config: Error kyt handle is null");
+        FWK_TRACE();
+        return KYT_S_EBADPARAM;
+    }
+    const vrex_config_lcd_type& l = b->mConfigParams.lcd;
+    kyt_shared_config& s = b->mSharedConfig;
+    s.numTxLine = l.numTxLine;
+    s.numRxLine = l.numRxLine;
+    s.numTxLineNoiseSensing = l.numTxLineNoiseSensing;
+    s.numRxLineNoiseSensing = l.numRxLineNoiseSensing;
+    s.numBackgroundScanLine = l.numBackgroundScanLine;
+    s.numTxPixel = l.numTxPixel;
+    s.numRxPixel = l.numRxPixel;
+    s.pixelPitchTxUm = l.pixelPitchTxUm;
+    s.pixelPitchRxUm = l.pixelPitchRxUm;
+    s.sensorPitchTxUm = l.sensorPitchTxUm;
+    s.sensorPitchRxUm = l.sensorPitchRxUm;
+    s.sensorToPixelSpaceOffsetTxUm = l.sensorToPixelSpaceOffsetTxUm;
+    s.sensorToPixelSpaceOffsetRxUm = l.sensorToPixelSpaceOffsetRxUm;
+    s.sensorFlipX = l.sensorFlipX ? 1 : 0;
+    s.sensorFlipY = l.sensorFlipY ? 1 : 0;
+    s.coordSwapXY = l.coordSwapXY ? 1 : 0;
+    b->bSharedConfigPublished = true;
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus kyt_get_shared_config(void* handle, kyt_shared_config** ppConfig) {
+    kytHandle h = static_cast<kytHandle>(handle);
+    KytHandleRef ref(h);
+    KytCtxt_bImg* b = ref.bimg();
+    if (b == nullptr || ppConfig == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : kyt_get_shared_config: Error kyt handle is null!");
+        FWK_TRACE();
+        return KYT_S_EBADPARAM;
+    }
+    *ppConfig = &b->mSharedConfig;
+    return KYT_S_SUCCESS;
+}
+
+namespace {
+
+// One sub-packet to its owner. Returns its mask bit, with *failed set when
+// the handler refused it; 0 for ids that count for nothing.
+uint32_t dispatch(kyt* p, const parserConfigSubPktTableType& r, bool* failed) {
+    KytCtxt_bImg* b = p->pBImgCtxt;
+    *failed = false;
+    switch (r.id) {
+    case KYT_SUBPKT_ID_META:
+    case KYT_SUBPKT_ID_AUE:
+        return 0;
+    case KYT_SUBPKT_ID_ALGO:
+        *failed = KytAlgo_SetConfig(p, r.config, r.size) != KYT_S_SUCCESS;
+        return KYT_SUBPKT_BIT_ALGO;
+    case KYT_SUBPKT_ID_PLATFORM:
+        *failed = KytAfe_SetConfig(r.id, r.config, r.size) != KYT_S_SUCCESS;
+        return KYT_SUBPKT_BIT_PLATFORM;
+    case KYT_SUBPKT_ID_FRAMEWORK:
+        *failed = Kyt_SetConfig(r.config, r.size, &b->sFwkConfig) != KYT_S_SUCCESS;
+        return KYT_SUBPKT_BIT_FRAMEWORK;
+    case KYT_SUBPKT_ID_PRECLASSIFIER:
+        *failed = KytAfe_SetConfig(r.id, r.config, r.size) != KYT_S_SUCCESS;
+        return KYT_SUBPKT_BIT_PRECLASSIFIER;
+    case KYT_SUBPKT_ID_SENSOR:
+        *failed = KytAfe_SetConfig(r.id, r.config, r.size) != KYT_S_SUCCESS;
+        return KYT_SUBPKT_BIT_SENSOR;
+    case KYT_SUBPKT_ID_TSC:
+        *failed = KytAfe_SetConfig(r.id, r.config, r.size) != KYT_S_SUCCESS;
+        return KYT_SUBPKT_BIT_TSC;
+    case KYT_SUBPKT_ID_SRE:
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : deprecated configuration data!");
+        FWK_TRACE();
+        return 0;
+    default:
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Unrecognized configuration data!");
+        FWK_TRACE();
+        return 0;
+    }
+}
+
+}  // namespace
+
+extern "C" kytStatus Kyt_SetParams(kytHandle handle, kytSetParams* pParams, uint32_t* pSubPktErrorBitmap) {
+    uint32_t failMask = 0;
+    if (pSubPktErrorBitmap != nullptr) {
+        *pSubPktErrorBitmap = 0;
+    }
+    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_SetParams() : E");
+    KytHandleRef ref(handle);
+    KytCtxt_bImg* b = ref.bimg();
+    if (b == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetParams() : KYT Handle is NULL");
+        FWK_TRACE();
+        return KYT_S_EFAIL;
+    }
+    kyt* p = handle;
+    MM_CriticalSection_Enter(b->mStateLock);
+    kytStatus st = KYT_S_SUCCESS;
+    void* parser = nullptr;
+    do {
+        if (b->mState == STATE_NONE) {
+            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetParams() : KYT in %d state", (int)b->mState);
+            FWK_TRACE();
+            st = KYT_S_EINVALSTATE;
+            break;
+        }
+        if (pParams == nullptr) {
+            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetParams() : KYT Set Params is NULL");
+            FWK_TRACE();
+            st = KYT_S_EFAIL;
+            break;
+        }
+        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_SetParams() : received %u bytes configuration packet",
+                  (unsigned)pParams->nConfigPktSize);
+        // A blob is parsed only with a known, positive length.
+        if (pParams->pConfigPkt == nullptr || pParams->nConfigPktSize <= 0 ||
+            ParserCreateInstance(&parser, pParams->pConfigPkt, (size_t)pParams->nConfigPktSize) !=
+                PARSER_STATUS_SUCCESS) {
+            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetParams() : cannot create parser instance!\n");
+            st = KYT_S_EFAIL;
+            break;
+        }
+        parserConfigSubPktTableType* table = nullptr;
+        size_t rows = 0;
+        parserStatusType ps = ParserGetSubPktTable(parser, &table, &rows);
+        if (ps != PARSER_STATUS_SUCCESS && ps != PARSER_STATUS_BUFFULL) {
+            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetParams() : cannot get sub-packet table!\n");
+            FWK_TRACE();
+            st = KYT_S_EFAIL;
+            break;
+        }
+        if (table == nullptr || rows == 0) {
+            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetParams() : invalid sub-packet table!\n");
+            FWK_TRACE();
+            st = KYT_S_EFAIL;
+            break;
+        }
+
+        uint32_t present = 0;
+        for (size_t i = 0; i < rows; ++i) {
+            if (table[i].id == KYT_SUBPKT_ID_META) {
+                if (Meta_SetConfig(table[i].config, table[i].size, &b->sMetaConfig) != 0) {
+                    failMask |= KYT_SUBPKT_BIT_META;
+                } else {
+                    present = KYT_SUBPKT_BIT_META;
+                }
+                break;
+            }
+        }
+        for (size_t i = 0; i < rows && failMask == 0; ++i) {
+            bool failed = false;
+            const uint32_t bit = dispatch(p, table[i], &failed);
+            if (failed) {
+                failMask |= bit;
+            } else {
+                present |= bit;
+            }
+        }
+        if (failMask != 0) {
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[FWK] : Kyt_SetParams() : loading configuration failed! Failure bitmap 0x%x",
+                      (unsigned)failMask);
+            FWK_TRACE();
+            break;
+        }
+        if ((present & KYT_SUBPKT_REQUIRED) != KYT_SUBPKT_REQUIRED) {
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[FWK] : Kyt_SetParams() : Not all required sub-packets present. Expect mask 0x%x, got 0x%x!",
+                      (unsigned)KYT_SUBPKT_REQUIRED, (unsigned)present);
+            FWK_TRACE();
+            // The host sees which required sub-packets were missing.
+            failMask = KYT_SUBPKT_REQUIRED & ~present;
+            break;
+        }
+        if (kyt_set_shared_config(handle) != KYT_S_SUCCESS) {
+            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetParams(): failed to set shared config params");
+            FWK_TRACE();
+            st = KYT_S_EFAIL;
+            break;
+        }
+        if (b->mState == STATE_INIT || b->mState == STATE_STOPPED) {
+            if (KytAlgo_SetParams(p) != KYT_S_SUCCESS) {
+                st = KYT_S_EFAIL;
+                break;
+            }
+        }
+        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_SetParams() : X");
+    } while (false);
+    if (parser != nullptr) {
+        ParserDestroyInstance(parser);
+    }
+    MM_CriticalSection_Leave(b->mStateLock);
+    if (st == KYT_S_SUCCESS && pSubPktErrorBitmap != nullptr) {
+        *pSubPktErrorBitmap = failMask;
+    }
+    return st;
+}

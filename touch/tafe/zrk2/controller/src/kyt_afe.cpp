@@ -1,0 +1,459 @@
+// The framework's adapter to the AFE hardware abstraction. Besides the thin
+// wrappers it owns the buffers lent to the driver for the frame road: a pool
+// of mapped frame buffers, a pool of frame records and the hand-over queue.
+#include "kyt_afe.h"
+
+#include "afe_hal.h"
+#include "kyt_internal.h"
+#include "kyt_thread.h"
+
+namespace {
+
+#define HAL_TRACE() KytDebugTrace(KYT_AREA_AFE, 3, (uint16_t)__LINE__)
+
+// failText is the failure line after "[HAL] : <fn>: ".
+kytStatus halResult(afe_hal_err e, const char* fn, const char* failText) {
+    if (e != AFE_HAL_OK) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: %s", fn, failText);
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: X", fn);
+    return KYT_S_SUCCESS;
+}
+
+bool hasContext(kyt* p, const char* fn) {
+    if (p == nullptr || p->pBImgCtxt == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: KYT Handle is NULL", fn);
+        HAL_TRACE();
+        return false;
+    }
+    return true;
+}
+
+// Releases every frame waiting in the hand-over queue. The pools themselves
+// are never flushed: a buffer still lent to the driver comes back through
+// its normal return.
+void releaseQueuedFrames(kyt* p) {
+    KytCtxt_bImg* b = p->pBImgCtxt;
+    if (!b->bAfeQueuesCreated) {
+        return;
+    }
+    if (b->mHALKYTThreadBufferQLock != nullptr) {
+        KytThread_FlushFrames(p);
+        return;
+    }
+    void* ptr = nullptr;
+    while (BQ_GetActiveBufferCount(&b->mHALKYTThreadBufferQ) != 0 &&
+           BQ_PopBuffer(&b->mHALKYTThreadBufferQ, &ptr) == 1) {
+        KytThread_ReleaseFrame(p, static_cast<afe_hal_frame_data*>(ptr));
+    }
+}
+
+bool poolArgs(void* pKytHdl, const void* ptr, const char* fn) {
+    kyt* p = static_cast<kyt*>(pKytHdl);
+    if (p == nullptr || p->pBImgCtxt == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: KYT Handle is NULL", fn);
+        HAL_TRACE();
+        return false;
+    }
+    if (ptr == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Buffer Pointer is NULL", fn);
+        HAL_TRACE();
+        return false;
+    }
+    return p->pBImgCtxt->bAfeQueuesCreated;
+}
+
+int takeFrom(BqHandle* q, void** out, const char* fn) {
+    void* buf = nullptr;
+    if (BQ_GetBufferFromPool(q, &buf) != 1 || buf == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed to dequeue the buffer", fn);
+        HAL_TRACE();
+        return 0;
+    }
+    *out = buf;
+    return 1;
+}
+
+int giveBack(BqHandle* q, void* buf, const char* fn) {
+    if (BQ_ReturnBufferToPool(q, buf) != 1) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed to queue the buffer", fn);
+        HAL_TRACE();
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+extern "C" kytStatus KytAfe_Open(kyt* pKyt) {
+    (void)pKyt;
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", "KytAfe_Open");
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: X", "KytAfe_Open");
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus KytAfe_Close(kyt* pKyt) {
+    (void)pKyt;
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", "KytAfe_Close");
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: X", "KytAfe_Close");
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus KytAfe_Init(kyt* pKyt) {
+    static const char* fn = "KytAfe_Init";
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    KytCtxt_bImg* b = pKyt->pBImgCtxt;
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : afe_hal_open() called");
+    if (afe_hal_open() != AFE_HAL_OK) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_open() failed", fn);
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : afe_hal_get_hw_cap() called");
+    if (afe_hal_get_hw_cap(&b->sAfeHalHwCap) != AFE_HAL_OK) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_get_hw_cap() failed", fn);
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : rx = %d  /  tx = %d", (int)b->sAfeHalHwCap.rx_lines,
+              (int)b->sAfeHalHwCap.tx_lines);
+    if (afe_hal_get_buffer_size(&b->sAfeHalBufferSize) != AFE_HAL_OK || b->sAfeHalBufferSize.mmap_size == 0) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_get_buffer_size() failed", fn);
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : MMapBufferSize = %d", (int)b->sAfeHalBufferSize.mmap_size);
+    if (BQ_Init(&b->mMMapBufferQ, BQ_BUFFER_POOL_SEMANTICS, b->sAfeHalBufferSize.mmap_size,
+                KYT_MMAP_POOL_SIZE) != 1) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed to allocated memory for MMap Buffer", fn);
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+    if (BQ_Init(&b->mHalFrameDataBufferQ, BQ_BUFFER_POOL_SEMANTICS, sizeof(afe_hal_frame_data),
+                KYT_FRAME_POOL_SIZE) != 1) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed to allocated memory for Hal Frame Data", fn);
+        HAL_TRACE();
+        BQ_DeInit(&b->mMMapBufferQ);
+        return KYT_S_EFAIL;
+    }
+    if (BQ_Init(&b->mHALKYTThreadBufferQ, BQ_PUSH_POP_SEMANTICS, sizeof(void*), KYT_HANDOVER_Q_SIZE) != 1) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed to allocated memory for Hal KYT Thread", fn);
+        HAL_TRACE();
+        BQ_DeInit(&b->mHalFrameDataBufferQ);
+        BQ_DeInit(&b->mMMapBufferQ);
+        return KYT_S_EFAIL;
+    }
+    b->bAfeQueuesCreated = true;
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: X", fn);
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus KytAfe_DeInit(kyt* pKyt) {
+    static const char* fn = "KytAfe_DeInit";
+    KytCtxt_bImg* b = pKyt->pBImgCtxt;
+    if (b->bAfeQueuesCreated) {
+        releaseQueuedFrames(pKyt);
+        b->bAfeQueuesCreated = false;
+        BQ_DeInit(&b->mMMapBufferQ);
+        BQ_DeInit(&b->mHalFrameDataBufferQ);
+        BQ_DeInit(&b->mHALKYTThreadBufferQ);
+    }
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : afe_hal_close() called");
+    if (afe_hal_close() != AFE_HAL_OK) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_close() failed", fn);
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus KytAfe_Start(kyt* pKyt) {
+    static const char* fn = "KytAfe_Start";
+    KytCtxt_bImg* b = pKyt->pBImgCtxt;
+    releaseQueuedFrames(pKyt);
+    if (afe_hal_init() != AFE_HAL_OK) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_init() failed", fn);
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+    if (b->mState == STATE_INIT) {
+        pKyt->mSubState = SUB_STATE_ACTIVE;
+    }
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus KytAfe_Stop(kyt* pKyt) {
+    static const char* fn = "KytAfe_Stop";
+    afe_hal_en_multi_stroke_gests(pKyt->sKytAueInfo.anyMultiStrokeGests);
+    if (afe_hal_suspend() != AFE_HAL_OK) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_suspend() failed", fn);
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: Clearing buffers", fn);
+    releaseQueuedFrames(pKyt);
+    if (afe_hal_exit() != AFE_HAL_OK) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_exit() failed", fn);
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus KytAfe_SetConfig(unsigned id, void* pConfig, size_t size) {
+    if (id == 0 || pConfig == nullptr || size == 0) {
+        return KYT_S_EFAIL;
+    }
+    if (afe_hal_set_config(id, pConfig, size) != AFE_HAL_OK) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed!", "KytAfe_SetConfig");
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus KytAfe_GetFrame(kyt* pKyt) {
+    (void)pKyt;
+    const afe_hal_err e = afe_hal_get_frame(nullptr);
+    switch (e) {
+    case AFE_HAL_OK:
+        return KYT_S_SUCCESS;
+    case AFE_HAL_ETIMEOUT:
+        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : KytAfe_GetFrame() : afe_hal_get_frame() No response from AFE!");
+        return KYT_S_ENORESPONSE;
+    case AFE_HAL_EOTHER:
+        TOUCH_LOG(TOUCH_LOG_MED,
+                  "[HAL] : KytAfe_GetFrame() : afe_hal_get_frame() terminated due to SUSPEND!");
+        return KYT_S_EUNSUPPORTED;
+    default:
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : KytAfe_GetFrame() : afe_hal_get_frame() returned error:%d!", (int)e);
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+}
+
+extern "C" kytStatus KytAfe_GetParam(kyt* pKyt, afe_hal_param_id id, int* pValue) {
+    (void)pKyt;
+    static const char* fn = "KytAfe_GetParam";
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    return halResult(afe_hal_get_param(id, pValue), fn, "get parameter failed ");
+}
+
+extern "C" kytStatus KytAfe_SetParam(kyt* pKyt, afe_hal_param_id id, int value) {
+    (void)pKyt;
+    static const char* fn = "KytAfe_SetParam";
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    return halResult(afe_hal_set_param(id, (uint32_t)value), fn, "set parameter failed ");
+}
+
+extern "C" kytStatus KytAfe_SetParamBscan(kyt* pKyt, uint16_t num_op_pt, AfeHalOpPtIndexType* op_pt_list) {
+    (void)pKyt;
+    static const char* fn = "KytAfe_SetParamBscan";
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    return halResult(afe_hal_set_param_bscan(num_op_pt, op_pt_list), fn, "set bscan failed ");
+}
+
+extern "C" kytStatus KytAfe_UpdateParams(kyt* pKyt) {
+    (void)pKyt;
+    static const char* fn = "KytAfe_UpdateParams";
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    return halResult(afe_hal_update_params(), fn, "update parameters failed ");
+}
+
+extern "C" kytStatus KytAfe_GetInfo(kyt* pKyt, afe_hal_info* pInfo) {
+    (void)pKyt;
+    static const char* fn = "KytAfe_GetInfo";
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    return halResult(afe_hal_get_info(pInfo), fn, "get information failed ");
+}
+
+extern "C" kytStatus KytAfe_GetHWCap(kyt* pKyt, afe_hal_hw_cap* pCap) {
+    (void)pKyt;
+    static const char* fn = "KytAfe_GetHWCap";
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    return halResult(afe_hal_get_hw_cap(pCap), fn, "get hardware capability failed ");
+}
+
+extern "C" kytStatus KytAfe_GetOpPts(kyt* pKyt, afe_hal_op_pt* pOpPts) {
+    (void)pKyt;
+    static const char* fn = "KytAfe_GetOpPts";
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    return halResult(afe_hal_get_op_pts(pOpPts), fn, "get operating points failed ");
+}
+
+extern "C" kytStatus KytAfe_ChipRegdump(kyt* pKyt, void* pBuf) {
+    static const char* fn = "KytAfe_ChipRegdump";
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    if (!hasContext(pKyt, fn)) {
+        return KYT_S_EFAIL;
+    }
+    if (afe_hal_reg_dump(pBuf) != AFE_HAL_OK) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_reg_dump()failed!", fn);
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: afe_hal_reg_dump()successful!", fn);
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: X", fn);
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus KytAfe_GetIrqState(kyt* pKyt, uint8_t* pState) {
+    static const char* fn = "KytAfe_GetIrqState";
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    if (!hasContext(pKyt, fn)) {
+        return KYT_S_EFAIL;
+    }
+    if (afe_hal_get_irq_state(pState) != AFE_HAL_OK) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : afe_hal_get_irq_state() failed!");
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: X", fn);
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus KytAfe_SetIrqTimeout(kyt* pKyt, uint32_t timeout) {
+    static const char* fn = "KytAfe_SetIrqTimeout";
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    if (!hasContext(pKyt, fn)) {
+        return KYT_S_EFAIL;
+    }
+    if (afe_hal_set_irq_timeout(timeout) != AFE_HAL_OK) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : afe_hal_set_irq_timeout() failed!");
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: X", fn);
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus KytAfe_Inspection(kyt* pKyt, int32_t* result, int32_t test_id, const int32_t* args,
+                                       int arg_length, char* out, int out_size, uint32_t* used) {
+    (void)pKyt;
+    static const char* fn = "KytAfe_Inspection";
+    const afe_hal_err e = afe_hal_test(result, test_id, args, arg_length, out, out_size, used);
+    if (e == AFE_HAL_OK) {
+        return KYT_S_SUCCESS;
+    }
+    if (e == AFE_HAL_EINVAL) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe inspection arguments invalid ", fn);
+        HAL_TRACE();
+        return KYT_S_EBADPARAM;
+    }
+    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe inspection failed ", fn);
+    HAL_TRACE();
+    return KYT_S_EFAIL;
+}
+
+extern "C" kytStatus KytAfe_ChipRead(kyt* pKyt, uint16_t startAddr, uint16_t count, uint16_t* pBuf) {
+    if (!hasContext(pKyt, "KytAfe_ChipRead")) {
+        return KYT_S_EFAIL;
+    }
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Received AFE read command, startAddr:0x%x, size:%d, read buffer:0x%x",
+              (unsigned)startAddr, (int)count, (unsigned)(uintptr_t)pBuf);
+    if (pBuf == nullptr || afe_hal_chip_read(pBuf, startAddr, count) != AFE_HAL_OK) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : afe_hal_chip_read()failed!");
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : afe_hal_chip_read()successful!");
+    for (unsigned i = 0; i < count; ++i) {
+        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Register 0x%x: 0x%x", (unsigned)(startAddr + i), (unsigned)pBuf[i]);
+    }
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus KytAfe_ChipWrite(kyt* pKyt, uint16_t startAddr, uint16_t count, uint16_t* pBuf) {
+    if (!hasContext(pKyt, "KytAfe_ChipWrite")) {
+        return KYT_S_EFAIL;
+    }
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Received AFE write command, startAddr:0x%x, size:%d, write buffer:0x%x",
+              (unsigned)startAddr, (int)count, (unsigned)(uintptr_t)pBuf);
+    if (pBuf == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : afe_hal_chip_write()failed!");
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Register 0x%x: 0x%x", (unsigned)(startAddr + i), (unsigned)pBuf[i]);
+    }
+    if (afe_hal_chip_write(pBuf, startAddr, count) != AFE_HAL_OK) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : afe_hal_chip_write()failed!");
+        HAL_TRACE();
+        return KYT_S_EFAIL;
+    }
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus kytAfe_KordFwDownload(kyt* pKyt, kyt_Kord_FW* pFw) {
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: called", "kytAfe_KordFwDownload");
+    if (!hasContext(pKyt, "kytAfe_KordFwDownload") || pFw == nullptr) {
+        return KYT_S_EFAIL;
+    }
+    const uint32_t mul = pKyt->pBImgCtxt->sFwkConfig.sGeneralConfig.bMultipleFWCapability;
+    return afe_hal_Kord_fw_download(mul, pFw->fw_image, pFw->fw_size) == AFE_HAL_OK ? KYT_S_SUCCESS
+                                                                                     : KYT_S_EFAIL;
+}
+
+extern "C" kytStatus kytAfe_SetTTW(uint8_t mask) {
+    afe_hal_set_ttw(mask);
+    return KYT_S_SUCCESS;
+}
+
+extern "C" kytStatus KytAFE_GetDataForAUE(uint16_t* CoOrdinates, size_t coordLen, uint16_t* strokelength,
+                                          size_t strokeLen, uint16_t* NoOfStrokes, uint32_t* TTWerr) {
+    afe_hal_getdataforaue(CoOrdinates, coordLen, strokelength, strokeLen, NoOfStrokes, TTWerr);
+    return KYT_S_SUCCESS;
+}
+
+extern "C" void KytAFE_Register_Cb(void* pKytHdl) {
+    afe_hal_cb_interface cb;
+    cb.frame_cb = KytThread_AFE_data_to_KYT;
+    cb.get_mmap_buffer_from_queue_cb = KytAFE_GetMMapBufferFromQueue;
+    cb.return_mmapbuffer_to_queue_cb = KytAFE_ReturnMMapBufferToQueue;
+    cb.get_halframedata_from_queue_cb = KytAFE_GetHALFrameDataBufferFromQueue;
+    cb.return_halframedata_to_queue_cb = KytAFE_ReturnHALFrameDataBufferToQueue;
+    afe_hal_register_cb(&cb, pKytHdl);
+}
+
+extern "C" int KytAFE_GetMMapBufferFromQueue(void* pKytHdl, void** out) {
+    static const char* fn = "KytAFE_GetMMapBufferFromQueue";
+    if (!poolArgs(pKytHdl, out, fn)) {
+        return 0;
+    }
+    return takeFrom(&static_cast<kyt*>(pKytHdl)->pBImgCtxt->mMMapBufferQ, out, fn);
+}
+
+extern "C" int KytAFE_ReturnMMapBufferToQueue(void* pKytHdl, void* buffer) {
+    static const char* fn = "KytAFE_ReturnMMapBufferToQueue";
+    if (!poolArgs(pKytHdl, buffer, fn)) {
+        return 0;
+    }
+    return giveBack(&static_cast<kyt*>(pKytHdl)->pBImgCtxt->mMMapBufferQ, buffer, fn);
+}
+
+extern "C" int KytAFE_GetHALFrameDataBufferFromQueue(void* pKytHdl, void** out) {
+    static const char* fn = "KytAFE_GetHALFrameDataBufferFromQueue";
+    if (!poolArgs(pKytHdl, out, fn)) {
+        return 0;
+    }
+    return takeFrom(&static_cast<kyt*>(pKytHdl)->pBImgCtxt->mHalFrameDataBufferQ, out, fn);
+}
+
+extern "C" int KytAFE_ReturnHALFrameDataBufferToQueue(void* pKytHdl, void* buffer) {
+    static const char* fn = "KytAFE_ReturnHALFrameDataBufferToQueue";
+    if (!poolArgs(pKytHdl, buffer, fn)) {
+        return 0;
+    }
+    return giveBack(&static_cast<kyt*>(pKytHdl)->pBImgCtxt->mHalFrameDataBufferQ, buffer, fn);
+}
+
+extern "C" int KytAfe_CheckIdleTTWDebug(int bits) {
+    int mask = 0;
+    if (afe_hal_get_param(DEBUG_MASK, &mask) != AFE_HAL_OK) {
+        mask = 0;
+    }
+    return ((unsigned)bits & ((unsigned)mask >> 16)) != 0 ? 1 : 0;
+}

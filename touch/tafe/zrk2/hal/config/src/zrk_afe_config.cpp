@@ -1,0 +1,98 @@
+// AFE configuration sub-packets: dispatch and the four setters.
+//
+// Every setter walks into a staging record and replaces the live one only
+// when the walk succeeded and the version is the expected one, so a refused
+// sub-packet never leaves a half-parsed or wrong-version record in use.
+#include <string.h>
+
+#include "config_parser.h"
+#include "touch_log.h"
+#include "zrk_afe_config.h"
+#include "zrk_afe_config_tables.h"
+
+extern "C" {
+preClassifer preClassifier_cfg;
+tsc_t tsc_config;
+sensor_t sensor_config;
+TouchHwCfg touch_platform;
+}
+
+namespace {
+
+// Staging records (static: the sensor and touch controller records are tens
+// of kilobytes). The setters run on the host's configuration call only.
+preClassifer g_pre_stage;
+tsc_t tsc;
+sensor_t sensor;
+TouchHwCfg g_platform_stage;
+
+template <typename R, size_t N>
+int8_t walk(R* record, void* blob, uint32_t size, const toolCfgEntryDefine_type (&table)[N]) {
+    if (blob == nullptr || size == 0) return PARSER_STATUS_BADINPUT;
+    return ParserGetConfigEntries(record, sizeof(R), blob, size, table, N);
+}
+
+}  // namespace
+
+static_assert(sizeof(TouchHwCfg) == 572, "the platform record is a wire format");
+static_assert(offsetof(tsc_t, scan.active.bscan_capability) % 2 == 0,
+              "the 16-bit bscan entry needs an aligned field");
+static_assert(offsetof(active_mode_s, bscan_capability_hi) == offsetof(active_mode_s, bscan_capability) + 1,
+              "the high byte of the bscan entry lands in its own byte");
+
+extern "C" {
+
+int8_t preClassifier_set_config(void* blob, uint32_t size) {
+    // An overlay: fields the sub-packet leaves out keep their values.
+    g_pre_stage = preClassifier_cfg;
+    const int8_t r = walk(&g_pre_stage, blob, size, preClassifier_config_entry_table);
+    if (r != PARSER_STATUS_SUCCESS) return r;
+    preClassifier_cfg = g_pre_stage;
+    return 0;
+}
+
+int8_t tsc_set_config(void* blob, uint32_t size) {
+    memset(&tsc, 0, sizeof(tsc));
+    const int8_t r = walk(&tsc, blob, size, tsc_config_entry_table);
+    if (r != PARSER_STATUS_SUCCESS) return r;
+    if (tsc.mc.cdc > 255) tsc.mc.cdc = 255;
+    if (tsc.mc.fsdc > 0xFFF) tsc.mc.fsdc = 0xFFF;
+    if (tsc.version.major != AFE_CFG_TSC_VERSION_MAJOR) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "parser: TSC version mismatch! Expecting %u got %u",
+                  static_cast<unsigned>(AFE_CFG_TSC_VERSION_MAJOR), static_cast<unsigned>(tsc.version.major));
+        return PARSER_STATUS_BADINPUT;
+    }
+    tsc_config = tsc;
+    return 0;
+}
+
+int8_t sensor_set_config(void* blob, uint32_t size) {
+    memset(&sensor, 0, sizeof(sensor));
+    const int8_t r = walk(&sensor, blob, size, sensor_config_entry_table);
+    if (r != PARSER_STATUS_SUCCESS) return r;
+    sensor_config = sensor;
+    return 0;
+}
+
+int8_t platform_set_config(void* blob, uint32_t size) {
+    memset(&g_platform_stage, 0, sizeof(g_platform_stage));
+    const int8_t r = walk(&g_platform_stage, blob, size, platform_config_entry_table);
+    if (g_platform_stage.VersionMajor != AFE_CFG_PLATFORM_VERSION_MAJOR) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : parser: Touch Platform version mismatch! Expecting %u got %u",
+                  static_cast<unsigned>(AFE_CFG_PLATFORM_VERSION_MAJOR),
+                  static_cast<unsigned>(g_platform_stage.VersionMajor));
+        return PARSER_STATUS_BADINPUT;
+    }
+    if (r != PARSER_STATUS_SUCCESS) return r;
+    touch_platform = g_platform_stage;
+    return 0;
+}
+
+void afe_config_reset(void) {
+    memset(&preClassifier_cfg, 0, sizeof(preClassifier_cfg));
+    memset(&tsc_config, 0, sizeof(tsc_config));
+    memset(&sensor_config, 0, sizeof(sensor_config));
+    memset(&touch_platform, 0, sizeof(touch_platform));
+}
+
+}  // extern "C"

@@ -1,0 +1,212 @@
+// Host-side client of the Zipcall_Touch interface.
+#include "touch_client.h"
+
+#include <cstring>
+
+#include "cfgpkt/cfgpkt.h"
+
+namespace touchd {
+
+using zipcall::Call;
+using zipcall::Packer;
+using zipcall::rd32;
+using zipcall::rd64;
+using zipcall::rd8;
+
+namespace {
+
+// A method whose primary input is the framework handle alone.
+int handleOnly(const zipcall::Runtime& rt, uint64_t remote, uint32_t method, uint32_t handle,
+               uint32_t outLen) {
+    Packer in(4);
+    in.u32(0, handle);
+    std::vector<uint8_t> out(outLen, 0);
+    Call c(method);
+    c.In(in.data(), 4);
+    if (outLen != 0) c.Out(out.data(), outLen);
+    return c.Invoke(rt, remote);
+}
+
+}  // namespace
+
+Event DecodeEvent(const uint8_t* out) {
+    Event ev;
+    ev.raw.assign(out, out + kEventOutSize);
+    ev.logInfoPresent = rd8(out, 0);
+    ev.frameID = rd32(out, 4);
+    ev.numFrame = static_cast<int32_t>(rd32(out, 8));
+    for (int f = 0; f < 5; ++f) {
+        const size_t fo = 12 + static_cast<size_t>(f) * 372;
+        Frame& fr = ev.frame[f];
+        fr.isDropFrame = rd8(out, fo);
+        fr.hasTouch = rd8(out, fo + 1);
+        fr.numTouch = static_cast<int32_t>(rd32(out, fo + 4));
+        for (int p = 0; p < 10; ++p) {
+            const size_t po = fo + 8 + static_cast<size_t>(p) * 36;
+            int32_t v[9];
+            for (int k = 0; k < 9; ++k) v[k] = static_cast<int32_t>(rd32(out, po + 4 * k));
+            fr.pt[p] = Point{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+        }
+        fr.buttonStatus = rd8(out, fo + 368);
+    }
+    ev.sensorDataPresent = rd8(out, 1872);
+    ev.logAddr = rd64(out, 2424);
+    ev.logSize = rd32(out, 2432);
+    return ev;
+}
+
+int Client::OpenSys(uint32_t* handle) {
+    std::vector<uint8_t> out(8, 0);
+    Call c(kOpenSys);
+    c.Out(out.data(), 8);
+    int r = c.Invoke(rt_, remote_);
+    if (r == 0) *handle = rd32(out.data(), 4);
+    return r;
+}
+
+int Client::SetParams(uint32_t handle, const std::vector<uint8_t>& packet, uint32_t* bitmap) {
+    Packer in(8);
+    in.u32(0, handle).u32(4, static_cast<uint32_t>(packet.size()));
+    std::vector<uint8_t> out(4, 0);
+    Call c(kSetParams);
+    c.In(in.data(), 8).In(packet.data(), static_cast<uint32_t>(packet.size())).Out(out.data(), 4);
+    int r = c.Invoke(rt_, remote_);
+    if (r == 0 && bitmap != nullptr) *bitmap = rd32(out.data(), 0);
+    return r;
+}
+
+int Client::Init(uint32_t handle) { return handleOnly(rt_, remote_, kInit, handle, 4); }
+int Client::Start(uint32_t handle) { return handleOnly(rt_, remote_, kStart, handle, 0); }
+int Client::Stop(uint32_t handle) { return handleOnly(rt_, remote_, kStop, handle, 0); }
+int Client::DeInit(uint32_t handle) { return handleOnly(rt_, remote_, kDeInit, handle, 0); }
+int Client::CloseSys(uint32_t handle) { return handleOnly(rt_, remote_, kCloseSys, handle, 0); }
+
+int Client::ToggleLogging(uint32_t handle, bool enable) {
+    Packer in(5);
+    in.u32(0, handle).u8(4, enable ? 1 : 0);
+    Call c(kToggleLogging);
+    c.In(in.data(), 5);
+    return c.Invoke(rt_, remote_);
+}
+
+int Client::GetLogBufSize(uint32_t handle, int32_t* size) {
+    Packer in(4);
+    in.u32(0, handle);
+    std::vector<uint8_t> out(4, 0);
+    Call c(kGetLogBufSize);
+    c.In(in.data(), 4).Out(out.data(), 4);
+    int r = c.Invoke(rt_, remote_);
+    if (r == 0) *size = static_cast<int32_t>(rd32(out.data(), 0));
+    return r;
+}
+
+int Client::SetTTW(uint32_t handle, uint32_t mask) {
+    Packer in(8);
+    in.u32(0, handle).u32(4, mask);
+    Call c(kSetTTW);
+    c.In(in.data(), 8);
+    return c.Invoke(rt_, remote_);
+}
+
+int Client::GetTouchEvent(uint32_t handle, Event* ev) {
+    Packer in(4);
+    in.u32(0, handle);
+    std::vector<uint8_t> out(kEventOutSize, 0);
+    Call c(kGetTouchEvent);
+    c.In(in.data(), 4).Out(out.data(), kEventOutSize);
+    int r = c.Invoke(rt_, remote_);
+    if (r == 0) *ev = DecodeEvent(out.data());
+    return r;
+}
+
+int Client::SendCommand(uint32_t handle, const std::string& command,
+                        const std::vector<int32_t>& args, uint8_t accessLevel, uint32_t outLen,
+                        int32_t* result, std::string* output) {
+    std::vector<char> text(command.begin(), command.end());
+    text.push_back('\0');
+    Packer in(17);
+    in.u32(0, handle)
+        .u32(4, static_cast<uint32_t>(text.size()))
+        .u32(8, static_cast<uint32_t>(args.size()))
+        .u32(12, outLen)
+        .u8(16, accessLevel);
+    std::vector<int32_t> argv = args;  // aligned copy of the i32 sequence
+    std::vector<uint8_t> prim(8, 0);
+    std::vector<uint8_t> out(outLen, 0);
+    Call c(kSendCommand);
+    c.In(in.data(), 17)
+        .In(text.data(), static_cast<uint32_t>(text.size()))
+        .In(argv.data(), static_cast<uint32_t>(argv.size() * sizeof(int32_t)))
+        .Out(prim.data(), 8)
+        .Out(out.data(), outLen);
+    int r = c.Invoke(rt_, remote_);
+    if (r == 0) {
+        if (result != nullptr) *result = static_cast<int32_t>(rd32(prim.data(), 0));
+        uint32_t used = rd32(prim.data(), 4);
+        if (used > outLen) used = outLen;
+        if (output != nullptr) {
+            // outputUsed counts the terminating NUL.
+            size_t n = strnlen(reinterpret_cast<const char*>(out.data()), used);
+            output->assign(reinterpret_cast<const char*>(out.data()), n);
+        }
+    }
+    return r;
+}
+
+int Client::GetIntfVersions(uint16_t* magic, uint16_t* items, std::vector<uint32_t>* words,
+                            uint32_t bufLen) {
+    Packer in(8);
+    in.u32(0, kGetIntfVersions).u32(4, bufLen);
+    std::vector<uint8_t> prim(4, 0);
+    std::vector<uint8_t> buf(bufLen, 0);
+    Call c(kGetIntfVersions);
+    c.In(in.data(), 8).Out(prim.data(), 4).Out(buf.data(), bufLen);
+    int r = c.Invoke(rt_, remote_);
+    if (r == 0) {
+        *magic = zipcall::rd16(prim.data(), 0);
+        *items = zipcall::rd16(prim.data(), 2);
+        if (words != nullptr) {
+            words->clear();
+            for (uint32_t i = 0; i + 4 <= bufLen && i / 4 < *items; i += 4)
+                words->push_back(rd32(buf.data(), i));
+        }
+    }
+    return r;
+}
+
+std::vector<uint8_t> DefaultConfigPacket() {
+    using cfgpkt::Entry;
+    using cfgpkt::SubPacket;
+    std::vector<SubPacket> subs;
+    subs.push_back(cfgpkt::MetaSubPacket(1, 0, 0, 0, 0, "touchd-sim"));
+    // The algorithm's table version (its double takes any non-empty payload).
+    subs.push_back(SubPacket(cfgpkt::kSubAlgo, {Entry::U32(0, 1), Entry::U32(1, 0)}));
+    // The board description (the AFE double takes any non-empty payload).
+    subs.push_back(SubPacket(cfgpkt::kSubPlatform, {Entry::U32(0, 1), Entry::U32(1, 0)}));
+    // Framework table version 1.1; the active-idle time in milliseconds.
+    subs.push_back(SubPacket(cfgpkt::kSubFramework,
+                             {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x100, 3000)}));
+    cfgpkt::Blob blob({cfgpkt::Packet(std::move(subs))});
+    return blob.Build();
+}
+
+bool DecodeLogPacket(const uint8_t* p, size_t avail, LogPacket* out) {
+    if (avail < 12) return false;
+    LogPacket lp;
+    lp.tag = rd32(p, 0);
+    lp.seq = rd32(p, 4);
+    lp.length = rd32(p, 8);
+    if (lp.length < 12 || lp.length > avail) return false;
+    size_t off = 12;
+    while (off + 8 <= lp.length) {
+        uint32_t tag = rd32(p, off);
+        uint32_t len = rd32(p, off + 4);
+        if (len < 8 || len > lp.length - off) break;
+        lp.subs.emplace_back(tag, len);
+        off += len;
+    }
+    *out = std::move(lp);
+    return true;
+}
+
+}  // namespace touchd

@@ -1,0 +1,108 @@
+// Host-side client of the Zipcall_Touch interface: one function per method
+// the daemon uses, each building the method word and buffers exactly as the
+// wire layout says and decoding the results.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "zipcall/zipcall_runtime.h"
+
+namespace touchd {
+
+// Method ids of the interface (methods above 30 travel as method 31).
+enum Method : uint32_t {
+    kOpen = 0,
+    kClose = 1,
+    kOpenSys = 2,
+    kInit = 3,
+    kDeInit = 4,
+    kStart = 5,
+    kStop = 6,
+    kGetLogBufSize = 7,
+    kSetLogMask = 8,
+    kToggleLogging = 9,
+    kGetConfigProperty = 10,
+    kSetParams = 11,
+    kGetTouchEvent = 12,
+    kCloseSys = 13,
+    kSetTTW = 16,
+    kSendCommand = 19,
+    kGetIntfVersions = 42,
+};
+
+constexpr int kBadParam = static_cast<int>(0x8000040eu);
+constexpr int kUnsupported = static_cast<int>(0x80000414u);
+constexpr uint32_t kEventOutSize = 2440;
+constexpr uint32_t kStopFrameId = 0xFFFFFFFFu;
+
+struct Point {
+    int32_t id, x, y, bStylus, major, minor, orientation, hasOrientation, area;
+};
+
+struct Frame {
+    uint8_t isDropFrame = 0;
+    uint8_t hasTouch = 0;
+    int32_t numTouch = 0;
+    Point pt[10] = {};
+    uint8_t buttonStatus = 0;
+};
+
+// A touch event as it came off the wire.
+struct Event {
+    uint8_t logInfoPresent = 0;
+    uint32_t frameID = 0;
+    int32_t numFrame = 0;
+    Frame frame[5];
+    uint8_t sensorDataPresent = 0;
+    uint64_t logAddr = 0;  // host-side address of the log packet
+    uint32_t logSize = 0;
+    std::vector<uint8_t> raw;  // the 2,440 bytes of the primary output
+};
+
+// Decodes the primary output of KYT_GetTouchEvent.
+Event DecodeEvent(const uint8_t* out);
+
+class Client {
+public:
+    Client(const zipcall::Runtime& rt, zipcall::RemoteHandle remote) : rt_(rt), remote_(remote) {}
+
+    int OpenSys(uint32_t* handle);
+    int SetParams(uint32_t handle, const std::vector<uint8_t>& packet, uint32_t* bitmap);
+    int Init(uint32_t handle);
+    int Start(uint32_t handle);
+    int Stop(uint32_t handle);
+    int DeInit(uint32_t handle);
+    int CloseSys(uint32_t handle);
+    int ToggleLogging(uint32_t handle, bool enable);
+    int GetLogBufSize(uint32_t handle, int32_t* size);
+    int SetTTW(uint32_t handle, uint32_t mask);
+    // Blocks until an event, 3 when the framework goes down.
+    int GetTouchEvent(uint32_t handle, Event* ev);
+    int SendCommand(uint32_t handle, const std::string& command, const std::vector<int32_t>& args,
+                    uint8_t accessLevel, uint32_t outLen, int32_t* result, std::string* output);
+    int GetIntfVersions(uint16_t* magic, uint16_t* items, std::vector<uint32_t>* words,
+                        uint32_t bufLen = 8);
+
+private:
+    const zipcall::Runtime& rt_;
+    zipcall::RemoteHandle remote_;
+};
+
+// The built-in configuration for the simulated panel: meta, algorithm,
+// platform and framework sub-packets in one CfgP packet.
+std::vector<uint8_t> DefaultConfigPacket();
+
+// One decoded log packet: container tag, sequence, length and its
+// sub-packets (tag, length). False when the bytes are not a packet.
+struct LogPacket {
+    uint32_t tag = 0;
+    uint32_t seq = 0;
+    uint32_t length = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> subs;
+};
+bool DecodeLogPacket(const uint8_t* p, size_t avail, LogPacket* out);
+
+}  // namespace touchd

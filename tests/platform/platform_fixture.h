@@ -38,20 +38,19 @@ inline TouchHwCfg board() {
     return c;
 }
 
-// Calls made to a driver since the last clear.
+// Calls made to a driver since the last clear. The SPI callback thread's
+// blocking completion wait (262) runs on its own schedule, so it is left out.
 inline std::vector<KdvCall> calls_to(const char* driver) {
     std::vector<KdvCall> out;
     for (const KdvCall& c : kdv_hook_calls())
-        if (c.driver == driver) out.push_back(c);
+        if (c.driver == driver && !(c.driver == SPI_DRIVER_NAME && c.method == SPI_M_GET_CALLBACK))
+            out.push_back(c);
     return out;
 }
 
-// The callback thread's blocking completion wait (262) runs on its own
-// schedule, so it is left out of call sequences.
 inline std::vector<uint32_t> methods_of(const char* driver) {
     std::vector<uint32_t> out;
-    for (const KdvCall& c : calls_to(driver))
-        if (c.method != SPI_M_GET_CALLBACK) out.push_back(c.method);
+    for (const KdvCall& c : calls_to(driver)) out.push_back(c.method);
     return out;
 }
 

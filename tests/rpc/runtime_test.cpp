@@ -83,9 +83,9 @@ TEST(RuntimeTest, CallsRunFromSeveralHostThreadsAtOnce) {
     rt.Unload();
 }
 
-// The framework's version query writes a process global on every call;
-// enable once those writes are safe from several threads.
-TEST(RuntimeTest, DISABLED_VersionQueriesFromSeveralThreads) {
+// The framework's version query publishes a process global; several host
+// threads asking at once must not race on it.
+TEST(RuntimeTest, VersionQueriesFromSeveralThreads) {
     zipcall::Runtime rt;
     std::string err;
     ASSERT_TRUE(rt.Load(TOUCH_SIM_LIB, kEntry, &err)) << err;

@@ -2,6 +2,8 @@
 // small pass-through calls of the framework API.
 #include <string.h>
 
+#include <mutex>
+
 #include "kyt_afe.h"
 #include "kyt_api.h"
 #include "kyt_internal.h"
@@ -171,8 +173,12 @@ extern "C" kytStatus Kyt_EnableActiveIdle(kytHandle handle) {
 extern "C" kytStatus Kyt_GetIntfVersions(kytIntfVerInfo* pVerInfo) {
     static const char* fn = "Kyt_GetIntfVersions";
     TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s : E", fn);
-    gIntfVerInfo.nKytIntfVer = KYT_INTF_VERSION;
-    gIntfVerInfo.nAueIntfVer = AUE_INTF_VERSION;
+    // Host threads may ask at once; the global is written only the first time.
+    static std::once_flag published;
+    std::call_once(published, [] {
+        gIntfVerInfo.nKytIntfVer = KYT_INTF_VERSION;
+        gIntfVerInfo.nAueIntfVer = AUE_INTF_VERSION;
+    });
     if (pVerInfo == nullptr) {
         return KYT_S_EBADPARAM;
     }

@@ -1,0 +1,193 @@
+// The simulated touch panel (see panel_scene.h).
+#include "controller/panel_scene.h"
+
+#include <math.h>
+
+namespace sim {
+
+namespace {
+
+// splitmix64: a small, portable generator, so a seed gives the same frames
+// with every standard library.
+uint64_t next64(uint64_t& s) {
+    uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+double uniform01(uint64_t& s) {
+    return (static_cast<double>(next64(s) >> 11) + 0.5) * (1.0 / 9007199254740992.0);
+}
+
+}  // namespace
+
+PanelScene::PanelScene(uint16_t rows, uint16_t cols, uint32_t seed)
+    : rows_(rows), cols_(cols), rng_state_(seed) {}
+
+void PanelScene::set_baseline(int16_t level, int16_t pattern) {
+    std::lock_guard<std::mutex> g(mu_);
+    level_ = level;
+    pattern_ = pattern < 0 ? static_cast<int16_t>(-pattern) : pattern;
+}
+
+void PanelScene::set_self_baseline(int16_t level) {
+    std::lock_guard<std::mutex> g(mu_);
+    self_level_ = level;
+}
+
+void PanelScene::set_background_level(int16_t level) {
+    std::lock_guard<std::mutex> g(mu_);
+    background_ = level;
+}
+
+void PanelScene::set_noise(double sigma) {
+    std::lock_guard<std::mutex> g(mu_);
+    noise_ = sigma > 0 ? sigma : 0;
+}
+
+void PanelScene::set_touch_sign(int sign) {
+    std::lock_guard<std::mutex> g(mu_);
+    sign_ = sign < 0 ? -1 : 1;
+}
+
+void PanelScene::reseed(uint32_t seed) {
+    std::lock_guard<std::mutex> g(mu_);
+    rng_state_ = seed;
+    have_spare_ = false;
+}
+
+int PanelScene::add_contact(const Contact& c) {
+    std::lock_guard<std::mutex> g(mu_);
+    contacts_.push_back(c);
+    return static_cast<int>(contacts_.size() - 1);
+}
+
+void PanelScene::clear_contacts() {
+    std::lock_guard<std::mutex> g(mu_);
+    contacts_.clear();
+}
+
+size_t PanelScene::contact_count() {
+    std::lock_guard<std::mutex> g(mu_);
+    return contacts_.size();
+}
+
+void PanelScene::set_button_count(unsigned n) {
+    std::lock_guard<std::mutex> g(mu_);
+    buttons_.assign(n, 0.0);
+}
+
+void PanelScene::set_button_baseline(int16_t level) {
+    std::lock_guard<std::mutex> g(mu_);
+    button_level_ = level;
+}
+
+void PanelScene::press_button(unsigned b, double signal) {
+    std::lock_guard<std::mutex> g(mu_);
+    if (b < buttons_.size()) buttons_[b] = signal;
+}
+
+bool PanelScene::position_locked(const Contact& c, uint64_t t, double* row, double* col) const {
+    if (c.path.empty() || t < c.path.front().t_us) return false;
+    if (c.lift_us != 0 && t >= c.lift_us) return false;
+    const PathPoint* a = &c.path.front();
+    for (size_t i = 1; i < c.path.size(); ++i) {
+        const PathPoint& b = c.path[i];
+        if (t < b.t_us) {
+            const double f = b.t_us > a->t_us ? static_cast<double>(t - a->t_us) / static_cast<double>(b.t_us - a->t_us) : 1.0;
+            *row = a->row + (b.row - a->row) * f;
+            *col = a->col + (b.col - a->col) * f;
+            return true;
+        }
+        a = &b;
+    }
+    *row = a->row;
+    *col = a->col;
+    return true;
+}
+
+bool PanelScene::contact_position(size_t i, uint64_t t_us, double* row, double* col) {
+    std::lock_guard<std::mutex> g(mu_);
+    if (i >= contacts_.size()) return false;
+    return position_locked(contacts_[i], t_us, row, col);
+}
+
+double PanelScene::signal_locked(double r, double c, uint64_t t) const {
+    double s = 0;
+    for (const Contact& k : contacts_) {
+        double pr = 0, pc = 0;
+        if (!position_locked(k, t, &pr, &pc)) continue;
+        const double sg = k.sigma > 0.05 ? k.sigma : 0.05;
+        const double d2 = (r - pr) * (r - pr) + (c - pc) * (c - pc);
+        s += k.amplitude * exp(-d2 / (2 * sg * sg));
+    }
+    return s;
+}
+
+int16_t PanelScene::pattern_locked(unsigned r, unsigned c) const {
+    if (pattern_ == 0) return 0;
+    uint64_t h = (static_cast<uint64_t>(r) << 32) ^ c ^ 0x5DEECE66Dull;
+    const uint64_t v = next64(h);
+    const int span = 2 * pattern_ + 1;
+    return static_cast<int16_t>(static_cast<int>(v % static_cast<uint64_t>(span)) - pattern_);
+}
+
+double PanelScene::gauss_locked() {
+    if (noise_ == 0) return 0;
+    if (have_spare_) {
+        have_spare_ = false;
+        return spare_ * noise_;
+    }
+    // Box-Muller.
+    const double u1 = uniform01(rng_state_);
+    const double u2 = uniform01(rng_state_);
+    const double m = sqrt(-2.0 * log(u1));
+    spare_ = m * sin(2 * M_PI * u2);
+    have_spare_ = true;
+    return m * cos(2 * M_PI * u2) * noise_;
+}
+
+int16_t PanelScene::clamp16(double v) {
+    if (v > 32767) return 32767;
+    if (v < -32768) return -32768;
+    return static_cast<int16_t>(lround(v));
+}
+
+double PanelScene::ideal(unsigned r, unsigned c, uint64_t t_us) {
+    std::lock_guard<std::mutex> g(mu_);
+    return level_ + pattern_locked(r, c) + sign_ * signal_locked(r, c, t_us);
+}
+
+PanelImage PanelScene::render(uint64_t t) {
+    std::lock_guard<std::mutex> g(mu_);
+    PanelImage im;
+    im.rows = rows_;
+    im.cols = cols_;
+    im.mutual.resize(static_cast<size_t>(rows_) * cols_);
+    for (unsigned r = 0; r < rows_; ++r)
+        for (unsigned c = 0; c < cols_; ++c)
+            im.mutual[static_cast<size_t>(r) * cols_ + c] =
+                clamp16(level_ + pattern_locked(r, c) + sign_ * signal_locked(r, c, t) + gauss_locked());
+    // Self-capacitance of a line: the signal summed along it.
+    im.self_col.resize(cols_);
+    for (unsigned c = 0; c < cols_; ++c) {
+        double s = 0;
+        for (unsigned r = 0; r < rows_; ++r) s += signal_locked(r, c, t);
+        im.self_col[c] = clamp16(self_level_ + sign_ * s + gauss_locked());
+    }
+    im.self_row.resize(rows_);
+    for (unsigned r = 0; r < rows_; ++r) {
+        double s = 0;
+        for (unsigned c = 0; c < cols_; ++c) s += signal_locked(r, c, t);
+        im.self_row[r] = clamp16(self_level_ + sign_ * s + gauss_locked());
+    }
+    im.buttons.resize(buttons_.size());
+    for (size_t b = 0; b < buttons_.size(); ++b)
+        im.buttons[b] = clamp16(button_level_ + sign_ * buttons_[b] + gauss_locked());
+    im.background.resize(cols_);
+    for (unsigned c = 0; c < cols_; ++c) im.background[c] = clamp16(background_ + gauss_locked());
+    return im;
+}
+
+}  // namespace sim

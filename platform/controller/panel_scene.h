@@ -1,0 +1,108 @@
+// A simulated touch panel: what each sensor node would measure at a given
+// time. A baseline per node with a small fixed pattern, Gaussian noise from a
+// seeded generator, and contacts (fingers) as 2-D Gaussians with an
+// amplitude and a width that move along scripted paths.
+//
+// Coordinates are in sensor nodes: row r (drive line, 0..rows-1) and column
+// c (sense line, 0..cols-1); a contact centred on (2.0, 5.0) peaks on that
+// node. The scene knows nothing of any controller: a model encodes the image
+// into its own raw layout (see zrk20h_frames.h).
+//
+// Thread safety: every method takes the scene's lock, so a host tool may
+// move contacts while a scan thread renders.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <mutex>
+#include <vector>
+
+namespace sim {
+
+struct PathPoint {
+    uint64_t t_us = 0;  // scene time of this point
+    double row = 0;
+    double col = 0;
+};
+
+struct Contact {
+    // Keyframes in time order; between two the position moves linearly,
+    // before the first and after the last it stays put. A contact is on the
+    // panel from its first keyframe to `lift_us` (0: never lifted).
+    std::vector<PathPoint> path;
+    double amplitude = 800;  // signal at the centre, in counts
+    double sigma = 0.6;      // width in nodes
+    uint64_t lift_us = 0;
+};
+
+// One rendered frame.
+struct PanelImage {
+    uint16_t rows = 0, cols = 0;
+    std::vector<int16_t> mutual;    // rows x cols, row-major
+    std::vector<int16_t> self_col;  // cols: self-capacitance of each sense line
+    std::vector<int16_t> self_row;  // rows: self-capacitance of each drive line
+    std::vector<int16_t> buttons;   // one value per button
+    std::vector<int16_t> background; // cols: background (noise) scan of each sense line
+    int16_t at(unsigned r, unsigned c) const { return mutual[static_cast<size_t>(r) * cols + c]; }
+};
+
+class PanelScene {
+public:
+    PanelScene(uint16_t rows, uint16_t cols, uint32_t seed = 1);
+
+    uint16_t rows() const { return rows_; }
+    uint16_t cols() const { return cols_; }
+
+    // Baseline level of every node, and the amplitude of the fixed pattern
+    // added to it (a deterministic per-node offset in [-pattern, +pattern]).
+    void set_baseline(int16_t level, int16_t pattern);
+    // Self-capacitance and background baselines.
+    void set_self_baseline(int16_t level);
+    void set_background_level(int16_t level);
+    // Standard deviation of the noise added to every value (0: none).
+    void set_noise(double sigma);
+    // +1: a touch raises the counts, -1: it lowers them.
+    void set_touch_sign(int sign);
+    void reseed(uint32_t seed);
+
+    int add_contact(const Contact& c);
+    void clear_contacts();
+    size_t contact_count();
+
+    // Buttons: a baseline and a press signal each.
+    void set_button_count(unsigned n);
+    void set_button_baseline(int16_t level);
+    void press_button(unsigned b, double signal);  // 0 releases
+
+    // Position of contact i at time t; false when it is not on the panel.
+    bool contact_position(size_t i, uint64_t t_us, double* row, double* col);
+
+    // The noise-free value of one node at time t (baseline, pattern, signal).
+    double ideal(unsigned r, unsigned c, uint64_t t_us);
+
+    // Renders one frame at time t, drawing fresh noise.
+    PanelImage render(uint64_t t_us);
+
+private:
+    bool position_locked(const Contact& c, uint64_t t, double* row, double* col) const;
+    double signal_locked(double r, double c, uint64_t t) const;
+    int16_t pattern_locked(unsigned r, unsigned c) const;
+    double gauss_locked();
+    static int16_t clamp16(double v);
+
+    std::mutex mu_;
+    uint16_t rows_, cols_;
+    int16_t level_ = 2000, pattern_ = 20;
+    int16_t self_level_ = 1500, background_ = 0;
+    int16_t button_level_ = 1000;
+    double noise_ = 0;
+    int sign_ = 1;
+    std::vector<Contact> contacts_;
+    std::vector<double> buttons_;
+    uint64_t rng_state_ = 0;
+    bool have_spare_ = false;
+    double spare_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,178 @@
+// Frames of the simulated ZRK20H (see zrk20h_frames.h).
+#include "controller/zrk20h_frames.h"
+
+#include <bit>
+
+#include "rovo/kdv_registry.h"
+
+namespace sim {
+
+using namespace zrk20h;
+
+namespace {
+
+constexpr uint64_t kDefaultPeriodUs = 8333;
+constexpr uint32_t kSpiFullDuplex = 260;
+constexpr int32_t kSpiFailure = 1;
+
+}  // namespace
+
+Zrk20hWiring Zrk20hWiring::straight(unsigned cols, unsigned first) {
+    Zrk20hWiring w;
+    for (unsigned c = 0; c < cols && first + c < 32; ++c) w.rx_to_col[first + c] = static_cast<uint8_t>(c);
+    return w;
+}
+
+std::shared_ptr<Zrk20hFrames> Zrk20hFrames::attach(std::shared_ptr<Zrk20hScanModel> scan,
+                                                   std::shared_ptr<PanelScene> scene, const Zrk20hWiring& wiring,
+                                                   SimController& c) {
+    auto f = std::make_shared<Zrk20hFrames>(scan, std::move(scene), wiring, c);
+    std::weak_ptr<Zrk20hFrames> weak = f;
+    scan->set_frame_source([weak](uint32_t frame, uint32_t index) -> uint16_t {
+        auto self = weak.lock();
+        return self ? self->word(frame, index) : 0;
+    });
+    return f;
+}
+
+Zrk20hFrames::Zrk20hFrames(std::shared_ptr<Zrk20hScanModel> scan, std::shared_ptr<PanelScene> scene,
+                           const Zrk20hWiring& wiring, SimController& c)
+    : scan_(std::move(scan)), scene_(std::move(scene)), c_(c), wiring_(wiring) {}
+
+void Zrk20hFrames::set_wiring(const Zrk20hWiring& wiring) {
+    std::lock_guard<std::mutex> g(mu_);
+    wiring_ = wiring;
+    have_frame_ = false;
+}
+
+Zrk20hFrames::Geometry Zrk20hFrames::geometry() {
+    Geometry g;
+    const uint16_t fc = c_.peek(kRegFrameControl);
+    g.m = fc & 0x3Fu;
+    g.s = (fc >> 6) & 0xFu;
+    g.b = (fc >> 10) & 0x3Fu;
+    const uint16_t y[2] = {c_.peek(kRegYcfg0), c_.peek(kRegYcfg1)};
+    for (unsigned ch = 0; ch < 32; ++ch)
+        if (y[ch / 16] & (1u << (ch % 16))) g.channels.push_back(static_cast<uint8_t>(ch));
+    return g;
+}
+
+uint64_t Zrk20hFrames::frame_time_us(uint32_t frame) {
+    const uint64_t period = c_.peek(kRegScanPeriod);
+    // 31.25 us per unit.
+    const uint64_t us = period != 0 ? period * 3125 / 100 : kDefaultPeriodUs;
+    return frame * us;
+}
+
+std::vector<uint16_t> Zrk20hFrames::encode_locked(const PanelImage& im, const Geometry& g) const {
+    const Zrk20hWiring& w = wiring_;
+    const unsigned nr = static_cast<unsigned>(g.channels.size());
+    const unsigned rows = g.m + g.b + g.s;
+    std::vector<uint16_t> raw(static_cast<size_t>(rows) * nr, 0);
+    auto button_of = [&](uint8_t ch) -> int {
+        for (unsigned b = 0; b < w.button_count && b < 4; ++b)
+            if (w.button_rx[b] == ch) return static_cast<int>(b);
+        return -1;
+    };
+    auto button_value = [&](int b) -> int16_t {
+        return b >= 0 && static_cast<size_t>(b) < im.buttons.size() ? im.buttons[static_cast<size_t>(b)] : 0;
+    };
+    auto background = [&](unsigned col) -> int16_t {
+        return col < im.background.size() ? im.background[col] : 0;
+    };
+    for (unsigned row = 0; row < rows; ++row) {
+        for (unsigned k = 0; k < nr; ++k) {
+            const uint8_t ch = g.channels[k];
+            const uint8_t col = w.rx_to_col[ch];
+            const bool is2d = col != 0xFF && col < im.cols;
+            const int b = button_of(ch);
+            int16_t v = 0;
+            if (row < g.m) {
+                if (row < im.rows) {
+                    // A panel drive row: 2D nodes, and buttons that share the drive.
+                    if (b >= 0 && !w.dedicated_tx && !w.self_cap)
+                        v = button_value(b);
+                    else if (is2d)
+                        v = im.at(row, col);
+                    else
+                        v = background(0);
+                } else {
+                    // The dedicated button drive row.
+                    if (b >= 0 && w.dedicated_tx && !w.self_cap)
+                        v = button_value(b);
+                    else
+                        v = background(is2d ? col : 0);
+                }
+            } else if (row < g.m + g.b) {
+                v = background(is2d ? col : 0);
+            } else {
+                if (b >= 0 && !is2d)
+                    v = button_value(b);
+                else
+                    v = is2d && col < im.self_col.size() ? im.self_col[col] : 0;
+            }
+            raw[static_cast<size_t>(row) * nr + k] = static_cast<uint16_t>(v);
+        }
+    }
+    return raw;
+}
+
+std::vector<uint16_t> Zrk20hFrames::encode(const PanelImage& image) {
+    const Geometry g = geometry();
+    std::lock_guard<std::mutex> l(mu_);
+    return encode_locked(image, g);
+}
+
+uint16_t Zrk20hFrames::word(uint32_t frame, uint32_t index) {
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        if (have_frame_ && frame_ == frame) return index < raw_.size() ? raw_[index] : 0;
+    }
+    // A new frame: registers and scene first, without our lock held.
+    const Geometry g = geometry();
+    PanelImage im = scene_->render(frame_time_us(frame));
+    std::lock_guard<std::mutex> l(mu_);
+    raw_ = encode_locked(im, g);
+    image_ = std::move(im);
+    frame_ = frame;
+    have_frame_ = true;
+    return index < raw_.size() ? raw_[index] : 0;
+}
+
+PanelImage Zrk20hFrames::last_image() {
+    std::lock_guard<std::mutex> l(mu_);
+    return image_;
+}
+
+void Zrk20hFrames::glitch() {
+    c_.assert_irq();
+    c_.release_irq();
+}
+
+void Zrk20hFrames::set_line_stuck(bool stuck) { scan_->set_line_stuck(c_, stuck); }
+
+void Zrk20hFrames::fail_next_transfers(int n) { kdv_hook_fail_method("/dev/spi", kSpiFullDuplex, kSpiFailure, n); }
+
+void Zrk20hFrames::raise_error_bits(uint16_t bits) {
+    scan_->raise_status(c_, static_cast<uint16_t>(bits & kStatusErrorMask));
+}
+
+void Zrk20hFrames::reset_mid_scan() { scan_->on_reset_released(c_); }
+
+void Zrk20hFrames::set_stalled(bool stalled) {
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        if (stalled_ == stalled) return;
+        stalled_ = stalled;
+    }
+    // The engine stops or restarts as if commanded, but the register keeps
+    // what the driver wrote.
+    scan_->on_write(c_, kRegScanCommand, stalled ? 0 : c_.peek(kRegScanCommand));
+}
+
+void Zrk20hFrames::post_kord_word(uint16_t word) {
+    c_.poke(kRegMcuStatus, word);
+    scan_->raise_status(c_, kStatusMcu);
+}
+
+}  // namespace sim

@@ -1,0 +1,115 @@
+// Frames of the simulated ZRK20H: a panel scene (panel_scene.h) encoded into
+// the controller's raw frame layout, and the fault menu of the interrupt
+// path.
+//
+// Raw layout, as the chip sends it: rows of NR values, NR = the sense
+// channels enabled in 0x6017/0x6018, each row in physical channel order;
+// first the m mutual rows of frame control 0x6010 (the panel's drive rows in
+// sensor order, then a dedicated button drive row when the panel has one),
+// then the b background rows, then the s self-capacitance rows. Which
+// physical sense channel reaches which sensor column, and where the buttons
+// sit, is the panel's wiring (Zrk20hWiring), the same facts the driver's
+// sensor configuration states. For every wiring the driver's deinterleave
+// accepts, decoding an encoded frame gives the scene's image back exactly.
+//
+// The frames plug into the scan engine (zrk20h_scan.h) as its frame source:
+// the engine decides when a frame completes and which buffer (A/B ping-pong,
+// last_buf_a, both-full overwrite) it lands in; this class decides what it
+// holds. Scene time of frame n is n frame periods (0x600A x 31.25 us;
+// 8,333 us while the period register is 0).
+#pragma once
+
+#include <stdint.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "controller/panel_scene.h"
+#include "controller/zrk20h_scan.h"
+
+namespace sim {
+
+namespace zrk20h {
+constexpr uint16_t kRegMcuStatus = 0x6009;
+constexpr uint16_t kStatusUnused = 0xFF;
+}  // namespace zrk20h
+
+struct Zrk20hWiring {
+    // Sensor column of each physical sense channel (0xFF: not a 2D line).
+    std::array<uint8_t, 32> rx_to_col;
+    uint8_t button_count = 0;
+    // Physical sense channel of each button (0xFF: none).
+    std::array<uint8_t, 4> button_rx{{0xFF, 0xFF, 0xFF, 0xFF}};
+    bool dedicated_tx = false;  // buttons on their own drive row (behind the 2D rows)
+    bool self_cap = false;      // buttons measured by self-capacitance only
+
+    Zrk20hWiring() { rx_to_col.fill(0xFF); }
+    // Channels first..first+cols-1 carry columns 0..cols-1.
+    static Zrk20hWiring straight(unsigned cols, unsigned first = 0);
+};
+
+class Zrk20hFrames {
+public:
+    // Installs the frames as the scan engine's frame source.
+    static std::shared_ptr<Zrk20hFrames> attach(std::shared_ptr<Zrk20hScanModel> scan,
+                                                std::shared_ptr<PanelScene> scene, const Zrk20hWiring& wiring,
+                                                SimController& c = SimController::instance());
+
+    Zrk20hFrames(std::shared_ptr<Zrk20hScanModel> scan, std::shared_ptr<PanelScene> scene,
+                 const Zrk20hWiring& wiring, SimController& c);
+
+    void set_wiring(const Zrk20hWiring& wiring);
+    std::shared_ptr<PanelScene> scene() { return scene_; }
+
+    // Raw frame for an image with the chip's current registers.
+    std::vector<uint16_t> encode(const PanelImage& image);
+    // The scene time of frame number n.
+    uint64_t frame_time_us(uint32_t frame);
+    // The image of the last frame the engine took (empty before the first).
+    PanelImage last_image();
+
+    // ---- fault menu ----
+    // A spurious edge: the line pulses low and is high again before the
+    // driver looks.
+    void glitch();
+    // The line stays low whatever the status says.
+    void set_line_stuck(bool stuck);
+    // The next n bus transfers fail (the status read of the next interrupt
+    // is the first one).
+    void fail_next_transfers(int n);
+    // Error bits (0x7180) in the status.
+    void raise_error_bits(uint16_t bits);
+    // The chip resets while scanning: registers back to defaults, status
+    // 0x8000, the scan stopped.
+    void reset_mid_scan();
+    // Frames stop coming although the chip was told to scan (the scan
+    // command register keeps its value); false resumes.
+    void set_stalled(bool stalled);
+    // The Kord posts a status word (0x6009) with the microcontroller bit.
+    void post_kord_word(uint16_t word);
+
+private:
+    struct Geometry {
+        unsigned m = 0, s = 0, b = 0;
+        std::vector<uint8_t> channels;  // enabled physical channels, ascending
+    };
+    Geometry geometry();
+    std::vector<uint16_t> encode_locked(const PanelImage& im, const Geometry& g) const;
+    uint16_t word(uint32_t frame, uint32_t index);
+
+    std::shared_ptr<Zrk20hScanModel> scan_;
+    std::shared_ptr<PanelScene> scene_;
+    SimController& c_;
+
+    std::mutex mu_;
+    Zrk20hWiring wiring_;
+    bool have_frame_ = false;
+    uint32_t frame_ = 0;
+    std::vector<uint16_t> raw_;
+    PanelImage image_;
+    bool stalled_ = false;
+};
+
+}  // namespace sim

@@ -1,0 +1,163 @@
+// A ZRK20H driver brought up on the stand-in platform (demo AFE
+// configuration, zrk_open, zrk_init) against the simulated ZRK20H, whose
+// frames come from a panel scene. The test plays the AFE thread: one wake()
+// is the interrupt wait, the handler (or the watchdog handler), the event
+// step and the frame conversion.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "afe_hal.h"
+#include "afecfg/afecfg.h"
+#include "controller/panel_scene.h"
+#include "controller/sim_controller.h"
+#include "controller/zrk20h_frames.h"
+#include "controller/zrk20h_scan.h"
+#include "dak/dak_hooks.h"
+#include "kdv/kdv_hooks.h"
+#include "mm_memory.h"
+#include "rovo/kdv_registry.h"
+#include "touch_platform.h"
+#include "zrk20h.h"
+#include "zrk20h_deinterleave.h"
+#include "zrk_afe_config.h"
+#include "zrk_afe_context.h"
+#include "zrk_chip.h"
+#include "zrk_frame.h"
+#include "zrk_irq.h"
+#include "zrk_kord_fw.h"
+
+namespace frames_test {
+
+namespace z = sim::zrk20h;
+
+constexpr int kWaitIrq = 8;
+constexpr int kWaitTimer = 4;
+constexpr int kNoWake = -1000;
+
+// A caller's frame record with its own buffers, as the framework pools hand
+// them out (frame_size + mcudata_size bytes each).
+struct OutFrame {
+    std::vector<int16_t> data, baseline;
+    sZrkFrameData rec{};
+    OutFrame() : data((ZRK_FRAME_SIZE_BYTES + ZRK_MCUDATA_SIZE_BYTES) / 2, 0x5A5A),
+                 baseline((ZRK_FRAME_SIZE_BYTES + ZRK_MCUDATA_SIZE_BYTES) / 2, 0x5A5A) {
+        rec.data = rec.tag_data = data.data();
+        rec.baseline = baseline.data();
+    }
+};
+
+struct Wake {
+    int wait = kNoWake;  // what the interrupt wait answered
+    int handler = 0;     // the handler's result (interrupt wakes)
+    int event = 0;       // the event step's result
+};
+
+class FramesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim().reset_state();
+        touch_drv_hook_reset();
+        spi_drv_hook_reset();
+        kdv_hook_clear_failures();
+        afe_config_reset();
+        auto& cfg = zrk20h.config;
+        cfg.total = cfg.display2d = cfg.button = cfg.inusecfg = zrk_sensor_config{};
+        cfg.inuserawframe = cfg.inuseparsedframe = zrk_sensor_data_size{};
+        scan_ = sim::Zrk20hScanModel::attach();
+        scan_->set_dco_curve(5000, 20);
+        dak_hook_log_clear();
+    }
+
+    void TearDown() override {
+        zrk_irq_set_inspection(nullptr, nullptr);
+        kdv_hook_clear_failures();
+        zrk_close();
+        afe_config_reset();
+        sim().reset_state();
+    }
+
+    // Demo configuration; `watchdog` enables the interrupt watchdog.
+    void Configure(const afecfg::DemoPanel& p = {}, bool watchdog = false) {
+        for (const cfgpkt::SubPacket& s : afecfg::DemoSubPackets(p)) {
+            cfgpkt::Bytes b = afecfg::Payload(s);
+            ASSERT_EQ(afe_hal_set_config(s.id, b.data(), b.size()), AFE_HAL_OK) << std::hex << s.id;
+        }
+        sensor_config.err_config.afe_watchdog_timeout_enable = watchdog;
+    }
+
+    // Configured, opened and started: the controller scanning, the first
+    // frames still to come. The scene is noise-free unless a test adds noise.
+    void BringUp(const afecfg::DemoPanel& p = {}, bool watchdog = false) {
+        Configure(p, watchdog);
+        scene_ = std::make_shared<sim::PanelScene>(p.tx_count, p.rx_count, 7);
+        scene_->set_baseline(2000, 25);
+        sim::Zrk20hWiring w;
+        for (unsigned ch = 0; ch < 32; ++ch) w.rx_to_col[ch] = sensor_config.info.rx_mapping[ch];
+        frames_ = sim::Zrk20hFrames::attach(scan_, scene_, w);
+        ASSERT_EQ(zrk_open(), 0);
+        // A single active image for the Kord (kind word 1 near its end).
+        std::vector<uint8_t> fw(2 * ZRK_FW_SINGLE_IMAGE_WORDS, 0);
+        fw[2 * (ZRK20H_KORD_IMAGE_WORDS - 3)] = 1;
+        ASSERT_EQ(prepareToLoadfirmwareIn_init6(0, fw.data(), fw.size()), 0);
+        ASSERT_EQ(zrk_init(), 0);
+        ASSERT_EQ(chip, &zrk20h);
+        ASSERT_EQ(scan_->mode(), sim::Zrk20hScanModel::Mode::kFreeRun);
+        sim().clear_access_log();
+        dak_hook_log_clear();
+    }
+
+    static bool pending() {
+        const TouchDrvState s = touch_drv_hook_state();
+        return s.pending_irq || s.pending_timer || s.pending_stop;
+    }
+
+    // One wake-up of the AFE thread. Never blocks: without a latched
+    // condition there is nothing to wake for.
+    Wake wake(OutFrame* out = nullptr) {
+        Wake w;
+        if (!pending()) return w;
+        w.wait = touch_irq_wait();
+        if (w.wait == kWaitIrq) {
+            w.handler = zrk_irq_handler(pAfeCtx, 0);
+        } else if (w.wait == kWaitTimer) {
+            if (pAfeCtx->set_irq_timer_flag) zrk_irq_timeout_handler();
+        }
+        w.event = zrk_process_spi_events();
+        if (out != nullptr && (w.event == ACTIVE_FRAMES_AFE_OUTPUT || w.event == GESTURE_AFE_OUTPUT))
+            zrk_get_frame(&out->rec, w.event);
+        return w;
+    }
+
+    // The 2D image of a converted frame.
+    static std::vector<int16_t> image2d(const OutFrame& f, unsigned rows, unsigned cols) {
+        return std::vector<int16_t>(f.data.begin(), f.data.begin() + rows * cols);
+    }
+
+    static sim::SimController& sim() { return sim::SimController::instance(); }
+    static size_t logged(const char* needle, int level = -1) { return dak_hook_log_count(needle, level); }
+    // Reads of `addr` (as a transfer start) since the last clear.
+    static std::vector<uint16_t> read_starts() {
+        std::vector<uint16_t> out;
+        for (const sim::SimAccess& a : sim().access_log())
+            if (a.read && !a.ignored) out.push_back(a.addr);
+        return out;
+    }
+    // Words written to the status register since the last clear.
+    static std::vector<uint16_t> status_acks() {
+        std::vector<uint16_t> out;
+        for (const sim::SimAccess& a : sim().access_log())
+            if (!a.read && !a.ignored && a.addr == z::kRegStatus && !a.words.empty()) out.push_back(a.words[0]);
+        return out;
+    }
+
+    std::shared_ptr<sim::Zrk20hScanModel> scan_;
+    std::shared_ptr<sim::PanelScene> scene_;
+    std::shared_ptr<sim::Zrk20hFrames> frames_;
+};
+
+}  // namespace frames_test

@@ -1,0 +1,154 @@
+// Error recovery: what the SPI thread does when the driver reports an error
+// of the controller or the bus. The table is built at open with soft
+// recovery everywhere; the sensor configuration changes four classes.
+#include <stdio.h>
+#include <string.h>
+
+#include "afe_hal.h"
+#include "afe_hal_internal.h"
+#include "kyt_debug_trace.h"
+#include "mm_osal.h"
+#include "touch_log.h"
+#include "zrk_afe_config.h"
+#include "zrk_afe_context.h"
+#include "zrk_chip.h"
+
+namespace {
+
+constexpr uint8_t kTraceFile = 5;
+
+void trace(uint16_t code) { KytDebugTrace(KYT_AREA_AFE, kTraceFile, code); }
+
+const char* const kRowNames[AFE_HAL_ERR_COUNT] = {
+    "UNDEFINED",
+    "AFE_HAL_RESET_ERR",
+    "AFE_HAL_WDOG_TIMEOUT_ERR",
+    "AFE_HAL_IRQ_GLITCH_ERR",
+    "AFE_HAL_STUCK_LOW_ERR",
+    "AFE_HAL_INVALID_IRQ_STATUS_ERR",
+    "AFE_HAL_CRC_RW_ERR",
+    "AFE_HAL_CHIP_UNINIT_ERR",
+    "AFE_HAL_IRQ_STATUS_UNREADABLE_ERR",
+    "AFE_HAL_SUSPEND_SIGNAL",
+    "AFE_HAL_SPL_SPI_MODE_ERR",
+    "AFE_HAL_MCU_WDOG_IDLEMODE_TIMEOUT_ERR",
+    "",
+};
+
+// A printable identifier of an action for the table log.
+unsigned fn_id(afe_err_recovery_fn_t fn) {
+    if (fn == afe_hal_init) return 1;
+    if (fn == afe_hal_restart_pd) return 2;
+    if (fn == afe_hal_no_recovery_action) return 3;
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+afe_hal_err_recovery_info_t g_afe_hal_err_info[AFE_HAL_ERR_COUNT] = {};
+
+afe_hal_err afe_hal_restart_pd(void) {
+    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s Restart Touch PD", __func__);
+    return afe_hal_err_from_int(MM_ErrTriggerPDRestart());
+}
+
+afe_hal_err afe_hal_no_recovery_action(void) {
+    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s No recovery action", __func__);
+    return AFE_HAL_OK;
+}
+
+void afe_hal_configure_err_recovery_fn(uint32_t mask, uint32_t type_mask, uint32_t type_shift,
+                                       uint32_t enable_mask, uint32_t enable_shift, e_afe_hal_err_t row) {
+    afe_hal_err_recovery_info_t& e = g_afe_hal_err_info[row];
+    const uint32_t type = (mask & type_mask) >> type_shift;
+    e.enable = ((mask & enable_mask) >> enable_shift) != 0;
+    e.recovery_type = static_cast<uint16_t>(type);
+    if (!e.enable) {
+        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s, %s recovery type is disabled. Default to No recovery", __func__,
+                  e.err_string);
+        e.err_fn = afe_hal_no_recovery_action;
+        e.recovery_type = AFE_HAL_ERR_NO_RECOVERY;
+        return;
+    }
+    switch (type) {
+        case AFE_HAL_ERR_SOFT_RECOVERY: e.err_fn = afe_hal_init; break;
+        case AFE_HAL_ERR_HARD_RECOVERY: e.err_fn = afe_hal_restart_pd; break;
+        case AFE_HAL_ERR_NO_RECOVERY: e.err_fn = afe_hal_no_recovery_action; break;
+        default:
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s Bad %s recovery type received %d. Default to Soft recovery",
+                      __func__, e.err_string, static_cast<int>(type));
+            e.recovery_type = AFE_HAL_ERR_SOFT_RECOVERY;
+            e.err_fn = afe_hal_init;
+            break;
+    }
+}
+
+void afe_hal_populate_err_struct(void) {
+    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s error count %d", __func__, static_cast<int>(AFE_HAL_ERR_COUNT));
+    for (int i = 0; i < AFE_HAL_ERR_COUNT; ++i) {
+        afe_hal_err_recovery_info_t& e = g_afe_hal_err_info[i];
+        e.enable = true;
+        e.recovery_type = AFE_HAL_ERR_SOFT_RECOVERY;
+        e.err_fn = afe_hal_init;
+        snprintf(e.err_string, sizeof(e.err_string), "%s", kRowNames[i]);
+    }
+    const uint32_t mask = sensor_config.err_config.afe_err_recovery_mask;
+    afe_hal_configure_err_recovery_fn(mask, E_CRC_RW_ERR_RECOVERY_TYPE_MASK, E_CRC_RW_ERR_RECOVERY_TYPE_SHIFT,
+                                      E_CRC_RW_ERR_RECOVERY_ENABLE_MASK, E_CRC_RW_ERR_RECOVERY_ENABLE_SHIFT,
+                                      AFE_HAL_CRC_RW_ERR);
+    afe_hal_configure_err_recovery_fn(mask, E_WDOG_ERR_RECOVERY_TYPE_MASK, E_WDOG_ERR_RECOVERY_TYPE_SHIFT,
+                                      E_WDOG_ERR_RECOVERY_ENABLE_MASK, E_WDOG_ERR_RECOVERY_ENABLE_SHIFT,
+                                      AFE_HAL_WDOG_TIMEOUT_ERR);
+    afe_hal_configure_err_recovery_fn(mask, E_INVALID_IRQ_ERR_RECOVERY_TYPE_MASK,
+                                      E_INVALID_IRQ_ERR_RECOVERY_TYPE_SHIFT, E_INVALID_IRQ_ERR_RECOVERY_ENABLE_MASK,
+                                      E_INVALID_IRQ_ERR_RECOVERY_ENABLE_SHIFT, AFE_HAL_INVALID_IRQ_STATUS_ERR);
+    afe_hal_configure_err_recovery_fn(mask, E_WDOG_IDLEMODE_ERR_RECOVERY_TYPE_MASK,
+                                      E_WDOG_IDLEMODE_ERR_RECOVERY_TYPE_SHIFT,
+                                      E_WDOG_IDLEMODE_ERR_RECOVERY_ENABLE_MASK,
+                                      E_WDOG_IDLEMODE_ERR_RECOVERY_ENABLE_SHIFT, AFE_HAL_MCU_WDOG_IDLEMODE_TIMEOUT_ERR);
+    afe_hal_err_recovery_info_t& sus = g_afe_hal_err_info[AFE_HAL_SUSPEND_SIGNAL];
+    sus.enable = false;
+    sus.recovery_type = AFE_HAL_ERR_NO_RECOVERY;
+    sus.err_fn = afe_hal_no_recovery_action;
+    for (int i = 0; i < AFE_HAL_ERR_COUNT; ++i) {
+        const afe_hal_err_recovery_info_t& e = g_afe_hal_err_info[i];
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s error %d, str %s enable %d, recv_t %d, err_fn %x ", __func__, i,
+                  e.err_string, e.enable ? 1 : 0, static_cast<int>(e.recovery_type), fn_id(e.err_fn));
+    }
+}
+
+e_afe_hal_err_t afe_hal_err_row(int afe_ret) {
+    if (afe_ret <= -1 && afe_ret >= -11) return static_cast<e_afe_hal_err_t>(-afe_ret);
+    return AFE_HAL_RESET_ERR;
+}
+
+afe_hal_err afe_hal_err_recovery(int afe_ret) {
+    const e_afe_hal_err_t row = afe_hal_err_row(afe_ret);
+    if (afe_ret == AFE_RESET_ERR || afe_ret == AFE_WDOG_TIMEOUT_ERR) trace(__LINE__);
+    if (afe_ret == AFE_MCU_WDOG_IDLEMODE_TIMEOUT_ERR) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : AFE_HAL MCU IDLEMODE Timeout");
+    const afe_hal_err_recovery_info_t& e = g_afe_hal_err_info[row];
+    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] :  %s [AFE_SPI_Thread] indicated %s signal", "afe_hal_get_spi_data",
+              e.err_string);
+    if (e.recovery_type == AFE_HAL_ERR_SOFT_RECOVERY || e.recovery_type == AFE_HAL_ERR_HARD_RECOVERY) {
+        if (pAfeCtx != nullptr && chip != nullptr && chip->access.chip.disable_irq != nullptr) {
+            MM_CriticalSection_Enter(pAfeCtx->mutex_command);
+            chip->access.chip.disable_irq();
+            MM_CriticalSection_Leave(pAfeCtx->mutex_command);
+        }
+        if (g_param.afehal_mutex != nullptr) {
+            MM_CriticalSection_Enter(g_param.afehal_mutex);
+            g_param.state = AFE_HAL_STATE_BEFINIT;
+            MM_CriticalSection_Leave(g_param.afehal_mutex);
+        }
+    }
+    trace(__LINE__);
+    TOUCH_LOG(TOUCH_LOG_ERR,
+              "[HAL] : [AFE_SPI_Thread] Calling the AFE Error Recovery function, afe_ret %d, afe_err %d", afe_ret,
+              static_cast<int>(row));
+    if (e.err_fn != nullptr) (void)e.err_fn();
+    return AFE_HAL_OK;
+}
+
+}  // extern "C"

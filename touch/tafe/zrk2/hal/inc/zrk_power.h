@@ -12,6 +12,9 @@ int zrk_suspend(void);
 int zrk_resume(void);
 int zrk_enter_active_mode(void);
 int zrk_enter_idle_mode(void);
+// A completed bring-up leaves the controller configured: a later resume
+// needs no second one.
+void zrk_power_mark_configured(void);
 
 #ifdef __cplusplus
 }

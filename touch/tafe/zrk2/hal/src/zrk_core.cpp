@@ -14,6 +14,7 @@
 #include "zrk_chip.h"
 #include "zrk_chip_access.h"
 #include "zrk_kord_fw.h"
+#include "zrk_power.h"
 
 namespace {
 
@@ -339,6 +340,7 @@ int zrk_init(void) {
         c->set_irq_timer_flag = 1;
         touch_set_timeout(0, c->irq_timeout_ms, 1);
     }
+    zrk_power_mark_configured();
     MM_CriticalSection_Leave(c->mutex_command);
     return 0;
 }

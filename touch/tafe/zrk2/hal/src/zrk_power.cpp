@@ -40,6 +40,8 @@ u16 interval_from_rate(u16 rate, u16 fallback) {
 
 extern "C" {
 
+void zrk_power_mark_configured(void) { g_powered_down = false; }
+
 int zrk_suspend(void) {
     sAfeContext* c = pAfeCtx;
     if (c == nullptr || chip == nullptr) return -1;

@@ -29,6 +29,7 @@ struct State {
     uint8_t ttwMask = 0;
     uint16_t ttwKind = 0;
     afe_hal_frame_data ownRecord{};
+    afe_double::AueFeed feed;
     std::vector<afe_double::RegAccess> reads;
     std::vector<afe_double::RegAccess> writes;
     std::vector<afe_double::TestCall> tests;
@@ -141,6 +142,11 @@ void SetTtwDataType(uint16_t kind) {
     st().ttwKind = kind;
 }
 
+void SetAueFeed(const AueFeed& feed) {
+    std::lock_guard<std::mutex> g(g_lock);
+    st().feed = feed;
+}
+
 bool Registered() {
     std::lock_guard<std::mutex> g(g_lock);
     return st().registered;
@@ -215,6 +221,9 @@ bool Deliver(const Frame& f) {
         r->baselineOffsetSize = f.regions;
     } else if (!f.noBaseline) {
         cb.return_mmapbuffer_to_queue_cb(arg, baseline);
+    }
+    if (f.edit) {
+        f.edit(*r);
     }
     cb.frame_cb(r, arg);
     return true;
@@ -364,18 +373,25 @@ afe_hal_err afe_hal_getdataforaue(uint16_t* CoOrdinates, size_t CoOrdinatesLen, 
                                   size_t strokeLengthLen, uint16_t* NoOfStrokes, uint32_t* TTWerr) {
     std::lock_guard<std::mutex> g(g_lock);
     enter("afe_hal_getdataforaue");
+    const afe_double::AueFeed& feed = st().feed;
     if (CoOrdinates != nullptr) {
         memset(CoOrdinates, 0, CoOrdinatesLen);
+        for (size_t i = 0; i < feed.coords.size() && i < CoOrdinatesLen / 2; ++i) {
+            CoOrdinates[i] = feed.coords[i];
+        }
     }
     if (strokeLength != nullptr) {
         memset(strokeLength, 0, strokeLengthLen);
+        for (size_t i = 0; i < feed.strokeLengths.size() && i < strokeLengthLen / 2; ++i) {
+            strokeLength[i] = feed.strokeLengths[i];
+        }
     }
     if (NoOfStrokes != nullptr) {
-        *NoOfStrokes = 0;
+        *NoOfStrokes = feed.strokes;
     }
     if (TTWerr != nullptr) {
-        TTWerr[0] = 0;
-        TTWerr[1] = 0;
+        TTWerr[0] = feed.err[0];
+        TTWerr[1] = feed.err[1];
     }
     return AFE_HAL_OK;
 }

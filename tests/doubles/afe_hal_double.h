@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,19 @@ struct Frame {
     bool ownRecord = false;
     // Take no baseline buffer at all (a record of the driver's own path).
     bool noBaseline = false;
+    // Last changes to the filled record before it is handed over.
+    std::function<void(afe_hal_frame_data&)> edit;
 };
+
+// The touch-to-wake feed answered by afe_hal_getdataforaue (zeros when
+// none was set): coordinates, stroke lengths, stroke count, error pair.
+struct AueFeed {
+    std::vector<uint16_t> coords;
+    std::vector<uint16_t> strokeLengths;
+    uint16_t strokes = 0;
+    uint32_t err[2] = {0, 0};
+};
+void SetAueFeed(const AueFeed& feed);
 
 // Regions with every part absent but the 2D primary {0, bytes}.
 AfeMemoryMappedBufferType PrimaryOnly(int16_t bytes);

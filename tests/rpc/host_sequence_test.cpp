@@ -15,6 +15,12 @@
 namespace {
 
 // Collects what a host event thread receives.
+// The log packet an event pointed at, as read when the event arrived.
+struct Packet {
+    std::vector<uint8_t> bytes;
+    bool dspAddrReadable = false;
+};
+
 class EventThread {
 public:
     EventThread(touchd::Client& client, uint32_t handle) {
@@ -29,6 +35,17 @@ public:
                     cv_.notify_all();
                     return;
                 }
+                // The packet lives in a ring buffer the next fetch hands back
+                // to the library, so it is read now, as a host would.
+                Packet p;
+                if (ev.logInfoPresent && ev.logSize >= 12) {
+                    const auto* pkt = static_cast<const uint8_t*>(
+                        zipcall_hooks_host_ptr(ev.logAddr, ev.logSize));
+                    if (pkt != nullptr) p.bytes.assign(pkt, pkt + ev.logSize);
+                    p.dspAddrReadable =
+                        zipcall_hooks_host_ptr(ev.logAddr - ZIPCALL_HOST_ADDR_OFFSET, 12) != nullptr;
+                }
+                packets_.push_back(std::move(p));
                 events_.push_back(std::move(ev));
                 cv_.notify_all();
             }
@@ -47,11 +64,16 @@ public:
         thread_.join();
         return last_;
     }
+    std::vector<Packet> Packets() {
+        std::lock_guard<std::mutex> g(lock_);
+        return packets_;
+    }
 
 private:
     std::mutex lock_;
     std::condition_variable cv_;
     std::vector<touchd::Event> events_;
+    std::vector<Packet> packets_;
     bool done_ = false;
     int last_ = 0;
     std::thread thread_;
@@ -82,6 +104,7 @@ protected:
 
     struct Outcome {
         std::vector<touchd::Event> frameEvents;  // before the stop's event
+        std::vector<Packet> packets;              // one per frame event
         bool loggingOn = false;
     };
 
@@ -134,6 +157,8 @@ protected:
             got.pop_back();
         }
         o.frameEvents = got;
+        o.packets = getter.Packets();
+        o.packets.resize(got.size());
 
         // De-initialisation ends the blocked call with 3.
         EXPECT_EQ(client_->DeInit(h), 0);
@@ -166,11 +191,10 @@ protected:
                 ASSERT_EQ(ev.logInfoPresent, 1);
                 ASSERT_GE(ev.logSize, 12u);
                 // A host address: readable through the host's view only.
-                const uint8_t* pkt = static_cast<const uint8_t*>(
-                    zipcall_hooks_host_ptr(ev.logAddr, ev.logSize));
-                ASSERT_NE(pkt, nullptr);
-                EXPECT_EQ(zipcall_hooks_host_ptr(ev.logAddr - ZIPCALL_HOST_ADDR_OFFSET, 12),
-                          nullptr);
+                const Packet& p = o.packets[i];
+                ASSERT_EQ(p.bytes.size(), ev.logSize);
+                EXPECT_FALSE(p.dspAddrReadable);
+                const uint8_t* pkt = p.bytes.data();
                 EXPECT_EQ(zipcall::rd32(pkt, 0), 0xA000u);
                 touchd::LogPacket lp;
                 ASSERT_TRUE(touchd::DecodeLogPacket(pkt, ev.logSize, &lp));

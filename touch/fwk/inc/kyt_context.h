@@ -77,6 +77,11 @@ typedef struct kytLogging {
     MM_HANDLE mLogBufferLock;
     uint32_t nFreeBuffers;
     bool bLogBufSentToClient;
+    // Which buffers the host holds (bit i: buffer i), so that the free count
+    // stays exact and no packet goes into a held buffer; and the buffer of
+    // the event handed out last.
+    uint32_t nHostHeldMask;
+    int32_t nLogBufSentIdx;
 } kytLogging;
 
 typedef struct kyt_shared_config {

@@ -23,14 +23,20 @@ kytStatus KytThread_ExecuteStop(kyt* pKyt);
 
 // Frame handlers, one per kind of frame. Each pops its frame with
 // KytThread_GetPoppedBuffer and gives it back with KytThread_ReleaseFrame.
-void KytThread_ExecuteGetFrame(kyt* pKyt);
+kytStatus KytThread_ExecuteGetFrame(kyt* pKyt);
 void KytThread_ExecuteTTW(kyt* pKyt);
 void KytThread_ExecuteTestDataFrame(kyt* pKyt);
-void KytThread_ExecuteGetFrame_Idle_TTW(kyt* pKyt);
+kytStatus KytThread_ExecuteGetFrame_Idle_TTW(kyt* pKyt);
 
-// Processing of one popped active frame (sAfeHalFrameData); the frame is
-// released by the caller afterwards.
-void KytThread_ProcessActiveFrame(kyt* pKyt, afe_hal_frame_data* pFrame);
+// Steps of the active-frame path.
+kytStatus KytThread_ExecuteNoiseMitigation(kyt* pKyt);
+kytStatus KytThread_EnterIdleMode(kyt* pKyt);
+kytStatus KytThread_ExitIdleMode(kyt* pKyt, afe_hal_frame_data* pAfeHalFrameData);
+// Records the frame's AFE setting for the algorithms and the frame
+// geometry; the report rate (0 for a zero scan interval).
+uint32_t KytThread_RecordAfeSetting(kyt* pKyt, const afe_hal_frame_data* pFrame);
+// The idle and lift counters start again (a new framework thread).
+void KytThread_ResetFrameCounters(void);
 
 // Fills a frame-data record for the client from the touch-to-wake block and,
 // on the big-image path, the current event and the delta frame.

@@ -497,12 +497,8 @@ extern "C" kytStatus Kyt_Stop(kytHandle handle) {
 
 namespace {
 
-// Hands out a popped event and remembers whether it carries a log buffer.
-void handOut(KytCtxt_bImg* b, const kytEvent* ev) {
-    MM_CriticalSection_Enter(b->sLogging.mLogBufferLock);
-    b->sLogging.bLogBufSentToClient = ev->sLogInfoPresent != 0;
-    MM_CriticalSection_Leave(b->sLogging.mLogBufferLock);
-}
+// Hands out a popped event and remembers the log buffer it carries.
+void handOut(kyt* p, const kytEvent* ev) { KytLog_EventHandedOut(p, ev); }
 
 }  // namespace
 
@@ -530,20 +526,12 @@ extern "C" kytStatus Kyt_GetTouchEvent(kytHandle handle, kytEvent* pEvent) {
     MM_CriticalSection_Leave(b->mStateLock);
 
     // The buffer of the event handed out last is the host's no longer.
-    kytLogging& lg = b->sLogging;
-    MM_CriticalSection_Enter(lg.mLogBufferLock);
-    if (lg.sLoggingEnabled && lg.bLogBufSentToClient) {
-        if (lg.nFreeBuffers < lg.sLogParameters.bufCnt) {
-            lg.nFreeBuffers++;
-        }
-        lg.bLogBufSentToClient = false;
-    }
-    MM_CriticalSection_Leave(lg.mLogBufferLock);
+    KytLog_ReturnSentBuffer(handle);
 
     kytStatus st = KYT_S_SUCCESS;
     MM_SignalQ_Reset(b->mTouchEventSignalQ, TOUCH_EVENT_SIGNAL);
     if (PQ_Pop(b->mTouchEventQ, pEvent) == 1) {
-        handOut(b, pEvent);
+        handOut(handle, pEvent);
     } else {
         for (;;) {
             uint32_t sig = 0;
@@ -556,7 +544,7 @@ extern "C" kytStatus Kyt_GetTouchEvent(kytHandle handle, kytEvent* pEvent) {
             }
             if (sig == TOUCH_EVENT_SIGNAL) {
                 if (PQ_Pop(b->mTouchEventQ, pEvent) == 1) {
-                    handOut(b, pEvent);
+                    handOut(handle, pEvent);
                     break;
                 }
                 // A stale wake-up: never report an event that is not there.

@@ -2,6 +2,8 @@
 // host and the DSP. Sized, mapped and released here.
 #include "kyt_log_ring.h"
 
+#include <string.h>
+
 #include "kyt_algo.h"
 #include "kyt_internal.h"
 #include "zipcall.h"
@@ -9,35 +11,138 @@
 namespace {
 
 #define API_TRACE(code) KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, (code))
-
-uint32_t r4(uint32_t v) { return (v + 3u) & ~3u; }
+#define FORM_TRACE(code) KytDebugTrace(KYT_AREA_FWK, KYT_FILE_THREAD, (code))
 
 unsigned hi(uint64_t v) { return (unsigned)(v >> 32); }
 unsigned lo(uint64_t v) { return (unsigned)(v & 0xFFFFFFFFu); }
 
-}  // namespace
+// --- Which buffers the host holds. All under mLogBufferLock. ---
 
-extern "C" kytStatus kyt_getLogPktSize(const kytLogConfigParams* pLogParams, uint16_t* pLogPktSize) {
-    if (pLogParams == nullptr || pLogPktSize == nullptr) {
-        return KYT_S_EBADPARAM;
+bool held(const kytLogging& lg, uint32_t i) { return (lg.nHostHeldMask >> i) & 1u; }
+
+// The free count follows the held set; the index moves to a free buffer
+// (from `from` on, wrapping) whenever the one it points at is held.
+void settle(kytLogging& lg, uint32_t from) {
+    const uint32_t cnt = lg.sLogParameters.bufCnt;
+    lg.nFreeBuffers = cnt - (uint32_t)__builtin_popcount(lg.nHostHeldMask);
+    if (cnt == 0 || lg.nFreeBuffers == 0) {
+        return;
     }
-    const uint32_t T = pLogParams->numTxLine, R = pLogParams->numRxLine, N = pLogParams->numNoiseLine;
-    const uint32_t ST = pLogParams->numSelfCapTxScan, SR = pLogParams->numSelfCapRxScan;
-    const uint32_t B = pLogParams->numButtons, M = pLogParams->numSharedMemSize;
-    const uint32_t A = pLogParams->nAlgoLogPktSize;
-    const uint32_t S = r4(2 * R * (T + N) + 28) + r4(2 * R * SR + 8) + r4(2 * T * ST + 8) + r4(2 * ST) +
-                       r4(2 * B * SR + 8) + r4(2 * B * N + 8) + r4(2 * B);
-    const uint32_t afe = 2 * S + r4(M + 4) + 2588;
-    const uint32_t idle = 2 * S + r4(M + 4) + 156;
-    const uint32_t size = (afe > idle ? afe : idle) + A + 1056;
-    // A bound that does not fit 16 bits would wrap to a buffer too small
-    // for the packets written into it.
-    if (size > 0xFFFFu) {
-        return KYT_S_EFAIL;
+    if (lg.nLogBufIdx >= 0 && (uint32_t)lg.nLogBufIdx < cnt && !held(lg, (uint32_t)lg.nLogBufIdx)) {
+        return;
     }
-    *pLogPktSize = (uint16_t)size;
-    return KYT_S_SUCCESS;
+    for (uint32_t k = 0; k < cnt; ++k) {
+        const uint32_t i = (from + k) % cnt;
+        if (!held(lg, i)) {
+            lg.nLogBufIdx = (int32_t)i;
+            return;
+        }
+    }
 }
+
+// Buffer index of an event's log reference; -1 when it names no buffer of
+// the live region.
+int32_t bufferOf(const KytCtxt_bImg* b, const kytEvent* ev) {
+    const kytLogParams& lp = b->sLogging.sLogParameters;
+    if (ev == nullptr || !ev->sLogInfoPresent || !b->bLogRegionMapped || lp.bufSize == 0) {
+        return -1;
+    }
+    const uint64_t a = ev->sLogEventInfo.pBufMem;
+    if (a < lp.Vapps || a - lp.Vapps >= lp.totalAllocatedSize || (a - lp.Vapps) % lp.bufSize != 0) {
+        return -1;
+    }
+    return (int32_t)((a - lp.Vapps) / lp.bufSize);
+}
+
+void releaseBuffer(KytCtxt_bImg* b, int32_t i) {
+    kytLogging& lg = b->sLogging;
+    if (i < 0 || !held(lg, (uint32_t)i)) {
+        return;
+    }
+    lg.nHostHeldMask &= ~(1u << i);
+    settle(lg, (uint32_t)lg.nLogBufIdx);
+}
+
+// The buffer to write now, or -1.
+int32_t writableBuffer(const kytLogging& lg, const KytCtxt_bImg* b) {
+    if (!b->bLogRegionMapped || lg.nFreeBuffers == 0 || lg.nLogBufIdx < 0 ||
+        (uint32_t)lg.nLogBufIdx >= lg.sLogParameters.bufCnt || held(lg, (uint32_t)lg.nLogBufIdx)) {
+        return -1;
+    }
+    return lg.nLogBufIdx;
+}
+
+uint8_t* dspAddress(const kytLogParams& lp, int32_t i) {
+    return reinterpret_cast<uint8_t*>((uintptr_t)(lp.Vovra + (uint64_t)i * lp.bufSize));
+}
+
+uint32_t writeRoom(const kytLogParams& lp) { return lp.bufSize < 0xFFFFu ? lp.bufSize : 0xFFFFu; }
+
+// Write parameters common to every frame packet.
+void baseParams(kyt* p, const afe_hal_frame_data* f, kytLogPktWriteParams* w) {
+    KytCtxt_bImg* b = p->pBImgCtxt;
+    memset(w, 0, sizeof(*w));
+    w->numTxLine = (uint16_t)b->mConfigParams.lcd.numTxLine;
+    w->numRxLine = (uint16_t)b->mConfigParams.lcd.numRxLine;
+    w->nFrameHeight = b->nFrameHeight;
+    w->nFrameWidth = b->nFrameWidth;
+    w->nNoiseSenseUnitsFreqShift = b->sAfeHalHwCap.num_noise_unit_freq_shift;
+    w->nFrameId = f->frame_id;
+    w->nTime = f->time_us;
+    w->numSelfRxScan = f->numSelfRxScan;
+    w->numSelfTxScan = f->numSelfTxScan;
+    w->numIdleSelfRxScan = f->numIdleSelfRxScan;
+    w->numIdlePartialScan = f->numIdlePartialScan;
+    w->numTTWSelfRxScan = f->numTTWSelfRxScan;
+    w->numTTWPartialScan = f->numTTWPartialScan;
+    w->numBkgndScan = f->numBkgndScan;
+    w->numButton = f->numButton;
+    w->numButtonPrimaryScan = f->numButtonPrimaryScan;
+    w->numButtonTx = f->numButtonTx;
+    w->pAfeRawFrame = f->frame;
+    w->bUseOffset = f->bUseOffset;
+    w->dataOffsetSize = f->dataOffsetSize;
+    w->baselineOffsetSize = f->baselineOffsetSize;
+    w->afeFrameType = f->frame_type;
+    w->sUXEvent = b->sEvent;
+    w->pAlgoOutput = &b->sOutput;
+    w->nLogBufSize = writeRoom(b->sLogging.sLogParameters);
+    w->nAfeBufSize = b->sAfeHalBufferSize.mmap_size;
+}
+
+void setReference(KytCtxt_bImg* b, int32_t i, uint16_t len) {
+    const kytLogParams& lp = b->sLogging.sLogParameters;
+    kytEvent& ev = b->sCurrentTouchEvent;
+    ev.sLogInfoPresent = 1;
+    ev.sLogEventInfo.pBufMem = lp.Vapps + (uint64_t)i * lp.bufSize;
+    ev.sLogEventInfo.pBufMemLen = len;
+}
+
+void clearReference(KytCtxt_bImg* b) {
+    kytEvent& ev = b->sCurrentTouchEvent;
+    ev.sLogInfoPresent = 0;
+    ev.sLogEventInfo.pBufMem = 0;
+    ev.sLogEventInfo.pBufMemLen = 0;
+}
+
+// Steps 1 to 3 of both packet-forming functions: the buffer to write, or -1
+// with the reference cleared. Called with mLogBufferLock held.
+int32_t pickBuffer(KytCtxt_bImg* b) {
+    kytLogging& lg = b->sLogging;
+    if (!lg.sLoggingEnabled) {
+        clearReference(b);
+        return -1;
+    }
+    const int32_t i = writableBuffer(lg, b);
+    if (i < 0) {
+        clearReference(b);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : No free log buffers to log data! Skipping logging!!");
+        FORM_TRACE(0x71);
+    }
+    return i;
+}
+
+}  // namespace
 
 extern "C" kytStatus Kyt_GetLogBufSize(kytHandle pKyt_uImg, uint32_t* pBufSizeTotal) {
     TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_GetLogBufSize() : E");
@@ -113,6 +218,9 @@ extern "C" void Kyt_AllocateLogBuffers(kyt* pKyt) {
     lp.Vapps = vapps;
     b->sLogging.nFreeBuffers = KYT_LOG_BUF_COUNT;
     b->sLogging.nLogBufIdx = 0;
+    b->sLogging.nHostHeldMask = 0;
+    b->sLogging.bLogBufSentToClient = false;
+    b->sLogging.nLogBufSentIdx = -1;
     b->bLogRegionMapped = true;
     MM_CriticalSection_Leave(b->sLogging.mLogBufferLock);
     TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_AllocateLogBuffers() : Exit");
@@ -135,6 +243,8 @@ extern "C" void Kyt_FreeLogBuffers(kyt* pKyt) {
     b->sLogging.nFreeBuffers = 0;
     b->sLogging.nLogBufIdx = 0;
     b->sLogging.bLogBufSentToClient = false;
+    b->sLogging.nHostHeldMask = 0;
+    b->sLogging.nLogBufSentIdx = -1;
     if (ovra_release_mmap(vovra, (int64_t)lp.totalAllocatedSize) != 0) {
         TOUCH_LOG(TOUCH_LOG_FATAL,
                   "[FWK] : [Kyt_FreeLogBuffers]: ovra_release_mmap failed!pLogProp->Vovra:0x%x%08x, size:%d",
@@ -149,4 +259,310 @@ extern "C" void Kyt_FreeLogBuffers(kyt* pKyt) {
         API_TRACE(0x191);
     }
     TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_FreeLogBuffers() : Exit");
+}
+
+extern "C" int Kyt_CheckAndFormLogPacket(kytHandle pKyt_uImg, afe_hal_frame_data* f) {
+    if (pKyt_uImg == nullptr || pKyt_uImg->pBImgCtxt == nullptr || f == nullptr) {
+        return 0;
+    }
+    KytCtxt_bImg* b = pKyt_uImg->pBImgCtxt;
+    kytLogging& lg = b->sLogging;
+    MM_CriticalSection_Enter(lg.mLogBufferLock);
+    const int32_t i = pickBuffer(b);
+    if (i >= 0) {
+        const env_afe_setting_type& s = b->input.currAfeSetting;
+        kytLogAfeParams afe{};
+        afe.nScanRate = (uint32_t)s.reportRate;
+        afe.nReportRate = (uint32_t)s.reportRate;
+        afe.eScanMode = s.scanMode;
+        afe.nOpPtIdx = s.opPtIndex;
+        afe.ePowerMode = s.powerMode;
+        afe.nBurstFreq = f->burst_freq;
+        kytLogMCUParams mcu{};
+        kytLogSharedMemoryInfo shm{};
+        kytLogPktWriteParams w;
+        baseParams(pKyt_uImg, f, &w);
+        w.pAfeParams = &afe;
+        if (f->bMCUMemoryStateLogging) {
+            mcu = {f->mcuState.nScanType,  f->mcuState.nFrameRate, f->mcuState.nReserved1,
+                   f->mcuState.nReserved2, f->mcuState.nReserved3, f->mcuState.nReserved4};
+            shm = {f->sharedMemSaddr, f->shared_mem_size, f->time_us};
+            w.pMCUParams = &mcu;
+            w.pMCUSharedMemParams = &shm;
+            w.pSharedMemory = f->memdump;
+            w.sharedmemorySize = b->nSharedMemSize;
+        }
+        w.pAfeBaselineFrame = f->bBlUpdate != 0 ? f->baseline : nullptr;
+        w.pAfeBscanTag = &f->bscan_tag;
+        if (lg.nLogMask != 0 && lg.sVisualizationBuffer != nullptr) {
+            const int vis = KytAlgo_GetVisualizationPktSize(pKyt_uImg);
+            w.nAlgoLogPktSize = (uint16_t)(vis > 0 && vis <= 0xFFFF ? vis : 0);
+        }
+        w.pAlgoLogBuffer = lg.sVisualizationBuffer;
+        uint16_t len = 0;
+        if (kyt_writeLogPkt(reinterpret_cast<int8_t*>(dspAddress(lg.sLogParameters, i)), &w, &len) !=
+            KYT_S_SUCCESS) {
+            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteGetFrame() : Unable to write logpacket!");
+            FORM_TRACE(0x70);
+        }
+        setReference(b, i, len);
+    }
+    MM_CriticalSection_Leave(lg.mLogBufferLock);
+    return 0;
+}
+
+extern "C" int Kyt_CheckAndFormAfeIdleTTWLogPacket(kytHandle pKyt_uImg, afe_hal_frame_data* f) {
+    if (pKyt_uImg == nullptr || pKyt_uImg->pBImgCtxt == nullptr || f == nullptr) {
+        return 0;
+    }
+    KytCtxt_bImg* b = pKyt_uImg->pBImgCtxt;
+    kytLogging& lg = b->sLogging;
+    MM_CriticalSection_Enter(lg.mLogBufferLock);
+    const int32_t i = pickBuffer(b);
+    if (i >= 0) {
+        const env_afe_setting_type& s = b->input.currAfeSetting;
+        kytLogAfeParams afe{};
+        afe.nScanRate = (uint32_t)s.reportRate;
+        afe.nReportRate = (uint32_t)s.reportRate;
+        afe.eScanMode = s.scanMode;
+        afe.nOpPtIdx = s.opPtIndex;
+        afe.ePowerMode = s.powerMode;
+        afe.nBurstFreq = f->burst_freq;
+        kytLogMCUParams mcu{};
+        kytLogSharedMemoryInfo shm{};
+        kytLogStrokePoints point{};
+        kytLogPktWriteParams w;
+        baseParams(pKyt_uImg, f, &w);
+        w.pAfeParams = &afe;
+        if (f->bMCUMemoryStateLogging) {
+            mcu = {f->mcuState.nScanType,  f->mcuState.nFrameRate, f->mcuState.nReserved1,
+                   f->mcuState.nReserved2, f->mcuState.nReserved3, f->mcuState.nReserved4};
+            shm = {f->sharedMemSaddr, b->nSharedMemSize, f->time_us};
+            w.pMCUParams = &mcu;
+            w.pMCUSharedMemParams = &shm;
+            w.pSharedMemory = f->memdump;
+            w.sharedmemorySize = b->nSharedMemSize;
+        }
+        w.pAfeBaselineFrame = f->bBlUpdate != 0 ? f->baseline : nullptr;
+        if (f->bLogGestureperFrame) {
+            point = {f->gesture_point.nX, f->gesture_point.nY};
+            w.pStrokePoint = &point;
+        }
+        if (f->bLogTTWGestureInfo) {
+            w.pGestureInfo = &f->Gestures;
+            w.nFrameId = 0;
+        }
+        uint16_t len = 0;
+        if (kyt_writeLogPkt_IdleTTWLogging(reinterpret_cast<int8_t*>(dspAddress(lg.sLogParameters, i)), &w,
+                                           &len) != KYT_S_SUCCESS) {
+            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteGetFrame_Idle_TTW() : Unable to write logpacket!");
+            FORM_TRACE(0x72);
+        }
+        setReference(b, i, len);
+    }
+    MM_CriticalSection_Leave(lg.mLogBufferLock);
+    return 0;
+}
+
+extern "C" void KytLog_FormTestFramePacket(kyt* p, const afe_hal_frame_data* f, const vrex_output_type* out) {
+    KytCtxt_bImg* b = p->pBImgCtxt;
+    kytLogging& lg = b->sLogging;
+    MM_CriticalSection_Enter(lg.mLogBufferLock);
+    if (!lg.sLoggingEnabled) {
+        b->sCurrentTouchEvent.sLogInfoPresent = 0;
+    } else {
+        // Only into a buffer the host does not hold, and without moving the
+        // ring: no event takes this packet to the host.
+        const int32_t i = writableBuffer(lg, b);
+        if (i < 0) {
+            clearReference(b);
+            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : No free log buffers to log data! Skipping logging!!");
+            FORM_TRACE(0x73);
+        } else {
+            kytLogPktWriteParams w;
+            baseParams(p, f, &w);
+            w.nNoiseSenseUnitsFreqShift = 0;
+            w.numIdleSelfRxScan = 0;
+            w.numIdlePartialScan = 0;
+            w.numTTWSelfRxScan = 0;
+            w.numTTWPartialScan = 0;
+            w.pAlgoLogBuffer = lg.sVisualizationBuffer;
+            w.nAlgoLogPktSize = 0;
+            w.pAlgoOutput = out;
+            uint16_t len = 0;
+            if (kyt_writeLogPkt(reinterpret_cast<int8_t*>(dspAddress(lg.sLogParameters, i)), &w, &len) !=
+                KYT_S_SUCCESS) {
+                TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteTestDataFrame() : Unable to write logpacket!");
+                FORM_TRACE(0x74);
+            }
+            setReference(b, i, len);
+        }
+    }
+    MM_CriticalSection_Leave(lg.mLogBufferLock);
+}
+
+extern "C" void KytLog_EventQueued(kyt* p, const kytEvent* ev) {
+    KytCtxt_bImg* b = p->pBImgCtxt;
+    kytLogging& lg = b->sLogging;
+    MM_CriticalSection_Enter(lg.mLogBufferLock);
+    // The event goes to the host with its reference whatever the switch
+    // says now, so its buffer is the host's until the fetch after it.
+    const int32_t i = bufferOf(b, ev);
+    if (i >= 0 && !held(lg, (uint32_t)i)) {
+        lg.nHostHeldMask |= 1u << i;
+        lg.nLogBufIdx = (int32_t)(((uint32_t)i + 1u) % lg.sLogParameters.bufCnt);
+        settle(lg, (uint32_t)lg.nLogBufIdx);
+    }
+    MM_CriticalSection_Leave(lg.mLogBufferLock);
+}
+
+extern "C" void KytLog_EventDiscarded(kyt* p, const kytEvent* ev) {
+    KytCtxt_bImg* b = p->pBImgCtxt;
+    MM_CriticalSection_Enter(b->sLogging.mLogBufferLock);
+    releaseBuffer(b, bufferOf(b, ev));
+    MM_CriticalSection_Leave(b->sLogging.mLogBufferLock);
+}
+
+extern "C" void KytLog_ReturnSentBuffer(kyt* p) {
+    KytCtxt_bImg* b = p->pBImgCtxt;
+    kytLogging& lg = b->sLogging;
+    MM_CriticalSection_Enter(lg.mLogBufferLock);
+    // Counted once: a call that hands out nothing returns nothing more.
+    if (lg.bLogBufSentToClient) {
+        releaseBuffer(b, lg.nLogBufSentIdx);
+        lg.bLogBufSentToClient = false;
+        lg.nLogBufSentIdx = -1;
+    }
+    MM_CriticalSection_Leave(lg.mLogBufferLock);
+}
+
+extern "C" void KytLog_EventHandedOut(kyt* p, const kytEvent* ev) {
+    KytCtxt_bImg* b = p->pBImgCtxt;
+    kytLogging& lg = b->sLogging;
+    MM_CriticalSection_Enter(lg.mLogBufferLock);
+    const int32_t i = bufferOf(b, ev);
+    if (i >= 0 && held(lg, (uint32_t)i)) {
+        // A concurrent getter may not have given its buffer back yet.
+        if (lg.bLogBufSentToClient) {
+            releaseBuffer(b, lg.nLogBufSentIdx);
+        }
+        lg.bLogBufSentToClient = true;
+        lg.nLogBufSentIdx = i;
+    }
+    MM_CriticalSection_Leave(lg.mLogBufferLock);
+}
+
+extern "C" bool KytLog_NextBuffer(kyt* p, uint8_t** ppDsp, uint64_t* pVapps, uint32_t* pSize) {
+    KytCtxt_bImg* b = p->pBImgCtxt;
+    kytLogging& lg = b->sLogging;
+    if (!lg.sLoggingEnabled) {
+        return false;
+    }
+    const int32_t i = writableBuffer(lg, b);
+    if (i < 0) {
+        return false;
+    }
+    const kytLogParams& lp = lg.sLogParameters;
+    if (ppDsp != nullptr) {
+        *ppDsp = dspAddress(lp, i);
+    }
+    if (pVapps != nullptr) {
+        *pVapps = lp.Vapps + (uint64_t)i * lp.bufSize;
+    }
+    if (pSize != nullptr) {
+        *pSize = writeRoom(lp);
+    }
+    return true;
+}
+
+extern "C" kytStatus Kyt_ToggleLogging(kytHandle pKyt_uImg, uint8_t nEnableOrDisable) {
+    static const char* fn = "Kyt_ToggleLogging";
+    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_ToggleLogging() : E, called with flag:%d", (int)nEnableOrDisable);
+    KytHandleRef ref(pKyt_uImg);
+    KytCtxt_bImg* b = ref.bimg();
+    if (b == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_ToggleLogging() : KYT Handle is NULL");
+        API_TRACE(0x140);
+        return KYT_S_EFAIL;
+    }
+    // The lock and the region exist only from Kyt_Init to Kyt_DeInit.
+    if (!KytComponents_Enter(pKyt_uImg)) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s:Log buffers not allocated, cannot enable logging!", fn);
+        API_TRACE(0x141);
+        return KYT_S_EFAIL;
+    }
+    kytLogging& lg = b->sLogging;
+    kytStatus st = KYT_S_SUCCESS;
+    MM_CriticalSection_Enter(lg.mLogBufferLock);
+    const int current = lg.sLoggingEnabled ? 1 : 0;
+    if (!b->bLogRegionMapped || lg.sLogParameters.Vovra == 0) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s:Log buffers not allocated, cannot enable logging!", fn);
+        API_TRACE(0x141);
+        st = KYT_S_EFAIL;
+    } else if ((int)(int8_t)nEnableOrDisable == current) {
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[FWK] : Kyt_ToggleLogging(): Logging already in correct state! Doing nothing! Current:%d, Requested:%d",
+                  current, (int)(int8_t)nEnableOrDisable);
+        API_TRACE(0x142);
+        st = KYT_S_EFAIL;
+    } else {
+        lg.sLoggingEnabled = !lg.sLoggingEnabled;
+        pKyt_uImg->sLoggingEnabled_uImg = lg.sLoggingEnabled;
+        if (!lg.sLoggingEnabled) {
+            // The ring starts again at buffer 0, but buffers the host still
+            // holds stay counted as held until they come back.
+            lg.nLogBufIdx = 0;
+            settle(lg, 0);
+        }
+    }
+    MM_CriticalSection_Leave(lg.mLogBufferLock);
+    KytComponents_Leave(pKyt_uImg);
+    if (st == KYT_S_SUCCESS) {
+        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_ToggleLogging() : X");
+    }
+    return st;
+}
+
+extern "C" kytStatus Kyt_SetLogMask(kytHandle pKyt_uImg, uint32_t nLogMask) {
+    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_SetLogMask() : Entered with mask 0x%x", (unsigned)nLogMask);
+    KytHandleRef ref(pKyt_uImg);
+    KytCtxt_bImg* b = ref.bimg();
+    if (b == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetLogMask() : KYT Handle is NULL");
+        API_TRACE(0x130);
+        return KYT_S_EFAIL;
+    }
+    kytStatus st;
+    if (KytComponents_Enter(pKyt_uImg)) {
+        // The library is not re-entrant and the frame path reads the mask:
+        // change both between frames.
+        MM_CriticalSection_Enter(b->mFrameLock);
+        MM_CriticalSection_Enter(b->sLogging.mLogBufferLock);
+        st = KytAlgo_SetLogMask(pKyt_uImg, nLogMask);
+        MM_CriticalSection_Leave(b->sLogging.mLogBufferLock);
+        MM_CriticalSection_Leave(b->mFrameLock);
+        KytComponents_Leave(pKyt_uImg);
+    } else {
+        st = KytAlgo_SetLogMask(pKyt_uImg, nLogMask);
+    }
+    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_SetLogMask() : Returned with %d", (int)st);
+    return st;
+}
+
+extern "C" kytStatus Kyt_GetConfigProperty(kytHandle pKyt_uImg, uint8_t* pBuffer, size_t nBufSize) {
+    KytHandleRef ref(pKyt_uImg);
+    KytCtxt_bImg* b = ref.bimg();
+    if (b == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_GetConfigProperty() : KYT Handle is NULL");
+        API_TRACE(0x150);
+        return KYT_S_EFAIL;
+    }
+    uint32_t need = 0;
+    kyt_getLogMetaDataPktSize(&need);
+    if (need > nBufSize) {
+        return KYT_S_ENOSWRES;
+    }
+    kytLogMetaDataParams mp{b->sAfeHalHwCap.power_mode};
+    const uint32_t room = nBufSize > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)nBufSize;
+    return kyt_writeLogMetaDataPkt(pBuffer, &mp, room);
 }

@@ -8,6 +8,7 @@
 #include "kyt_afe.h"
 #include "kyt_algo.h"
 #include "kyt_internal.h"
+#include "kyt_log_ring.h"
 #include "touch_platform.h"
 #include "kyt_power.h"
 
@@ -217,7 +218,14 @@ namespace {
 
 kytStatus callClient(kyt* p, bool bigImage, const char* failText, bool island) {
     kytFrameDataEvent ev;
-    KytThread_FillFrameDataEvent(p, bigImage, &ev);
+    if (bigImage) {
+        // The data kind is written by the frame callback on the SPI thread.
+        MM_CriticalSection_Enter(p->pBImgCtxt->mStateLock);
+        KytThread_FillFrameDataEvent(p, bigImage, &ev);
+        MM_CriticalSection_Leave(p->pBImgCtxt->mStateLock);
+    } else {
+        KytThread_FillFrameDataEvent(p, bigImage, &ev);
+    }
     kytStatus st = KYT_S_SUCCESS;
     KytFrameDataCallback& cb = p->sCallback;
     MM_CriticalSection_Enter(cb.mLock);
@@ -239,7 +247,7 @@ kytStatus callClient(kyt* p, bool bigImage, const char* failText, bool island) {
 }  // namespace
 
 extern "C" kytStatus KytThread_ExecuteCallback(kyt* pKyt) {
-    return callClient(pKyt, true, "[HAL] : AUE Callback Failed", false);
+    return callClient(pKyt, true, "[FWK] : KytThread_ExecuteCallback() : Callback execution failed!!!", false);
 }
 
 extern "C" kytStatus KytThread_ExecuteCallback_uimg(kyt* pKyt) {
@@ -275,59 +283,6 @@ extern "C" int KytThread_AFE_data_to_KYT_uimg(afe_hal_frame_data* data, void* pK
     KytThread_ExecuteTTW_uimg(p);
     KytThread_ExecuteCallback_uimg(p);
     return 0;
-}
-
-extern "C" void KytThread_ProcessActiveFrame(kyt* pKyt, afe_hal_frame_data* f) {
-    KytCtxt_bImg* b = pKyt->pBImgCtxt;
-    if (f->notify != 0) {
-        KytAfe_GetFrame(pKyt);
-    }
-    env_afe_setting_type& s = b->input.currAfeSetting;
-    s.scanMode = f->scan_mode;
-    s.opPtIndex = f->op_pt_index;
-    // The controller may report a zero interval; never divide by it.
-    s.reportRate = f->scan_interval != 0 ? (int)(1000000u / f->scan_interval) : 0;
-    s.powerMode = f->power_mode;
-    b->nFrameHeight = f->numTx;
-    b->nFrameWidth = f->numRx;
-    touch_ztrc_send_data("KYT_ALGO_PROCESSFRAME: ENTER; ID : %d", f->frame_id);
-    KytAlgo_ProcessFrame(pKyt);
-    touch_ztrc_send_data("KYT_ALGO_PROCESSFRAME: EXIT; ID : %d", f->frame_id);
-    b->sCurrentTouchEvent.sTouchEvent.frameID = f->frame_id;
-    KytAlgo_CopyTouchOutput(&b->sOutput.touchOutput, &b->sCurrentTouchEvent.sTouchEvent.sTouchOutput);
-}
-
-namespace {
-
-// Pops the oldest frame, runs the step and always gives the frame back.
-template <typename Fn>
-void handleFrame(kyt* p, Fn step) {
-    if (!KytThread_GetPoppedBuffer(p)) {
-        return;
-    }
-    KytCtxt_bImg* b = p->pBImgCtxt;
-    afe_hal_frame_data* f = b->sAfeHalFrameData;
-    step(f);
-    KytThread_ReleaseFrame(p, f);
-    b->sAfeHalFrameData = nullptr;
-}
-
-}  // namespace
-
-extern "C" void KytThread_ExecuteGetFrame(kyt* pKyt) {
-    handleFrame(pKyt, [pKyt](afe_hal_frame_data* f) { KytThread_ProcessActiveFrame(pKyt, f); });
-}
-
-extern "C" void KytThread_ExecuteTTW(kyt* pKyt) {
-    handleFrame(pKyt, [](afe_hal_frame_data*) {});
-}
-
-extern "C" void KytThread_ExecuteTestDataFrame(kyt* pKyt) {
-    handleFrame(pKyt, [](afe_hal_frame_data*) {});
-}
-
-extern "C" void KytThread_ExecuteGetFrame_Idle_TTW(kyt* pKyt) {
-    handleFrame(pKyt, [](afe_hal_frame_data*) {});
 }
 
 extern "C" kytStatus KytThread_ExecuteStart(kyt* pKyt) {
@@ -414,7 +369,11 @@ extern "C" kytStatus KytThread_ExecuteStop(kyt* pKyt) {
         memset(&ev, 0, sizeof(ev));
         ev.sTouchEvent.frameID = KYT_STOP_EVENT_FRAME_ID;
         ev.sTouchEvent.sTouchOutput.numFrame = 1;
-        PQ_Flush(b->mTouchEventQ);
+        // Events the host will never fetch give their log buffers back.
+        kytEvent dropped;
+        while (PQ_Pop(b->mTouchEventQ, &dropped) == 1) {
+            KytLog_EventDiscarded(pKyt, &dropped);
+        }
         if (PQ_Push(b->mTouchEventQ, &ev) == 1) {
             MM_SignalQ_Set(b->mTouchEventSignalQ, TOUCH_EVENT_SIGNAL);
         }
@@ -436,6 +395,7 @@ extern "C" int KytThread_Func(void* args) {
         return 1;
     }
     KytCtxt_bImg* b = p->pBImgCtxt;
+    KytThread_ResetFrameCounters();
     KytAFE_Register_Cb(p);
     TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : KytThread_Func() : Thread launch successful");
     MM_SignalQ_Set(b->mThreadResponseSignalQ, THREAD_RESPONSE_READY);

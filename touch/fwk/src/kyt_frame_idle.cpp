@@ -1,0 +1,131 @@
+// Frames that carry no touch report: idle and touch-to-wake scans (logged
+// and queued), touch-to-wake output for the gesture engine, and AFE test
+// frames (only logged).
+#include <string.h>
+
+#include "kyt_afe.h"
+#include "kyt_internal.h"
+#include "kyt_log_ring.h"
+#include "kyt_thread.h"
+
+namespace {
+
+#define HAL_TRACE() KytDebugTrace(KYT_AREA_AFE, KYT_FILE_THREAD, (uint16_t)__LINE__)
+#define FWK_TRACE() KytDebugTrace(KYT_AREA_FWK, KYT_FILE_THREAD, (uint16_t)__LINE__)
+
+// The current event (with this frame's log reference) onto the queue,
+// whatever the state.
+void pushIdleEvent(kyt* p, const char* fn) {
+    KytCtxt_bImg* b = p->pBImgCtxt;
+    kytEvent& ev = b->sCurrentTouchEvent;
+    MM_CriticalSection_Enter(b->mStateLock);
+    if (PQ_Push(b->mTouchEventQ, &ev) == 1) {
+        KytLog_EventQueued(p, &ev);
+        MM_SignalQ_Set(b->mTouchEventSignalQ, TOUCH_EVENT_SIGNAL);
+    } else {
+        TOUCH_LOG(TOUCH_LOG_ERR, "%s : Dropping frame %d, client not ready !!!", fn, (int)ev.sTouchEvent.frameID);
+        FWK_TRACE();
+    }
+    MM_CriticalSection_Leave(b->mStateLock);
+}
+
+void fetchFeed(kyt* p) {
+    KytAUEInfo& aue = p->sKytAueInfo;
+    uint32_t err[2] = {0, 0};
+    KytAFE_GetDataForAUE(aue.CoOrdinates, sizeof(aue.CoOrdinates), aue.StrokeLength, sizeof(aue.StrokeLength),
+                         &aue.NoOfStrokes, err);
+    // Only 15 stroke lengths are kept; the client must never index past them.
+    if (aue.NoOfStrokes > KYT_AUE_STROKE_LENGTHS) {
+        aue.NoOfStrokes = KYT_AUE_STROKE_LENGTHS;
+    }
+    aue.TTWerr = err[0];
+    aue.MCUTTWerr = err[1];
+}
+
+}  // namespace
+
+extern "C" kytStatus KytThread_ExecuteGetFrame_Idle_TTW(kyt* p) {
+    KytCtxt_bImg* b = p->pBImgCtxt;
+    if (!KytThread_GetPoppedBuffer(p)) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : KytThread_ExecuteGetFrame_Idle_TTW() : failed to pop the buffer");
+        HAL_TRACE();
+        return KYT_S_EBADPARAM;
+    }
+    afe_hal_frame_data* f = b->sAfeHalFrameData;
+    if (f == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : KytThread_ExecuteGetFrame_Idle_TTW() : sAfeHalFrameData is NULL");
+        HAL_TRACE();
+        return KYT_S_EBADPARAM;
+    }
+    KytThread_RecordAfeSetting(p, f);
+    Kyt_CheckAndFormAfeIdleTTWLogPacket(p, f);
+    pushIdleEvent(p, "[HAL] : KytThread_ExecuteGetFrame_Idle_TTW()");
+    KytThread_ReleaseFrame(p, f);
+    b->sAfeHalFrameData = nullptr;
+    return KYT_S_SUCCESS;
+}
+
+extern "C" void KytThread_ExecuteTTW(kyt* p) {
+    KytCtxt_bImg* b = p->pBImgCtxt;
+    if (!KytThread_GetPoppedBuffer(p)) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteTTW() : failed to pop the buffer");
+        FWK_TRACE();
+        return;
+    }
+    afe_hal_frame_data* f = b->sAfeHalFrameData;
+    if (f == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteTTW() : sAfeHalFrameData is NULL");
+        FWK_TRACE();
+        return;
+    }
+    // Written by the frame callback on the SPI thread.
+    MM_CriticalSection_Enter(b->mStateLock);
+    const uint16_t kind = p->sKytAueInfo.AUEDataType;
+    MM_CriticalSection_Leave(b->mStateLock);
+    switch (kind) {
+    case AUE_DATA_DOUBLE_TAP:
+        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : There is Double tap for AUE");
+        break;
+    case AUE_DATA_GESTURE_STROKES:
+        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : There is new gesture data for AUE");
+        fetchFeed(p);
+        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : pKyt_uImg->KytAUEInfo.AUEDataType = %x", (unsigned)kind);
+        break;
+    case AUE_DATA_GESTURE_ERROR:
+        fetchFeed(p);
+        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : There is GESTURE_ERROR for AUE  =0x%x", (unsigned)p->sKytAueInfo.TTWerr);
+        break;
+    default:
+        break;
+    }
+    if (f->bIdleTTWLogging) {
+        b->nSharedMemSize = f->shared_mem_size;
+        Kyt_CheckAndFormAfeIdleTTWLogPacket(p, f);
+        pushIdleEvent(p, "[FWK] : KytThread_ExecuteTTW()");
+    }
+    KytThread_ExecuteCallback(p);
+    KytThread_ReleaseFrame(p, f);
+    b->sAfeHalFrameData = nullptr;
+}
+
+extern "C" void KytThread_ExecuteTestDataFrame(kyt* p) {
+    KytCtxt_bImg* b = p->pBImgCtxt;
+    if (!KytThread_GetPoppedBuffer(p)) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteTestDataFrame() : failed to pop the buffer");
+        FWK_TRACE();
+        return;
+    }
+    afe_hal_frame_data* f = b->sAfeHalFrameData;
+    if (f == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteTestDataFrame() : sAfeHalFrameData is NULL");
+        FWK_TRACE();
+        return;
+    }
+    // One output frame, not dropped, without touch.
+    vrex_output_type out;
+    memset(&out, 0, sizeof(out));
+    out.touchOutput.numFrame = 1;
+    KytLog_FormTestFramePacket(p, f, &out);
+    KytThread_ReleaseFrame(p, f);
+    b->sAfeHalFrameData = nullptr;
+}

@@ -141,6 +141,12 @@ protected:
                 ADD_FAILURE() << "frame " << i << " not processed";
                 break;
             }
+            // The stop discards events nobody fetched yet, so each one is
+            // fetched before the next step.
+            if (getter.WaitFor(i).size() < i) {
+                ADD_FAILURE() << "event of frame " << i << " not fetched";
+                break;
+            }
         }
         // The stop's event comes after every frame event (the queue is FIFO),
         // so the getter has seen them all once it has the stop's.

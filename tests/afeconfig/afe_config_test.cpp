@@ -14,16 +14,14 @@
 #include "dak/dak_hooks.h"
 #include "zrk_afe_config.h"
 #include "zrk_afe_config_tables.h"
+#include "zrk_demo_setup.h"
 
 namespace {
 
 using cfgpkt::Entry;
 using cfgpkt::SubPacket;
 
-afe_hal_err Apply(const SubPacket& sub) {
-    cfgpkt::Bytes b = afecfg::Payload(sub);
-    return afe_hal_set_config(sub.id, b.data(), b.size());
-}
+afe_hal_err Apply(const SubPacket& sub) { return sim_support::ApplySubPacket(sub); }
 
 class AfeConfig : public ::testing::Test {
 protected:
@@ -35,7 +33,7 @@ protected:
 
     // The demo configuration applied, and a copy of each live record.
     void ApplyDemo() {
-        for (const SubPacket& s : afecfg::DemoSubPackets()) ASSERT_EQ(Apply(s), AFE_HAL_OK) << std::hex << s.id;
+        ASSERT_NO_FATAL_FAILURE(sim_support::ApplySubPackets(afecfg::DemoSubPackets()));
         dak_hook_log_clear();
     }
 };

@@ -23,11 +23,13 @@
 #include "kdv_drivers.h"
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
+#include "sim_platform.h"
 #include "touch_platform.h"
 #include "zrk_afe_config.h"
 #include "zrk_afe_context.h"
 #include "zrk_chip.h"
 #include "zrk_chip_access.h"
+#include "zrk_demo_setup.h"
 #include "zrk_kord_fw.h"
 #include "zrk_irq.h"
 
@@ -71,18 +73,12 @@ inline afe_hal_err TestPass() {
 class AfeHal : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim().reset_state();
-        touch_drv_hook_reset();
-        spi_drv_hook_reset();
-        kdv_hook_clear_failures();
+        sim_support::ResetSimPlatform();
         kdv_hook_clear_calls();
         model_ = sim::Zrk20hKordModel::attach();
         model_->set_dco_curve(5000, 20);
         model_->set_stop_delay(1);
-        afe_config_reset();
-        auto& cfg = zrk20h.config;
-        cfg.total = cfg.display2d = cfg.button = cfg.inusecfg = zrk_sensor_config{};
-        cfg.inuserawframe = cfg.inuseparsedframe = zrk_sensor_data_size{};
+        sim_support::ResetDriverConfig();
         {
             std::lock_guard<std::mutex> g(passes().mu);
             passes().passes = 0;
@@ -91,11 +87,7 @@ protected:
         afe_hal_set_spi_pass(TestPass);
         // The model selection outlives a close; every test detects afresh.
         chip = nullptr;
-        std::vector<cfgpkt::SubPacket> subs = afecfg::DemoSubPackets(afecfg::DemoPanel{});
-        for (const cfgpkt::SubPacket& s : subs) {
-            cfgpkt::Bytes b = afecfg::Payload(s);
-            ASSERT_EQ(afe_hal_set_config(s.id, b.data(), b.size()), AFE_HAL_OK) << std::hex << s.id;
-        }
+        ASSERT_NO_FATAL_FAILURE(sim_support::ApplySubPackets(afecfg::DemoSubPackets(afecfg::DemoPanel{})));
         // The host hands the Kord firmware over before the first start.
         DownloadFirmware();
         dak_hook_log_clear();

@@ -13,6 +13,7 @@
 #include "kdv/kdv_hooks.h"
 #include "mm_memory.h"
 #include "rovo/kdv_registry.h"
+#include "sim_platform.h"
 #include "touch_platform.h"
 #include "zrk_chip_access.h"
 
@@ -31,10 +32,7 @@ inline uint16_t le16(const std::vector<uint8_t>& b, size_t off) {
 class ChipBus : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim().reset_state();
-        touch_drv_hook_reset();
-        spi_drv_hook_reset();
-        kdv_hook_clear_failures();
+        sim_support::ResetSimPlatform();
         model_ = sim::Zrk20hModel::attach();
 
         hw_ = TouchHwCfg{};

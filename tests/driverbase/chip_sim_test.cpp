@@ -11,6 +11,7 @@
 #include "kdv/kdv_hooks.h"
 #include "mm_memory.h"
 #include "rovo/kdv_registry.h"
+#include "sim_platform.h"
 #include "touch_platform.h"
 #include "zrk_afe_config.h"
 #include "zrk_afe_context.h"
@@ -29,10 +30,7 @@ constexpr int32_t kIrqEventInterrupt = 8;
 class ChipOnSim : public ::testing::Test {
   protected:
     void SetUp() override {
-        sim::SimController::instance().reset_state();
-        touch_drv_hook_reset();
-        spi_drv_hook_reset();
-        kdv_hook_clear_failures();
+        sim_support::ResetSimPlatform();
         model_ = sim::Zrk20hModel::attach();
         model_->set_id_warmup(0);
 

@@ -17,7 +17,9 @@
 #include "kdv/kdv_hooks.h"
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
+#include "sim_platform.h"
 #include "zrk20h.h"
+#include "zrk_demo_setup.h"
 #include "zrk_afe_config.h"
 #include "zrk_afe_context.h"
 #include "zrk_chip.h"
@@ -57,11 +59,6 @@ inline cfgpkt::Entry U8Array(uint32_t id, const std::vector<uint8_t>& v) {
     return cfgpkt::Entry::Array(id, std::move(el));
 }
 
-inline afe_hal_err Apply(const cfgpkt::SubPacket& sub) {
-    cfgpkt::Bytes b = afecfg::Payload(sub);
-    return afe_hal_set_config(sub.id, b.data(), b.size());
-}
-
 // A ZRK20H on which the transfer after one given register write fails on the
 // bus (the write itself goes through).
 class FailAfterWrite : public sim::Zrk20hScanModel {
@@ -81,17 +78,9 @@ private:
 class Zrk20hTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim().reset_state();
-        touch_drv_hook_reset();
-        spi_drv_hook_reset();
-        kdv_hook_clear_failures();
+        sim_support::ResetSimPlatform();
         AttachModel(sim::Zrk20hScanModel::attach());
-        afe_config_reset();
-        // The descriptor keeps run-time configuration for the process; each
-        // test starts from a clean one.
-        auto& cfg = zrk20h.config;
-        cfg.total = cfg.display2d = cfg.button = cfg.inusecfg = zrk_sensor_config{};
-        cfg.inuserawframe = cfg.inuseparsedframe = zrk_sensor_data_size{};
+        sim_support::ResetDriverConfig();
         dak_hook_log_clear();
     }
 
@@ -119,7 +108,7 @@ protected:
     void Configure(const afecfg::DemoPanel& p, Edit edit) {
         std::vector<cfgpkt::SubPacket> subs = afecfg::DemoSubPackets(p);
         edit(subs[0], subs[1]);  // sensor, touch controller
-        for (const cfgpkt::SubPacket& s : subs) ASSERT_EQ(Apply(s), AFE_HAL_OK) << std::hex << s.id;
+        sim_support::ApplySubPackets(subs);
     }
     void Configure(const afecfg::DemoPanel& p = {}) {
         Configure(p, [](cfgpkt::SubPacket&, cfgpkt::SubPacket&) {});
@@ -152,21 +141,9 @@ protected:
     static size_t logged(const char* needle, int level = -1) { return dak_hook_log_count(needle, level); }
 
     // Register writes since the last clear, in order (one entry per word).
-    static std::vector<std::pair<uint16_t, uint16_t>> writes() {
-        std::vector<std::pair<uint16_t, uint16_t>> out;
-        for (const sim::SimAccess& a : sim().access_log())
-            if (!a.read && !a.ignored)
-                for (size_t i = 0; i < a.words.size(); ++i)
-                    out.emplace_back(static_cast<uint16_t>(a.addr + i), a.words[i]);
-        return out;
-    }
+    static std::vector<std::pair<uint16_t, uint16_t>> writes() { return sim_support::RegisterWrites(); }
     // Reads of one register since the last clear.
-    static size_t reads_of(uint16_t addr) {
-        size_t n = 0;
-        for (const sim::SimAccess& a : sim().access_log())
-            if (a.read && !a.ignored && a.addr == addr) ++n;
-        return n;
-    }
+    static size_t reads_of(uint16_t addr) { return sim_support::ReadsOf(addr); }
 
     std::shared_ptr<sim::Zrk20hScanModel> model_;
 };

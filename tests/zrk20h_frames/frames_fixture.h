@@ -21,12 +21,14 @@
 #include "kdv/kdv_hooks.h"
 #include "mm_memory.h"
 #include "rovo/kdv_registry.h"
+#include "sim_platform.h"
 #include "touch_platform.h"
 #include "zrk20h.h"
 #include "zrk20h_deinterleave.h"
 #include "zrk_afe_config.h"
 #include "zrk_afe_context.h"
 #include "zrk_chip.h"
+#include "zrk_demo_setup.h"
 #include "zrk_frame.h"
 #include "zrk_irq.h"
 #include "zrk_kord_fw.h"
@@ -60,14 +62,8 @@ struct Wake {
 class FramesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim().reset_state();
-        touch_drv_hook_reset();
-        spi_drv_hook_reset();
-        kdv_hook_clear_failures();
-        afe_config_reset();
-        auto& cfg = zrk20h.config;
-        cfg.total = cfg.display2d = cfg.button = cfg.inusecfg = zrk_sensor_config{};
-        cfg.inuserawframe = cfg.inuseparsedframe = zrk_sensor_data_size{};
+        sim_support::ResetSimPlatform();
+        sim_support::ResetDriverConfig();
         scan_ = sim::Zrk20hScanModel::attach();
         scan_->set_dco_curve(5000, 20);
         dak_hook_log_clear();
@@ -83,10 +79,7 @@ protected:
 
     // Demo configuration; `watchdog` enables the interrupt watchdog.
     void Configure(const afecfg::DemoPanel& p = {}, bool watchdog = false) {
-        for (const cfgpkt::SubPacket& s : afecfg::DemoSubPackets(p)) {
-            cfgpkt::Bytes b = afecfg::Payload(s);
-            ASSERT_EQ(afe_hal_set_config(s.id, b.data(), b.size()), AFE_HAL_OK) << std::hex << s.id;
-        }
+        sim_support::ApplySubPackets(afecfg::DemoSubPackets(p));
         sensor_config.err_config.afe_watchdog_timeout_enable = watchdog;
     }
 

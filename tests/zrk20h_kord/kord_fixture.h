@@ -19,12 +19,14 @@
 #include "kdv/kdv_hooks.h"
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
+#include "sim_platform.h"
 #include "zrk20h.h"
 #include "zrk20h_freq.h"
 #include "zrk20h_kord.h"
 #include "zrk_afe_config.h"
 #include "zrk_afe_context.h"
 #include "zrk_chip.h"
+#include "zrk_demo_setup.h"
 #include "zrk_irq.h"
 #include "zrk_kord_fw.h"
 #include "zrk_power.h"
@@ -33,11 +35,6 @@ namespace kord_test {
 
 namespace z = sim::zrk20h;
 using Kord = sim::Zrk20hKordModel;
-
-inline afe_hal_err Apply(const cfgpkt::SubPacket& sub) {
-    cfgpkt::Bytes b = afecfg::Payload(sub);
-    return afe_hal_set_config(sub.id, b.data(), b.size());
-}
 
 // The images of a full container: active, idle, (no slot 2), touch-to-wake.
 inline std::vector<std::vector<uint16_t>> AllImages() {
@@ -48,16 +45,10 @@ inline std::vector<std::vector<uint16_t>> AllImages() {
 class KordTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim().reset_state();
-        touch_drv_hook_reset();
-        spi_drv_hook_reset();
-        kdv_hook_clear_failures();
+        sim_support::ResetSimPlatform();
         kord_ = Kord::attach();
         kord_->set_dco_curve(5000, 20);
-        afe_config_reset();
-        auto& cfg = zrk20h.config;
-        cfg.total = cfg.display2d = cfg.button = cfg.inusecfg = zrk_sensor_config{};
-        cfg.inuserawframe = cfg.inuseparsedframe = zrk_sensor_data_size{};
+        sim_support::ResetDriverConfig();
         dak_hook_log_clear();
     }
 
@@ -69,7 +60,7 @@ protected:
     }
 
     void Configure(const afecfg::DemoPanel& p = {}) {
-        for (const cfgpkt::SubPacket& s : afecfg::DemoSubPackets(p)) ASSERT_EQ(Apply(s), AFE_HAL_OK) << std::hex << s.id;
+        sim_support::ApplySubPackets(afecfg::DemoSubPackets(p));
     }
 
     static void Download(const std::vector<std::vector<uint16_t>>& images) {
@@ -120,18 +111,11 @@ protected:
     // Values written to one register since the last clear, in order.
     static std::vector<uint16_t> writes_to(uint16_t addr) {
         std::vector<uint16_t> out;
-        for (const sim::SimAccess& a : sim().access_log())
-            if (!a.read && !a.ignored)
-                for (size_t i = 0; i < a.words.size(); ++i)
-                    if (a.addr + i == addr) out.push_back(a.words[i]);
+        for (const auto& [a, v] : sim_support::RegisterWrites())
+            if (a == addr) out.push_back(v);
         return out;
     }
-    static size_t reads_of(uint16_t addr) {
-        size_t n = 0;
-        for (const sim::SimAccess& a : sim().access_log())
-            if (a.read && !a.ignored && a.addr == addr) ++n;
-        return n;
-    }
+    static size_t reads_of(uint16_t addr) { return sim_support::ReadsOf(addr); }
 
     std::shared_ptr<Kord> kord_;
 };

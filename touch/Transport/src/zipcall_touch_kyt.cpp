@@ -8,6 +8,7 @@
 #include "kyt_cmd.h"
 #include "kyt_log_ring.h"
 #include "touch_log.h"
+#include "touch_point_copy.h"
 #include "zipcall_touch.h"
 #include "zipcall_touch_ztrc.h"
 
@@ -47,19 +48,7 @@ void copyTouchInfo(const kytTouchInfo& src, Zipcall_Touch_KYT_TOUCH_INFO* dst) {
         d.isDropFrame = s.isDropFrame;
         d.hasTouch = s.hasTouch;
         d.numTouch = s.numTouch;
-        for (int p = 0; p < KYT_MAX_TOUCHES; ++p) {
-            const kytTouchOutputPoint& sp = s.pt[p];
-            Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT& dp = d.pt[p];
-            dp.id = sp.id;
-            dp.x = sp.x;
-            dp.y = sp.y;
-            dp.bStylus = sp.bStylus;
-            dp.major = sp.major;
-            dp.minor = sp.minor;
-            dp.orientation = sp.orientation;
-            dp.hasOrientation = sp.hasOrientation;
-            dp.area = sp.area;
-        }
+        for (int p = 0; p < KYT_MAX_TOUCHES; ++p) touch_copy_point(s.pt[p], d.pt[p]);
         d.buttonStatus = s.buttonStatus;
     }
 }

@@ -18,10 +18,12 @@ typedef kyt* pKyt_uImg;
 
 struct cmd_handler;
 
-// Every handler appends text at out + *outUsed and returns a kytStatus.
-typedef int (*cmd_handler_fn)(pKyt_uImg kytHandle, const struct cmd_handler* self, int32_t* result,
-                              const int32_t* args, int argsLen, char* out, int outLen,
-                              uint32_t* outUsed, uint8_t accessLevel);
+// Every handler appends text at out + *outUsed and returns a kytStatus. The
+// handlers below are declared through the function type.
+typedef int cmd_handler_func(pKyt_uImg kytHandle, const struct cmd_handler* self, int32_t* result,
+                             const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
+                             uint8_t accessLevel);
+typedef cmd_handler_func* cmd_handler_fn;
 
 typedef struct cmd_handler {
     int32_t id;          // selector the handler interprets, 0 when unused
@@ -42,77 +44,33 @@ extern const int cmd_count;
 bool command_access_allowed(uint8_t cmd_handler_access, uint8_t accessLevel);
 
 // Shell handlers.
-int print_command_descriptions(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                               const int32_t* args, int argsLen, char* out, int outLen,
-                               uint32_t* outUsed, uint8_t accessLevel);
-int print_components_version(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                             const int32_t* args, int argsLen, char* out, int outLen,
-                             uint32_t* outUsed, uint8_t accessLevel);
+cmd_handler_func print_command_descriptions;
+cmd_handler_func print_components_version;
 
 // Framework and algorithm commands.
-int Kyt_SetPktTestRun(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                      const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                      uint8_t accessLevel);
-int Kyt_SetIdleTimeout(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                       const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                       uint8_t accessLevel);
-int KytAlgo_CommandHandler(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                           const int32_t* args, int argsLen, char* out, int outLen,
-                           uint32_t* outUsed, uint8_t accessLevel);
-int Kyt_SetUXEvent(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                   const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                   uint8_t accessLevel);
-int Kyt_GetUXEvent(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                   const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                   uint8_t accessLevel);
-int Kyt_CommandSetTTW(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                      const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                      uint8_t accessLevel);
-int genericCommandTest(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                       const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                       uint8_t accessLevel);
+cmd_handler_func Kyt_SetPktTestRun;
+cmd_handler_func Kyt_SetIdleTimeout;
+cmd_handler_func KytAlgo_CommandHandler;
+cmd_handler_func Kyt_SetUXEvent;
+cmd_handler_func Kyt_GetUXEvent;
+cmd_handler_func Kyt_CommandSetTTW;
+cmd_handler_func genericCommandTest;
 
 // AFE commands.
-int KytAfe_PowerModeCommand(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                            const int32_t* args, int argsLen, char* out, int outLen,
-                            uint32_t* outUsed, uint8_t accessLevel);
-int KytAfe_SetOpPt(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                   const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                   uint8_t accessLevel);
-int KytAfe_CommandGetHWCap(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                           const int32_t* args, int argsLen, char* out, int outLen,
-                           uint32_t* outUsed, uint8_t accessLevel);
-int KytAfe_CommandGetOpPts(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                           const int32_t* args, int argsLen, char* out, int outLen,
-                           uint32_t* outUsed, uint8_t accessLevel);
-int KytAfe_CommandSetParams(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                            const int32_t* args, int argsLen, char* out, int outLen,
-                            uint32_t* outUsed, uint8_t accessLevel);
-int KytAfe_CommandGetParams(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                            const int32_t* args, int argsLen, char* out, int outLen,
-                            uint32_t* outUsed, uint8_t accessLevel);
-int KytAfe_GetParamsList(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                         const int32_t* args, int argsLen, char* out, int outLen,
-                         uint32_t* outUsed, uint8_t accessLevel);
-int KytAfe_Test(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result, const int32_t* args,
-                int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t accessLevel);
-int KytAfe_SetChipInfo(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                       const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                       uint8_t accessLevel);
-int KytAfe_Read(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result, const int32_t* args,
-                int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t accessLevel);
-int KytAfe_Regdump(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                   const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                   uint8_t accessLevel);
-int KytAfe_Write(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                 const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                 uint8_t accessLevel);
-int KytAfe_IrqState(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                    const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                    uint8_t accessLevel);
-int KytAfe_IrqTimeout(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                      const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                      uint8_t accessLevel);
+cmd_handler_func KytAfe_PowerModeCommand;
+cmd_handler_func KytAfe_SetOpPt;
+cmd_handler_func KytAfe_CommandGetHWCap;
+cmd_handler_func KytAfe_CommandGetOpPts;
+cmd_handler_func KytAfe_CommandSetParams;
+cmd_handler_func KytAfe_CommandGetParams;
+cmd_handler_func KytAfe_GetParamsList;
+cmd_handler_func KytAfe_Test;
+cmd_handler_func KytAfe_SetChipInfo;
+cmd_handler_func KytAfe_Read;
+cmd_handler_func KytAfe_Regdump;
+cmd_handler_func KytAfe_Write;
+cmd_handler_func KytAfe_IrqState;
+cmd_handler_func KytAfe_IrqTimeout;
 
 // Printing routines shared by the AFE commands (output idiom statuses).
 int print_afe_scan_modes(char* out, int outLen, uint32_t* outUsed, uint16_t modes);
@@ -121,15 +79,9 @@ int print_afe_power_mode(char* out, int outLen, uint32_t* outUsed,
 int print_operating_point(char* out, int outLen, uint32_t* outUsed, const afe_hal_op_pt* op);
 
 // Diagnostic commands.
-int Kyt_DumpDebugTrace(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                       const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                       uint8_t accessLevel);
-int Kyt_CheckStackCorruption(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                             const int32_t* args, int argsLen, char* out, int outLen,
-                             uint32_t* outUsed, uint8_t accessLevel);
-int Kyt_CheckHeapCorruption(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                            const int32_t* args, int argsLen, char* out, int outLen,
-                            uint32_t* outUsed, uint8_t accessLevel);
+cmd_handler_func Kyt_DumpDebugTrace;
+cmd_handler_func Kyt_CheckStackCorruption;
+cmd_handler_func Kyt_CheckHeapCorruption;
 
 // File number of the shell in the framework's trace records.
 #define KYT_CMD_TRACE_FILE 3

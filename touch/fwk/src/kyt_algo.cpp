@@ -7,6 +7,7 @@
 #include "kyt_afe.h"
 #include "kyt_internal.h"
 #include "mm_memory.h"
+#include "touch_point_copy.h"
 
 namespace {
 
@@ -272,19 +273,7 @@ extern "C" kytStatus KytAlgo_CopyTouchOutput(const vrex_touch_output_type* src, 
         d.hasTouch = s.hasTouch ? 1 : 0;
         d.numTouch = s.numTouch;
         d.buttonStatus = s.buttonStatus;
-        for (int k = 0; k < KYT_MAX_TOUCHES; ++k) {
-            const vrex_touch_output_point_type& sp = s.pt[k];
-            kytTouchOutputPoint& dp = d.pt[k];
-            dp.id = sp.id;
-            dp.x = sp.x;
-            dp.y = sp.y;
-            dp.bStylus = sp.bStylus;
-            dp.major = sp.major;
-            dp.minor = sp.minor;
-            dp.orientation = sp.orientation;
-            dp.hasOrientation = sp.hasOrientation;
-            dp.area = sp.area;
-        }
+        for (int k = 0; k < KYT_MAX_TOUCHES; ++k) touch_copy_point(s.pt[k], d.pt[k]);
     }
     return KYT_S_SUCCESS;
 }

@@ -42,11 +42,33 @@ bool bq_alloc_mem(BqHandle* q) {
 bool bq_lock(BqHandle* q) { return MM_CriticalSection_Enter(q->QueueMutex) == 0; }
 void bq_unlock(BqHandle* q) { MM_CriticalSection_Leave(q->QueueMutex); }
 
-uint32_t bq_count(BqHandle* q, ListHandle* list) {
+// Size of one of the two lists, 0 for a missing or never set-up queue.
+uint32_t bq_count(BqHandle* q, ListHandle BqHandle::*list) {
     if (q == NULL || !bq_lock(q)) return 0;
-    uint32_t n = List_GetSize(list);
+    uint32_t n = List_GetSize(&(q->*list));
     bq_unlock(q);
     return n;
+}
+
+// 1 when the list is empty; 0 for a missing or never set-up queue.
+int32_t bq_list_empty(BqHandle* q, ListHandle BqHandle::*list) {
+    if (q == NULL || !bq_lock(q)) return 0;
+    int32_t r = (q->*list).pListHead == NULL ? 1 : 0;
+    bq_unlock(q);
+    return r;
+}
+
+// The checks of the calls that take a data pointer.
+bool bq_args_ok(BqHandle* q, const void* data, const char* fn) {
+    if (q == NULL) {
+        BQ_LOG_NULL_HANDLE(fn);
+        return false;
+    }
+    if (data == NULL) {
+        BQ_LOG_NULL_DATA(fn);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -93,15 +115,7 @@ int32_t BQ_Init(BqHandle* bQueueHandle, BQ_queue_semantics_type QueueType, uint3
 
 int32_t BQ_GetBufferFromPool(BqHandle* bQueueHandle, void** pData) {
     static const char* fn = "BQ_GetBufferFromPool";
-    if (bQueueHandle == NULL) {
-        BQ_LOG_NULL_HANDLE(fn);
-        return 0;
-    }
-    if (pData == NULL) {
-        BQ_LOG_NULL_DATA(fn);
-        return 0;
-    }
-    if (!bq_lock(bQueueHandle)) return 0;
+    if (!bq_args_ok(bQueueHandle, pData, fn) || !bq_lock(bQueueHandle)) return 0;
     int32_t ret = 0;
     if (bQueueHandle->QueueType != BQ_BUFFER_POOL_SEMANTICS) {
         BQ_LOG_STATE("QueueType does not match", fn);
@@ -121,15 +135,7 @@ int32_t BQ_GetBufferFromPool(BqHandle* bQueueHandle, void** pData) {
 
 int32_t BQ_ReturnBufferToPool(BqHandle* bQueueHandle, void* pData) {
     static const char* fn = "BQ_ReturnBufferToPool";
-    if (bQueueHandle == NULL) {
-        BQ_LOG_NULL_HANDLE(fn);
-        return 0;
-    }
-    if (pData == NULL) {
-        BQ_LOG_NULL_DATA(fn);
-        return 0;
-    }
-    if (!bq_lock(bQueueHandle)) return 0;
+    if (!bq_args_ok(bQueueHandle, pData, fn) || !bq_lock(bQueueHandle)) return 0;
     int32_t ret = 0;
     if (bQueueHandle->QueueType != BQ_BUFFER_POOL_SEMANTICS) {
         BQ_LOG_STATE("QueueType does not match", fn);
@@ -172,15 +178,7 @@ int32_t BQ_PushBuffer(BqHandle* bQueueHandle, void* pData) {
 }
 
 static int32_t bq_take_oldest(BqHandle* bQueueHandle, void** pData, bool remove, const char* fn) {
-    if (bQueueHandle == NULL) {
-        BQ_LOG_NULL_HANDLE(fn);
-        return 0;
-    }
-    if (pData == NULL) {
-        BQ_LOG_NULL_DATA(fn);
-        return 0;
-    }
-    if (!bq_lock(bQueueHandle)) return 0;
+    if (!bq_args_ok(bQueueHandle, pData, fn) || !bq_lock(bQueueHandle)) return 0;
     int32_t ret = 0;
     ListNode* node = bQueueHandle->ActiveList.pListHead;
     if (bQueueHandle->QueueType != BQ_PUSH_POP_SEMANTICS) {
@@ -210,27 +208,13 @@ int32_t BQ_PeekBuffer(BqHandle* bQueueHandle, void** pData) {
     return bq_take_oldest(bQueueHandle, pData, false, "BQ_PeekBuffer");
 }
 
-int32_t BQ_IsEmpty(BqHandle* bQueueHandle) {
-    if (bQueueHandle == NULL || !bq_lock(bQueueHandle)) return 0;
-    int32_t r = bQueueHandle->ActiveList.pListHead == NULL ? 1 : 0;
-    bq_unlock(bQueueHandle);
-    return r;
-}
+int32_t BQ_IsEmpty(BqHandle* bQueueHandle) { return bq_list_empty(bQueueHandle, &BqHandle::ActiveList); }
 
-int32_t BQ_IsFull(BqHandle* bQueueHandle) {
-    if (bQueueHandle == NULL || !bq_lock(bQueueHandle)) return 0;
-    int32_t r = bQueueHandle->FreeList.pListHead == NULL ? 1 : 0;
-    bq_unlock(bQueueHandle);
-    return r;
-}
+int32_t BQ_IsFull(BqHandle* bQueueHandle) { return bq_list_empty(bQueueHandle, &BqHandle::FreeList); }
 
-uint32_t BQ_GetFreeBufferCount(BqHandle* bQueueHandle) {
-    return bQueueHandle == NULL ? 0 : bq_count(bQueueHandle, &bQueueHandle->FreeList);
-}
+uint32_t BQ_GetFreeBufferCount(BqHandle* bQueueHandle) { return bq_count(bQueueHandle, &BqHandle::FreeList); }
 
-uint32_t BQ_GetActiveBufferCount(BqHandle* bQueueHandle) {
-    return bQueueHandle == NULL ? 0 : bq_count(bQueueHandle, &bQueueHandle->ActiveList);
-}
+uint32_t BQ_GetActiveBufferCount(BqHandle* bQueueHandle) { return bq_count(bQueueHandle, &BqHandle::ActiveList); }
 
 void BQ_Flush(BqHandle* bQueueHandle) {
     if (bQueueHandle == NULL) {

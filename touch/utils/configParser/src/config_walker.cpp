@@ -60,6 +60,37 @@ toolStatus_type next_header(toolDataAccess_type* stream, uint32_t payloadSize, u
     return st;
 }
 
+bool too_deep(uint32_t depth) {
+    if (depth < kMaxNesting) return false;
+    TOUCH_LOG(TOUCH_LOG_ERR, "parser: Entry nesting too deep!");
+    return true;
+}
+
+// An entry size less its header; 0 for sizes that have no payload.
+uint32_t less_header(uint32_t size) { return size > TOOL_ENTRY_HEADER_SIZE ? size - TOOL_ENTRY_HEADER_SIZE : 0; }
+
+// Hands each entry of a payload, its header read and checked, to `on_entry`
+// (id, type, entry size, body size), which consumes the body. Stops at the
+// first failure; what a success leaves unread is skipped.
+template <typename OnEntry>
+toolStatus_type for_each_entry(toolDataAccess_type* stream, uint32_t payloadSize, ToolSubpktCkSm_type* cksm,
+                               OnEntry on_entry) {
+    uint32_t consumed = 0;
+    toolStatus_type st = TOOL_STATUS_SUCCESS;
+    while (consumed < payloadSize && st == TOOL_STATUS_SUCCESS) {
+        uint32_t id;
+        toolCfgEntryType_type type;
+        uint32_t size;
+        st = next_header(stream, payloadSize, consumed, &id, &type, &size);
+        if (st == TOOL_STATUS_FAILURE) return st;
+        consumed += size;
+        st = on_entry(id, type, size, size - TOOL_ENTRY_HEADER_SIZE);
+    }
+    if (st == TOOL_STATUS_FAILURE) return st;
+    if (consumed < payloadSize) return ToolCfgSkipBytes(stream, payloadSize - consumed, cksm);
+    return st;
+}
+
 bool in_window(uintptr_t field, uint32_t width, const toolCfgBounds_type* bounds) {
     if (bounds == NULL || bounds->base == NULL) return false;
     uintptr_t base = (uintptr_t)bounds->base;
@@ -198,8 +229,8 @@ toolCfgEntryDefine_type payload_row(const toolCfgEntryDefine_type& row, toolCfgE
                                     uint32_t minSize, uint32_t maxSize) {
     toolCfgEntryDefine_type r = row;
     r.entry_type = type;
-    r.min_size = minSize > TOOL_ENTRY_HEADER_SIZE ? minSize - TOOL_ENTRY_HEADER_SIZE : 0;
-    r.max_size = maxSize > TOOL_ENTRY_HEADER_SIZE ? maxSize - TOOL_ENTRY_HEADER_SIZE : 0;
+    r.min_size = less_header(minSize);
+    r.max_size = less_header(maxSize);
     return r;
 }
 
@@ -207,13 +238,10 @@ toolStatus_type walk_array(toolDataAccess_type* stream, const toolCfgEntryDefine
                            const toolCfgEntryDefine_type* row, uint32_t payloadSize, uintptr_t head,
                            const toolCfgBounds_type* bounds, ToolSubpktCkSm_type* cksm, uint32_t depth) {
     if (row == NULL || head == 0) return ToolCfgSkipBytes(stream, payloadSize, cksm);
-    if (depth >= kMaxNesting) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: Entry nesting too deep!");
-        return TOOL_STATUS_FAILURE;
-    }
+    if (too_deep(depth)) return TOOL_STATUS_FAILURE;
     // A row is sized for its field: the largest entry filled with the largest
     // elements. Short elements must not let more of them in than the field holds.
-    uint32_t room = row->max_size > TOOL_ENTRY_HEADER_SIZE ? row->max_size - TOOL_ENTRY_HEADER_SIZE : 0;
+    uint32_t room = less_header(row->max_size);
     uint32_t perElem = row->element_max_size;
     if (perElem < TOOL_ENTRY_HEADER_SIZE || perElem > room) {
         // Elements of open size (maps): the entry size is the only limit.
@@ -221,21 +249,13 @@ toolStatus_type walk_array(toolDataAccess_type* stream, const toolCfgEntryDefine
     }
     uint32_t capacity = room / perElem;
     uint32_t taken = 0;
-    uint32_t consumed = 0;
-    toolStatus_type st = TOOL_STATUS_SUCCESS;
-    while (consumed < payloadSize && st == TOOL_STATUS_SUCCESS) {
-        uint32_t id;
-        toolCfgEntryType_type type;
-        uint32_t size;
-        st = next_header(stream, payloadSize, consumed, &id, &type, &size);
-        if (st == TOOL_STATUS_FAILURE) return st;
-        consumed += size;
-        uint32_t body = size - TOOL_ENTRY_HEADER_SIZE;
+    return for_each_entry(stream, payloadSize, cksm, [&](uint32_t, toolCfgEntryType_type type, uint32_t size,
+                                                         uint32_t body) {
         if (type != row->array_type || size < row->element_min_size || size > row->element_max_size ||
             taken >= capacity) {
-            st = ToolCfgSkipBytes(stream, body, cksm);
-            continue;
+            return ToolCfgSkipBytes(stream, body, cksm);
         }
+        toolStatus_type st;
         if (type == TOOL_CFG_ENTRY_TYPE_MAP || type == TOOL_CFG_ENTRY_TYPE_ARRAY) {
             st = walk(WalkKind::Map, stream, table, rows, body, head, bounds, cksm, depth + 1);
         } else {
@@ -244,10 +264,8 @@ toolStatus_type walk_array(toolDataAccess_type* stream, const toolCfgEntryDefine
         }
         head += row->element_size;
         taken++;
-    }
-    if (st == TOOL_STATUS_FAILURE) return st;
-    if (consumed < payloadSize) return ToolCfgSkipBytes(stream, payloadSize - consumed, cksm);
-    return st;
+        return st;
+    });
 }
 
 toolStatus_type walk(WalkKind kind, toolDataAccess_type* stream, const toolCfgEntryDefine_type* table,
@@ -255,20 +273,9 @@ toolStatus_type walk(WalkKind kind, toolDataAccess_type* stream, const toolCfgEn
                      ToolSubpktCkSm_type* cksm, uint32_t depth) {
     if (stream == NULL || table == NULL || base == 0 || rows == 0) return TOOL_STATUS_FAILURE;
     if (payloadSize == 0) return TOOL_STATUS_SUCCESS;
-    if (depth >= kMaxNesting) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: Entry nesting too deep!");
-        return TOOL_STATUS_FAILURE;
-    }
-    uint32_t consumed = 0;
-    toolStatus_type st = TOOL_STATUS_SUCCESS;
-    while (consumed < payloadSize && st == TOOL_STATUS_SUCCESS) {
-        uint32_t id;
-        toolCfgEntryType_type type;
-        uint32_t size;
-        st = next_header(stream, payloadSize, consumed, &id, &type, &size);
-        if (st == TOOL_STATUS_FAILURE) return st;
-        consumed += size;
-        uint32_t body = size - TOOL_ENTRY_HEADER_SIZE;
+    if (too_deep(depth)) return TOOL_STATUS_FAILURE;
+    return for_each_entry(stream, payloadSize, cksm, [&](uint32_t id, toolCfgEntryType_type type, uint32_t size,
+                                                         uint32_t body) {
         const toolCfgEntryDefine_type* row = find_row(table, rows, id);
         if (row == NULL || row->entry_type != type || size < row->min_size || size > row->max_size) {
             if (kind == WalkKind::Map) {
@@ -276,30 +283,22 @@ toolStatus_type walk(WalkKind kind, toolDataAccess_type* stream, const toolCfgEn
             } else {
                 TOUCH_LOG(TOUCH_LOG_ERR, "parser: \t\tUnrecognized entry\n");
             }
-            st = ToolCfgSkipBytes(stream, body, cksm);
-            continue;
+            return ToolCfgSkipBytes(stream, body, cksm);
         }
         uintptr_t field = base + row->value_offset;
         switch (type) {
             case TOOL_CFG_ENTRY_TYPE_MAP:
-                st = walk(WalkKind::Map, stream, table, rows, body, field, bounds, cksm, depth + 1);
-                break;
+                return walk(WalkKind::Map, stream, table, rows, body, field, bounds, cksm, depth + 1);
             case TOOL_CFG_ENTRY_TYPE_ARRAY:
-                st = walk_array(stream, table, rows, row, body, field, bounds, cksm, depth + 1);
-                break;
+                return walk_array(stream, table, rows, row, body, field, bounds, cksm, depth + 1);
             case TOOL_CFG_ENTRY_TYPE_STRING: {
                 toolCfgEntryDefine_type r = payload_row(*row, type, row->min_size, row->max_size);
-                st = payload(stream, &r, body, field, bounds);
-                break;
+                return payload(stream, &r, body, field, bounds);
             }
             default:
-                st = payload(stream, row, body, field, bounds);
-                break;
+                return payload(stream, row, body, field, bounds);
         }
-    }
-    if (st == TOOL_STATUS_FAILURE) return st;
-    if (consumed < payloadSize) return ToolCfgSkipBytes(stream, payloadSize - consumed, cksm);
-    return st;
+    });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "afecfg/afecfg.h"
 #include "cfgpkt/cfgpkt.h"
 
 namespace touchd {
@@ -73,6 +74,14 @@ int Client::SetParams(uint32_t handle, const std::vector<uint8_t>& packet, uint3
     int r = c.Invoke(rt_, remote_);
     if (r == 0 && bitmap != nullptr) *bitmap = rd32(out.data(), 0);
     return r;
+}
+
+int Client::DownloadFirmware(uint32_t handle, const std::vector<uint8_t>& image) {
+    Packer in(8);
+    in.u32(0, handle).u32(4, static_cast<uint32_t>(image.size()));
+    Call c(kDownloadFirmware);
+    c.In(in.data(), 8).In(image.data(), static_cast<uint32_t>(image.size()));
+    return c.Invoke(rt_, remote_);
 }
 
 int Client::Init(uint32_t handle) { return handleOnly(rt_, remote_, kInit, handle, 4); }
@@ -181,11 +190,13 @@ std::vector<uint8_t> DefaultConfigPacket() {
     subs.push_back(cfgpkt::MetaSubPacket(1, 0, 0, 0, 0, "touchd-sim"));
     // The algorithm's table version (its double takes any non-empty payload).
     subs.push_back(SubPacket(cfgpkt::kSubAlgo, {Entry::U32(0, 1), Entry::U32(1, 0)}));
-    // The board description (the AFE double takes any non-empty payload).
-    subs.push_back(SubPacket(cfgpkt::kSubPlatform, {Entry::U32(0, 1), Entry::U32(1, 0)}));
-    // Framework table version 1.1; the active-idle time in milliseconds.
-    subs.push_back(SubPacket(cfgpkt::kSubFramework,
-                             {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x100, 3000)}));
+    // The controller driver's four: sensor, touch controller, pre-classifier
+    // and board, for the demo panel of the simulated ZRK20H.
+    for (SubPacket& s : afecfg::DemoSubPackets()) subs.push_back(std::move(s));
+    // Framework table version 1.1; the active-idle time in milliseconds;
+    // the Kord firmware comes as a container with an image per mode.
+    subs.push_back(SubPacket(cfgpkt::kSubFramework, {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x100, 3000),
+                                                     Entry::U32(0x102, 1)}));
     cfgpkt::Blob blob({cfgpkt::Packet(std::move(subs))});
     return blob.Build();
 }

@@ -28,6 +28,7 @@ enum Method : uint32_t {
     kSetParams = 11,
     kGetTouchEvent = 12,
     kCloseSys = 13,
+    kDownloadFirmware = 15,
     kSetTTW = 16,
     kSendCommand = 19,
     kGetIntfVersions = 42,
@@ -72,6 +73,8 @@ public:
     int OpenSys(uint32_t* handle);
     int SetParams(uint32_t handle, const std::vector<uint8_t>& packet, uint32_t* bitmap);
     int Init(uint32_t handle);
+    // The Kord firmware container (after Init, before the first Start).
+    int DownloadFirmware(uint32_t handle, const std::vector<uint8_t>& image);
     int Start(uint32_t handle);
     int Stop(uint32_t handle);
     int DeInit(uint32_t handle);
@@ -92,7 +95,8 @@ private:
 };
 
 // The built-in configuration for the simulated panel: meta, algorithm,
-// platform and framework sub-packets in one CfgP packet.
+// controller-driver (demo ZRK20H panel) and framework sub-packets in one
+// CfgP packet.
 std::vector<uint8_t> DefaultConfigPacket();
 
 // One decoded log packet: container tag, sequence, length and its

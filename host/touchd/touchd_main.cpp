@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim_board.h"
 #include "touch_client.h"
 #include "zipcall/zipcall_hooks.h"
 #include "zipcall/zipcall_runtime.h"
@@ -41,7 +42,8 @@ const char kUsage[] =
     "after initialisation, prints its result and text, and shuts down.\n"
     "\n"
     "options:\n"
-    "  --lib PATH        library to load (default: " TOUCHD_DEFAULT_LIB ")\n"
+    "  --lib PATH        library to load (default: " TOUCHD_DEFAULT_LIB ",\n"
+    "                    the library on a simulated ZRK20H controller)\n"
     "  --uri URI         URI handed to the remote open (default: \"touch\")\n"
     "  --config FILE     configuration packet to send instead of the built-in\n"
     "                    packet for the simulated panel\n"
@@ -317,6 +319,12 @@ int main(int argc, char** argv) {
     sigaddset(&sigs, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
 
+    // The simulated controller the library drives, scanning in real time;
+    // the process's one copy of the platform is shared with the library.
+    touchd::SimBoard board;
+    board.AddDemoFinger();
+    board.StartClock();
+
     zipcall::Runtime rt;
     std::string err;
     if (!rt.Load(o.lib, "Zipcall_Touch_skel_handle_invoke", &err)) {
@@ -359,6 +367,7 @@ int main(int argc, char** argv) {
         ok = step("KYT_Init", client.Init(handle));
         inited = ok;
     }
+    if (ok) ok = step("KYT_DownloadFirmware", client.DownloadFirmware(handle, touchd::DefaultKordFirmware()));
     if (ok && o.log) {
         ok = step("KYT_ToggleLogging", client.ToggleLogging(handle, true));
     }
@@ -453,6 +462,7 @@ int main(int argc, char** argv) {
 
     pthread_kill(sigThread.native_handle(), SIGUSR1);
     sigThread.join();
+    board.StopClock();
 
     std::fprintf(stderr, "touchd: %ld events%s\n", rs.events,
                  rs.signal != 0 ? " (interrupted)" : "");

@@ -636,25 +636,34 @@ extern "C" kytStatus Kyt_DeInit(kytHandle handle) {
     }
 
     MM_CriticalSection_Enter(b->mStateLock);
+    const bool threadStill = b->bThreadRunning;
+    MM_CriticalSection_Leave(b->mStateLock);
+
     kytStatus st = KYT_S_SUCCESS;
-    if (b->bThreadRunning) {
+    if (threadStill) {
         // The thread would not end: keep everything it uses.
         st = KYT_S_EFAIL;
     } else if (KytAfe_DeInit(p) != KYT_S_SUCCESS) {
+        // Outside mStateLock: closing the driver joins the SPI thread, whose
+        // frame hand-over takes that lock; bTeardownBusy keeps others out.
         TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_DeInit() : KytAfe_DeInit failed");
         FWK_TRACE();
         st = KYT_S_EFAIL;
-    } else if (KytAlgo_DeInit(p) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_DeInit() : KytAlgo_DeInit failed");
-        FWK_TRACE();
-        st = KYT_S_EFAIL;
-    } else if (b->bComponentsCreated && Kyt_ComponentDeInit(p) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_DeInit() : Kyt_ComponentDeInit failed");
-        FWK_TRACE();
-        st = KYT_S_EFAIL;
-    } else {
-        p->nGestureMode = 0;
-        b->mState = STATE_OPENED;
+    }
+    MM_CriticalSection_Enter(b->mStateLock);
+    if (st == KYT_S_SUCCESS) {
+        if (KytAlgo_DeInit(p) != KYT_S_SUCCESS) {
+            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_DeInit() : KytAlgo_DeInit failed");
+            FWK_TRACE();
+            st = KYT_S_EFAIL;
+        } else if (b->bComponentsCreated && Kyt_ComponentDeInit(p) != KYT_S_SUCCESS) {
+            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_DeInit() : Kyt_ComponentDeInit failed");
+            FWK_TRACE();
+            st = KYT_S_EFAIL;
+        } else {
+            p->nGestureMode = 0;
+            b->mState = STATE_OPENED;
+        }
     }
     b->bTeardownBusy = false;
     MM_CriticalSection_Leave(b->mStateLock);

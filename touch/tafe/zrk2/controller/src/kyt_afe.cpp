@@ -153,6 +153,13 @@ extern "C" kytStatus KytAfe_Init(kyt* pKyt) {
 extern "C" kytStatus KytAfe_DeInit(kyt* pKyt) {
     static const char* fn = "KytAfe_DeInit";
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
+    // The driver is closed first: that ends the SPI thread, which gives back
+    // every buffer it holds, so the pools are torn down with nothing lent.
+    // A frame hand-over on the SPI thread takes mStateLock, so the caller
+    // holds it only while that thread runs no passes (before the first start).
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : afe_hal_close() called");
+    const bool closed = afe_hal_close() == AFE_HAL_OK;
+    MM_CriticalSection_Enter(b->mStateLock);
     if (b->bAfeQueuesCreated) {
         releaseQueuedFrames(pKyt);
         b->bAfeQueuesCreated = false;
@@ -160,8 +167,8 @@ extern "C" kytStatus KytAfe_DeInit(kyt* pKyt) {
         BQ_DeInit(&b->mHalFrameDataBufferQ);
         BQ_DeInit(&b->mHALKYTThreadBufferQ);
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : afe_hal_close() called");
-    if (afe_hal_close() != AFE_HAL_OK) {
+    MM_CriticalSection_Leave(b->mStateLock);
+    if (!closed) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_close() failed", fn);
         HAL_TRACE();
         return KYT_S_EFAIL;

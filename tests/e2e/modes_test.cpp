@@ -1,0 +1,101 @@
+// Idle and touch-to-wake end to end: the framework puts the controller's
+// Kord in charge, the Kord reports, the report reaches the framework.
+#include "kyt_api.h"
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+using Report = sim::Zrk20hKordModel::Report;
+using Role = sim::Zrk20hKordModel::Role;
+
+// After a while without touches the framework switches the controller to
+// its idle scan; a touch seen by the Kord brings a frame with a new
+// baseline, and active frames follow.
+TEST_F(E2E, IdleExitFrameCarriesItsBaseline) {
+    Open(/*idle_ms=*/100);  // 12 frames at 120 Hz
+    Start();
+    auto idle = [this] { return board_->model().role() == Role::kIdle && board_->model().running(); };
+    // Frames until the framework has switched (it does so between frames,
+    // on its own thread).
+    for (int i = 0; i < 60 && !idle(); ++i) {
+        const size_t n = Records();
+        board_->model().step(sim(), 1);
+        // The framework decides on idle while it processes a frame.
+        ASSERT_TRUE(WaitFor([&] { return Records() > n || idle(); }))
+            << "role " << static_cast<int>(board_->model().role()) << " running " << board_->model().running()
+            << " mode " << static_cast<int>(board_->model().mode()) << " st " << std::hex << sim().peek(0x6001);
+        SettleFramework();
+    }
+    ASSERT_TRUE(idle()) << "the framework never entered idle";
+    EXPECT_EQ(board_->model().loaded_kind(), z::kKindIdle);
+
+    const afe_hal_frame_data r = AwaitRecord([this] {
+        board_->model().script(Report::kTouch);
+        board_->model().step_kord(sim(), 1);
+    });
+    const afecfg::DemoPanel panel;
+    const int16_t primary = static_cast<int16_t>(panel.rx_count * panel.tx_count * 2);
+    EXPECT_EQ(r.bBlUpdate, 1);
+    ASSERT_NE(r.baseline, nullptr);
+    EXPECT_NE(r.baseline, r.frame);
+    EXPECT_EQ(r.baselineOffsetSize.Region2D.PrimaryCapWithBackgroundNoise.offset, 0);
+    EXPECT_EQ(r.baselineOffsetSize.Region2D.PrimaryCapWithBackgroundNoise.size, primary);
+    EXPECT_EQ(r.dataOffsetSize.Region2D.PrimaryCapWithBackgroundNoise.size, primary);
+    // The host scans again and active frames come.
+    ASSERT_TRUE(WaitFor([this] { return board_->model().mode() == sim::Zrk20hScanModel::Mode::kFreeRun; }));
+    const afe_hal_frame_data next = StepFrame();
+    EXPECT_EQ(next.type_of_afe_data, AFE_HAL_FRAME_DATA);
+    EXPECT_EQ(next.bBlUpdate, 0);
+}
+
+struct Client {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<uint16_t> kinds;  // nFrameDataBitMap of each call
+};
+
+kytStatus OnFrameData(kytFrameDataEvent ev, void* user) {
+    auto* c = static_cast<Client*>(user);
+    std::lock_guard<std::mutex> g(c->mu);
+    c->kinds.push_back(ev.nFrameDataBitMap);
+    c->cv.notify_all();
+    return KYT_S_SUCCESS;
+}
+
+// A stop with touch-to-wake armed hands scanning to the Kord; its double tap
+// reaches the frame client; closing from there is safe.
+TEST_F(E2E, DoubleTapInTouchToWakeReachesTheFrameClient) {
+    Open();
+    Client client;
+    ASSERT_EQ(Kyt_RegisterCallback(Kyt(), OnFrameData, &client), KYT_S_SUCCESS);
+    Start();
+    StepFrame();
+    SettleFramework();
+    int32_t result = -1;
+    std::string text;
+    ASSERT_EQ(client_->SendCommand(h_, "setTTWMode", {AUE_DATA_DOUBLE_TAP}, 255, 4096, &result, &text), 0) << text;
+    EXPECT_EQ(result, 0) << text;
+    Stop();
+    SettleFramework();
+    ASSERT_TRUE(board_->model().ttw_armed());
+    EXPECT_EQ(g_param.state, AFE_HAL_STATE_KORD_TTW);
+
+    const afe_hal_frame_data r = AwaitRecord([this] {
+        board_->model().script(Report::kDoubleTap);
+        board_->model().step_kord(sim(), 1);
+    });
+    EXPECT_EQ(r.type_of_afe_data, AFE_HAL_TTW_DATA);
+    {
+        std::unique_lock<std::mutex> g(client.mu);
+        ASSERT_TRUE(client.cv.wait_for(g, kGuard, [&] {
+            return std::find(client.kinds.begin(), client.kinds.end(), AUE_DATA_DOUBLE_TAP) != client.kinds.end();
+        }));
+    }
+    // The Kord was told to go on watching.
+    EXPECT_TRUE(board_->model().ttw_armed());
+    // Close runs from touch-to-wake (the fixture checks pools and memory).
+}
+
+}  // namespace
+}  // namespace e2e

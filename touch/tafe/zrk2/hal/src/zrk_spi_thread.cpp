@@ -1,0 +1,805 @@
+// Frame reading on the SPI receiver thread (see zrk_spi_thread.h).
+//
+// Ownership rule of the pass: whatever it takes from the framework's pools
+// (one record, a data and a baseline buffer) goes either to the framework
+// through the frame callback or back to its pool in the same pass, exactly
+// once.
+#include "zrk_spi_thread.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "afe_hal.h"
+#include "afe_hal_internal.h"
+#include "kdv_drivers.h"
+#include "kyt_debug_trace.h"
+#include "kyt_thread.h"
+#include "touch_log.h"
+#include "touch_platform.h"
+#include "zrk_afe_config.h"
+#include "zrk_chip.h"
+#include "zrk_frame.h"
+#include "zrk_irq.h"
+
+namespace {
+
+constexpr uint8_t kTraceFile = 6;
+
+void trace(uint16_t code) { KytDebugTrace(KYT_AREA_AFE, kTraceFile, code); }
+
+std::atomic<uint32_t> g_backoff_ms{0};
+
+static_assert(sizeof(AfeHalGestureInfo) == sizeof(gesture_info), "gesture records share a layout");
+static_assert(sizeof(AfeHalMCUStateInfo) == sizeof(mcu_state_info), "mcu state records share a layout");
+
+// ---- placement ----
+
+// Places one part at the running cursor; an empty part stays absent and
+// moves nothing. A part that would not fit the 16-bit map stays absent too.
+struct Cursor {
+    int32_t at = 0;
+    void place(AfeOffsetSizeType* part, int32_t bytes) {
+        if (bytes <= 0) return;
+        if (at + bytes > INT16_MAX) return;
+        part->offset = static_cast<int16_t>(at);
+        part->size = static_cast<int16_t>(bytes);
+        at += bytes;
+    }
+};
+
+void place_at(AfeOffsetSizeType* part, int32_t offset, int32_t bytes) {
+    if (bytes <= 0 || offset < 0 || offset + bytes > INT16_MAX) return;
+    part->offset = static_cast<int16_t>(offset);
+    part->size = static_cast<int16_t>(bytes);
+}
+
+int32_t button_count() { return static_cast<int32_t>(sensor_config.button.count); }
+
+idle_type idle_scan_type() { return chip != nullptr ? chip->config.zrk_idle_scan_type : 0; }
+idle_type ttw_idle_scan_type() { return chip != nullptr ? chip->config.zrk_ttw_idle_scan_type : 0; }
+
+// ---- pools ----
+
+struct Taken {
+    afe_hal_frame_data* record = nullptr;
+    void* data = nullptr;
+    void* baseline = nullptr;
+};
+
+// Gives one thing back through its return callback; false when the
+// framework refused it.
+bool give_back(afe_hal_returnmemmappedbuffertoqueue_cb_fptr fn, void* what) {
+    if (what == nullptr || fn == nullptr) return true;
+    if (fn(pKyt_CallbackArg, what) != 0) return true;
+    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to clear memory");
+    trace(__LINE__);
+    return false;
+}
+
+afe_hal_err give_back_all(Taken& t, afe_hal_err result) {
+    bool ok = give_back(kyt_hal_cb_int.return_mmapbuffer_to_queue_cb, t.baseline);
+    ok = give_back(kyt_hal_cb_int.return_mmapbuffer_to_queue_cb, t.data) && ok;
+    ok = give_back(kyt_hal_cb_int.return_halframedata_to_queue_cb, t.record) && ok;
+    t = Taken{};
+    return ok ? result : AFE_HAL_ENOMEM;
+}
+
+afe_hal_power_mode power_mode_of(uint16_t frame_type) {
+    switch (frame_type) {
+        case ZRK_IDLE:
+        case ZRK_IDLE_HYBRID: return AFE_HAL_POWER_MODE_ACTIVE_IDLE;
+        case ZRK_TTW_IDLE:
+        case ZRK_TTW_HYBRID: return AFE_HAL_POWER_MODE_GESTURE_IDLE;
+        case ZRK_TTW_ACTIVE: return AFE_HAL_POWER_MODE_GESTURE_ACTIVE;
+        default: return AFE_HAL_POWER_MODE_ACTIVE;
+    }
+}
+
+void fill_record(afe_hal_frame_data* r, const sZrkFrameData& f, void* data) {
+    r->time_us = f.time_us;
+    r->frame = static_cast<AfeHalRawDataType*>(data);
+    r->frameLen = static_cast<int>(f.numRx) * 1000 + ((static_cast<int>(f.numTx) + f.numBkgndScan) % 256);
+    r->notify = f.notify;
+    r->frame_id = f.frame_id;
+    r->frame_type = f.frame_type;
+    r->scan_mode = f.scan_mode;
+    r->burst_freq = f.burst_freq;
+    r->op_pt_index = f.op_pt_index;
+    r->scan_interval = f.scan_interval;
+    r->numRx = f.numRx;
+    r->numTx = static_cast<uint8_t>(f.numTx + f.numBkgndScan);
+    r->numBkgndScan = f.numBkgndScan;
+    // The record holds at most six tag entries, whatever the driver counted.
+    const uint16_t n = std::min<uint16_t>(f.bscan_tag.num_op_pt, AFE_HAL_BSCAN_MAX_OP_PT);
+    r->bscan_tag.num_op_pt = n;
+    for (uint16_t i = 0; i < n; ++i) r->bscan_tag.op_pt_idx[i] = static_cast<AfeHalOpPtIndexType>(f.bscan_tag.op_pt_idx[i]);
+    r->numSelfRxScan = f.numSelfCapRxScan;
+    r->numSelfTxScan = f.numSelfCapTxScan;
+    r->numIdleSelfRxScan = f.numIdleSelfRxScan;
+    r->numIdlePartialScan = f.numIdlePartialScan;
+    r->numTTWSelfRxScan = f.numTTWSelfRxScan;
+    r->numTTWPartialScan = f.numTTWPartialScan;
+    r->numButton = f.numButton;
+    r->numButtonPrimaryScan = f.numButtonPrimaryScan;
+    r->numButtonTx = f.numButtonTx;
+    r->bUseOffset = 1;
+    r->power_mode = power_mode_of(f.frame_type);
+    r->bEarlyWakeUp = f.bEarlyWakeUp;
+    r->shared_mem_size = f.shared_mem_size;
+}
+
+// Staging record: buffers in, every description field cleared, so a pass
+// that converts nothing (touch-to-wake output) carries nothing stale.
+void reset_staging(sZrkFrameData& s, void* data, void* baseline) {
+    memset(&s, 0, sizeof s);
+    s.data = s.tag_data = static_cast<i16*>(data);
+    s.baseline = static_cast<i16*>(baseline);
+}
+
+// The start after an error (or the first start) failed: wait before the
+// next attempt, woken early by a pause, a close or an interrupt.
+void retry_backoff() {
+    uint32_t ms = g_backoff_ms.load();
+    ms = ms == 0 ? AFE_HAL_RETRY_FIRST_MS : std::min<uint32_t>(ms * 2, AFE_HAL_RETRY_MAX_MS);
+    g_backoff_ms = ms;
+    if (m_SpiReceiverThread.bThreadPaused) return;
+    touch_set_timeout(0, ms, 0);
+    touch_timer_start(0);
+    (void)touch_irq_wait();
+    touch_timer_stop(0);
+    // The watchdog gets its own timeout back from the next successful start.
+}
+
+afe_hal_err run_start() {
+    const afe_hal_err r = afe_hal_init();
+    if (r == AFE_HAL_OK) {
+        g_backoff_ms = 0;
+        return AFE_HAL_OK;
+    }
+    retry_backoff();
+    return AFE_HAL_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint32_t afe_hal_retry_backoff_ms(void) { return g_backoff_ms.load(); }
+
+void afe_hal_offsets_absent(AfeMemoryMappedBufferType* m) {
+    if (m == nullptr) return;
+    AfeOffsetSizeType* p = reinterpret_cast<AfeOffsetSizeType*>(m);
+    for (size_t i = 0; i < sizeof(*m) / sizeof(AfeOffsetSizeType); ++i) p[i] = {AFE_OFFSET_ABSENT, AFE_OFFSET_ABSENT};
+}
+
+void populate_afe_offset_struct(AfeMemoryMappedBufferType* m, uint16_t frame_type, const sZrkFrameData* d) {
+    if (m == nullptr || d == nullptr) return;
+    const int32_t R = d->numRx, T = d->numTx, B = d->numBkgndScan, SR = d->numSelfCapRxScan,
+                  ST = d->numSelfCapTxScan, ISR = d->numIdleSelfRxScan, IP = d->numIdlePartialScan,
+                  TSR = d->numTTWSelfRxScan, TP = d->numTTWPartialScan, BP = d->numButtonPrimaryScan,
+                  BT = d->numButtonTx;
+    const int32_t K = button_count();
+    Afe2DBufferType& r2 = m->Region2D;
+    AfeBufferType& b = m->Buttons;
+    Cursor c;
+    switch (frame_type) {
+        case ZRK_NOISE_SENSE:
+            c.place(&r2.PrimaryCapWithBackgroundNoise, R * T * 2);
+            if (K) c.place(&b.PrimaryCap, K * BP * 2);
+            return;
+        case ZRK_IDLE:
+            switch (idle_scan_type()) {
+                case FULL_SCAN_MC:
+                    c.place(&r2.PrimaryCapWithBackgroundNoise, R * IP * 2);
+                    if (ISR) c.place(&r2.ConcurrentSelfCapRx, R * ISR * 2);
+                    if (K) {
+                        c.place(&b.PrimaryCap, K * IP * 2);
+                        if (ISR) c.place(&b.ConcurrentSelfCapRx, K * ISR * 2);
+                    }
+                    return;
+                case PARTIAL_SCAN_MC:
+                    if (IP) c.place(&r2.PartialScan, R * IP * 2);
+                    if (K) c.place(&b.PartialScan, K * IP * 2);
+                    return;
+                case SELF_CAP_COL:
+                    if (ISR) c.place(&r2.ConcurrentSelfCapRx, R * ISR * 2);
+                    if (K) c.place(&b.ConcurrentSelfCapRx, K * ISR * 2);
+                    return;
+                default: return;
+            }
+        case ZRK_TTW_IDLE:
+            switch (ttw_idle_scan_type()) {
+                case PARTIAL_SCAN_MC:
+                    if (TP) c.place(&r2.PartialScan, R * TP * 2);
+                    return;
+                case SELF_CAP_COL:
+                    if (TSR) c.place(&r2.ConcurrentSelfCapRx, R * TSR * 2);
+                    return;
+                default: return;
+            }
+        case ZRK_IDLE_HYBRID:
+        case ZRK_TTW_HYBRID:
+        case ZRK_TTW_ACTIVE:
+            populate_afe_offset_idle_ttwhybridscans(m, frame_type, d);
+            return;
+        default:
+            c.place(&r2.PrimaryCapWithBackgroundNoise, R * (T + B) * 2);
+            if (SR) c.place(&r2.ConcurrentSelfCapRx, R * SR * 2);
+            if (ST) c.place(&r2.ConcurrentSelfCapTx, T * ST * 2);
+            if (K) {
+                c.place(&b.PrimaryCap, K * BP * 2);
+                c.place(&b.BackgroundNoise, K * B * 2);
+                if (SR) c.place(&b.ConcurrentSelfCapRx, K * SR * 2);
+                if (ST) c.place(&b.ConcurrentSelfCapTx, BT * ST * 2);
+            }
+            return;
+    }
+}
+
+void populate_afe_offset_idle_ttwhybridscans(AfeMemoryMappedBufferType* m, uint16_t frame_type,
+                                             const sZrkFrameData* d) {
+    if (m == nullptr || d == nullptr) return;
+    const int32_t R = d->numRx, T = d->numTx, B = d->numBkgndScan, SR = d->numSelfCapRxScan,
+                  ST = d->numSelfCapTxScan, IP = d->numIdlePartialScan, TP = d->numTTWPartialScan,
+                  BP = d->numButtonPrimaryScan, BT = d->numButtonTx;
+    const int32_t K = button_count();
+    Afe2DBufferType& r2 = m->Region2D;
+    AfeBufferType& b = m->Buttons;
+    Cursor c;
+    c.place(&r2.PrimaryCapWithBackgroundNoise, R * (T + B) * 2);
+    if (SR) c.place(&r2.ConcurrentSelfCapRx, R * SR * 2);
+    if (ST) c.place(&r2.ConcurrentSelfCapTx, T * ST * 2);
+    if (frame_type == ZRK_IDLE || frame_type == ZRK_IDLE_HYBRID) {
+        const bool partial = idle_scan_type() == PARTIAL_SCAN_MC;
+        if (partial && IP != 0 && chip != nullptr) {
+            // The descriptor counts this offset in 16-bit words; the map in bytes.
+            const int32_t off = static_cast<int32_t>(chip->config.rawframe_partialcap_offset) * 2;
+            place_at(&r2.PartialScan, off, R * IP * 2);
+            if (r2.PartialScan.size > 0) c.at += r2.PartialScan.size;
+        }
+        if (K) {
+            c.place(&b.PrimaryCap, K * BP * 2);
+            c.place(&b.BackgroundNoise, K * B * 2);
+            if (SR) c.place(&b.ConcurrentSelfCapRx, K * SR * 2);
+            if (ST) c.place(&b.ConcurrentSelfCapTx, BT * ST * 2);
+            // Behind the 2D partial part; without one, behind the last part.
+            if (partial) {
+                const int32_t at =
+                    r2.PartialScan.size > 0 ? r2.PartialScan.offset + r2.PartialScan.size : c.at;
+                place_at(&b.PartialScan, at, K * IP * 2);
+            }
+        }
+        return;
+    }
+    if (ttw_idle_scan_type() == PARTIAL_SCAN_MC && TP != 0) c.place(&r2.PartialScan, R * TP * 2);
+}
+
+afe_hal_err afe_hal_get_frame(afe_hal_frame_data* frame_data) {
+    (void)frame_data;  // frames arrive through the callback only
+    if (g_param.afehal_mutex == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] %s() failed, State = %u", __func__,
+                  static_cast<unsigned>(g_param.state.load()));
+        trace(__LINE__);
+        return AFE_HAL_ESTATE;
+    }
+    MM_CriticalSection_Enter(g_param.afehal_mutex);
+    const afe_hal_state s = g_param.state;
+    if (s != AFE_HAL_STATE_NORMAL && s != AFE_HAL_STATE_STANDBY && s != AFE_HAL_STATE_KORD_TTW) {
+        MM_CriticalSection_Leave(g_param.afehal_mutex);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] %s() failed, State = %u", __func__, static_cast<unsigned>(s));
+        trace(__LINE__);
+        return AFE_HAL_ESTATE;
+    }
+    if (pAfeCtx != nullptr) {
+        MM_CriticalSection_Enter(pAfeCtx->mutex_command);
+        pAfeCtx->notify = 0;
+        MM_CriticalSection_Leave(pAfeCtx->mutex_command);
+    }
+    MM_CriticalSection_Leave(g_param.afehal_mutex);
+    return AFE_HAL_OK;
+}
+
+afe_hal_err afe_hal_get_spi_data(void) {
+    sAfeContext* ctx = pAfeCtx;
+    if (ctx != nullptr && ctx->is_in_uimg && chip_uimg != nullptr) return afe_hal_get_spi_data_uimg();
+
+    // 1. State.
+    if (g_param.afehal_mutex == nullptr) return AFE_HAL_ESTATE;
+    MM_CriticalSection_Enter(g_param.afehal_mutex);
+    const afe_hal_state s = g_param.state;
+    MM_CriticalSection_Leave(g_param.afehal_mutex);
+    if (s == AFE_HAL_STATE_BEFINIT) return run_start();
+    if (s != AFE_HAL_STATE_NORMAL && s != AFE_HAL_STATE_SCAN_FREQUENCY && s != AFE_HAL_STATE_KORD_TTW) {
+        // Nothing to read in this state; wait for the pause rather than spin.
+        retry_backoff();
+        return AFE_HAL_ESTATE;
+    }
+    if (ctx == nullptr) return AFE_HAL_ESTATE;
+
+    // 2. Pass counter.
+    if (DataRxThread.mutex != nullptr) {
+        MM_CriticalSection_Enter(DataRxThread.mutex);
+        DataRxThread.nCounter = static_cast<uint8_t>(DataRxThread.nCounter + 1);
+        MM_CriticalSection_Leave(DataRxThread.mutex);
+    }
+
+    // 3. Wait.
+    const int32_t ev = touch_irq_wait();
+    switch (static_cast<uint32_t>(ev)) {
+        case TOUCH_IRQ_EVENT_CLOSE:
+            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [AFE_IRQ_Thread] Got driver close signal. Exit thread");
+            m_SpiReceiverThread.bThreadPaused = true;
+            MM_Thread_Exit(m_SpiReceiverThread.handle, 0);
+            return AFE_HAL_EOTHER;  // not reached on the SPI thread
+        case TOUCH_IRQ_EVENT_STOP: return AFE_HAL_EOTHER;
+        case TOUCH_IRQ_EVENT_TIMER:
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_IRQ_Thread] IRQ timeout detected. Attempting to reset AFE");
+            if (ctx->set_irq_timer_flag)
+                zrk_irq_timeout_handler();
+            else
+                TOUCH_LOG(TOUCH_LOG_ERR,
+                          "[HAL] : Unexpected event! Neither IRQ or IDLE timer started but got timeout indication!");
+            break;
+        case TOUCH_IRQ_EVENT_IRQ: {
+            const int n = zrk_irq_handler(ctx, 0);
+            if (n < 0) {
+                TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] irq_handler returned error! return value:%d", n);
+                trace(__LINE__);
+            }
+            break;
+        }
+        default:
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_IRQ_Thread] Got error signal %d!", static_cast<int>(ev));
+            trace(__LINE__);
+            return AFE_HAL_EIO;
+    }
+
+    // 4. One driver event.
+    const AFEDriverRetType e = zrk_process_spi_events();
+    if (e < 0) return afe_hal_err_recovery(e);
+    if (e != ACTIVE_FRAMES_AFE_OUTPUT && e != GESTURE_AFE_OUTPUT && e != HB_AFE_OUTPUT) return AFE_HAL_OK;
+
+    // 5. The record.
+    const afe_hal_cb_interface& cb = kyt_hal_cb_int;
+    Taken t;
+    if (cb.get_halframedata_from_queue_cb == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] get_halframedata_from_queue_cb not defined!");
+        return AFE_HAL_OK;
+    }
+    void* rec = nullptr;
+    if (cb.get_halframedata_from_queue_cb(pKyt_CallbackArg, &rec) == 0) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to get HALFrameData memory");
+        trace(__LINE__);
+        return AFE_HAL_ENOMEM;
+    }
+    if (rec == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] Did not properly fetch frame buffer from queue");
+        return AFE_HAL_ENOMEM;
+    }
+    t.record = static_cast<afe_hal_frame_data*>(rec);
+    memset(t.record, 0, sizeof(*t.record));
+
+    // 6. The two buffers.
+    if (cb.get_mmap_buffer_from_queue_cb == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] get_mmap_buffer_from_queue_cb not defined!");
+        return give_back_all(t, AFE_HAL_OK);
+    }
+    void* buf = nullptr;
+    if (cb.get_mmap_buffer_from_queue_cb(pKyt_CallbackArg, &buf) == 0 || buf == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to get memory");
+        trace(__LINE__);
+        return give_back_all(t, AFE_HAL_ENOMEM);
+    }
+    t.data = buf;
+    buf = nullptr;
+    if (cb.get_mmap_buffer_from_queue_cb(pKyt_CallbackArg, &buf) == 0 || buf == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to get memory");
+        trace(__LINE__);
+        return give_back_all(t, AFE_HAL_ENOMEM);
+    }
+    t.baseline = buf;
+    sZrkFrameData& staging = DataRxThread.data;
+    reset_staging(staging, t.data, t.baseline);
+
+    // 7. Frames right after a power-on reset are not used.
+    if (chip != nullptr && ctx->num_of_frames_since_por < chip->init.num_of_frames_to_drop_on_por) {
+        ++ctx->num_of_frames_since_por;
+        return give_back_all(t, AFE_HAL_OK);
+    }
+
+    // 8. Conversion into the buffers.
+    zrk_get_frame(&staging, e);
+
+    // 9. The record.
+    afe_hal_frame_data* r = t.record;
+    fill_record(r, staging, t.data);
+    afe_hal_offsets_absent(&r->dataOffsetSize);
+    populate_afe_offset_struct(&r->dataOffsetSize, staging.frame_type, &staging);
+
+    // 10. Kind of data.
+    MM_CriticalSection_Enter(ctx->mutex_command);
+    if (e == GESTURE_AFE_OUTPUT) {
+        r->type_of_afe_data = AFE_HAL_TTW_DATA;
+    } else if (e == ACTIVE_FRAMES_AFE_OUTPUT) {
+        if (ctx->AUEInfo.AUEDataType == ZRK_MCU_TEST_FRAME) {
+            r->type_of_afe_data = AFE_HAL_TEST_DATA;
+            ctx->AUEInfo.AUEDataType = 0;
+        } else if (staging.frame_type == ZRK_NOISE_SENSE || staging.frame_type == ZRK_HYBRID) {
+            r->type_of_afe_data = AFE_HAL_FRAME_DATA;
+        } else {
+            r->type_of_afe_data = AFE_HAL_FRAME_IDLE_TTW_DATA;
+        }
+    } else {
+        MM_CriticalSection_Leave(ctx->mutex_command);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Unsupported return value:%d", static_cast<int>(e));
+        trace(__LINE__);
+        return give_back_all(t, AFE_HAL_OK);
+    }
+
+    // 11. Baseline.
+    afe_hal_err result = AFE_HAL_OK;
+    zrk_logging_params& lp = ctx->logging_params;
+    if (ctx->UpdateBaseline == 1) {
+        ctx->UpdateBaseline = 0;
+        r->bBlUpdate = 1;
+        r->baseline = static_cast<AfeHalRawDataType*>(t.baseline);
+        afe_hal_offsets_absent(&r->baselineOffsetSize);
+        if (lp.bIdleTTWLogging)
+            populate_afe_offset_idle_ttwhybridscans(&r->baselineOffsetSize, staging.frame_type, &staging);
+        else
+            populate_afe_offset_struct(&r->baselineOffsetSize, staging.frame_type, &staging);
+    } else {
+        void* bl = t.baseline;
+        t.baseline = nullptr;
+        if (!give_back(cb.return_mmapbuffer_to_queue_cb, bl)) {
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to clear baseline memory");
+            trace(__LINE__);
+            result = AFE_HAL_ENOMEM;
+        }
+    }
+
+    // 12. What the interrupt path asked to log with this frame.
+    if (lp.bIdleTTWLogging || lp.bMCUMemoryStateLogging) {
+        r->bIdleTTWLogging = lp.bIdleTTWLogging ? 1 : 0;
+        lp.bIdleTTWLogging = false;
+        zrk_get_mcu_data_gesture_data(&staging, e);
+        if (lp.bMCUMemoryStateLogging) {
+            const size_t need = static_cast<size_t>(ctx->frame_size) + staging.shared_mem_size;
+            if (need <= static_cast<size_t>(ctx->frame_size) + ctx->mcudata_size)
+                r->memdump = reinterpret_cast<AfeHalMCUSharedMemoryType*>(static_cast<uint8_t*>(t.data) +
+                                                                          ctx->frame_size);
+            memcpy(&r->mcuState, &staging.mcuState, sizeof(r->mcuState));
+            r->sharedMemSaddr = chip != nullptr ? chip->mcu.shared_mem_saddr : 0;
+            r->bMCUMemoryStateLogging = 1;
+            lp.bMCUMemoryStateLogging = false;
+        }
+        if (lp.bLogGestureperFrame) {
+            r->bLogGestureperFrame = 1;
+            lp.bLogGestureperFrame = false;
+            r->gesture_point.nX = staging.gesture_point.nX;
+            r->gesture_point.nY = staging.gesture_point.nY;
+        }
+        if (lp.bLogTTWGestureInfo) {
+            r->bLogTTWGestureInfo = 1;
+            lp.bLogTTWGestureInfo = false;
+            memcpy(&r->Gestures, &staging.gestures, sizeof(r->Gestures));
+        }
+        if (lp.bNoFrametoLog) afe_hal_offsets_absent(&r->dataOffsetSize);
+    }
+    MM_CriticalSection_Leave(ctx->mutex_command);
+
+    // 13. Hand-over. Not once the thread is being paused: the framework is
+    // stopping, and its teardown may hold the state lock the hand-over takes
+    // while it waits for this thread to end.
+    if (m_SpiReceiverThread.bThreadPaused) return give_back_all(t, result);
+    if (cb.frame_cb == nullptr) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Callback is not registered as yet");
+        trace(__LINE__);
+        return give_back_all(t, result);
+    }
+    (void)cb.frame_cb(r, pKyt_CallbackArg);
+    return result;
+}
+
+}  // extern "C"
+
+// ---- island pass ----
+//
+// Used only in touch-to-wake from island memory on a model with an island
+// descriptor: reads the interrupt, the gesture feed when there is one, and
+// hands a touch-to-wake record to the framework's island entry. Ordinary
+// frames are read and acknowledged but not delivered.
+
+namespace {
+
+constexpr uint8_t kTraceHalUimg = 2;
+constexpr uint8_t kTraceDrvUimg = 4;
+constexpr uint16_t kFrameWordsUimg = ZRK_FRAME_SIZE_BYTES / 2;
+
+void uerr(uint8_t file, uint16_t code) { KytDebugTrace_uImg(KYT_AREA_AFE, file, code); }
+
+// One island read into a context buffer, never past the buffer.
+int uimg_read(u16 addr, i16* dst, u16 words) {
+    if (words == 0) return 0;
+    if (dst == nullptr || words > kFrameWordsUimg || chip_uimg->access.chip.read == nullptr) return 1;
+    return chip_uimg->access.chip.read(addr, reinterpret_cast<u16*>(dst), words);
+}
+
+}  // namespace
+
+extern "C" {
+
+afe_hal_frame_data frame_data_uimg = {};
+
+int select_buffer_uimg(uint16_t* address, uint16_t clear[2], const irq_param* p, uint16_t status,
+                       bool read_newest) {
+    const uint16_t ready = status & static_cast<uint16_t>(p->status.ready_a | p->status.ready_b);
+    const bool a = p->status.ready_a != 0 && (ready & p->status.ready_a) != 0;
+    const bool b = p->status.ready_b != 0 && (ready & p->status.ready_b) != 0;
+    const bool last_a = (status & p->status.last_buf_a) != 0;
+    if (a && b) {
+        const bool take_a = read_newest ? last_a : !last_a;
+        *address = take_a ? p->data.buffer_a : p->data.buffer_b;
+        clear[0] = read_newest ? static_cast<uint16_t>(p->status.ready_a | p->status.ready_b)
+                               : (take_a ? p->status.ready_a : p->status.ready_b);
+        return 0;
+    }
+    if (a) {
+        *address = p->data.buffer_a;
+        clear[0] = p->status.ready_a;
+        return 0;
+    }
+    if (b) {
+        *address = p->data.buffer_b;
+        clear[0] = p->status.ready_b;
+        return 0;
+    }
+    return -1;
+}
+
+int parse_irq_status_uimg(sAfeContext* ctx, bool* data_available, uint8_t* read_buf, uint16_t* data_address,
+                          uint16_t clear[2], const irq_param* p, uint16_t status, uint16_t* ttw_response) {
+    *data_available = false;
+    if (status & p->status.error_mask) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : parse_irq_status(): Invalid IRQ status [%#x]",
+                  static_cast<unsigned>(status));
+        uerr(kTraceDrvUimg, __LINE__);
+        return -2;
+    }
+    if (status & p->status.reset) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : RESET Detected");
+        uerr(kTraceDrvUimg, __LINE__);
+        return -1;
+    }
+    if (status & p->status.mcu) {
+        u16 word = 0;
+        int r = chip_uimg->access.chip.read != nullptr ? chip_uimg->access.chip.read(p->mcu_status.address, &word, 1)
+                                                       : 1;
+        if (r == 0)
+            r = chip_uimg->mcu.parse_status != nullptr ? chip_uimg->mcu.parse_status(&ctx->AUEInfo.AUEDataType, word)
+                                                       : -1;
+        if (r != 0) {
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[HAL_UIMG] : parse_irq_status(): Invalid KORD status [%#x] => %#x (was expecting %#x)",
+                      static_cast<unsigned>(p->mcu_status.address), static_cast<unsigned>(word),
+                      static_cast<unsigned>(p->mcu_status.idle_response));
+            uerr(kTraceDrvUimg, __LINE__);
+            return -2;
+        }
+        const u16 kind = ctx->AUEInfo.AUEDataType;
+        if (kind == 512 || kind == 256) {
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : parse_irq_status(): Invalid KORD status [IDLE]");
+            uerr(kTraceDrvUimg, __LINE__);
+            return -2;
+        }
+        *read_buf = static_cast<uint8_t>(*read_buf & ~ZRK_UIMG_READ_FRAME);
+        clear[0] = p->status.mcu;
+        if (kind == ZRK_MCU_DOUBLE_TAP) {
+            TOUCH_LOG(TOUCH_LOG_MED, "[HAL_UIMG] : DOUBLE_TAP Detected");
+            *ttw_response = ZRK_MCU_DOUBLE_TAP;
+            return 0;
+        }
+        if (kind == ZRK_MCU_GESTURE) {
+            *ttw_response = ZRK_MCU_GESTURE;
+            *read_buf = static_cast<uint8_t>(*read_buf | ZRK_UIMG_READ_FEED);
+        }
+        *data_available = true;
+        return 0;
+    }
+    const bool threshold = (status & p->status.threshold_detected) != 0;
+    if (select_buffer_uimg(data_address, clear, p, status, threshold) != 0) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : %s: IRQ: frame ready not detected, unexpected status 0x%04X",
+                  "select_buffer_uimg", static_cast<unsigned>(status));
+        uerr(kTraceDrvUimg, __LINE__);
+        return 0;
+    }
+    clear[0] = static_cast<uint16_t>(clear[0] | p->status.lna_saturation);
+    *data_available = true;
+    if (!threshold) return 0;
+    clear[0] = static_cast<uint16_t>(clear[0] | p->status.threshold_detected);
+    *read_buf = static_cast<uint8_t>(*read_buf | ZRK_UIMG_READ_BASELINE);
+    u16 stop = p->command.stop_scan;
+    return chip_uimg->access.chip.write != nullptr ? chip_uimg->access.chip.write(p->command.address, &stop, 1) : 1;
+}
+
+int zrk_irq_handler_uimg(sAfeContext* ctx, unsigned) {
+    if (ctx == nullptr || chip_uimg == nullptr) return -1;
+    MM_CriticalSection_Enter(ctx->mutex_command);
+    const irq_param& p = ctx->irq_param;
+    bool available = false;
+    uint16_t address = 0;
+    uint16_t clear[2] = {0xFFFF, 0x0000};
+    uint16_t ttw = 0;
+    uint8_t reads = ZRK_UIMG_READ_FRAME;
+    int result = -4;
+
+    // The plain accessors answer the platform's code: anything but 0 failed.
+    u16 status = 0;
+    const int rs = chip_uimg->access.chip.read != nullptr ? chip_uimg->access.chip.read(p.status.address, &status, 1)
+                                                          : 1;
+    if (rs != 0) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : IRQ Status Read Failed (%d)", rs);
+        uerr(kTraceDrvUimg, __LINE__);
+        MM_CriticalSection_Leave(ctx->mutex_command);
+        return -1;
+    }
+    const int parsed = parse_irq_status_uimg(ctx, &available, &reads, &address, clear, &p, status, &ttw);
+    if (parsed == -1) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : REINIT Detected");
+        ctx->spi_event_code |= SPI_EVENT_RESET;
+        result = -3;
+    } else if (parsed == 0 && available) {
+        MM_CriticalSection_Enter(ctx->mutex_data);
+        if ((reads & ZRK_UIMG_READ_FEED) && ctx->AUEInfo.AUEDataType == ZRK_MCU_GESTURE) {
+            if (chip_uimg->mcu.get_gesture_feed != nullptr) chip_uimg->mcu.get_gesture_feed();
+        } else {
+            const u16 words = p.data.buffer_size;
+            int r = 0;
+            if (reads & ZRK_UIMG_READ_BASELINE) r |= uimg_read(p.data.buffer_bl, ctx->frame.baseline, words);
+            if (reads & ZRK_UIMG_READ_FRAME) r |= uimg_read(address, ctx->frame.data, words);
+            if (r == 0) {
+                sZrkFrameData& f = ctx->frame;
+                if (ctx->frequency_scan) {
+                    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : Not supported in uImage");
+                } else {
+                    f.numRx = static_cast<u8>(ctx->numRx);
+                    f.numTx = static_cast<u8>(ctx->numTx);
+                    f.numBkgndScan = static_cast<u8>(ctx->numBkgndScan);
+                    f.numSelfCapTxScan = static_cast<u8>(ctx->numSelfCapTxScan);
+                    f.numSelfCapRxScan = static_cast<u8>(ctx->numSelfCapRxScan);
+                    f.burst_freq = ctx->burst_freq;
+                    f.scan_interval = ctx->scan_interval;
+                    f.op_pt_index = ctx->op_pt_index;
+                    f.frame_type = ZRK_HYBRID;
+                    f.scan_mode = ZRK_NORMAL_SCAN;
+                }
+                f.frame_id = ctx->frame_id++;
+                f.notify = ctx->notify;
+                ctx->spi_event_code = (ctx->spi_event_code & (SPI_EVENT_RESET | SPI_EVENT_TIMEOUT | SPI_EVENT_SUSPEND)) |
+                                      SPI_EVENT_FRAME_IRQ;
+                result = 0;
+            }
+        }
+        MM_CriticalSection_Leave(ctx->mutex_data);
+    }
+
+    u16 ack[2] = {clear[0], clear[1]};
+    const int w = chip_uimg->access.chip.write != nullptr ? chip_uimg->access.chip.write(p.status.address, ack, 2) : 1;
+    if (w != 0) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : IRQ Status Write Failed (%d)", w);
+        uerr(kTraceDrvUimg, __LINE__);
+    }
+    if (ttw == ZRK_MCU_DOUBLE_TAP || ttw == ZRK_MCU_GESTURE) {
+        if (chip_uimg->mcu.ttw_continue != nullptr) chip_uimg->mcu.ttw_continue();
+        ctx->spi_event_code |= SPI_EVENT_KORD_IRQ;
+        result = 0;
+    }
+    MM_CriticalSection_Leave(ctx->mutex_command);
+    return result;
+}
+
+AFEDriverRetType zrk_process_spi_events_uimg(void) {
+    sAfeContext* ctx = pAfeCtx;
+    if (ctx == nullptr) return AFE_RESET_ERR;
+    MM_CriticalSection_Enter(ctx->mutex_command);
+    AFEDriverRetType r = ACTIVE_FRAMES_AFE_OUTPUT;
+    if (ctx->spi_event_code & SPI_EVENT_RESET) {
+        ctx->spi_event_code &= ~SPI_EVENT_RESET;
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : REINIT Detected");
+        uerr(kTraceDrvUimg, __LINE__);
+        r = AFE_RESET_ERR;
+    } else if (ctx->spi_event_code & SPI_EVENT_KORD_IRQ) {
+        ctx->spi_event_code &= ~SPI_EVENT_KORD_IRQ;
+        const u16 k = ctx->AUEInfo.AUEDataType;
+        r = (k == ZRK_MCU_DOUBLE_TAP || k == ZRK_MCU_GESTURE) ? GESTURE_AFE_OUTPUT : ACTIVE_FRAMES_AFE_OUTPUT;
+    } else {
+        ctx->spi_event_code &= ~SPI_EVENT_FRAME_IRQ;
+    }
+    MM_CriticalSection_Leave(ctx->mutex_command);
+    return r;
+}
+
+void zrk_get_frame_uimg(void*, int ret) {
+    sAfeContext* ctx = pAfeCtx;
+    if (ctx == nullptr) return;
+    if (ret == -1 || ret == -3) {
+        MM_CriticalSection_Enter(ctx->mutex_command);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : REINIT Detected");
+        uerr(kTraceDrvUimg, __LINE__);
+        MM_CriticalSection_Leave(ctx->mutex_command);
+    } else if (ret == 0) {
+        MM_CriticalSection_Enter(ctx->mutex_data);
+        const u8 t = ctx->frame.frame_type;
+        if (t == ZRK_HYBRID || t == ZRK_NOISE_SENSE || t == ZRK_AFE_TEST) {
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : Not supported in uImage");
+            uerr(kTraceDrvUimg, __LINE__);
+        }
+        MM_CriticalSection_Leave(ctx->mutex_data);
+    }
+}
+
+afe_hal_err afe_hal_get_spi_data_uimg(void) {
+    sAfeContext* ctx = pAfeCtx;
+    const afe_hal_state s = g_param.state;
+    if (s != AFE_HAL_STATE_NORMAL && s != AFE_HAL_STATE_SCAN_FREQUENCY && s != AFE_HAL_STATE_KORD_TTW) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : get_spi_data(): Invalid HAL State [%d]", static_cast<int>(s));
+        uerr(kTraceHalUimg, __LINE__);
+    }
+    if (DataRxThread.mutex != nullptr) {
+        MM_CriticalSection_Enter(DataRxThread.mutex);
+        DataRxThread.nCounter = static_cast<uint8_t>(DataRxThread.nCounter + 1);
+        MM_CriticalSection_Leave(DataRxThread.mutex);
+    }
+    const int32_t ev = touch_irq_wait();
+    switch (static_cast<uint32_t>(ev)) {
+        case TOUCH_IRQ_EVENT_IRQ: {
+            const int n = zrk_irq_handler_uimg(ctx, 0);
+            if (n < 0) {
+                TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : ERROR Detected (%d)", n);
+                uerr(kTraceHalUimg, __LINE__);
+            }
+            break;
+        }
+        case TOUCH_IRQ_EVENT_TIMER:
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : TIMEOUT Detected");
+            uerr(kTraceHalUimg, __LINE__);
+            return AFE_HAL_EIO;
+        case TOUCH_IRQ_EVENT_CLOSE: uerr(kTraceHalUimg, __LINE__); return AFE_HAL_EIO;
+        case TOUCH_IRQ_EVENT_STOP: return AFE_HAL_EOTHER;
+        default:
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : ERROR Detected (%d)", static_cast<int>(ev));
+            return AFE_HAL_EIO;
+    }
+    const AFEDriverRetType e = zrk_process_spi_events_uimg();
+    memset(&frame_data_uimg, 0, sizeof frame_data_uimg);
+    zrk_get_frame_uimg(nullptr, e);
+    if (e == AFE_SUSPEND_SIGNAL) return AFE_HAL_OK;
+    if (e == AFE_RESET_ERR || e == AFE_WDOG_TIMEOUT_ERR) {
+        TOUCH_LOG(TOUCH_LOG_ERR, e == AFE_RESET_ERR ? "[HAL_UIMG] : RESET Detected" : "[HAL_UIMG] : TIMEOUT Detected");
+        uerr(kTraceHalUimg, __LINE__);
+        if (g_param.afehal_mutex != nullptr) MM_CriticalSection_Enter(g_param.afehal_mutex);
+        g_param.state = AFE_HAL_STATE_BEFINIT;
+        if (g_param.afehal_mutex != nullptr) MM_CriticalSection_Leave(g_param.afehal_mutex);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : REINIT Detected");
+        uerr(kTraceHalUimg, __LINE__);
+        return AFE_HAL_OK;
+    }
+    frame_data_uimg.bBlUpdate = 0;
+    frame_data_uimg.bUseOffset = 1;
+    frame_data_uimg.baseline = nullptr;
+    frame_data_uimg.frameLen = frame_data_uimg.numRx * 1000 + frame_data_uimg.numTx;
+    if (e == GESTURE_AFE_OUTPUT) {
+        frame_data_uimg.type_of_afe_data = AFE_HAL_TTW_DATA;
+        (void)KytThread_AFE_data_to_KYT_uimg(&frame_data_uimg, pKyt_CallbackArg_uimg);
+    } else if (e == ACTIVE_FRAMES_AFE_OUTPUT) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : Not supported in uImage");
+    } else {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : ERROR Detected (%d)", static_cast<int>(e));
+    }
+    return AFE_HAL_OK;
+}
+
+}  // extern "C"

@@ -254,9 +254,10 @@ afe_hal_err afe_hal_init(void) {
         return static_cast<afe_hal_err>(result);
     }
     g_param.state = AFE_HAL_STATE_NORMAL;
-    unlock();
-
+    // Started under the lock, so a suspend that follows cannot be undone by
+    // this late start.
     start_thread();
+    unlock();
     TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [AFE_SPI_Thread] Sending SPI_THREAD_START_SIG signal");
     return AFE_HAL_OK;
 }
@@ -353,8 +354,8 @@ afe_hal_err afe_hal_resume(void) {
     }
     info(__LINE__, g_param.state.load());
     g_param.state = AFE_HAL_STATE_NORMAL;
-    unlock();
     start_thread();
+    unlock();
     return AFE_HAL_OK;
 }
 

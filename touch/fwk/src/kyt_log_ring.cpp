@@ -110,6 +110,38 @@ void baseParams(kyt* p, const afe_hal_frame_data* f, kytLogPktWriteParams* w) {
     w->nAfeBufSize = b->sAfeHalBufferSize.mmap_size;
 }
 
+// The AFE blocks both frame packets carry, held by the caller while the
+// packet is written.
+struct AfeLogBlocks {
+    kytLogAfeParams afe{};
+    kytLogMCUParams mcu{};
+    kytLogSharedMemoryInfo shm{};
+};
+
+// The AFE parameters, the microcontroller state with its memory dump, and
+// the baseline; `shmSize` is the dump size the packet reports.
+void attachAfeBlocks(KytCtxt_bImg* b, const afe_hal_frame_data* f, uint32_t shmSize, AfeLogBlocks* blk,
+                     kytLogPktWriteParams* w) {
+    const env_afe_setting_type& s = b->input.currAfeSetting;
+    blk->afe.nScanRate = (uint32_t)s.reportRate;
+    blk->afe.nReportRate = (uint32_t)s.reportRate;
+    blk->afe.eScanMode = s.scanMode;
+    blk->afe.nOpPtIdx = s.opPtIndex;
+    blk->afe.ePowerMode = s.powerMode;
+    blk->afe.nBurstFreq = f->burst_freq;
+    w->pAfeParams = &blk->afe;
+    if (f->bMCUMemoryStateLogging) {
+        blk->mcu = {f->mcuState.nScanType,  f->mcuState.nFrameRate, f->mcuState.nReserved1,
+                    f->mcuState.nReserved2, f->mcuState.nReserved3, f->mcuState.nReserved4};
+        blk->shm = {f->sharedMemSaddr, shmSize, f->time_us};
+        w->pMCUParams = &blk->mcu;
+        w->pMCUSharedMemParams = &blk->shm;
+        w->pSharedMemory = f->memdump;
+        w->sharedmemorySize = b->nSharedMemSize;
+    }
+    w->pAfeBaselineFrame = f->bBlUpdate != 0 ? f->baseline : nullptr;
+}
+
 void setReference(KytCtxt_bImg* b, int32_t i, uint16_t len) {
     const kytLogParams& lp = b->sLogging.sLogParameters;
     kytEvent& ev = b->sCurrentTouchEvent;
@@ -270,29 +302,10 @@ extern "C" int Kyt_CheckAndFormLogPacket(kytHandle pKyt_uImg, afe_hal_frame_data
     MM_CriticalSection_Enter(lg.mLogBufferLock);
     const int32_t i = pickBuffer(b);
     if (i >= 0) {
-        const env_afe_setting_type& s = b->input.currAfeSetting;
-        kytLogAfeParams afe{};
-        afe.nScanRate = (uint32_t)s.reportRate;
-        afe.nReportRate = (uint32_t)s.reportRate;
-        afe.eScanMode = s.scanMode;
-        afe.nOpPtIdx = s.opPtIndex;
-        afe.ePowerMode = s.powerMode;
-        afe.nBurstFreq = f->burst_freq;
-        kytLogMCUParams mcu{};
-        kytLogSharedMemoryInfo shm{};
+        AfeLogBlocks blk;
         kytLogPktWriteParams w;
         baseParams(pKyt_uImg, f, &w);
-        w.pAfeParams = &afe;
-        if (f->bMCUMemoryStateLogging) {
-            mcu = {f->mcuState.nScanType,  f->mcuState.nFrameRate, f->mcuState.nReserved1,
-                   f->mcuState.nReserved2, f->mcuState.nReserved3, f->mcuState.nReserved4};
-            shm = {f->sharedMemSaddr, f->shared_mem_size, f->time_us};
-            w.pMCUParams = &mcu;
-            w.pMCUSharedMemParams = &shm;
-            w.pSharedMemory = f->memdump;
-            w.sharedmemorySize = b->nSharedMemSize;
-        }
-        w.pAfeBaselineFrame = f->bBlUpdate != 0 ? f->baseline : nullptr;
+        attachAfeBlocks(b, f, f->shared_mem_size, &blk, &w);
         w.pAfeBscanTag = &f->bscan_tag;
         if (lg.nLogMask != 0 && lg.sVisualizationBuffer != nullptr) {
             const int vis = KytAlgo_GetVisualizationPktSize(pKyt_uImg);
@@ -320,30 +333,11 @@ extern "C" int Kyt_CheckAndFormAfeIdleTTWLogPacket(kytHandle pKyt_uImg, afe_hal_
     MM_CriticalSection_Enter(lg.mLogBufferLock);
     const int32_t i = pickBuffer(b);
     if (i >= 0) {
-        const env_afe_setting_type& s = b->input.currAfeSetting;
-        kytLogAfeParams afe{};
-        afe.nScanRate = (uint32_t)s.reportRate;
-        afe.nReportRate = (uint32_t)s.reportRate;
-        afe.eScanMode = s.scanMode;
-        afe.nOpPtIdx = s.opPtIndex;
-        afe.ePowerMode = s.powerMode;
-        afe.nBurstFreq = f->burst_freq;
-        kytLogMCUParams mcu{};
-        kytLogSharedMemoryInfo shm{};
+        AfeLogBlocks blk;
         kytLogStrokePoints point{};
         kytLogPktWriteParams w;
         baseParams(pKyt_uImg, f, &w);
-        w.pAfeParams = &afe;
-        if (f->bMCUMemoryStateLogging) {
-            mcu = {f->mcuState.nScanType,  f->mcuState.nFrameRate, f->mcuState.nReserved1,
-                   f->mcuState.nReserved2, f->mcuState.nReserved3, f->mcuState.nReserved4};
-            shm = {f->sharedMemSaddr, b->nSharedMemSize, f->time_us};
-            w.pMCUParams = &mcu;
-            w.pMCUSharedMemParams = &shm;
-            w.pSharedMemory = f->memdump;
-            w.sharedmemorySize = b->nSharedMemSize;
-        }
-        w.pAfeBaselineFrame = f->bBlUpdate != 0 ? f->baseline : nullptr;
+        attachAfeBlocks(b, f, b->nSharedMemSize, &blk, &w);
         if (f->bLogGestureperFrame) {
             point = {f->gesture_point.nX, f->gesture_point.nY};
             w.pStrokePoint = &point;

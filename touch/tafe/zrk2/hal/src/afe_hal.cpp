@@ -27,10 +27,6 @@ void info(uint16_t code, uint32_t data) {
     KytDebugData(KYT_AREA_AFE | KYT_AREA_INFO, kTraceFile, code, data);
 }
 
-unsigned state_u() { return static_cast<unsigned>(g_param.state.load()); }
-
-void lock() { MM_CriticalSection_Enter(g_param.afehal_mutex); }
-void unlock() { MM_CriticalSection_Leave(g_param.afehal_mutex); }
 
 // Geometry values arrive as floats from the host's configuration: clamp them
 // into 16 bits instead of letting an out-of-range conversion happen.
@@ -110,7 +106,7 @@ afe_hal_err afe_hal_err_from_int(int r) {
 
 afe_hal_err afe_hal_open(void) {
     if (g_param.state != AFE_HAL_STATE_CLOSED) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_open() failed, State = %u", state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_open() failed, State = %u", afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -136,9 +132,9 @@ afe_hal_err afe_hal_open(void) {
     g_param.shared_config_init = false;
     g_param.state = AFE_HAL_STATE_BEFINIT;
 
-    lock();
+    afe_hal_lock();
     zrk_get_hw_cap(&g_hw_cap);
-    unlock();
+    afe_hal_unlock();
 
     const afe_hal_err r1 = afe_hal_get_op_pts(g_op_pt);
     const afe_hal_err r2 = afe_hal_init_params(pAfeCtx->op_pt_index, AFE_HAL_SCAN_MODE_ACTIVE,
@@ -157,7 +153,7 @@ void afe_hal_register_cb(afe_hal_cb_interface* fptr, void* arg) {
 afe_hal_err afe_hal_get_hw_cap(afe_hal_hw_cap* cap) {
     const afe_hal_state s = g_param.state;
     if (!in(s, {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY})) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_hw_cap() failed, State = %u", state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_hw_cap() failed, State = %u", afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -166,29 +162,29 @@ afe_hal_err afe_hal_get_hw_cap(afe_hal_hw_cap* cap) {
         trace(__LINE__);
         return AFE_HAL_EINVAL;
     }
-    lock();
+    afe_hal_lock();
     zrk_get_hw_cap(&g_hw_cap);
     *cap = g_hw_cap;
-    unlock();
+    afe_hal_unlock();
     return AFE_HAL_OK;
 }
 
 afe_hal_err afe_hal_get_info(afe_hal_info* out) {
     const afe_hal_state s = g_param.state;
     if (!in(s, {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY})) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_info() failed, State = %u", state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_info() failed, State = %u", afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
-    lock();
+    afe_hal_lock();
     if (out == nullptr || chip == nullptr) {
-        unlock();
+        afe_hal_unlock();
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_info() received NULL pointer");
         trace(__LINE__);
         return AFE_HAL_EINVAL;
     }
     *out = chip->hal_info;
-    unlock();
+    afe_hal_unlock();
     return AFE_HAL_OK;
 }
 
@@ -212,13 +208,13 @@ afe_hal_err afe_hal_get_buffer_size(afe_hal_buffer_size* size) {
 afe_hal_err afe_hal_init(void) {
     TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [TouchAFE] Initializing AFE Device");
     if (g_param.afehal_mutex == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_init failed, State = %u", state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_init failed, State = %u", afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
     copy_shared_config();
 
-    lock();
+    afe_hal_lock();
     unsigned result = AFE_HAL_OK;
     const afe_hal_state s = g_param.state;
     switch (s) {
@@ -234,8 +230,8 @@ afe_hal_err afe_hal_init(void) {
             result |= leave_kord();
             break;
         default:
-            unlock();
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_init failed, State = %u", state_u());
+            afe_hal_unlock();
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_init failed, State = %u", afe_hal_state_u());
             trace(__LINE__);
             return AFE_HAL_ESTATE;
     }
@@ -248,7 +244,7 @@ afe_hal_err afe_hal_init(void) {
                                           pAfeCtx->image_mask, true);
     }
     if (result != AFE_HAL_OK) {
-        unlock();
+        afe_hal_unlock();
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_init failed");
         trace(__LINE__);
         return static_cast<afe_hal_err>(result);
@@ -257,27 +253,27 @@ afe_hal_err afe_hal_init(void) {
     // Started under the lock, so a suspend that follows cannot be undone by
     // this late start.
     start_thread();
-    unlock();
+    afe_hal_unlock();
     TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [AFE_SPI_Thread] Sending SPI_THREAD_START_SIG signal");
     return AFE_HAL_OK;
 }
 
 afe_hal_err afe_hal_suspend(void) {
     if (g_param.afehal_mutex == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_suspend() failed, State = %u", state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_suspend() failed, State = %u", afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
-    lock();
+    afe_hal_lock();
     const afe_hal_state s = g_param.state;
     if (!in(s, {AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_KORD_TTW})) {
-        unlock();
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_suspend() failed, State = %u", state_u());
+        afe_hal_unlock();
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_suspend() failed, State = %u", afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
     if (chip == nullptr || pAfeCtx == nullptr) {
-        unlock();
+        afe_hal_unlock();
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAfe] afe_hal_suspend() chip is uninitialized!");
         return AFE_HAL_ESTATE;
     }
@@ -298,7 +294,7 @@ afe_hal_err afe_hal_suspend(void) {
         // touch-to-wake and the caller must not believe it is.
         const afe_hal_err r = afe_hal_update_params();
         touch_spi_suspend();
-        unlock();
+        afe_hal_unlock();
         if (r != AFE_HAL_OK) {
             TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_suspend() entering touch-to-wake failed (%d)",
                       static_cast<int>(r));
@@ -312,7 +308,7 @@ afe_hal_err afe_hal_suspend(void) {
     const int r = zrk_suspend();
     if (m_SpiReceiverThread.signalQ != nullptr) MM_SignalQ_Set(m_SpiReceiverThread.signalQ, SPI_THREAD_STOP_SIG);
     g_param.state = AFE_HAL_STATE_STANDBY;
-    unlock();
+    afe_hal_unlock();
     if (r != 0) {
         trace(__LINE__);
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] Suspend failed");
@@ -328,26 +324,26 @@ afe_hal_err afe_hal_resume(void) {
                   static_cast<int>(g_param.state.load()));
         return AFE_HAL_ESTATE;
     }
-    lock();
+    afe_hal_lock();
     const afe_hal_state s = g_param.state;
     if (s == AFE_HAL_STATE_KORD_TTW) {
         trace(__LINE__);
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : afe_hal_resume called while kord is still in control, exit kord now");
         leave_kord();
     } else if (s != AFE_HAL_STATE_STANDBY) {
-        unlock();
+        afe_hal_unlock();
         trace(__LINE__);
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_resume() failed: State = %d", static_cast<int>(s));
         return AFE_HAL_ESTATE;
     }
     if (chip == nullptr) {
-        unlock();
+        afe_hal_unlock();
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAfe] afe_hal_resume() chip is uninitialized!");
         return AFE_HAL_ESTATE;
     }
     const int r = zrk_resume();
     if (r != 0) {
-        unlock();
+        afe_hal_unlock();
         trace(__LINE__);
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_resume() zrk_resume failed (%d)", r);
         return afe_hal_err_from_int(r);
@@ -355,21 +351,21 @@ afe_hal_err afe_hal_resume(void) {
     info(__LINE__, g_param.state.load());
     g_param.state = AFE_HAL_STATE_NORMAL;
     start_thread();
-    unlock();
+    afe_hal_unlock();
     return AFE_HAL_OK;
 }
 
 afe_hal_err afe_hal_exit(void) {
     if (g_param.afehal_mutex == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_exit() failed, State = %u", state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_exit() failed, State = %u", afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
-    lock();
+    afe_hal_lock();
     const afe_hal_state s = g_param.state;
     if (!in(s, {AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY, AFE_HAL_STATE_KORD_TTW})) {
-        unlock();
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_exit() failed, State = %u", state_u());
+        afe_hal_unlock();
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_exit() failed, State = %u", afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -381,14 +377,14 @@ afe_hal_err afe_hal_exit(void) {
         thread_signal(SPI_THREAD_START_SIG, SPI_THREAD_STOP_SIG);
         g_param.state = AFE_HAL_STATE_BEFINIT;
     }
-    unlock();
+    afe_hal_unlock();
     return AFE_HAL_OK;
 }
 
 afe_hal_err afe_hal_close(void) {
     const afe_hal_state s = g_param.state;
     if (!in(s, {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_STANDBY, AFE_HAL_STATE_KORD_TTW})) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_close() failed, State = %u", state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_close() failed, State = %u", afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -419,9 +415,9 @@ afe_hal_err afe_hal_close(void) {
 
 void afe_hal_set_ttw(uint8_t ttwmask) {
     if (g_param.afehal_mutex == nullptr || pAfeCtx == nullptr) return;
-    lock();
+    afe_hal_lock();
     pAfeCtx->AUEInfo.TTWmask = ttwmask;
-    unlock();
+    afe_hal_unlock();
 }
 
 afe_hal_err afe_hal_en_multi_stroke_gests(bool enable) {
@@ -564,17 +560,17 @@ afe_hal_err afe_hal_set_irq_timeout(uint32_t timeout) {
     const afe_hal_state s = g_param.state;
     if (g_param.afehal_mutex == nullptr ||
         !in(s, {AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY, AFE_HAL_STATE_SCAN_FREQUENCY, AFE_HAL_STATE_KORD_TTW})) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] %s() failed, State = %u", __func__, state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] %s() failed, State = %u", __func__, afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
-    lock();
+    afe_hal_lock();
     if (pAfeCtx != nullptr) {
         MM_CriticalSection_Enter(pAfeCtx->mutex_command);
         (void)touch_set_timeout(0, timeout, 0);
         MM_CriticalSection_Leave(pAfeCtx->mutex_command);
     }
-    unlock();
+    afe_hal_unlock();
     return AFE_HAL_OK;
 }
 

@@ -24,10 +24,6 @@ void info(uint16_t code, uint32_t data) {
     KytDebugData(KYT_AREA_AFE | KYT_AREA_INFO, kTraceFile, code, data);
 }
 
-unsigned state_u() { return static_cast<unsigned>(g_param.state.load()); }
-
-void lock() { MM_CriticalSection_Enter(g_param.afehal_mutex); }
-void unlock() { MM_CriticalSection_Leave(g_param.afehal_mutex); }
 
 struct CommandLock {
     CommandLock() { MM_CriticalSection_Enter(pAfeCtx->mutex_command); }
@@ -143,7 +139,7 @@ bool afe_hal_op_pt_lookup(const afe_hal_op_pt* table, uint16_t n, uint16_t x, ui
 
 afe_hal_err afe_hal_get_op_pts(afe_hal_op_pt* op_pt) {
     if (g_param.state == AFE_HAL_STATE_CLOSED || g_param.afehal_mutex == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_op_pts() failed, State = %u", state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_op_pts() failed, State = %u", afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -152,13 +148,13 @@ afe_hal_err afe_hal_get_op_pts(afe_hal_op_pt* op_pt) {
         trace(__LINE__);
         return AFE_HAL_EINVAL;
     }
-    lock();
+    afe_hal_lock();
     uint16_t written = 0;
     for (uint16_t nm = 0; nm < TSC_MAX_NOISE_MODES; ++nm)
         written = static_cast<uint16_t>(
             written + build_noise_mode(nm, op_pt + written, static_cast<uint16_t>(AFE_HAL_MAX_OP_PTS - written)));
     if (op_pt == g_op_pt) g_op_pt_built = written;
-    unlock();
+    afe_hal_unlock();
     return AFE_HAL_OK;
 }
 
@@ -196,7 +192,7 @@ afe_hal_err afe_hal_init_params(uint16_t default_op_pt, AfeHalScanMode default_s
     if (g_param.state == AFE_HAL_STATE_CLOSED || g_param.afehal_mutex == nullptr) {
         TOUCH_LOG(TOUCH_LOG_ERR,
                   "[HAL] : [TouchAFE] afe_init_param() probably doesn't have afehal_mutex yet, State = %u",
-                  state_u());
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -205,9 +201,9 @@ afe_hal_err afe_hal_init_params(uint16_t default_op_pt, AfeHalScanMode default_s
         trace(__LINE__);
         return AFE_HAL_EINVAL;
     }
-    lock();
+    afe_hal_lock();
     if (init_operating_point_params(default_op_pt, false, false) != AFE_HAL_OK) {
-        unlock();
+        afe_hal_unlock();
         return AFE_HAL_EINVAL;
     }
     zrk_params.op_pt_index = default_op_pt;
@@ -220,18 +216,18 @@ afe_hal_err afe_hal_init_params(uint16_t default_op_pt, AfeHalScanMode default_s
         zrk_param_bscan_in = zrk_param_bscan{};
         zrk_param_bscan_updated = false;
     }
-    unlock();
+    afe_hal_unlock();
     return AFE_HAL_OK;
 }
 
 afe_hal_err afe_hal_set_param(afe_hal_param_id id, uint32_t value) {
     const afe_hal_state s = g_param.state;
     if (g_param.afehal_mutex == nullptr || s < AFE_HAL_STATE_BEFINIT || s > AFE_HAL_STATE_KORD_TTW) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_set_param() failed, State = %u", state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_set_param() failed, State = %u", afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
-    lock();
+    afe_hal_lock();
     info(__LINE__, (static_cast<uint32_t>(id) << 16) | (value & 0xFFFFu));
     // Values the update cannot carry out are refused here, so the record in
     // force never names a mode the controller was not put in, and the report
@@ -245,7 +241,7 @@ afe_hal_err afe_hal_set_param(afe_hal_param_id id, uint32_t value) {
         default: break;
     }
     if (!ok) {
-        unlock();
+        afe_hal_unlock();
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_set_param() invalid value %u for parameter %u",
                   static_cast<unsigned>(value), static_cast<unsigned>(id));
         trace(__LINE__);
@@ -273,7 +269,7 @@ afe_hal_err afe_hal_set_param(afe_hal_param_id id, uint32_t value) {
         case DEBUG_MASK: in.debug_mask = value; up.debug_mask = 1; break;
         default: r = AFE_HAL_EINVAL; break;
     }
-    unlock();
+    afe_hal_unlock();
     return r;
 }
 
@@ -287,11 +283,11 @@ afe_hal_err afe_hal_get_param(afe_hal_param_id id, int* value) {
     if (g_param.afehal_mutex == nullptr ||
         (s != AFE_HAL_STATE_BEFINIT && s != AFE_HAL_STATE_NORMAL && s != AFE_HAL_STATE_STANDBY &&
          s != AFE_HAL_STATE_KORD_TTW)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_param() failed, State = %u", state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_param() failed, State = %u", afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
-    lock();
+    afe_hal_lock();
     const zrk_param_s& p = zrk_params;
     afe_hal_err r = AFE_HAL_OK;
     uint32_t v = 0;
@@ -312,14 +308,14 @@ afe_hal_err afe_hal_get_param(afe_hal_param_id id, int* value) {
         default: r = AFE_HAL_EINVAL; break;
     }
     if (r == AFE_HAL_OK) *value = static_cast<int>(v);
-    unlock();
+    afe_hal_unlock();
     return r;
 }
 
 afe_hal_err afe_hal_set_param_bscan(uint16_t num_op_pt, AfeHalOpPtIndexType* op_pt_list) {
     const afe_hal_state s = g_param.state;
     if (g_param.afehal_mutex == nullptr || s < AFE_HAL_STATE_BEFINIT || s > AFE_HAL_STATE_KORD_TTW) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_set_param_list() failed, State = %u", state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_set_param_list() failed, State = %u", afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -330,11 +326,11 @@ afe_hal_err afe_hal_set_param_bscan(uint16_t num_op_pt, AfeHalOpPtIndexType* op_
         trace(__LINE__);
         return AFE_HAL_EINVAL;
     }
-    lock();
+    afe_hal_lock();
     zrk_param_bscan_in.num_op_pt = num_op_pt;
     for (uint16_t i = 0; i < num_op_pt; ++i) zrk_param_bscan_in.op_pt_idx[i] = op_pt_list[i];
     zrk_param_bscan_updated = true;
-    unlock();
+    afe_hal_unlock();
     return AFE_HAL_OK;
 }
 
@@ -357,20 +353,20 @@ afe_hal_err afe_hal_set_idle_ttw_debug_mask(uint16_t logmask) {
 // so the values in force always match what the controller was told.
 afe_hal_err afe_hal_update_params(void) {
     if (g_param.afehal_mutex == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_update_params() failed, State = %u", state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_update_params() failed, State = %u", afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
-    lock();
+    afe_hal_lock();
     const afe_hal_state s0 = g_param.state;
     if (s0 != AFE_HAL_STATE_NORMAL && s0 != AFE_HAL_STATE_STANDBY && s0 != AFE_HAL_STATE_KORD_TTW) {
-        unlock();
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_update_params() failed, State = %u", state_u());
+        afe_hal_unlock();
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_update_params() failed, State = %u", afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
     if (chip == nullptr || pAfeCtx == nullptr) {
-        unlock();
+        afe_hal_unlock();
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAfe] afe_hal_update_params() chip is uninitialized!");
         return AFE_HAL_ESTATE;
     }
@@ -585,7 +581,7 @@ afe_hal_err afe_hal_update_params(void) {
     upd = zrk_param_s{};
     zrk_param_bscan_updated = false;
     info(__LINE__, result);
-    unlock();
+    afe_hal_unlock();
     return static_cast<afe_hal_err>(result);
 }
 

@@ -167,8 +167,10 @@ void E2E::Close() {
     }
     if (inited_) {
         // Nothing in flight once the framework thread has finished what it
-        // was handed: every buffer and record is back in its pool.
+        // was handed and the SPI thread has ended its last pass: every
+        // buffer and record is back in its pool.
         SettleFramework();
+        AwaitPoolsFull();
         EXPECT_EQ(FreeBuffers(), static_cast<uint32_t>(KYT_MMAP_POOL_SIZE));
         EXPECT_EQ(FreeRecords(), static_cast<uint32_t>(KYT_FRAME_POOL_SIZE));
         EXPECT_EQ(client_->DeInit(h_), 0);
@@ -231,6 +233,14 @@ void E2E::SettleFramework() {
 void E2E::StepFrameNoRecord() {
     board_->model().step(sim(), 1);
     EXPECT_TRUE(AwaitDriverIdle());
+}
+
+void E2E::AwaitPoolsFull() {
+    // A pass the stop caught mid-way gives its buffers back on its own time.
+    EXPECT_TRUE(WaitFor([this] {
+        return FreeBuffers() == static_cast<uint32_t>(KYT_MMAP_POOL_SIZE) &&
+               FreeRecords() == static_cast<uint32_t>(KYT_FRAME_POOL_SIZE);
+    })) << "a buffer or record never came back";
 }
 
 bool E2E::AwaitDriverIdle() {

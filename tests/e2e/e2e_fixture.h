@@ -100,6 +100,8 @@ protected:
     // Waits until the SPI thread is back in its interrupt wait with nothing
     // pending (the frame before is completely handled).
     static bool AwaitDriverIdle();
+    // Waits until every buffer and record is back in its pool.
+    void AwaitPoolsFull();
 
     kyt* Kyt() { return static_cast<kyt*>(pKyt_CallbackArg); }
     uint32_t FreeBuffers() { return BQ_GetFreeBufferCount(&Kyt()->pBImgCtxt->mMMapBufferQ); }

@@ -95,6 +95,7 @@ TEST_F(E2E, PoolsGetEverythingBackWhateverTheOutcome) {
     EXPECT_EQ(r.type_of_afe_data, AFE_HAL_FRAME_DATA);
     Stop();
     SettleFramework();
+    AwaitPoolsFull();
     EXPECT_EQ(FreeBuffers(), static_cast<uint32_t>(KYT_MMAP_POOL_SIZE));
     EXPECT_EQ(FreeRecords(), static_cast<uint32_t>(KYT_FRAME_POOL_SIZE));
 }
@@ -138,6 +139,8 @@ TEST_F(E2E, DeadControllerIsRetriedWithBackOff) {
     EXPECT_EQ(g_param.state, AFE_HAL_STATE_BEFINIT);
     board_->model().set_id_warmup(0);
     ASSERT_TRUE(WaitFor([] { return g_param.state == AFE_HAL_STATE_NORMAL; }));
+    // The pass clears the back-off once its restart has returned.
+    WaitFor([] { return afe_hal_retry_backoff_ms() == 0u; });
     EXPECT_EQ(afe_hal_retry_backoff_ms(), 0u);
     ASSERT_TRUE(AwaitDriverIdle());
     EXPECT_EQ(StepFrame().type_of_afe_data, AFE_HAL_FRAME_DATA);

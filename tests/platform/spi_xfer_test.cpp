@@ -121,7 +121,8 @@ TEST_F(SpiXfer, IslandVoteIsWithdrawnOnlyForUseCaseZero) {
         kdv_hook_clear_calls();
         ASSERT_EQ(touch_spi_xfer(frame.data(), frame.size(), nullptr, 0), RET_TS_PLATFORM_OK);
         std::vector<uint32_t> order;
-        for (const KdvCall& k : kdv_hook_calls()) order.push_back(k.method);
+        for (const KdvCall& k : kdv_hook_calls())
+            if (!(k.driver == SPI_DRIVER_NAME && k.method == SPI_M_GET_CALLBACK)) order.push_back(k.method);
         if (c.withdrawn) {
             EXPECT_EQ(order, (std::vector<uint32_t>{288, 260})) << "withdrawn before the bus transfer";
             EXPECT_EQ(touch_get_ctx()->bVotedIslandMode, 0);

@@ -446,21 +446,21 @@ afe_hal_err afe_hal_update_params(void) {
                 TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [TouchAFE] Setting uImage mode");
                 if ((req.debug_mask & AFE_HAL_DEBUG_MASK_BIMG_TTW) != 0) {
                     zrk_irq_change_island_mode(0);
-                    pAfeCtx->is_in_uimg = false;
+                    zrk_ctx_set_in_uimg(pAfeCtx, false);
                 } else {
                     zrk_irq_change_island_mode(1);
-                    pAfeCtx->is_in_uimg = true;
+                    zrk_ctx_set_in_uimg(pAfeCtx, true);
                 }
             } else {
                 // The controller did not take over: stay where we were, in
                 // the big image, so a later start brings it up again.
-                pAfeCtx->is_in_uimg = false;
+                zrk_ctx_set_in_uimg(pAfeCtx, false);
                 g_param.state = before;
             }
         } else if (is_ttw_mode(c) && r == AFE_HAL_AFE_MODE_NORMAL) {
             CommandLock cl;
             TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [TouchAFE] Setting bImage mode");
-            pAfeCtx->is_in_uimg = false;
+            zrk_ctx_set_in_uimg(pAfeCtx, false);
             zrk_irq_change_island_mode(0);
             e = call_slot("scan.exit_ttw", chip->scan.exit_ttw);
         }

@@ -51,7 +51,7 @@ int afe_hal_create_spi_thread(void) {
         trace(__LINE__);
         return 0;
     }
-    if (pAfeCtx != nullptr) pAfeCtx->is_in_uimg = false;
+    if (pAfeCtx != nullptr) zrk_ctx_set_in_uimg(pAfeCtx, false);
     const afe_hal_spi_pass_fn over = g_pass_override.load();
     t.get_spi_data = over != nullptr ? over : afe_hal_get_spi_data;
     t.nPriority = AFE_HAL_SPI_THREAD_PRIORITY;

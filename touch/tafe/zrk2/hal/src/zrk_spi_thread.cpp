@@ -303,7 +303,7 @@ afe_hal_err afe_hal_get_frame(afe_hal_frame_data* frame_data) {
 
 afe_hal_err afe_hal_get_spi_data(void) {
     sAfeContext* ctx = pAfeCtx;
-    if (ctx != nullptr && ctx->is_in_uimg && chip_uimg != nullptr) return afe_hal_get_spi_data_uimg();
+    if (ctx != nullptr && zrk_ctx_in_uimg(ctx) && chip_uimg != nullptr) return afe_hal_get_spi_data_uimg();
 
     // 1. State.
     if (g_param.afehal_mutex == nullptr) return AFE_HAL_ESTATE;

@@ -293,34 +293,46 @@ extern "C" void Kyt_FreeLogBuffers(kyt* pKyt) {
     TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_FreeLogBuffers() : Exit");
 }
 
-extern "C" int Kyt_CheckAndFormLogPacket(kytHandle pKyt_uImg, afe_hal_frame_data* f) {
-    if (pKyt_uImg == nullptr || pKyt_uImg->pBImgCtxt == nullptr || f == nullptr) {
-        return 0;
-    }
-    KytCtxt_bImg* b = pKyt_uImg->pBImgCtxt;
+// The steps both frame-packet functions share: pick a buffer, fill the
+// common and AFE fields, let `write` add its own and write the packet, and
+// point the current event at it. The log-buffer lock is held throughout.
+namespace {
+template <typename Write>
+void formFramePacket(kytHandle k, afe_hal_frame_data* f, uint32_t shmSize, Write write) {
+    KytCtxt_bImg* b = k->pBImgCtxt;
     kytLogging& lg = b->sLogging;
     MM_CriticalSection_Enter(lg.mLogBufferLock);
     const int32_t i = pickBuffer(b);
     if (i >= 0) {
         AfeLogBlocks blk;
         kytLogPktWriteParams w;
-        baseParams(pKyt_uImg, f, &w);
-        attachAfeBlocks(b, f, f->shared_mem_size, &blk, &w);
+        baseParams(k, f, &w);
+        attachAfeBlocks(b, f, shmSize, &blk, &w);
+        uint16_t len = 0;
+        write(w, reinterpret_cast<int8_t*>(dspAddress(lg.sLogParameters, i)), &len);
+        setReference(b, i, len);
+    }
+    MM_CriticalSection_Leave(lg.mLogBufferLock);
+}
+}  // namespace
+
+extern "C" int Kyt_CheckAndFormLogPacket(kytHandle pKyt_uImg, afe_hal_frame_data* f) {
+    if (pKyt_uImg == nullptr || pKyt_uImg->pBImgCtxt == nullptr || f == nullptr) {
+        return 0;
+    }
+    kytLogging& lg = pKyt_uImg->pBImgCtxt->sLogging;
+    formFramePacket(pKyt_uImg, f, f->shared_mem_size, [&](kytLogPktWriteParams& w, int8_t* dst, uint16_t* len) {
         w.pAfeBscanTag = &f->bscan_tag;
         if (lg.nLogMask != 0 && lg.sVisualizationBuffer != nullptr) {
             const int vis = KytAlgo_GetVisualizationPktSize(pKyt_uImg);
             w.nAlgoLogPktSize = (uint16_t)(vis > 0 && vis <= 0xFFFF ? vis : 0);
         }
         w.pAlgoLogBuffer = lg.sVisualizationBuffer;
-        uint16_t len = 0;
-        if (kyt_writeLogPkt(reinterpret_cast<int8_t*>(dspAddress(lg.sLogParameters, i)), &w, &len) !=
-            KYT_S_SUCCESS) {
+        if (kyt_writeLogPkt(dst, &w, len) != KYT_S_SUCCESS) {
             TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteGetFrame() : Unable to write logpacket!");
             FORM_TRACE(0x70);
         }
-        setReference(b, i, len);
-    }
-    MM_CriticalSection_Leave(lg.mLogBufferLock);
+    });
     return 0;
 }
 
@@ -329,15 +341,8 @@ extern "C" int Kyt_CheckAndFormAfeIdleTTWLogPacket(kytHandle pKyt_uImg, afe_hal_
         return 0;
     }
     KytCtxt_bImg* b = pKyt_uImg->pBImgCtxt;
-    kytLogging& lg = b->sLogging;
-    MM_CriticalSection_Enter(lg.mLogBufferLock);
-    const int32_t i = pickBuffer(b);
-    if (i >= 0) {
-        AfeLogBlocks blk;
+    formFramePacket(pKyt_uImg, f, b->nSharedMemSize, [&](kytLogPktWriteParams& w, int8_t* dst, uint16_t* len) {
         kytLogStrokePoints point{};
-        kytLogPktWriteParams w;
-        baseParams(pKyt_uImg, f, &w);
-        attachAfeBlocks(b, f, b->nSharedMemSize, &blk, &w);
         if (f->bLogGestureperFrame) {
             point = {f->gesture_point.nX, f->gesture_point.nY};
             w.pStrokePoint = &point;
@@ -346,15 +351,11 @@ extern "C" int Kyt_CheckAndFormAfeIdleTTWLogPacket(kytHandle pKyt_uImg, afe_hal_
             w.pGestureInfo = &f->Gestures;
             w.nFrameId = 0;
         }
-        uint16_t len = 0;
-        if (kyt_writeLogPkt_IdleTTWLogging(reinterpret_cast<int8_t*>(dspAddress(lg.sLogParameters, i)), &w,
-                                           &len) != KYT_S_SUCCESS) {
+        if (kyt_writeLogPkt_IdleTTWLogging(dst, &w, len) != KYT_S_SUCCESS) {
             TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteGetFrame_Idle_TTW() : Unable to write logpacket!");
             FORM_TRACE(0x72);
         }
-        setReference(b, i, len);
-    }
-    MM_CriticalSection_Leave(lg.mLogBufferLock);
+    });
     return 0;
 }
 

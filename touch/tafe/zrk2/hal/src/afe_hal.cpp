@@ -495,39 +495,36 @@ afe_hal_err afe_hal_Kord_fw_download(uint32_t Mul_FW, const uint8_t* image, uint
     return AFE_HAL_OK;
 }
 
-afe_hal_err afe_hal_chip_read(void* buf, uint16_t address, uint16_t length) {
+namespace {
+// Raw register access for the host: the host picks the length, so it is kept
+// inside the transfer buffers.
+afe_hal_err chip_access(const char* fn, int (*op)(u16, u16*, u16), void* buf, uint16_t address,
+                        uint16_t length, uint16_t max_words, const char* failure, uint16_t site) {
     if (chip == nullptr || pAfeCtx == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: chip is uninitialized!", __func__);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: chip is uninitialized!", fn);
         return AFE_HAL_ESTATE;
     }
-    // The host picks the length: keep it inside the transfer buffers.
-    if (buf == nullptr || length == 0 || length > ZRK_CHIP_MAX_READ_WORDS) return AFE_HAL_EINVAL;
+    if (buf == nullptr || length == 0 || length > max_words) return AFE_HAL_EINVAL;
     MM_CriticalSection_Enter(pAfeCtx->mutex_command);
-    const int r = chip->access.chip.read(address, static_cast<u16*>(buf), length);
+    const int r = op(address, static_cast<u16*>(buf), length);
     MM_CriticalSection_Leave(pAfeCtx->mutex_command);
     if (r != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : zrk_chip_read returned error!");
-        trace(__LINE__);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s", failure);
+        trace(site);
         return AFE_HAL_EINVAL;
     }
     return AFE_HAL_OK;
 }
+}  // namespace
+
+afe_hal_err afe_hal_chip_read(void* buf, uint16_t address, uint16_t length) {
+    return chip_access(__func__, chip != nullptr ? chip->access.chip.read : nullptr, buf, address, length,
+                       ZRK_CHIP_MAX_READ_WORDS, "zrk_chip_read returned error!", __LINE__);
+}
 
 afe_hal_err afe_hal_chip_write(void* buf, uint16_t address, uint16_t length) {
-    if (chip == nullptr || pAfeCtx == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: chip is uninitialized!", __func__);
-        return AFE_HAL_ESTATE;
-    }
-    if (buf == nullptr || length == 0 || length > ZRK_CHIP_MAX_WRITE_WORDS) return AFE_HAL_EINVAL;
-    MM_CriticalSection_Enter(pAfeCtx->mutex_command);
-    const int r = chip->access.chip.write(address, static_cast<u16*>(buf), length);
-    MM_CriticalSection_Leave(pAfeCtx->mutex_command);
-    if (r != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : zrk_set_registers returned error!");
-        trace(__LINE__);
-        return AFE_HAL_EINVAL;
-    }
-    return AFE_HAL_OK;
+    return chip_access(__func__, chip != nullptr ? chip->access.chip.write : nullptr, buf, address, length,
+                       ZRK_CHIP_MAX_WRITE_WORDS, "zrk_set_registers returned error!", __LINE__);
 }
 
 afe_hal_err afe_hal_reg_dump(void* buf) {

@@ -40,8 +40,8 @@ std::vector<uint8_t> Packet() {
     subs.push_back(SubPacket(cfgpkt::kSubAlgo, {Entry::U32(0, 1), Entry::U32(1, 0)}));
     for (SubPacket& s : afecfg::DemoSubPackets()) subs.push_back(std::move(s));
     // Never idle: every frame is an active frame.
-    subs.push_back(SubPacket(cfgpkt::kSubFramework,
-                             {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x100, -1), Entry::U32(0x102, 1)}));
+    subs.push_back(SubPacket(cfgpkt::kSubFramework, {Entry::U32(0, 1), Entry::U32(1, 1),
+                                                     Entry::I32(0x100, -1), Entry::U32(0x102, 1)}));
     return cfgpkt::Blob({cfgpkt::Packet(std::move(subs))}).Build();
 }
 
@@ -53,9 +53,10 @@ void BM_FramePath(benchmark::State& state) {
     if (rt.Open("touch", &remote) != 0) return state.SkipWithError("open");
     touchd::Client client(rt, remote);
     uint32_t h = 0, bitmap = 0;
-    bool ok = client.OpenSys(&h) == 0 && client.SetParams(h, Packet(), &bitmap) == 0 && client.Init(h) == 0 &&
-              client.DownloadFirmware(h, touchd::DefaultKordFirmware()) == 0 && client.ToggleLogging(h, true) == 0 &&
-              client.Start(h) == 0;
+    bool ok = client.OpenSys(&h) == 0 && client.SetParams(h, Packet(), &bitmap) == 0 &&
+              client.Init(h) == 0 &&
+              client.DownloadFirmware(h, touchd::DefaultKordFirmware()) == 0 &&
+              client.ToggleLogging(h, true) == 0 && client.Start(h) == 0;
     if (!ok) return state.SkipWithError("bring-up");
 
     std::mutex mu;
@@ -121,7 +122,8 @@ void BM_FramePath(benchmark::State& state) {
     state.counters["frames_per_s"] = benchmark::Counter(f, benchmark::Counter::kIsRate);
     state.counters["cpu_us_per_frame"] = cpu * 1e6 / f;
     state.counters["irq_to_event_p50_us"] = lat_us[lat_us.size() / 2];
-    state.counters["irq_to_event_p99_us"] = lat_us[std::min(lat_us.size() - 1, lat_us.size() * 99 / 100)];
+    state.counters["irq_to_event_p99_us"] =
+        lat_us[std::min(lat_us.size() - 1, lat_us.size() * 99 / 100)];
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / f;
 }
 

@@ -21,12 +21,13 @@ namespace {
 cfgpkt::Bytes configBlob() {
     using cfgpkt::Entry;
     using cfgpkt::SubPacket;
-    return cfgpkt::Blob({cfgpkt::Packet({cfgpkt::MetaSubPacket(1, 0),
-                                         SubPacket(KYT_SUBPKT_ID_ALGO, {Entry::U32(1, 7)}),
-                                         SubPacket(KYT_SUBPKT_ID_PLATFORM, {Entry::U32(1, 1)}),
-                                         SubPacket(KYT_SUBPKT_ID_FRAMEWORK, {Entry::U32(0, 1), Entry::U32(1, 1),
-                                                                             Entry::I32(0x100, -1),
-                                                                             Entry::I32(0x101, 7)})})})
+    return cfgpkt::Blob(
+               {cfgpkt::Packet({cfgpkt::MetaSubPacket(1, 0),
+                                SubPacket(KYT_SUBPKT_ID_ALGO, {Entry::U32(1, 7)}),
+                                SubPacket(KYT_SUBPKT_ID_PLATFORM, {Entry::U32(1, 1)}),
+                                SubPacket(KYT_SUBPKT_ID_FRAMEWORK,
+                                          {Entry::U32(0, 1), Entry::U32(1, 1),
+                                           Entry::I32(0x100, -1), Entry::I32(0x101, 7)})})})
         .Build();
 }
 
@@ -39,8 +40,8 @@ vrex_output_type report(uint32_t i) {
     f.numTouch = (int)(i % VREX_MAX_TOUCHES) + 1;
     for (int k = 0; k < f.numTouch; ++k) {
         f.pt[k].id = k + 1;
-        f.pt[k].x = (int)(100 + i + 10 * k);
-        f.pt[k].y = (int)(200 + i + 20 * k);
+        f.pt[k].x = (int)(100 + i + 10 * (unsigned)k);
+        f.pt[k].y = (int)(200 + i + 20 * (unsigned)k);
     }
     return o;
 }
@@ -60,7 +61,8 @@ void BM_ActiveFrame(benchmark::State& state) {
     cfgpkt::Bytes blob = configBlob();
     kytSetParams params{blob.data(), (int)blob.size()};
     uint32_t mask = 0;
-    if (Kyt_Open(nullptr, &h) != KYT_S_SUCCESS || Kyt_SetParams(h, &params, &mask) != KYT_S_SUCCESS ||
+    if (Kyt_Open(nullptr, &h) != KYT_S_SUCCESS ||
+        Kyt_SetParams(h, &params, &mask) != KYT_S_SUCCESS ||
         Kyt_Init(h, nullptr) != KYT_S_SUCCESS || Kyt_Start(h) != KYT_S_SUCCESS) {
         state.SkipWithError("framework did not start");
         return;
@@ -96,7 +98,8 @@ void BM_ActiveFrame(benchmark::State& state) {
     MM_Heap_Stats after;
     MM_Memory_GetStats(&after);
     const double frames = (double)state.iterations();
-    state.counters["alloc_bytes_per_frame"] = frames > 0 ? (double)(after.nTotalBytes - before.nTotalBytes) / frames : 0;
+    state.counters["alloc_bytes_per_frame"] =
+        frames > 0 ? (double)(after.nTotalBytes - before.nTotalBytes) / frames : 0;
     state.counters["live_blocks_delta"] = (double)after.nNumHeaps - (double)before.nNumHeaps;
     state.counters["frames"] = frames;
 
@@ -108,6 +111,11 @@ void BM_ActiveFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ActiveFrame)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActiveFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

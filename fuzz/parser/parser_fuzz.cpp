@@ -49,10 +49,10 @@ const toolCfgEntryDefine_type kTable[] = {
     R(9, TOOL_CFG_ENTRY_TYPE_STRING, 8, 8 + 24, offsetof(Rec, name)),
     R(10, TOOL_CFG_ENTRY_TYPE_MAP, 8, 0xFFFFFFFFu, offsetof(Rec, map)),
     R(20, TOOL_CFG_ENTRY_TYPE_UINT32, 12, 12, offsetof(Inner, a)),
-    {11, TOOL_CFG_TYPE_CFG, TOOL_CFG_ENTRY_TYPE_ARRAY, 8, 8 + 6 * 12, TOOL_CFG_ENTRY_TYPE_INT16, offsetof(Rec, arr),
-     sizeof(int16_t), 9, 12, -1000, 1000, 0, 0},
-    {12, TOOL_CFG_TYPE_CFG, TOOL_CFG_ENTRY_TYPE_ARRAY, 8, 0xFFFFFFFFu, TOOL_CFG_ENTRY_TYPE_MAP, offsetof(Rec, maps),
-     sizeof(Inner), 8, 0xFFFFFFFFu, 0, 0, 0, 0},
+    {11, TOOL_CFG_TYPE_CFG, TOOL_CFG_ENTRY_TYPE_ARRAY, 8, 8 + 6 * 12, TOOL_CFG_ENTRY_TYPE_INT16,
+     offsetof(Rec, arr), sizeof(int16_t), 9, 12, -1000, 1000, 0, 0},
+    {12, TOOL_CFG_TYPE_CFG, TOOL_CFG_ENTRY_TYPE_ARRAY, 8, 0xFFFFFFFFu, TOOL_CFG_ENTRY_TYPE_MAP,
+     offsetof(Rec, maps), sizeof(Inner), 8, 0xFFFFFFFFu, 0, 0, 0, 0},
     // Fields the window and alignment must refuse.
     R(13, TOOL_CFG_ENTRY_TYPE_UINT32, 12, 12, sizeof(Rec)),
     R(14, TOOL_CFG_ENTRY_TYPE_UINT16, 10, 10, 1),
@@ -69,7 +69,8 @@ void Walk(void* payload, size_t size) {
     metaConfigParams meta;
     Meta_SetConfig(payload, size, &meta);
     // Whatever came in, the project name stays a terminated string.
-    if (strnlen(meta.sProjectInfo.project, sizeof meta.sProjectInfo.project) == sizeof meta.sProjectInfo.project) {
+    if (strnlen(meta.sProjectInfo.project, sizeof meta.sProjectInfo.project) ==
+        sizeof meta.sProjectInfo.project) {
         __builtin_trap();
     }
 }
@@ -120,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (st == PARSER_STATUS_SUCCESS || st == PARSER_STATUS_BUFFULL) {
             for (size_t i = 0; i < count; i++) {
                 const uint8_t* row = static_cast<const uint8_t*>(rows[i].config);
-                if (row < p || row > p + n || rows[i].size > (size_t)(p + n - row)) __builtin_trap();
+                if (row < p || row > p + n || rows[i].size > (size_t)(p + n - row))
+                    __builtin_trap();
                 if (rows[i].size > 0) Walk(rows[i].config, rows[i].size);
             }
         }

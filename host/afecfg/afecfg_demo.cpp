@@ -41,8 +41,8 @@ std::vector<Entry> Versions(uint32_t major, uint32_t minor) {
 
 // One self-capacitance electrode set of an operating point, by its entry IDs.
 void ScElectrode(std::vector<Entry>& e, uint16_t rx, uint32_t gain, uint32_t offset, uint32_t txph,
-                 uint32_t corph, uint32_t amp, uint32_t offph, uint32_t coarse, uint32_t fine, uint32_t calib,
-                 uint32_t shift) {
+                 uint32_t corph, uint32_t amp, uint32_t offph, uint32_t coarse, uint32_t fine,
+                 uint32_t calib, uint32_t shift) {
     e.push_back(U16Array(gain, std::vector<uint16_t>(rx, 8)));
     e.push_back(U16Array(offset, std::vector<uint16_t>(rx, 16)));
     e.push_back(I16Array(txph, {4, 4, 4, 4, 4}));
@@ -81,8 +81,8 @@ Entry OpMode(const DemoPanel& p, uint16_t freq) {
     e.push_back(Entry::U16(0x40106, 500));
     e.push_back(Entry::U16(0x40107, 16));
     e.push_back(Entry::U16(0x40300, 2));
-    ScElectrode(e, p.rx_count, 0x40400, 0x40401, 0x40405, 0x40406, 0x40500, 0x40501, 0x40800, 0x40801,
-                0x40802, 0x40803);
+    ScElectrode(e, p.rx_count, 0x40400, 0x40401, 0x40405, 0x40406, 0x40500, 0x40501, 0x40800,
+                0x40801, 0x40802, 0x40803);
     e.push_back(Entry::U8(0x40108, 1));
     e.push_back(Entry::U8(0x40109, 1));
     e.push_back(Entry::I16(0x40700, 50));  // idle
@@ -92,18 +92,21 @@ Entry OpMode(const DemoPanel& p, uint16_t freq) {
 
 Entry PinMap(uint32_t id, uint32_t field_base, uint8_t function, uint8_t direction, uint8_t pull,
              uint8_t drive) {
-    return Entry::Map(id, {Entry::U8(field_base + 1, function), Entry::U8(field_base + 2, direction),
-                           Entry::U8(field_base + 3, pull), Entry::U8(field_base + 4, drive)});
+    return Entry::Map(id,
+                      {Entry::U8(field_base + 1, function), Entry::U8(field_base + 2, direction),
+                       Entry::U8(field_base + 3, pull), Entry::U8(field_base + 4, drive)});
 }
 
 // Pin group g of the platform record: GPIO number, Active and Suspend set-ups.
-Entry PinGroup(unsigned g, uint32_t gpio, uint8_t function, uint8_t direction, uint8_t pull, uint8_t drive) {
+Entry PinGroup(unsigned g, uint32_t gpio, uint8_t function, uint8_t direction, uint8_t pull,
+               uint8_t drive) {
     const uint32_t active = 0x20000 + (g + 1) * 0x1000;
     const uint32_t suspend = 0x30000 + (g + 1) * 0x1000;
-    return Entry::Map(0xA0000 + g, {Entry::U32(0x10000 + g, gpio),
-                                    PinMap(0x90000 + g * 0x1000, active, function, direction, pull, drive),
-                                    // Suspended: plain input, pulled down, weakest drive.
-                                    PinMap(0x90001 + g * 0x1000, suspend, 0, 0, 1, 2)});
+    return Entry::Map(0xA0000 + g,
+                      {Entry::U32(0x10000 + g, gpio),
+                       PinMap(0x90000 + g * 0x1000, active, function, direction, pull, drive),
+                       // Suspended: plain input, pulled down, weakest drive.
+                       PinMap(0x90001 + g * 0x1000, suspend, 0, 0, 1, 2)});
 }
 
 }  // namespace
@@ -158,12 +161,13 @@ cfgpkt::SubPacket TscSubPacket(const DemoPanel& p) {
     // One operating class for noise mode 0, none for noise mode 1: without a
     // class the driver cannot pick scan rates.
     e.push_back(Entry::Array(
-        0x11000, {Entry::Map(0, {Entry::U16(0x11001, 1),
-                                 Entry::Array(0x11002, {Entry::Map(0, {Entry::U16(0x11003, 15000),
-                                                                       Entry::U16(0x11004, p.frame_rate),
-                                                                       Entry::U16(0x11005, p.frame_rate),
-                                                                       Entry::Bool(0x11006, 0)})})}),
-                  Entry::Map(0, {Entry::U16(0x11001, 0)})}));
+        0x11000,
+        {Entry::Map(0, {Entry::U16(0x11001, 1),
+                        Entry::Array(0x11002, {Entry::Map(0, {Entry::U16(0x11003, 15000),
+                                                              Entry::U16(0x11004, p.frame_rate),
+                                                              Entry::U16(0x11005, p.frame_rate),
+                                                              Entry::Bool(0x11006, 0)})})}),
+         Entry::Map(0, {Entry::U16(0x11001, 0)})}));
     e.push_back(Entry::U16(0x10005, p.idle_frame_rate));
     e.push_back(Entry::U16(0x10006, 60));
     e.push_back(Entry::U16(0x10007, 30));
@@ -222,13 +226,13 @@ cfgpkt::SubPacket PreClassifierSubPacket(const DemoPanel&) {
 
 cfgpkt::SubPacket PlatformSubPacket(const DemoPanel& p) {
     std::vector<Entry> e = Versions(p.platform_major, 0);
-    e.push_back(PinGroup(0, p.irq_gpio, 0, 0, 3, 2));     // interrupt: input, pull-up
-    e.push_back(PinGroup(1, p.reset_gpio, 0, 1, 0, 8));   // reset: output
-    e.push_back(PinGroup(2, 20, 1, 1, 0, 8));             // MOSI
-    e.push_back(PinGroup(3, 21, 1, 0, 0, 8));             // MISO
-    e.push_back(PinGroup(4, 22, 1, 1, 0, 8));             // CS
-    e.push_back(PinGroup(5, 23, 1, 1, 0, 8));             // CLK
-    e.push_back(Entry::U32(0x40000, 2));                  // interrupt trigger
+    e.push_back(PinGroup(0, p.irq_gpio, 0, 0, 3, 2));    // interrupt: input, pull-up
+    e.push_back(PinGroup(1, p.reset_gpio, 0, 1, 0, 8));  // reset: output
+    e.push_back(PinGroup(2, 20, 1, 1, 0, 8));            // MOSI
+    e.push_back(PinGroup(3, 21, 1, 0, 0, 8));            // MISO
+    e.push_back(PinGroup(4, 22, 1, 1, 0, 8));            // CS
+    e.push_back(PinGroup(5, 23, 1, 1, 0, 8));            // CLK
+    e.push_back(Entry::U32(0x40000, 2));                 // interrupt trigger
     // SPI: mode 0, 8-bit words without packing so bytes pass unchanged,
     // chip select active low, 1 to 8 MHz.
     const uint32_t spi[16] = {0, 0, 0, 0, 1000000, 8000000, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0};
@@ -237,13 +241,14 @@ cfgpkt::SubPacket PlatformSubPacket(const DemoPanel& p) {
     e.push_back(Entry::U32(0x60000, p.spi_device));
     std::vector<Entry> rails;
     for (size_t i = 0; i < p.rails.size(); ++i)
-        rails.push_back(Entry::Map(0, {Entry::U8(0x71001, static_cast<uint8_t>(i)),
-                                       Entry::String(0x71002, p.rails[i])}));
+        rails.push_back(Entry::Map(
+            0, {Entry::U8(0x71001, static_cast<uint8_t>(i)), Entry::String(0x71002, p.rails[i])}));
     e.push_back(Entry::Array(0x71000, std::move(rails)));
     std::vector<Entry> bitbang;
     for (uint32_t line = 0; line < 4; ++line)
-        bitbang.push_back(Entry::Map(0x96000 + line, {Entry::U8(0x7001 + (line + 2) * 0x10000, 0),
-                                                      Entry::U8(0x7002 + (line + 2) * 0x10000, 0)}));
+        bitbang.push_back(
+            Entry::Map(0x96000 + line, {Entry::U8(0x7001 + (line + 2) * 0x10000, 0),
+                                        Entry::U8(0x7002 + (line + 2) * 0x10000, 0)}));
     e.push_back(Entry::Map(0xA0006, std::move(bitbang)));
     return cfgpkt::SubPacket(kSubPlatform, std::move(e));
 }
@@ -252,6 +257,8 @@ std::vector<cfgpkt::SubPacket> DemoSubPackets(const DemoPanel& p) {
     return {SensorSubPacket(p), TscSubPacket(p), PreClassifierSubPacket(p), PlatformSubPacket(p)};
 }
 
-cfgpkt::Bytes Payload(const cfgpkt::SubPacket& sub) { return cfgpkt::EntryBytes(sub.entries); }
+cfgpkt::Bytes Payload(const cfgpkt::SubPacket& sub) {
+    return cfgpkt::EntryBytes(sub.entries);
+}
 
 }  // namespace afecfg

@@ -30,14 +30,30 @@ Entry Scalar(uint32_t id, uint8_t type, const void* v, size_t n) {
 
 }  // namespace
 
-Entry Entry::U32(uint32_t id, uint32_t v) { return Scalar(id, kU32, &v, 4); }
-Entry Entry::I32(uint32_t id, int32_t v) { return Scalar(id, kI32, &v, 4); }
-Entry Entry::U16(uint32_t id, uint16_t v) { return Scalar(id, kU16, &v, 2); }
-Entry Entry::I16(uint32_t id, int16_t v) { return Scalar(id, kI16, &v, 2); }
-Entry Entry::U8(uint32_t id, uint8_t v) { return Scalar(id, kU8, &v, 1); }
-Entry Entry::I8(uint32_t id, int8_t v) { return Scalar(id, kI8, &v, 1); }
-Entry Entry::Float(uint32_t id, float v) { return Scalar(id, kFloat, &v, 4); }
-Entry Entry::Bool(uint32_t id, uint8_t v) { return Scalar(id, kBool, &v, 1); }
+Entry Entry::U32(uint32_t id, uint32_t v) {
+    return Scalar(id, kU32, &v, 4);
+}
+Entry Entry::I32(uint32_t id, int32_t v) {
+    return Scalar(id, kI32, &v, 4);
+}
+Entry Entry::U16(uint32_t id, uint16_t v) {
+    return Scalar(id, kU16, &v, 2);
+}
+Entry Entry::I16(uint32_t id, int16_t v) {
+    return Scalar(id, kI16, &v, 2);
+}
+Entry Entry::U8(uint32_t id, uint8_t v) {
+    return Scalar(id, kU8, &v, 1);
+}
+Entry Entry::I8(uint32_t id, int8_t v) {
+    return Scalar(id, kI8, &v, 1);
+}
+Entry Entry::Float(uint32_t id, float v) {
+    return Scalar(id, kFloat, &v, 4);
+}
+Entry Entry::Bool(uint32_t id, uint8_t v) {
+    return Scalar(id, kBool, &v, 1);
+}
 
 Entry Entry::String(uint32_t id, const std::string& s) {
     Entry e;
@@ -125,10 +141,11 @@ Bytes EntryBytes(const std::vector<Entry>& entries) {
     return out;
 }
 
-SubPacket MetaSubPacket(uint32_t fmtMajor, uint32_t fmtMinor, uint32_t projMajor, uint32_t projMinor,
-                        uint32_t projCustom, const std::string& project) {
-    SubPacket s(kSubMeta, {Entry::U32(0, fmtMajor), Entry::U32(1, fmtMinor), Entry::U32(6, projMajor),
-                           Entry::U32(7, projMinor), Entry::U32(8, projCustom)});
+SubPacket MetaSubPacket(uint32_t fmtMajor, uint32_t fmtMinor, uint32_t projMajor,
+                        uint32_t projMinor, uint32_t projCustom, const std::string& project) {
+    SubPacket s(kSubMeta,
+                {Entry::U32(0, fmtMajor), Entry::U32(1, fmtMinor), Entry::U32(6, projMajor),
+                 Entry::U32(7, projMinor), Entry::U32(8, projCustom)});
     if (!project.empty()) s.entries.push_back(Entry::String(9, project));
     return s;
 }

@@ -67,7 +67,9 @@ std::string Value(uint8_t type, const uint8_t* p, size_t n) {
             if (want(1)) return Fmt("%d", (int)(int8_t)p[0]);
             break;
         case kBool:
-            if (want(1)) return p[0] == 0 ? "false" : (p[0] == 1 ? "true" : Fmt("invalid bool %u", (unsigned)p[0]));
+            if (want(1))
+                return p[0] == 0 ? "false"
+                                 : (p[0] == 1 ? "true" : Fmt("invalid bool %u", (unsigned)p[0]));
             break;
         case kFloat:
             if (want(4)) {
@@ -113,11 +115,13 @@ bool ListEntries(const uint8_t* p, size_t n, size_t base, int depth, std::string
         uint32_t id = (uint32_t)e[0] | ((uint32_t)e[1] << 8) | ((uint32_t)e[2] << 16);
         uint8_t type = e[3];
         uint32_t size = Le32(e + 4);
-        std::string head = indent + Fmt("[%zu] entry id 0x%x type %s size %u @+%zu", index, (unsigned)id,
-                                        EntryTypeName(type), (unsigned)size, base + off);
+        std::string head =
+            indent + Fmt("[%zu] entry id 0x%x type %s size %u @+%zu", index, (unsigned)id,
+                         EntryTypeName(type), (unsigned)size, base + off);
         if (size < 8 || size > n - off) {
-            out += head + "\n" + indent + Fmt("error: entry size %u does not fit (%zu bytes left)\n",
-                                              (unsigned)size, n - off);
+            out += head + "\n" + indent +
+                   Fmt("error: entry size %u does not fit (%zu bytes left)\n", (unsigned)size,
+                       n - off);
             return false;
         }
         const uint8_t* body = e + 8;
@@ -172,16 +176,18 @@ DumpResult Dump(const uint8_t* data, size_t len) {
     size_t pktIndex = 0;
     while (off < len) {
         if (len - off < 12) {
-            out += Fmt("trailer: %zu bytes at +%zu: %s\n", len - off, off, Hex(data + off, len - off).c_str());
+            out += Fmt("trailer: %zu bytes at +%zu: %s\n", len - off, off,
+                       Hex(data + off, len - off).c_str());
             break;
         }
         uint32_t id = Le32(data + off);
         uint32_t number = Le32(data + off + 4);
         uint32_t size = Le32(data + off + 8);
-        out += Fmt("packet %zu: id 0x%x%s number %u size %u @+%zu\n", pktIndex, (unsigned)id, FourCC(id).c_str(),
-                   (unsigned)number, (unsigned)size, off);
+        out += Fmt("packet %zu: id 0x%x%s number %u size %u @+%zu\n", pktIndex, (unsigned)id,
+                   FourCC(id).c_str(), (unsigned)number, (unsigned)size, off);
         if (size < 12 || size > len - off) {
-            out += Fmt("error: packet size %u does not fit (%zu bytes left)\n", (unsigned)size, len - off);
+            out += Fmt("error: packet size %u does not fit (%zu bytes left)\n", (unsigned)size,
+                       len - off);
             r.ok = false;
             return r;
         }
@@ -202,8 +208,8 @@ DumpResult Dump(const uint8_t* data, size_t len) {
                 out += Fmt("  subpacket %zu: id 0x%x%s size %u @+%zu\n", subIndex, (unsigned)sid,
                            FourCC(sid).c_str(), (unsigned)ssize, body);
                 if (ssize < 8 || ssize > end - body) {
-                    out += Fmt("  error: sub-packet size %u does not fit (%zu bytes left)\n", (unsigned)ssize,
-                               end - body);
+                    out += Fmt("  error: sub-packet size %u does not fit (%zu bytes left)\n",
+                               (unsigned)ssize, end - body);
                     r.ok = false;
                     return r;
                 }

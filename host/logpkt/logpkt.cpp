@@ -16,14 +16,18 @@ struct View {
 
     bool has(size_t off, size_t len) const { return off <= n && len <= n - off; }
     uint32_t u32(size_t off) const {
-        return has(off, 4) ? (uint32_t)p[off] | (uint32_t)p[off + 1] << 8 | (uint32_t)p[off + 2] << 16 |
-                                 (uint32_t)p[off + 3] << 24
+        return has(off, 4) ? (uint32_t)p[off] | (uint32_t)p[off + 1] << 8 |
+                                 (uint32_t)p[off + 2] << 16 | (uint32_t)p[off + 3] << 24
                            : 0;
     }
     int32_t i32(size_t off) const { return (int32_t)u32(off); }
-    uint16_t u16(size_t off) const { return has(off, 2) ? (uint16_t)(p[off] | p[off + 1] << 8) : 0; }
+    uint16_t u16(size_t off) const {
+        return has(off, 2) ? (uint16_t)(p[off] | p[off + 1] << 8) : 0;
+    }
     uint8_t u8(size_t off) const { return has(off, 1) ? p[off] : 0; }
-    View sub(size_t off, size_t len) const { return has(off, len) ? View{p + off, len} : View{p, 0}; }
+    View sub(size_t off, size_t len) const {
+        return has(off, len) ? View{p + off, len} : View{p, 0};
+    }
 };
 
 void line(std::string& out, int depth, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
@@ -50,7 +54,8 @@ bool records(std::string& out, int depth, const View& v, Fn fn) {
         const uint32_t tag = v.u32(off);
         const uint32_t len = v.u32(off + 4);
         if (len < 8 || !v.has(off, len)) {
-            line(out, depth, "malformed: record 0x%X claims %u bytes, %zu left", tag, len, v.n - off);
+            line(out, depth, "malformed: record 0x%X claims %u bytes, %zu left", tag, len,
+                 v.n - off);
             return false;
         }
         fn(tag, v.sub(off + 8, len - 8), len);
@@ -89,22 +94,32 @@ void samples(std::string& out, int depth, const View& body, const char* what) {
             first += " " + std::to_string(v);
         }
     }
-    line(out, depth, "%s: %zu bytes, %zu samples, min %d max %d, first:%s%s", what, bytes, count, minV, maxV,
-         first.c_str(), count > 8 ? " ..." : "");
+    line(out, depth, "%s: %zu bytes, %zu samples, min %d max %d, first:%s%s", what, bytes, count,
+         minV, maxV, first.c_str(), count > 8 ? " ..." : "");
 }
 
 const char* regionName(uint32_t tag) {
     switch (tag) {
-    case 1: return "2D primary with background noise";
-    case 2: return "2D self-cap Rx";
-    case 3: return "2D self-cap Tx";
-    case 9: return "2D partial scan";
-    case 5: return "buttons primary";
-    case 6: return "buttons background noise";
-    case 7: return "buttons self-cap Rx";
-    case 8: return "buttons self-cap Tx";
-    case 10: return "buttons partial scan";
-    default: return "unknown region";
+        case 1:
+            return "2D primary with background noise";
+        case 2:
+            return "2D self-cap Rx";
+        case 3:
+            return "2D self-cap Tx";
+        case 9:
+            return "2D partial scan";
+        case 5:
+            return "buttons primary";
+        case 6:
+            return "buttons background noise";
+        case 7:
+            return "buttons self-cap Rx";
+        case 8:
+            return "buttons self-cap Tx";
+        case 10:
+            return "buttons partial scan";
+        default:
+            return "unknown region";
     }
 }
 
@@ -121,25 +136,39 @@ void regions(std::string& out, int depth, const View& v) {
 
 const char* activeFrameName(uint32_t tag) {
     switch (tag) {
-    case 2: return "mutual frame (type 2)";
-    case 3: return "noise-sensing frame (type 16)";
-    case 5: return "frame of type 32";
-    case 6: return "frame of type 4";
-    case 4: return "baseline";
-    default: return "frame of an unknown type";
+        case 2:
+            return "mutual frame (type 2)";
+        case 3:
+            return "noise-sensing frame (type 16)";
+        case 5:
+            return "frame of type 32";
+        case 6:
+            return "frame of type 4";
+        case 4:
+            return "baseline";
+        default:
+            return "frame of an unknown type";
     }
 }
 
 const char* idleFrameName(uint32_t tag) {
     switch (tag) {
-    case 2: return "idle frame (type 64)";
-    case 7: return "idle frame (type 66)";
-    case 6: return "touch-to-wake frame (type 128)";
-    case 8: return "touch-to-wake frame (type 132)";
-    case 4: return "touch-to-wake frame (type 136)";
-    case 3: return "baseline after type 64";
-    case 5: return "baseline after type 128";
-    default: return "frame of an unknown type";
+        case 2:
+            return "idle frame (type 64)";
+        case 7:
+            return "idle frame (type 66)";
+        case 6:
+            return "touch-to-wake frame (type 128)";
+        case 8:
+            return "touch-to-wake frame (type 132)";
+        case 4:
+            return "touch-to-wake frame (type 136)";
+        case 3:
+            return "baseline after type 64";
+        case 5:
+            return "baseline after type 128";
+        default:
+            return "frame of an unknown type";
     }
 }
 
@@ -148,9 +177,11 @@ void afeParams(std::string& out, int depth, const View& b) {
         return;
     }
     line(out, depth,
-         "AFE parameters: scan rate %u report rate %u tx volt %u int time %u int gain %u scan mode %u burst freq %u "
+         "AFE parameters: scan rate %u report rate %u tx volt %u int time %u int gain %u scan mode "
+         "%u burst freq %u "
          "max pulses %u op point %u power mode %u",
-         b.u32(0), b.u32(4), b.u32(8), b.u32(12), b.u32(16), b.u32(20), b.u32(24), b.u32(28), b.u32(32), b.u32(36));
+         b.u32(0), b.u32(4), b.u32(8), b.u32(12), b.u32(16), b.u32(20), b.u32(24), b.u32(28),
+         b.u32(32), b.u32(36));
 }
 
 void memDump(std::string& out, int depth, const View& v) {
@@ -174,8 +205,8 @@ void memDump(std::string& out, int depth, const View& v) {
 
 void mcuParams(std::string& out, int depth, const View& b) {
     if (need(out, depth, b, 24, "microcontroller")) {
-        line(out, depth, "microcontroller: scan type %u frame rate %u reserved %u %u %u %u", b.u32(0), b.u32(4),
-             b.u32(8), b.u32(12), b.u32(16), b.u32(20));
+        line(out, depth, "microcontroller: scan type %u frame rate %u reserved %u %u %u %u",
+             b.u32(0), b.u32(4), b.u32(8), b.u32(12), b.u32(16), b.u32(20));
     }
 }
 
@@ -199,7 +230,8 @@ void gesture(std::string& out, int depth, const View& v) {
         const uint32_t points = (nSize - 4) / 8;
         std::string text;
         for (uint32_t k = 0; k < points; ++k) {
-            text += " (" + std::to_string(b.u32(4 + 8 * k)) + "," + std::to_string(b.u32(8 + 8 * k)) + ")";
+            text += " (" + std::to_string(b.u32(4 + 8 * k)) + "," +
+                    std::to_string(b.u32(8 + 8 * k)) + ")";
         }
         line(out, depth + 1, "stroke %d: %u points%s", stroke++, points, text.c_str());
     });
@@ -209,63 +241,86 @@ void common(std::string& out, int depth, const View& v) {
     int touch = 0;
     records(out, depth, v, [&](uint32_t tag, const View& b, uint32_t) {
         switch (tag) {
-        case 0:
-            if (need(out, depth, b, 16, "frame info"))
-                line(out, depth, "frame info: frame %u time %u width %u height %u", b.u32(0), b.u32(4), b.u32(8),
-                     b.u32(12));
-            break;
-        case 5:
-            if (need(out, depth, b, 16, "noise frame info"))
-                line(out, depth, "noise frame info: hybrid %ux%u noise %ux%u", b.u32(0), b.u32(4), b.u32(8),
-                     b.u32(12));
-            break;
-        case 6:
-            if (need(out, depth, b, 8, "idle baseline info"))
-                line(out, depth, "idle baseline frame info: %ux%u", b.u32(0), b.u32(4));
-            break;
-        case 2:
-            if (need(out, depth, b, 5, "touch output"))
-                line(out, depth, "touch output: %u touches, dropped %u", b.u32(0), b.u8(4));
-            break;
-        case 3:
-            if (need(out, depth, b, 64, "touch")) {
-                line(out, depth,
-                     "touch %d: id %d, %d output frames, x,y (%d,%d) (%d,%d) (%d,%d) (%d,%d), major %u minor %u "
-                     "orientation %d (valid %d) stylus %d area %u",
-                     touch++, b.i32(36), b.i32(0), b.i32(4), b.i32(8), b.i32(12), b.i32(16), b.i32(20), b.i32(24),
-                     b.i32(28), b.i32(32), b.u32(40), b.u32(44), b.i32(48), b.i32(52), b.i32(56), b.u32(60));
-            }
-            break;
-        case 10:
-            if (need(out, depth, b, 8, "button output"))
-                line(out, depth, "button output: %d output frames, status %u %u %u %u", b.i32(0), b.u8(4), b.u8(5),
-                     b.u8(6), b.u8(7));
-            break;
-        case 14:
-            if (need(out, depth, b, 20, "user-experience"))
-                line(out, depth, "user experience: grip rejection %u glove %u usb %u hdmi %u low battery %u",
-                     b.u32(0), b.u32(4), b.u32(8), b.u32(12), b.u32(16));
-            break;
-        case 7: case 8: case 9: case 11: case 12: case 13: case 16: case 17: case 18: case 19: case 20: case 21: {
-            static const struct {
-                uint32_t tag;
-                const char* name;
-            } dims[] = {{7, "self-cap Rx"},          {8, "self-cap Tx"},          {9, "buttons"},
-                        {11, "button self-cap Rx"},  {12, "button self-cap Tx"},  {13, "background noise"},
-                        {16, "idle self-cap"},       {17, "idle partial"},        {18, "touch-to-wake self-cap"},
-                        {19, "touch-to-wake partial"}, {20, "idle button self-cap"}, {21, "idle button partial"}};
-            const char* name = "dimension";
-            for (const auto& d : dims) {
-                if (d.tag == tag) {
-                    name = d.name;
+            case 0:
+                if (need(out, depth, b, 16, "frame info"))
+                    line(out, depth, "frame info: frame %u time %u width %u height %u", b.u32(0),
+                         b.u32(4), b.u32(8), b.u32(12));
+                break;
+            case 5:
+                if (need(out, depth, b, 16, "noise frame info"))
+                    line(out, depth, "noise frame info: hybrid %ux%u noise %ux%u", b.u32(0),
+                         b.u32(4), b.u32(8), b.u32(12));
+                break;
+            case 6:
+                if (need(out, depth, b, 8, "idle baseline info"))
+                    line(out, depth, "idle baseline frame info: %ux%u", b.u32(0), b.u32(4));
+                break;
+            case 2:
+                if (need(out, depth, b, 5, "touch output"))
+                    line(out, depth, "touch output: %u touches, dropped %u", b.u32(0), b.u8(4));
+                break;
+            case 3:
+                if (need(out, depth, b, 64, "touch")) {
+                    line(out, depth,
+                         "touch %d: id %d, %d output frames, x,y (%d,%d) (%d,%d) (%d,%d) (%d,%d), "
+                         "major %u minor %u "
+                         "orientation %d (valid %d) stylus %d area %u",
+                         touch++, b.i32(36), b.i32(0), b.i32(4), b.i32(8), b.i32(12), b.i32(16),
+                         b.i32(20), b.i32(24), b.i32(28), b.i32(32), b.u32(40), b.u32(44),
+                         b.i32(48), b.i32(52), b.i32(56), b.u32(60));
                 }
+                break;
+            case 10:
+                if (need(out, depth, b, 8, "button output"))
+                    line(out, depth, "button output: %d output frames, status %u %u %u %u",
+                         b.i32(0), b.u8(4), b.u8(5), b.u8(6), b.u8(7));
+                break;
+            case 14:
+                if (need(out, depth, b, 20, "user-experience"))
+                    line(
+                        out, depth,
+                        "user experience: grip rejection %u glove %u usb %u hdmi %u low battery %u",
+                        b.u32(0), b.u32(4), b.u32(8), b.u32(12), b.u32(16));
+                break;
+            case 7:
+            case 8:
+            case 9:
+            case 11:
+            case 12:
+            case 13:
+            case 16:
+            case 17:
+            case 18:
+            case 19:
+            case 20:
+            case 21: {
+                static const struct {
+                    uint32_t tag;
+                    const char* name;
+                } dims[] = {{7, "self-cap Rx"},
+                            {8, "self-cap Tx"},
+                            {9, "buttons"},
+                            {11, "button self-cap Rx"},
+                            {12, "button self-cap Tx"},
+                            {13, "background noise"},
+                            {16, "idle self-cap"},
+                            {17, "idle partial"},
+                            {18, "touch-to-wake self-cap"},
+                            {19, "touch-to-wake partial"},
+                            {20, "idle button self-cap"},
+                            {21, "idle button partial"}};
+                const char* name = "dimension";
+                for (const auto& d : dims) {
+                    if (d.tag == tag) {
+                        name = d.name;
+                    }
+                }
+                if (need(out, depth, b, 8, name))
+                    line(out, depth, "%s: %u lines, %u scans", name, b.u32(0), b.u32(4));
+                break;
             }
-            if (need(out, depth, b, 8, name))
-                line(out, depth, "%s: %u lines, %u scans", name, b.u32(0), b.u32(4));
-            break;
-        }
-        default:
-            line(out, depth, "unknown common record %u, %zu bytes", tag, b.n);
+            default:
+                line(out, depth, "unknown common record %u, %zu bytes", tag, b.n);
         }
     });
 }
@@ -326,13 +381,14 @@ void metadata(std::string& out, int depth, const View& v) {
             }
             return;
         }
-        static const char* modes[] = {"sleep", "active idle", "active", "gesture idle", "gesture active"};
+        static const char* modes[] = {"sleep", "active idle", "active", "gesture idle",
+                                      "gesture active"};
         const uint32_t m = b.u32(4);
         line(out, depth, "power mode %u (%s):", m, m < 5 ? modes[m] : "unknown");
         records(out, depth + 1, b.sub(8, b.n - 8), [&](uint32_t t, const View& r, uint32_t) {
             if (t == 1 && need(out, depth + 1, r, 8, "noise mode"))
-                line(out, depth + 1, "noise mode %u: %u classes, %u operating points per class", r.u32(0), r.u16(4),
-                     r.u16(6));
+                line(out, depth + 1, "noise mode %u: %u classes, %u operating points per class",
+                     r.u32(0), r.u16(4), r.u16(6));
             else if (t == 2 && need(out, depth + 1, r, 2, "default class"))
                 line(out, depth + 1, "default operating-point class %u", r.u16(0));
             else if (t == 3 && need(out, depth + 1, r, 4, "background scan"))
@@ -371,7 +427,10 @@ std::string Decode(const uint8_t* data, size_t size, size_t* used) {
     }
     const View body = all.sub(12, len - 12);
     const bool meta = tag == kFramePacket && !(body.has(0, 4) && body.u32(0) == 0xA100u);
-    const char* kind = tag == kIdleTtwPacket ? "idle/touch-to-wake" : meta ? "metadata" : tag == kFramePacket ? "frame" : "unknown";
+    const char* kind = tag == kIdleTtwPacket ? "idle/touch-to-wake"
+                       : meta                ? "metadata"
+                       : tag == kFramePacket ? "frame"
+                                             : "unknown";
     line(out, 0, "packet 0x%X (%s) seq %u length %u", tag, kind, seq, len);
     size_t off = 0;
     while (off < body.n) {
@@ -382,37 +441,38 @@ std::string Decode(const uint8_t* data, size_t size, size_t* used) {
         const uint32_t st = body.u32(off);
         const uint32_t sl = body.u32(off + 4);
         if (sl < 8 || !body.has(off, sl)) {
-            line(out, 1, "malformed: sub-packet 0x%X claims %u bytes, %zu left", st, sl, body.n - off);
+            line(out, 1, "malformed: sub-packet 0x%X claims %u bytes, %zu left", st, sl,
+                 body.n - off);
             break;
         }
         const View sv = body.sub(off + 8, sl - 8);
         switch (st) {
-        case 0xA100u:
-            line(out, 1, "sub-packet 0xA100 common data, %u bytes", sl);
-            common(out, 2, sv);
-            break;
-        case 0xA200u:
-            line(out, 1, "sub-packet 0xA200 AFE data (flat), %u bytes", sl);
-            afeData(out, 2, sv, st);
-            break;
-        case 0xA500u:
-            if (meta) {
-                line(out, 1, "sub-packet 0xA500 power-mode capabilities, %u bytes", sl);
-                metadata(out, 2, sv);
-            } else {
-                line(out, 1, "sub-packet 0xA500 AFE data (regions), %u bytes", sl);
+            case 0xA100u:
+                line(out, 1, "sub-packet 0xA100 common data, %u bytes", sl);
+                common(out, 2, sv);
+                break;
+            case 0xA200u:
+                line(out, 1, "sub-packet 0xA200 AFE data (flat), %u bytes", sl);
                 afeData(out, 2, sv, st);
-            }
-            break;
-        case 0xA900u:
-            line(out, 1, "sub-packet 0xA900 idle/touch-to-wake AFE data, %u bytes", sl);
-            afeData(out, 2, sv, st);
-            break;
-        case 0xA600u:
-            line(out, 1, "algorithm state-logging descriptor, %u bytes", sl);
-            break;
-        default:
-            line(out, 1, "algorithm packet 0x%X, %u bytes", st, sl);
+                break;
+            case 0xA500u:
+                if (meta) {
+                    line(out, 1, "sub-packet 0xA500 power-mode capabilities, %u bytes", sl);
+                    metadata(out, 2, sv);
+                } else {
+                    line(out, 1, "sub-packet 0xA500 AFE data (regions), %u bytes", sl);
+                    afeData(out, 2, sv, st);
+                }
+                break;
+            case 0xA900u:
+                line(out, 1, "sub-packet 0xA900 idle/touch-to-wake AFE data, %u bytes", sl);
+                afeData(out, 2, sv, st);
+                break;
+            case 0xA600u:
+                line(out, 1, "algorithm state-logging descriptor, %u bytes", sl);
+                break;
+            default:
+                line(out, 1, "algorithm packet 0x%X, %u bytes", st, sl);
         }
         off += sl;
     }

@@ -13,10 +13,13 @@ SimBoard::SimBoard(const afecfg::DemoPanel& panel) {
     scene_ = std::make_shared<sim::PanelScene>(panel.tx_count, panel.rx_count, 7);
     scene_->set_baseline(2000, 25);
     // The demo configuration maps sense channel i to column i.
-    frames_ = sim::Zrk20hFrames::attach(model_, scene_, sim::Zrk20hWiring::straight(panel.rx_count), c);
+    frames_ =
+        sim::Zrk20hFrames::attach(model_, scene_, sim::Zrk20hWiring::straight(panel.rx_count), c);
 }
 
-SimBoard::~SimBoard() { StopClock(); }
+SimBoard::~SimBoard() {
+    StopClock();
+}
 
 void SimBoard::StartClock() {
     if (!clock_) clock_ = std::make_unique<sim::SimClockThread>(model_);

@@ -19,7 +19,7 @@
 namespace touchd {
 
 class SimBoard {
-public:
+  public:
     // Puts the controller of the process back to power-on and attaches the
     // ZRK20H for `panel` (a still, noise-free scene with a baseline).
     explicit SimBoard(const afecfg::DemoPanel& panel = {});
@@ -38,7 +38,7 @@ public:
     sim::Zrk20hFrames& frames() { return *frames_; }
     std::shared_ptr<sim::Zrk20hKordModel> model_ptr() { return model_; }
 
-private:
+  private:
     std::shared_ptr<sim::Zrk20hKordModel> model_;
     std::shared_ptr<sim::PanelScene> scene_;
     std::shared_ptr<sim::Zrk20hFrames> frames_;

@@ -42,7 +42,7 @@ vrex_output_type fingerAt(uint32_t frame) {
 }
 
 class Pump {
-public:
+  public:
     void Enable(bool on) {
         std::lock_guard<std::mutex> d(deliver_);
         enabled_ = on;
@@ -61,7 +61,7 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-private:
+  private:
     void Run() {
         uint32_t frameId = 0;
         long scripted = 0;

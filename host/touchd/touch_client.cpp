@@ -45,7 +45,7 @@ Event DecodeEvent(const uint8_t* out) {
         for (int p = 0; p < 10; ++p) {
             const size_t po = fo + 8 + static_cast<size_t>(p) * 36;
             int32_t v[9];
-            for (int k = 0; k < 9; ++k) v[k] = static_cast<int32_t>(rd32(out, po + 4 * k));
+            for (size_t k = 0; k < 9; ++k) v[k] = static_cast<int32_t>(rd32(out, po + 4 * k));
             fr.pt[p] = Point{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
         }
         fr.buttonStatus = rd8(out, fo + 368);
@@ -84,11 +84,21 @@ int Client::DownloadFirmware(uint32_t handle, const std::vector<uint8_t>& image)
     return c.Invoke(rt_, remote_);
 }
 
-int Client::Init(uint32_t handle) { return handleOnly(rt_, remote_, kInit, handle, 4); }
-int Client::Start(uint32_t handle) { return handleOnly(rt_, remote_, kStart, handle, 0); }
-int Client::Stop(uint32_t handle) { return handleOnly(rt_, remote_, kStop, handle, 0); }
-int Client::DeInit(uint32_t handle) { return handleOnly(rt_, remote_, kDeInit, handle, 0); }
-int Client::CloseSys(uint32_t handle) { return handleOnly(rt_, remote_, kCloseSys, handle, 0); }
+int Client::Init(uint32_t handle) {
+    return handleOnly(rt_, remote_, kInit, handle, 4);
+}
+int Client::Start(uint32_t handle) {
+    return handleOnly(rt_, remote_, kStart, handle, 0);
+}
+int Client::Stop(uint32_t handle) {
+    return handleOnly(rt_, remote_, kStop, handle, 0);
+}
+int Client::DeInit(uint32_t handle) {
+    return handleOnly(rt_, remote_, kDeInit, handle, 0);
+}
+int Client::CloseSys(uint32_t handle) {
+    return handleOnly(rt_, remote_, kCloseSys, handle, 0);
+}
 
 int Client::ToggleLogging(uint32_t handle, bool enable) {
     Packer in(5);
@@ -195,8 +205,9 @@ std::vector<uint8_t> DefaultConfigPacket() {
     for (SubPacket& s : afecfg::DemoSubPackets()) subs.push_back(std::move(s));
     // Framework table version 1.1; the active-idle time in milliseconds;
     // the Kord firmware comes as a container with an image per mode.
-    subs.push_back(SubPacket(cfgpkt::kSubFramework, {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x100, 3000),
-                                                     Entry::U32(0x102, 1)}));
+    subs.push_back(SubPacket(
+        cfgpkt::kSubFramework,
+        {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x100, 3000), Entry::U32(0x102, 1)}));
     cfgpkt::Blob blob({cfgpkt::Packet(std::move(subs))});
     return blob.Build();
 }

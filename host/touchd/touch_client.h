@@ -67,7 +67,7 @@ struct Event {
 Event DecodeEvent(const uint8_t* out);
 
 class Client {
-public:
+  public:
     Client(const zipcall::Runtime& rt, zipcall::RemoteHandle remote) : rt_(rt), remote_(remote) {}
 
     int OpenSys(uint32_t* handle);
@@ -89,7 +89,7 @@ public:
     int GetIntfVersions(uint16_t* magic, uint16_t* items, std::vector<uint32_t>* words,
                         uint32_t bufLen = 8);
 
-private:
+  private:
     const zipcall::Runtime& rt_;
     zipcall::RemoteHandle remote_;
 };

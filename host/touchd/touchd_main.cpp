@@ -42,7 +42,8 @@ const char kUsage[] =
     "after initialisation, prints its result and text, and shuts down.\n"
     "\n"
     "options:\n"
-    "  --lib PATH        library to load (default: " TOUCHD_DEFAULT_LIB ",\n"
+    "  --lib PATH        library to load (default: " TOUCHD_DEFAULT_LIB
+    ",\n"
     "                    the library on a simulated ZRK20H controller)\n"
     "  --uri URI         URI handed to the remote open (default: \"touch\")\n"
     "  --config FILE     configuration packet to send instead of the built-in\n"
@@ -188,8 +189,7 @@ std::string hex(uint64_t v) {
 
 std::string describeLog(const touchd::Event& ev) {
     if (!ev.logInfoPresent) return "";
-    const uint8_t* p =
-        static_cast<const uint8_t*>(zipcall_hooks_host_ptr(ev.logAddr, ev.logSize));
+    const uint8_t* p = static_cast<const uint8_t*>(zipcall_hooks_host_ptr(ev.logAddr, ev.logSize));
     touchd::LogPacket lp;
     if (p == nullptr || !touchd::DecodeLogPacket(p, ev.logSize, &lp)) return "unreadable";
     std::string s = "tag=" + hex(lp.tag) + " seq=" + std::to_string(lp.seq) +
@@ -218,7 +218,8 @@ void printEvent(const touchd::Event& ev, const Options& o) {
                 const touchd::Point& p = fr.pt[t];
                 if (t) line += ",";
                 line += "{\"id\":" + std::to_string(p.id) + ",\"x\":" + std::to_string(p.x) +
-                        ",\"y\":" + std::to_string(p.y) + ",\"stylus\":" + std::to_string(p.bStylus) +
+                        ",\"y\":" + std::to_string(p.y) +
+                        ",\"stylus\":" + std::to_string(p.bStylus) +
                         ",\"major\":" + std::to_string(p.major) +
                         ",\"minor\":" + std::to_string(p.minor) +
                         ",\"orientation\":" + std::to_string(p.orientation) +
@@ -367,7 +368,9 @@ int main(int argc, char** argv) {
         ok = step("KYT_Init", client.Init(handle));
         inited = ok;
     }
-    if (ok) ok = step("KYT_DownloadFirmware", client.DownloadFirmware(handle, touchd::DefaultKordFirmware()));
+    if (ok)
+        ok = step("KYT_DownloadFirmware",
+                  client.DownloadFirmware(handle, touchd::DefaultKordFirmware()));
     if (ok && o.log) {
         ok = step("KYT_ToggleLogging", client.ToggleLogging(handle, true));
     }

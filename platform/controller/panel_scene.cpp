@@ -95,7 +95,9 @@ bool PanelScene::position_locked(const Contact& c, uint64_t t, double* row, doub
     for (size_t i = 1; i < c.path.size(); ++i) {
         const PathPoint& b = c.path[i];
         if (t < b.t_us) {
-            const double f = b.t_us > a->t_us ? static_cast<double>(t - a->t_us) / static_cast<double>(b.t_us - a->t_us) : 1.0;
+            const double f = b.t_us > a->t_us ? static_cast<double>(t - a->t_us) /
+                                                    static_cast<double>(b.t_us - a->t_us)
+                                              : 1.0;
             *row = a->row + (b.row - a->row) * f;
             *col = a->col + (b.col - a->col) * f;
             return true;
@@ -167,8 +169,8 @@ PanelImage PanelScene::render(uint64_t t) {
     im.mutual.resize(static_cast<size_t>(rows_) * cols_);
     for (unsigned r = 0; r < rows_; ++r)
         for (unsigned c = 0; c < cols_; ++c)
-            im.mutual[static_cast<size_t>(r) * cols_ + c] =
-                clamp16(level_ + pattern_locked(r, c) + sign_ * signal_locked(r, c, t) + gauss_locked());
+            im.mutual[static_cast<size_t>(r) * cols_ + c] = clamp16(
+                level_ + pattern_locked(r, c) + sign_ * signal_locked(r, c, t) + gauss_locked());
     // Self-capacitance of a line: the signal summed along it.
     im.self_col.resize(cols_);
     for (unsigned c = 0; c < cols_; ++c) {

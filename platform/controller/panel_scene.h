@@ -39,16 +39,16 @@ struct Contact {
 // One rendered frame.
 struct PanelImage {
     uint16_t rows = 0, cols = 0;
-    std::vector<int16_t> mutual;    // rows x cols, row-major
-    std::vector<int16_t> self_col;  // cols: self-capacitance of each sense line
-    std::vector<int16_t> self_row;  // rows: self-capacitance of each drive line
-    std::vector<int16_t> buttons;   // one value per button
-    std::vector<int16_t> background; // cols: background (noise) scan of each sense line
+    std::vector<int16_t> mutual;      // rows x cols, row-major
+    std::vector<int16_t> self_col;    // cols: self-capacitance of each sense line
+    std::vector<int16_t> self_row;    // rows: self-capacitance of each drive line
+    std::vector<int16_t> buttons;     // one value per button
+    std::vector<int16_t> background;  // cols: background (noise) scan of each sense line
     int16_t at(unsigned r, unsigned c) const { return mutual[static_cast<size_t>(r) * cols + c]; }
 };
 
 class PanelScene {
-public:
+  public:
     PanelScene(uint16_t rows, uint16_t cols, uint32_t seed = 1);
 
     uint16_t rows() const { return rows_; }
@@ -84,7 +84,7 @@ public:
     // Renders one frame at time t, drawing fresh noise.
     PanelImage render(uint64_t t_us);
 
-private:
+  private:
     bool position_locked(const Contact& c, uint64_t t, double* row, double* col) const;
     double signal_locked(double r, double c, uint64_t t) const;
     int16_t pattern_locked(unsigned r, unsigned c) const;

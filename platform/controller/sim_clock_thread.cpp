@@ -4,13 +4,15 @@
 
 namespace sim {
 
-SimClockThread::SimClockThread(std::shared_ptr<Zrk20hScanModel> model, std::chrono::microseconds tick,
-                               SimController& c)
+SimClockThread::SimClockThread(std::shared_ptr<Zrk20hScanModel> model,
+                               std::chrono::microseconds tick, SimController& c)
     : model_(std::move(model)), tick_(tick), c_(c) {
     thread_ = std::thread([this] { run(); });
 }
 
-SimClockThread::~SimClockThread() { stop(); }
+SimClockThread::~SimClockThread() {
+    stop();
+}
 
 void SimClockThread::stop() {
     {

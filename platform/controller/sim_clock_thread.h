@@ -19,7 +19,7 @@
 namespace sim {
 
 class SimClockThread {
-public:
+  public:
     // Starts polling `model` every `tick` (the frame latency it adds at most).
     explicit SimClockThread(std::shared_ptr<Zrk20hScanModel> model,
                             std::chrono::microseconds tick = std::chrono::microseconds(250),
@@ -32,7 +32,7 @@ public:
     // Frames and Kord scans completed by this thread.
     uint64_t frames() const { return frames_.load(); }
 
-private:
+  private:
     void run();
 
     std::shared_ptr<Zrk20hScanModel> model_;

@@ -8,8 +8,12 @@
 
 namespace sim {
 
-uint16_t SimModel::on_read(SimController&, uint16_t, uint16_t stored) { return stored; }
-bool SimModel::on_write(SimController&, uint16_t, uint16_t) { return true; }
+uint16_t SimModel::on_read(SimController&, uint16_t, uint16_t stored) {
+    return stored;
+}
+bool SimModel::on_write(SimController&, uint16_t, uint16_t) {
+    return true;
+}
 void SimModel::on_transaction_end(SimController&, bool, uint16_t, uint16_t) {}
 void SimModel::on_reset_asserted(SimController&) {}
 void SimModel::on_reset_released(SimController&) {}
@@ -30,7 +34,9 @@ namespace {
 
 constexpr size_t kMaxLog = 4096;
 
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 void put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v & 0xFF);
     p[1] = static_cast<uint8_t>(v >> 8);

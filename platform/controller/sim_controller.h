@@ -33,7 +33,7 @@ class SimController;
 // Per-model behaviour. Hooks run with the controller lock held (recursive), so
 // they may call any SimController method.
 class SimModel {
-public:
+  public:
     virtual ~SimModel() = default;
     // A register read; answers the value to send (default: the stored one).
     virtual uint16_t on_read(SimController& c, uint16_t addr, uint16_t stored);
@@ -53,18 +53,18 @@ public:
 // One decoded transaction, as the access log keeps it.
 struct SimAccess {
     bool read = false;
-    uint16_t addr = 0;         // register address (15 bits)
-    uint16_t count = 0;        // count word as received
+    uint16_t addr = 0;            // register address (15 bits)
+    uint16_t count = 0;           // count word as received
     std::vector<uint16_t> words;  // data written, or data answered
-    size_t bytes = 0;          // bytes clocked in the transaction
-    bool crc_ok = true;        // CRC-mode write: CRC matched
-    bool ignored = false;      // too short for a header, or chip in reset
+    size_t bytes = 0;             // bytes clocked in the transaction
+    bool crc_ok = true;           // CRC-mode write: CRC matched
+    bool ignored = false;         // too short for a header, or chip in reset
 };
 
 uint16_t sim_crc16_word(uint16_t crc, uint16_t word);
 
 class SimController {
-public:
+  public:
     // The one controller of the process (never destroyed).
     static SimController& instance();
 
@@ -115,7 +115,7 @@ public:
     // -1 when the rail was never set.
     int32_t rail_mode(uint32_t rail);
 
-private:
+  private:
     SimController();
     void decode_locked(const uint8_t* tx, uint8_t* rx, size_t len);
 

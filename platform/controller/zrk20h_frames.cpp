@@ -19,13 +19,14 @@ constexpr int32_t kSpiFailure = 1;
 
 Zrk20hWiring Zrk20hWiring::straight(unsigned cols, unsigned first) {
     Zrk20hWiring w;
-    for (unsigned c = 0; c < cols && first + c < 32; ++c) w.rx_to_col[first + c] = static_cast<uint8_t>(c);
+    for (unsigned c = 0; c < cols && first + c < 32; ++c)
+        w.rx_to_col[first + c] = static_cast<uint8_t>(c);
     return w;
 }
 
 std::shared_ptr<Zrk20hFrames> Zrk20hFrames::attach(std::shared_ptr<Zrk20hScanModel> scan,
-                                                   std::shared_ptr<PanelScene> scene, const Zrk20hWiring& wiring,
-                                                   SimController& c) {
+                                                   std::shared_ptr<PanelScene> scene,
+                                                   const Zrk20hWiring& wiring, SimController& c) {
     auto f = std::make_shared<Zrk20hFrames>(scan, std::move(scene), wiring, c);
     std::weak_ptr<Zrk20hFrames> weak = f;
     scan->set_frame_source([weak](uint32_t frame, uint32_t index) -> uint16_t {
@@ -75,7 +76,9 @@ std::vector<uint16_t> Zrk20hFrames::encode_locked(const PanelImage& im, const Ge
         return -1;
     };
     auto button_value = [&](int b) -> int16_t {
-        return b >= 0 && static_cast<size_t>(b) < im.buttons.size() ? im.buttons[static_cast<size_t>(b)] : 0;
+        return b >= 0 && static_cast<size_t>(b) < im.buttons.size()
+                   ? im.buttons[static_cast<size_t>(b)]
+                   : 0;
     };
     auto background = [&](unsigned col) -> int16_t {
         return col < im.background.size() ? im.background[col] : 0;
@@ -149,15 +152,21 @@ void Zrk20hFrames::glitch() {
     c_.release_irq();
 }
 
-void Zrk20hFrames::set_line_stuck(bool stuck) { scan_->set_line_stuck(c_, stuck); }
+void Zrk20hFrames::set_line_stuck(bool stuck) {
+    scan_->set_line_stuck(c_, stuck);
+}
 
-void Zrk20hFrames::fail_next_transfers(int n) { kdv_hook_fail_method("/dev/spi", kSpiFullDuplex, kSpiFailure, n); }
+void Zrk20hFrames::fail_next_transfers(int n) {
+    kdv_hook_fail_method("/dev/spi", kSpiFullDuplex, kSpiFailure, n);
+}
 
 void Zrk20hFrames::raise_error_bits(uint16_t bits) {
     scan_->raise_status(c_, static_cast<uint16_t>(bits & kStatusErrorMask));
 }
 
-void Zrk20hFrames::reset_mid_scan() { scan_->on_reset_released(c_); }
+void Zrk20hFrames::reset_mid_scan() {
+    scan_->on_reset_released(c_);
+}
 
 void Zrk20hFrames::set_stalled(bool stalled) {
     {

@@ -51,10 +51,11 @@ struct Zrk20hWiring {
 };
 
 class Zrk20hFrames {
-public:
+  public:
     // Installs the frames as the scan engine's frame source.
     static std::shared_ptr<Zrk20hFrames> attach(std::shared_ptr<Zrk20hScanModel> scan,
-                                                std::shared_ptr<PanelScene> scene, const Zrk20hWiring& wiring,
+                                                std::shared_ptr<PanelScene> scene,
+                                                const Zrk20hWiring& wiring,
                                                 SimController& c = SimController::instance());
 
     Zrk20hFrames(std::shared_ptr<Zrk20hScanModel> scan, std::shared_ptr<PanelScene> scene,
@@ -90,7 +91,7 @@ public:
     // The Kord posts a status word (0x6009) with the microcontroller bit.
     void post_kord_word(uint16_t word);
 
-private:
+  private:
     struct Geometry {
         unsigned m = 0, s = 0, b = 0;
         std::vector<uint8_t> channels;  // enabled physical channels, ascending

@@ -14,7 +14,8 @@ namespace zrk20h {
 
 std::vector<uint16_t> kord_image(uint16_t kind, uint16_t version) {
     std::vector<uint16_t> w(kKordImageWords);
-    for (uint32_t i = 0; i < kKordImageWords; ++i) w[i] = static_cast<uint16_t>((i * 7u + kind * 0x1111u) & 0xFFFFu);
+    for (uint32_t i = 0; i < kKordImageWords; ++i)
+        w[i] = static_cast<uint16_t>((i * 7u + kind * 0x1111u) & 0xFFFFu);
     w[kKordKindWord] = kind;
     w[kKordKindWord + 1] = 6;  // protocol
     w[kKordVersionWord] = version;
@@ -89,7 +90,9 @@ bool Zrk20hKordModel::ttw_armed() {
     return role_ == Role::kTtw && armed_;
 }
 
-uint16_t Zrk20hKordModel::loaded_kind(SimController& c) { return c.peek(kKindAddr); }
+uint16_t Zrk20hKordModel::loaded_kind(SimController& c) {
+    return c.peek(kKindAddr);
+}
 
 std::vector<uint16_t> Zrk20hKordModel::loads() {
     std::lock_guard<std::recursive_mutex> g(kmu_);
@@ -137,7 +140,8 @@ void Zrk20hKordModel::start_role_locked(SimController& c) {
     const uint16_t kind = c.peek(kKindAddr);
     Role want = Role::kNone;
     if (command_ == kCmdStartIdle && (kind & kKindIdle) != 0) want = Role::kIdle;
-    if ((command_ == kCmdTtwStart || command_ == kCmdTtwContinue) && (kind & (kKindTtwPsi | kKindTtwSci)) != 0)
+    if ((command_ == kCmdTtwStart || command_ == kCmdTtwContinue) &&
+        (kind & (kKindTtwPsi | kKindTtwSci)) != 0)
         want = Role::kTtw;
     if (want != role_) {
         scan_start_ticks_ = rovo_sysclock_get_hw_ticks();
@@ -160,7 +164,8 @@ uint32_t Zrk20hKordModel::step_kord(SimController& c, uint32_t n) {
             const bool idle = role_ == Role::kIdle;
             if (idle || armed_) {
                 for (auto it = script_.begin(); it != script_.end(); ++it) {
-                    const bool matches = idle ? it->what != Report::kDoubleTap : it->what == Report::kDoubleTap;
+                    const bool matches =
+                        idle ? it->what != Report::kDoubleTap : it->what == Report::kDoubleTap;
                     if (!matches || it->due > scans_) continue;
                     fired = std::move(*it);
                     script_.erase(it);
@@ -252,7 +257,9 @@ bool Zrk20hKordModel::on_write(SimController& c, uint16_t addr, uint16_t value) 
     {
         std::lock_guard<std::recursive_mutex> g(kmu_);
         const uint16_t window = c.peek(kRegKordRamAccess);
-        if (addr >= kMemParamFirst && addr <= kMemParamLast && window != ZRK20H_KORD_RAM_ACCESS_PARAM) ++violations_;
+        if (addr >= kMemParamFirst && addr <= kMemParamLast &&
+            window != ZRK20H_KORD_RAM_ACCESS_PARAM)
+            ++violations_;
         if (addr <= kBaselineLast && window != ZRK20H_KORD_RAM_ACCESS_BASELINE) ++violations_;
         switch (addr) {
             case kRegCpuCtrl:
@@ -292,7 +299,8 @@ bool Zrk20hKordModel::on_write(SimController& c, uint16_t addr, uint16_t value) 
     return Zrk20hScanModel::on_write(c, addr, value);
 }
 
-void Zrk20hKordModel::on_transaction_end(SimController& c, bool read, uint16_t addr, uint16_t count) {
+void Zrk20hKordModel::on_transaction_end(SimController& c, bool read, uint16_t addr,
+                                         uint16_t count) {
     if (!read && addr <= kKindAddr && uint32_t{addr} + count > kKindAddr && addr >= kKordIram) {
         std::lock_guard<std::recursive_mutex> g(kmu_);
         loads_.push_back(c.peek(kKindAddr));

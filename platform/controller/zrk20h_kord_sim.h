@@ -77,7 +77,7 @@ std::vector<uint8_t> kord_container(const std::vector<std::vector<uint16_t>>& im
 }  // namespace zrk20h
 
 class Zrk20hKordModel : public Zrk20hScanModel {
-public:
+  public:
     enum class Role { kNone, kIdle, kTtw };
     enum class Report { kTouch, kEarlyWake, kDoubleTap };
 
@@ -120,7 +120,7 @@ public:
     void on_transaction_end(SimController& c, bool read, uint16_t addr, uint16_t count) override;
     void on_reset_released(SimController& c) override;
 
-private:
+  private:
     struct Scripted {
         Report what;
         uint32_t due;  // scan number at which it fires

@@ -10,8 +10,8 @@ using namespace zrk20h;
 
 namespace {
 
-constexpr uint16_t kUnlockWords[ZRK_ACS_UNLOCK_WORDS] = {ZRK_ACS_UNLOCK_WORD0, ZRK_ACS_UNLOCK_WORD1,
-                                                          ZRK_ACS_UNLOCK_WORD2, ZRK_ACS_UNLOCK_WORD3};
+constexpr uint16_t kUnlockWords[ZRK_ACS_UNLOCK_WORDS] = {
+    ZRK_ACS_UNLOCK_WORD0, ZRK_ACS_UNLOCK_WORD1, ZRK_ACS_UNLOCK_WORD2, ZRK_ACS_UNLOCK_WORD3};
 
 constexpr uint16_t kFrameSources = kStatusLna | kStatusReadyA | kStatusReadyB | kStatusThreshold;
 constexpr uint16_t kDcoBusy = 0x0001;
@@ -61,15 +61,25 @@ void Zrk20hModel::raise_status(SimController& c, uint16_t bits) {
     update_line(c);
 }
 
-void Zrk20hModel::set_id_warmup(uint32_t reads) { id_warmup_ = reads; }
-void Zrk20hModel::set_product_id(uint16_t id) { product_id_ = id; }
-void Zrk20hModel::set_dco_busy_polls(uint32_t polls) { dco_busy_polls_ = polls; }
+void Zrk20hModel::set_id_warmup(uint32_t reads) {
+    id_warmup_ = reads;
+}
+void Zrk20hModel::set_product_id(uint16_t id) {
+    product_id_ = id;
+}
+void Zrk20hModel::set_dco_busy_polls(uint32_t polls) {
+    dco_busy_polls_ = polls;
+}
 void Zrk20hModel::set_dco_curve(int32_t base, int32_t slope) {
     dco_base_ = base;
     dco_slope_ = slope;
 }
-void Zrk20hModel::set_rxcal_busy_polls(uint32_t polls) { rxcal_busy_polls_ = polls; }
-void Zrk20hModel::set_ddic_lag(uint32_t reads) { ddic_lag_ = reads; }
+void Zrk20hModel::set_rxcal_busy_polls(uint32_t polls) {
+    rxcal_busy_polls_ = polls;
+}
+void Zrk20hModel::set_ddic_lag(uint32_t reads) {
+    ddic_lag_ = reads;
+}
 void Zrk20hModel::set_line_stuck(SimController& c, bool stuck) {
     line_stuck_ = stuck;
     update_line(c);
@@ -144,7 +154,8 @@ uint16_t Zrk20hModel::on_read(SimController& c, uint16_t addr, uint16_t stored) 
                 c.poke(addr, stored);
                 // Results of the finished calibration: one word per receiver.
                 for (uint16_t i = 0; i < kRxCalWords; ++i)
-                    c.poke(static_cast<uint16_t>(kRegRxCalResult + i), static_cast<uint16_t>(0x0200 + i));
+                    c.poke(static_cast<uint16_t>(kRegRxCalResult + i),
+                           static_cast<uint16_t>(0x0200 + i));
             }
             return stored;
         case kRegDdic:
@@ -199,7 +210,8 @@ bool Zrk20hModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
             if (value & 0x8000) c.poke(kRegAnalogRead, analog_[(value & 0x7FFF) % kAnalogSize]);
             return true;
         case kRegAnalogWrite: {
-            const uint16_t a = static_cast<uint16_t>((c.peek(kRegAnalogAddr) & 0x7FFF) % kAnalogSize);
+            const uint16_t a =
+                static_cast<uint16_t>((c.peek(kRegAnalogAddr) & 0x7FFF) % kAnalogSize);
             analog_[a] = value;
             if (a == kAnalogBroadcast)
                 for (unsigned i = 0; i < 32; ++i) analog_[analog_rx_base(i)] = value;
@@ -234,6 +246,8 @@ void Zrk20hModel::on_reset_asserted(SimController& c) {
     if (c.irq_asserted() && !line_stuck_) c.release_irq();
 }
 
-void Zrk20hModel::on_reset_released(SimController& c) { reset_defaults_locked(c); }
+void Zrk20hModel::on_reset_released(SimController& c) {
+    reset_defaults_locked(c);
+}
 
 }  // namespace sim

@@ -82,7 +82,7 @@ constexpr uint16_t analog_rx_base(unsigned i) {
 }  // namespace zrk20h
 
 class Zrk20hModel : public SimModel {
-public:
+  public:
     static constexpr uint32_t kForever = 0xFFFFFFFFu;
 
     // Makes a ZRK20H the controller's model and puts it in its reset state
@@ -92,10 +92,10 @@ public:
     // ---- test access ----
     uint16_t analog_peek(uint16_t addr);
     void analog_poke(uint16_t addr, uint16_t value);
-    bool unlocked();               // the full sequence arrived since the last reset
-    uint32_t unlock_count();       // complete sequences so far
+    bool unlocked();          // the full sequence arrived since the last reset
+    uint32_t unlock_count();  // complete sequences so far
     uint32_t soft_reset_count();
-    uint32_t id_reads();           // reads of 0x6000 since the last reset
+    uint32_t id_reads();  // reads of 0x6000 since the last reset
 
     // Sets status bits as the chip would (frame ready, reset mid-scan, error
     // bits) and updates the line.
@@ -125,7 +125,7 @@ public:
     void on_reset_asserted(SimController& c) override;
     void on_reset_released(SimController& c) override;
 
-private:
+  private:
     void reset_defaults_locked(SimController& c);
     void update_line(SimController& c);
     uint16_t dco_count_locked(uint16_t n) const;

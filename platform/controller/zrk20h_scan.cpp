@@ -25,7 +25,8 @@ Zrk20hScanModel::Mode Zrk20hScanModel::mode() {
 uint32_t Zrk20hScanModel::frame_words(SimController& c) {
     const uint16_t fc = c.peek(kRegFrameControl);
     const uint32_t lines = (fc & 0x3Fu) + ((fc >> 6) & 0xFu) + ((fc >> 10) & 0x3Fu);
-    const uint32_t sense = static_cast<uint32_t>(std::popcount(c.peek(kRegYcfg0)) + std::popcount(c.peek(kRegYcfg1)));
+    const uint32_t sense =
+        static_cast<uint32_t>(std::popcount(c.peek(kRegYcfg0)) + std::popcount(c.peek(kRegYcfg1)));
     return lines * sense;
 }
 
@@ -58,7 +59,8 @@ void Zrk20hScanModel::write_frame(SimController& c, uint32_t frame) {
     if (base == 0 && to_b) base = kDefaultBufferB;
     std::vector<uint16_t> words(n);
     for (uint32_t i = 0; i < n; ++i)
-        words[i] = source ? source(frame, i) : static_cast<uint16_t>(((frame & 0xFFu) << 8) ^ (i & 0x7FFFu));
+        words[i] = source ? source(frame, i)
+                          : static_cast<uint16_t>(((frame & 0xFFu) << 8) ^ (i & 0x7FFFu));
     // Only the 15 address bits exist; a frame never wraps to register space.
     const uint32_t room = kRegisterCount - base;
     c.poke_block(base, words.data(), n < room ? n : room);

@@ -45,7 +45,7 @@ constexpr uint64_t kTicksPerPeriodUnit = 600;  // 31.25 us at 19.2 MHz
 }  // namespace zrk20h
 
 class Zrk20hScanModel : public Zrk20hModel {
-public:
+  public:
     enum class Mode { kStopped, kFreeRun, kSingleShot };
 
     // Word `index` of frame number `frame` (counted from 0 since attach).
@@ -72,7 +72,7 @@ public:
     bool on_write(SimController& c, uint16_t addr, uint16_t value) override;
     void on_reset_released(SimController& c) override;
 
-private:
+  private:
     void write_frame(SimController& c, uint32_t frame);
 
     // Engine state. Never held around a controller call: hooks run with the

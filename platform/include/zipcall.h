@@ -27,11 +27,11 @@ typedef union zipcall_arg {
 #define ZIPCALL_SCALARS_INBUFS(sc) (((sc) >> 16) & 0xff)
 #define ZIPCALL_SCALARS_OUTBUFS(sc) (((sc) >> 8) & 0xff)
 #define ZIPCALL_SCALARS_INHANDLES(sc) (((sc) >> 4) & 0x0f)
-#define ZIPCALL_SCALARS_OUTHANDLES(sc) ((sc) & 0x0f)
-#define ZIPCALL_SCALARS_MAKEX(attr, method, nin, nout, noin, noout)                      \
-    ((((uint32_t)(attr) & 0x7) << 29) | (((uint32_t)(method) & 0x1f) << 24) |            \
-     (((uint32_t)(nin) & 0xff) << 16) | (((uint32_t)(nout) & 0xff) << 8) |               \
-     (((uint32_t)(noin) & 0x0f) << 4) | ((uint32_t)(noout) & 0x0f))
+#define ZIPCALL_SCALARS_OUTHANDLES(sc) ((sc)&0x0f)
+#define ZIPCALL_SCALARS_MAKEX(attr, method, nin, nout, noin, noout)       \
+    ((((uint32_t)(attr)&0x7) << 29) | (((uint32_t)(method)&0x1f) << 24) | \
+     (((uint32_t)(nin)&0xff) << 16) | (((uint32_t)(nout)&0xff) << 8) |    \
+     (((uint32_t)(noin)&0x0f) << 4) | ((uint32_t)(noout)&0x0f))
 #define ZIPCALL_SCALARS_MAKE(method, nin, nout) ZIPCALL_SCALARS_MAKEX(0, method, nin, nout, 0, 0)
 
 // Host memory shared with the DSP. A region has two addresses: the host-side

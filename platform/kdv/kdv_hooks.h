@@ -34,19 +34,19 @@ void touch_drv_hook_reset();
 void touch_drv_hook_set_version(uint32_t major, uint32_t minor);
 
 struct TouchDrvState {
-    bool platform_open;       // method 258 accepted
+    bool platform_open;  // method 258 accepted
     uint32_t hw_major, hw_minor;
-    uint32_t irq_gpio;        // line registered by 267 (or sIrqCfg of the record)
+    uint32_t irq_gpio;  // line registered by 267 (or sIrqCfg of the record)
     uint32_t irq_trigger;
     bool irq_opened;
     bool irq_enabled;
-    uint32_t reset_gpio;      // sResetCfg of the record
-    bool pending_irq;         // latched interrupt
-    bool pending_stop;        // latched release (302)
-    bool pending_timer;       // latched timer-0 expiry
-    int irq_waiters;          // threads blocked in 271
+    uint32_t reset_gpio;        // sResetCfg of the record
+    bool pending_irq;           // latched interrupt
+    bool pending_stop;          // latched release (302)
+    bool pending_timer;         // latched timer-0 expiry
+    int irq_waiters;            // threads blocked in 271
     bool uimage_resource_open;  // 286
-    bool island_voted;        // after 287, cleared by 288
+    bool island_voted;          // after 287, cleared by 288
     uint32_t vote_enter_count, vote_exit_count, uimage_exit_count;
     bool timer_service_open;  // 278
     bool ztrc_registered;     // 275
@@ -104,15 +104,15 @@ SpiInstanceInfo spi_drv_hook_instance(uint8_t instance);
 
 // One full-duplex call as the driver saw it.
 struct SpiXferRecord {
-    uint8_t instance;        // 0 when the handle was not valid
-    spi_config_t cfg;        // zero when the pointer was NULL
+    uint8_t instance;  // 0 when the handle was not valid
+    spi_config_t cfg;  // zero when the pointer was NULL
     uint32_t num_descriptors;
-    uint32_t len;            // bytes clocked, all segments
-    bool has_rx;             // every segment had a receive area
-    bool async;              // a callback function was given
-    std::vector<uint8_t> tx; // bytes sent (empty when refused)
-    std::vector<uint8_t> rx; // bytes received (empty when refused or no rx)
-    int32_t status;          // the answer
+    uint32_t len;             // bytes clocked, all segments
+    bool has_rx;              // every segment had a receive area
+    bool async;               // a callback function was given
+    std::vector<uint8_t> tx;  // bytes sent (empty when refused)
+    std::vector<uint8_t> rx;  // bytes received (empty when refused or no rx)
+    int32_t status;           // the answer
 };
 std::vector<SpiXferRecord> spi_drv_hook_transfers();
 void spi_drv_hook_clear_transfers();

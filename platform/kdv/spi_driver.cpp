@@ -57,7 +57,9 @@ void record(Driver& d, SpiXferRecord&& r) {
     d.log.push_back(std::move(r));
 }
 
-uint64_t now_us() { return rovo_sysclock_get_hw_ticks() * 5 / 96; }
+uint64_t now_us() {
+    return rovo_sysclock_get_hw_ticks() * 5 / 96;
+}
 
 int32_t full_duplex(Driver& d, const rovo_kdv_arg* a) {
     SpiXferRecord rec{};
@@ -152,14 +154,24 @@ int32_t get_callback(Driver& d, const rovo_kdv_arg* a) {
 
 int expected_args(uint32_t m) {
     switch (m) {
-    case SPI_M_OPEN: return 2;
-    case SPI_M_CLOSE: case SPI_M_POWER_ON: case SPI_M_POWER_OFF: return 1;
-    case SPI_M_FULL_DUPLEX: return 7;
-    case SPI_M_GET_TIMESTAMP: return 3;
-    case SPI_M_GET_CALLBACK: return 1;
-    case SPI_M_SETUP_ISLAND_RESOURCE: return 2;
-    case SPI_M_RESET_ISLAND_RESOURCE: return 1;
-    default: return -1;
+        case SPI_M_OPEN:
+            return 2;
+        case SPI_M_CLOSE:
+        case SPI_M_POWER_ON:
+        case SPI_M_POWER_OFF:
+            return 1;
+        case SPI_M_FULL_DUPLEX:
+            return 7;
+        case SPI_M_GET_TIMESTAMP:
+            return 3;
+        case SPI_M_GET_CALLBACK:
+            return 1;
+        case SPI_M_SETUP_ISLAND_RESOURCE:
+            return 2;
+        case SPI_M_RESET_ISLAND_RESOURCE:
+            return 1;
+        default:
+            return -1;
     }
 }
 
@@ -167,58 +179,61 @@ int32_t invoke(void*, int32_t, uint32_t method, const rovo_kdv_arg* a, int nargs
     Driver& d = drv();
     if (expected_args(method) != nargs) return SPI_DRV_ERR_PARAM;
     switch (method) {
-    case SPI_M_FULL_DUPLEX:
-        return full_duplex(d, a);
-    case SPI_M_GET_CALLBACK:
-        return get_callback(d, a);
-    case SPI_M_OPEN: {
-        const uint32_t inst = static_cast<uint32_t>(a[0]);
-        void** out = ptr<void*>(a[1]);
-        if (inst >= SPI_INSTANCE_MAX || !out) return SPI_DRV_ERR_PARAM;
-        std::lock_guard<std::mutex> g(d.mu);
-        SpiInstanceInfo& s = d.inst[inst].info;
-        s.open = true;
-        ++s.opens;
-        *out = reinterpret_cast<void*>(kHandleBase + inst);
-        return SPI_SUCCESS;
-    }
-    case SPI_M_CLOSE: case SPI_M_POWER_ON: case SPI_M_POWER_OFF: {
-        std::lock_guard<std::mutex> g(d.mu);
-        const int i = instance_of(d, a[0]);
-        if (i < 0) return SPI_ERROR_CORE_NOT_OPEN;
-        SpiInstanceInfo& s = d.inst[i].info;
-        if (method == SPI_M_CLOSE) {
-            s.open = s.powered = false;
-            ++s.closes;
-        } else if (method == SPI_M_POWER_ON) {
-            s.powered = true;
-            ++s.power_ons;
-        } else {
-            if (!s.powered) return SPI_DRV_ERR_NOT_POWERED;
-            s.powered = false;
-            ++s.power_offs;
+        case SPI_M_FULL_DUPLEX:
+            return full_duplex(d, a);
+        case SPI_M_GET_CALLBACK:
+            return get_callback(d, a);
+        case SPI_M_OPEN: {
+            const uint32_t inst = static_cast<uint32_t>(a[0]);
+            void** out = ptr<void*>(a[1]);
+            if (inst >= SPI_INSTANCE_MAX || !out) return SPI_DRV_ERR_PARAM;
+            std::lock_guard<std::mutex> g(d.mu);
+            SpiInstanceInfo& s = d.inst[inst].info;
+            s.open = true;
+            ++s.opens;
+            *out = reinterpret_cast<void*>(kHandleBase + inst);
+            return SPI_SUCCESS;
         }
-        return SPI_SUCCESS;
-    }
-    case SPI_M_GET_TIMESTAMP: {
-        uint64_t* start = ptr<uint64_t>(a[1]);
-        uint64_t* done = ptr<uint64_t>(a[2]);
-        std::lock_guard<std::mutex> g(d.mu);
-        if (instance_of(d, a[0]) < 0) return SPI_ERROR_CORE_NOT_OPEN;
-        if (!start || !done) return SPI_DRV_ERR_PARAM;
-        *start = d.last_start_us;
-        *done = d.last_done_us;
-        return SPI_SUCCESS;
-    }
-    case SPI_M_SETUP_ISLAND_RESOURCE: case SPI_M_RESET_ISLAND_RESOURCE: {
-        const uint32_t inst = static_cast<uint32_t>(a[0]);
-        if (inst >= SPI_INSTANCE_MAX) return SPI_DRV_ERR_PARAM;
-        std::lock_guard<std::mutex> g(d.mu);
-        SpiInstanceInfo& s = d.inst[inst].info;
-        s.island_resource = method == SPI_M_SETUP_ISLAND_RESOURCE;
-        s.island_freq_hz = s.island_resource ? static_cast<uint32_t>(a[1]) : 0;
-        return SPI_SUCCESS;
-    }
+        case SPI_M_CLOSE:
+        case SPI_M_POWER_ON:
+        case SPI_M_POWER_OFF: {
+            std::lock_guard<std::mutex> g(d.mu);
+            const int i = instance_of(d, a[0]);
+            if (i < 0) return SPI_ERROR_CORE_NOT_OPEN;
+            SpiInstanceInfo& s = d.inst[i].info;
+            if (method == SPI_M_CLOSE) {
+                s.open = s.powered = false;
+                ++s.closes;
+            } else if (method == SPI_M_POWER_ON) {
+                s.powered = true;
+                ++s.power_ons;
+            } else {
+                if (!s.powered) return SPI_DRV_ERR_NOT_POWERED;
+                s.powered = false;
+                ++s.power_offs;
+            }
+            return SPI_SUCCESS;
+        }
+        case SPI_M_GET_TIMESTAMP: {
+            uint64_t* start = ptr<uint64_t>(a[1]);
+            uint64_t* done = ptr<uint64_t>(a[2]);
+            std::lock_guard<std::mutex> g(d.mu);
+            if (instance_of(d, a[0]) < 0) return SPI_ERROR_CORE_NOT_OPEN;
+            if (!start || !done) return SPI_DRV_ERR_PARAM;
+            *start = d.last_start_us;
+            *done = d.last_done_us;
+            return SPI_SUCCESS;
+        }
+        case SPI_M_SETUP_ISLAND_RESOURCE:
+        case SPI_M_RESET_ISLAND_RESOURCE: {
+            const uint32_t inst = static_cast<uint32_t>(a[0]);
+            if (inst >= SPI_INSTANCE_MAX) return SPI_DRV_ERR_PARAM;
+            std::lock_guard<std::mutex> g(d.mu);
+            SpiInstanceInfo& s = d.inst[inst].info;
+            s.island_resource = method == SPI_M_SETUP_ISLAND_RESOURCE;
+            s.island_freq_hz = s.island_resource ? static_cast<uint32_t>(a[1]) : 0;
+            return SPI_SUCCESS;
+        }
     }
     return SPI_DRV_ERR_PARAM;
 }

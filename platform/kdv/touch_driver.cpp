@@ -105,17 +105,29 @@ std::string format_trace(const char* fmt, uint32_t arg) {
             ++q;
         }
         size_t width = 0;
-        for (int digits = 0; *q >= '0' && *q <= '9' && digits < 2; ++digits) width = width * 10 + static_cast<size_t>(*q++ - '0');
+        for (int digits = 0; *q >= '0' && *q <= '9' && digits < 2; ++digits)
+            width = width * 10 + static_cast<size_t>(*q++ - '0');
         while (*q == 'l' || *q == 'h' || *q == 'z') ++q;
         const char conv = *q;
         if (!used && conv && strchr("diuxXc", conv)) {
             char buf[32];
             switch (conv) {
-            case 'd': case 'i': snprintf(buf, sizeof buf, "%d", static_cast<int>(arg)); break;
-            case 'u': snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(arg)); break;
-            case 'x': snprintf(buf, sizeof buf, "%x", static_cast<unsigned>(arg)); break;
-            case 'X': snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(arg)); break;
-            default: snprintf(buf, sizeof buf, "%c", static_cast<char>(arg)); break;
+                case 'd':
+                case 'i':
+                    snprintf(buf, sizeof buf, "%d", static_cast<int>(arg));
+                    break;
+                case 'u':
+                    snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(arg));
+                    break;
+                case 'x':
+                    snprintf(buf, sizeof buf, "%x", static_cast<unsigned>(arg));
+                    break;
+                case 'X':
+                    snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(arg));
+                    break;
+                default:
+                    snprintf(buf, sizeof buf, "%c", static_cast<char>(arg));
+                    break;
             }
             std::string v(buf);
             if (v.size() < width) {
@@ -273,23 +285,23 @@ int32_t timer_call(Driver& d, uint32_t method, const rovo_kdv_arg* a) {
     std::lock_guard<std::mutex> g(d.mu);
     Timer& t = d.timers[type];
     switch (method) {
-    case TOUCH_M_TIMER_START:
-        ++t.starts;
-        arm_locked(d, type);
-        break;
-    case TOUCH_M_TIMER_STOP:
-        ++t.stops;
-        t.armed = false;
-        if (type == 0) d.pending_timer = false;
-        break;
-    case TOUCH_M_SET_TIMEOUT:
-        t.timeout_ms = static_cast<uint32_t>(a[1]);
-        if (static_cast<uint8_t>(a[2]) == 1) {
+        case TOUCH_M_TIMER_START:
+            ++t.starts;
             arm_locked(d, type);
-        } else {
+            break;
+        case TOUCH_M_TIMER_STOP:
+            ++t.stops;
             t.armed = false;
-        }
-        break;
+            if (type == 0) d.pending_timer = false;
+            break;
+        case TOUCH_M_SET_TIMEOUT:
+            t.timeout_ms = static_cast<uint32_t>(a[1]);
+            if (static_cast<uint8_t>(a[2]) == 1) {
+                arm_locked(d, type);
+            } else {
+                t.armed = false;
+            }
+            break;
     }
     return 0;
 }
@@ -297,17 +309,31 @@ int32_t timer_call(Driver& d, uint32_t method, const rovo_kdv_arg* a) {
 int32_t timediff(const rovo_kdv_arg* a) {
     uint32_t* out = ptr<uint32_t>(a[0]);
     if (!out) return TOUCH_DRV_EINVAL;
-    const uint64_t d = static_cast<uint32_t>(static_cast<uint32_t>(a[2]) - static_cast<uint32_t>(a[1]));
+    const uint64_t d =
+        static_cast<uint32_t>(static_cast<uint32_t>(a[2]) - static_cast<uint32_t>(a[1]));
     const uint64_t tps = ROVO_HW_TICKS_PER_SEC;
     uint64_t v;
     switch (static_cast<int32_t>(a[3])) {
-    case T_TICK: v = d; break;
-    case T_USEC: v = d * 5 / 96; break;
-    case T_MSEC: v = d / (tps / 1000); break;
-    case T_SEC: v = d / tps; break;
-    case T_MIN: v = d / (tps * 60); break;
-    case T_HOUR: v = d / (tps * 3600); break;
-    default: return TOUCH_DRV_EINVAL;
+        case T_TICK:
+            v = d;
+            break;
+        case T_USEC:
+            v = d * 5 / 96;
+            break;
+        case T_MSEC:
+            v = d / (tps / 1000);
+            break;
+        case T_SEC:
+            v = d / tps;
+            break;
+        case T_MIN:
+            v = d / (tps * 60);
+            break;
+        case T_HOUR:
+            v = d / (tps * 3600);
+            break;
+        default:
+            return TOUCH_DRV_EINVAL;
     }
     *out = static_cast<uint32_t>(v);
     return 0;
@@ -331,7 +357,8 @@ int32_t file_call(Driver& d, uint32_t method, const rovo_kdv_arg* a) {
         d.fds[*fd] = OpenFile{n, 0};
         return 0;
     }
-    if (method == TOUCH_M_FILE_CLOSE) return d.fds.erase(static_cast<int32_t>(a[0])) ? 0 : TOUCH_DRV_EBADF;
+    if (method == TOUCH_M_FILE_CLOSE)
+        return d.fds.erase(static_cast<int32_t>(a[0])) ? 0 : TOUCH_DRV_EBADF;
     // read / write: buf, len, offset, whence, fd
     auto f = d.fds.find(static_cast<int32_t>(a[4]));
     if (f == d.fds.end()) return TOUCH_DRV_EBADF;
@@ -341,10 +368,17 @@ int32_t file_call(Driver& d, uint32_t method, const rovo_kdv_arg* a) {
     std::vector<uint8_t>& bytes = d.files[f->second.name];
     int64_t base;
     switch (static_cast<int32_t>(a[3])) {
-    case 0: base = 0; break;
-    case 1: base = static_cast<int64_t>(f->second.pos); break;
-    case 2: base = static_cast<int64_t>(bytes.size()); break;
-    default: return TOUCH_DRV_EINVAL;
+        case 0:
+            base = 0;
+            break;
+        case 1:
+            base = static_cast<int64_t>(f->second.pos);
+            break;
+        case 2:
+            base = static_cast<int64_t>(bytes.size());
+            break;
+        default:
+            return TOUCH_DRV_EINVAL;
     }
     if (base + off < 0 || (!buf && len)) return TOUCH_DRV_EINVAL;
     uint64_t pos = static_cast<uint64_t>(base + off);
@@ -363,26 +397,49 @@ int32_t file_call(Driver& d, uint32_t method, const rovo_kdv_arg* a) {
 
 int expected_args(uint32_t m) {
     switch (m) {
-    case TOUCH_M_IRQ_WAIT: case TOUCH_M_IRQ_STOP: case TOUCH_M_IRQ2_WAIT: case TOUCH_M_IRQ2_STOP:
-    case TOUCH_M_TIMER_WAIT: case TOUCH_M_OLX_OPEN_UIMAGE: case TOUCH_M_VOTE_UIMAGE_ENTER:
-    case TOUCH_M_VOTE_UIMAGE_EXIT: case TOUCH_M_UIMAGE_EXIT: case TOUCH_M_TIMER_OPEN:
-    case TOUCH_M_TIMER_CLOSE: case TOUCH_M_ZTRC_REGISTER: case TOUCH_M_ZTRC_UNREGISTER:
-        return 0;
-    case TOUCH_M_IRQ_CLOSE: case TOUCH_M_IRQ_ENABLE: case TOUCH_M_IRQ_DISABLE:
-    case TOUCH_M_OLX_CLOSE: case TOUCH_M_TIMER_START: case TOUCH_M_TIMER_STOP:
-    case TOUCH_M_GET_TIME: case TOUCH_M_FILE_CLOSE:
-        return 1;
-    case TOUCH_M_PLATFORM_GET_VERSION: case TOUCH_M_GPIO_CONFIG: case TOUCH_M_IRQ_OPEN:
-    case TOUCH_M_OLX_OPEN: case TOUCH_M_OLX_SET: case TOUCH_M_ZTRC_SEND_DATA:
-        return 2;
-    case TOUCH_M_GPIO_SET: case TOUCH_M_GPIO_GET: case TOUCH_M_SET_TIMEOUT:
-        return 3;
-    case TOUCH_M_PLATFORM_OPEN: case TOUCH_M_GET_TIMEDIFF: case TOUCH_M_FILE_OPEN:
-        return 4;
-    case TOUCH_M_FILE_READ: case TOUCH_M_FILE_WRITE:
-        return 5;
-    default:
-        return -1;
+        case TOUCH_M_IRQ_WAIT:
+        case TOUCH_M_IRQ_STOP:
+        case TOUCH_M_IRQ2_WAIT:
+        case TOUCH_M_IRQ2_STOP:
+        case TOUCH_M_TIMER_WAIT:
+        case TOUCH_M_OLX_OPEN_UIMAGE:
+        case TOUCH_M_VOTE_UIMAGE_ENTER:
+        case TOUCH_M_VOTE_UIMAGE_EXIT:
+        case TOUCH_M_UIMAGE_EXIT:
+        case TOUCH_M_TIMER_OPEN:
+        case TOUCH_M_TIMER_CLOSE:
+        case TOUCH_M_ZTRC_REGISTER:
+        case TOUCH_M_ZTRC_UNREGISTER:
+            return 0;
+        case TOUCH_M_IRQ_CLOSE:
+        case TOUCH_M_IRQ_ENABLE:
+        case TOUCH_M_IRQ_DISABLE:
+        case TOUCH_M_OLX_CLOSE:
+        case TOUCH_M_TIMER_START:
+        case TOUCH_M_TIMER_STOP:
+        case TOUCH_M_GET_TIME:
+        case TOUCH_M_FILE_CLOSE:
+            return 1;
+        case TOUCH_M_PLATFORM_GET_VERSION:
+        case TOUCH_M_GPIO_CONFIG:
+        case TOUCH_M_IRQ_OPEN:
+        case TOUCH_M_OLX_OPEN:
+        case TOUCH_M_OLX_SET:
+        case TOUCH_M_ZTRC_SEND_DATA:
+            return 2;
+        case TOUCH_M_GPIO_SET:
+        case TOUCH_M_GPIO_GET:
+        case TOUCH_M_SET_TIMEOUT:
+            return 3;
+        case TOUCH_M_PLATFORM_OPEN:
+        case TOUCH_M_GET_TIMEDIFF:
+        case TOUCH_M_FILE_OPEN:
+            return 4;
+        case TOUCH_M_FILE_READ:
+        case TOUCH_M_FILE_WRITE:
+            return 5;
+        default:
+            return -1;
     }
 }
 
@@ -390,141 +447,154 @@ int32_t invoke(void*, int32_t handle, uint32_t method, const rovo_kdv_arg* a, in
     Driver& d = drv();
     if (expected_args(method) != nargs) return TOUCH_DRV_EINVAL;
     switch (method) {
-    case TOUCH_M_PLATFORM_GET_VERSION: {
-        uint32_t* major = ptr<uint32_t>(a[0]);
-        uint32_t* minor = ptr<uint32_t>(a[1]);
-        if (!major || !minor) return TOUCH_DRV_EINVAL;
-        std::lock_guard<std::mutex> g(d.mu);
-        *major = d.ver_major;
-        *minor = d.ver_minor;
-        return 0;
-    }
-    case TOUCH_M_PLATFORM_OPEN:
-        return platform_open(d, a);
-    case TOUCH_M_GPIO_CONFIG: case TOUCH_M_GPIO_SET: case TOUCH_M_GPIO_GET:
-        return gpio(d, method, a);
-    case TOUCH_M_IRQ_OPEN: {
-        std::lock_guard<std::mutex> g(d.mu);
-        d.irq_gpio = static_cast<uint32_t>(a[0]);
-        d.have_irq_gpio = true;
-        d.irq_trigger = static_cast<uint32_t>(a[1]);
-        d.irq_opened = true;
-        return 0;
-    }
-    case TOUCH_M_IRQ_CLOSE: case TOUCH_M_IRQ_ENABLE: case TOUCH_M_IRQ_DISABLE: {
-        std::lock_guard<std::mutex> g(d.mu);
-        if (!d.have_irq_gpio || static_cast<uint32_t>(a[0]) != d.irq_gpio) return TOUCH_DRV_EINVAL;
-        if (method == TOUCH_M_IRQ_CLOSE) {
-            d.irq_opened = d.irq_enabled = d.pending_irq = false;
-        } else if (method == TOUCH_M_IRQ_ENABLE) {
-            d.irq_enabled = true;
-            // Level triggered: a line already asserted interrupts at once.
-            if (d.irq_opened && d.line_asserted) {
-                d.pending_irq = true;
-                d.cv.notify_all();
-            }
-        } else {
-            d.irq_enabled = false;
-            d.pending_irq = false;
-        }
-        return 0;
-    }
-    case TOUCH_M_IRQ_WAIT:
-        return irq_wait(d, handle);
-    case TOUCH_M_IRQ_STOP: {
-        std::lock_guard<std::mutex> g(d.mu);
-        d.pending_stop = true;
-        d.cv.notify_all();
-        return 0;
-    }
-    case TOUCH_M_IRQ2_WAIT: {
-        std::lock_guard<std::mutex> g(d.mu);
-        if (d.pending_stop2) {
-            d.pending_stop2 = false;
-            return TOUCH_IRQ_EVENT_STOP;
-        }
-        return 0;
-    }
-    case TOUCH_M_IRQ2_STOP: {
-        std::lock_guard<std::mutex> g(d.mu);
-        d.pending_stop2 = true;
-        return 0;
-    }
-    case TOUCH_M_TIMER_WAIT:
-        return 0;
-    case TOUCH_M_OLX_OPEN: {
-        const char* name = ptr<const char>(a[1]);
-        if (!name) return TOUCH_DRV_EINVAL;
-        std::lock_guard<std::mutex> g(d.mu);
-        d.rails[static_cast<uint32_t>(a[0])] = std::string(name, strnlen(name, 64));
-        return 0;
-    }
-    case TOUCH_M_OLX_CLOSE: {
-        std::lock_guard<std::mutex> g(d.mu);
-        return d.rails.erase(static_cast<uint32_t>(a[0])) ? 0 : TOUCH_DRV_EINVAL;
-    }
-    case TOUCH_M_OLX_SET: {
-        const uint32_t rail = static_cast<uint32_t>(a[0]);
-        {
+        case TOUCH_M_PLATFORM_GET_VERSION: {
+            uint32_t* major = ptr<uint32_t>(a[0]);
+            uint32_t* minor = ptr<uint32_t>(a[1]);
+            if (!major || !minor) return TOUCH_DRV_EINVAL;
             std::lock_guard<std::mutex> g(d.mu);
-            if (!d.rails.count(rail)) return TOUCH_DRV_EINVAL;
+            *major = d.ver_major;
+            *minor = d.ver_minor;
+            return 0;
         }
-        sim::SimController::instance().set_rail(rail, static_cast<int32_t>(a[1]));
-        return 0;
-    }
-    case TOUCH_M_OLX_OPEN_UIMAGE: {
-        std::lock_guard<std::mutex> g(d.mu);
-        d.uimage_resource = true;
-        return 0;
-    }
-    case TOUCH_M_VOTE_UIMAGE_ENTER: {
-        std::lock_guard<std::mutex> g(d.mu);
-        d.island_voted = true;
-        ++d.vote_enter;
-        return 0;
-    }
-    case TOUCH_M_VOTE_UIMAGE_EXIT: {
-        std::lock_guard<std::mutex> g(d.mu);
-        d.island_voted = false;
-        ++d.vote_exit;
-        return 0;
-    }
-    case TOUCH_M_UIMAGE_EXIT: {
-        std::lock_guard<std::mutex> g(d.mu);
-        ++d.uimage_exit;
-        return 0;
-    }
-    case TOUCH_M_TIMER_OPEN: case TOUCH_M_TIMER_CLOSE: {
-        std::lock_guard<std::mutex> g(d.mu);
-        d.timer_service = method == TOUCH_M_TIMER_OPEN;
-        return 0;
-    }
-    case TOUCH_M_TIMER_START: case TOUCH_M_TIMER_STOP: case TOUCH_M_SET_TIMEOUT:
-        return timer_call(d, method, a);
-    case TOUCH_M_ZTRC_REGISTER: case TOUCH_M_ZTRC_UNREGISTER: {
-        std::lock_guard<std::mutex> g(d.mu);
-        d.ztrc = method == TOUCH_M_ZTRC_REGISTER;
-        return 0;
-    }
-    case TOUCH_M_ZTRC_SEND_DATA: {
-        const char* fmt = ptr<const char>(a[0]);
-        if (!fmt) return TOUCH_DRV_EINVAL;
-        std::string line = format_trace(fmt, static_cast<uint32_t>(a[1]));
-        std::lock_guard<std::mutex> g(d.mu);
-        if (d.ztrc_lines.size() >= 10000) d.ztrc_lines.erase(d.ztrc_lines.begin(), d.ztrc_lines.begin() + 5000);
-        d.ztrc_lines.push_back(std::move(line));
-        return 0;
-    }
-    case TOUCH_M_GET_TIME: {
-        uint32_t* out = ptr<uint32_t>(a[0]);
-        if (!out) return TOUCH_DRV_EINVAL;
-        *out = static_cast<uint32_t>(rovo_sysclock_get_hw_ticks());
-        return 0;
-    }
-    case TOUCH_M_GET_TIMEDIFF:
-        return timediff(a);
-    case TOUCH_M_FILE_OPEN: case TOUCH_M_FILE_READ: case TOUCH_M_FILE_WRITE: case TOUCH_M_FILE_CLOSE:
-        return file_call(d, method, a);
+        case TOUCH_M_PLATFORM_OPEN:
+            return platform_open(d, a);
+        case TOUCH_M_GPIO_CONFIG:
+        case TOUCH_M_GPIO_SET:
+        case TOUCH_M_GPIO_GET:
+            return gpio(d, method, a);
+        case TOUCH_M_IRQ_OPEN: {
+            std::lock_guard<std::mutex> g(d.mu);
+            d.irq_gpio = static_cast<uint32_t>(a[0]);
+            d.have_irq_gpio = true;
+            d.irq_trigger = static_cast<uint32_t>(a[1]);
+            d.irq_opened = true;
+            return 0;
+        }
+        case TOUCH_M_IRQ_CLOSE:
+        case TOUCH_M_IRQ_ENABLE:
+        case TOUCH_M_IRQ_DISABLE: {
+            std::lock_guard<std::mutex> g(d.mu);
+            if (!d.have_irq_gpio || static_cast<uint32_t>(a[0]) != d.irq_gpio)
+                return TOUCH_DRV_EINVAL;
+            if (method == TOUCH_M_IRQ_CLOSE) {
+                d.irq_opened = d.irq_enabled = d.pending_irq = false;
+            } else if (method == TOUCH_M_IRQ_ENABLE) {
+                d.irq_enabled = true;
+                // Level triggered: a line already asserted interrupts at once.
+                if (d.irq_opened && d.line_asserted) {
+                    d.pending_irq = true;
+                    d.cv.notify_all();
+                }
+            } else {
+                d.irq_enabled = false;
+                d.pending_irq = false;
+            }
+            return 0;
+        }
+        case TOUCH_M_IRQ_WAIT:
+            return irq_wait(d, handle);
+        case TOUCH_M_IRQ_STOP: {
+            std::lock_guard<std::mutex> g(d.mu);
+            d.pending_stop = true;
+            d.cv.notify_all();
+            return 0;
+        }
+        case TOUCH_M_IRQ2_WAIT: {
+            std::lock_guard<std::mutex> g(d.mu);
+            if (d.pending_stop2) {
+                d.pending_stop2 = false;
+                return TOUCH_IRQ_EVENT_STOP;
+            }
+            return 0;
+        }
+        case TOUCH_M_IRQ2_STOP: {
+            std::lock_guard<std::mutex> g(d.mu);
+            d.pending_stop2 = true;
+            return 0;
+        }
+        case TOUCH_M_TIMER_WAIT:
+            return 0;
+        case TOUCH_M_OLX_OPEN: {
+            const char* name = ptr<const char>(a[1]);
+            if (!name) return TOUCH_DRV_EINVAL;
+            std::lock_guard<std::mutex> g(d.mu);
+            d.rails[static_cast<uint32_t>(a[0])] = std::string(name, strnlen(name, 64));
+            return 0;
+        }
+        case TOUCH_M_OLX_CLOSE: {
+            std::lock_guard<std::mutex> g(d.mu);
+            return d.rails.erase(static_cast<uint32_t>(a[0])) ? 0 : TOUCH_DRV_EINVAL;
+        }
+        case TOUCH_M_OLX_SET: {
+            const uint32_t rail = static_cast<uint32_t>(a[0]);
+            {
+                std::lock_guard<std::mutex> g(d.mu);
+                if (!d.rails.count(rail)) return TOUCH_DRV_EINVAL;
+            }
+            sim::SimController::instance().set_rail(rail, static_cast<int32_t>(a[1]));
+            return 0;
+        }
+        case TOUCH_M_OLX_OPEN_UIMAGE: {
+            std::lock_guard<std::mutex> g(d.mu);
+            d.uimage_resource = true;
+            return 0;
+        }
+        case TOUCH_M_VOTE_UIMAGE_ENTER: {
+            std::lock_guard<std::mutex> g(d.mu);
+            d.island_voted = true;
+            ++d.vote_enter;
+            return 0;
+        }
+        case TOUCH_M_VOTE_UIMAGE_EXIT: {
+            std::lock_guard<std::mutex> g(d.mu);
+            d.island_voted = false;
+            ++d.vote_exit;
+            return 0;
+        }
+        case TOUCH_M_UIMAGE_EXIT: {
+            std::lock_guard<std::mutex> g(d.mu);
+            ++d.uimage_exit;
+            return 0;
+        }
+        case TOUCH_M_TIMER_OPEN:
+        case TOUCH_M_TIMER_CLOSE: {
+            std::lock_guard<std::mutex> g(d.mu);
+            d.timer_service = method == TOUCH_M_TIMER_OPEN;
+            return 0;
+        }
+        case TOUCH_M_TIMER_START:
+        case TOUCH_M_TIMER_STOP:
+        case TOUCH_M_SET_TIMEOUT:
+            return timer_call(d, method, a);
+        case TOUCH_M_ZTRC_REGISTER:
+        case TOUCH_M_ZTRC_UNREGISTER: {
+            std::lock_guard<std::mutex> g(d.mu);
+            d.ztrc = method == TOUCH_M_ZTRC_REGISTER;
+            return 0;
+        }
+        case TOUCH_M_ZTRC_SEND_DATA: {
+            const char* fmt = ptr<const char>(a[0]);
+            if (!fmt) return TOUCH_DRV_EINVAL;
+            std::string line = format_trace(fmt, static_cast<uint32_t>(a[1]));
+            std::lock_guard<std::mutex> g(d.mu);
+            if (d.ztrc_lines.size() >= 10000)
+                d.ztrc_lines.erase(d.ztrc_lines.begin(), d.ztrc_lines.begin() + 5000);
+            d.ztrc_lines.push_back(std::move(line));
+            return 0;
+        }
+        case TOUCH_M_GET_TIME: {
+            uint32_t* out = ptr<uint32_t>(a[0]);
+            if (!out) return TOUCH_DRV_EINVAL;
+            *out = static_cast<uint32_t>(rovo_sysclock_get_hw_ticks());
+            return 0;
+        }
+        case TOUCH_M_GET_TIMEDIFF:
+            return timediff(a);
+        case TOUCH_M_FILE_OPEN:
+        case TOUCH_M_FILE_READ:
+        case TOUCH_M_FILE_WRITE:
+        case TOUCH_M_FILE_CLOSE:
+            return file_call(d, method, a);
     }
     return TOUCH_DRV_EINVAL;
 }

@@ -8,7 +8,9 @@
 
 namespace zipcall {
 
-Runtime::~Runtime() { Unload(); }
+Runtime::~Runtime() {
+    Unload();
+}
 
 bool Runtime::Load(const std::string& path, const std::string& symbol, std::string* error) {
     Unload();
@@ -94,7 +96,9 @@ Packer& Packer::u64(size_t off, uint64_t v) {
     return *this;
 }
 
-uint8_t rd8(const void* p, size_t off) { return static_cast<const uint8_t*>(p)[off]; }
+uint8_t rd8(const void* p, size_t off) {
+    return static_cast<const uint8_t*>(p)[off];
+}
 uint16_t rd16(const void* p, size_t off) {
     return static_cast<uint16_t>(rd8(p, off) | (rd8(p, off + 1) << 8));
 }
@@ -136,7 +140,8 @@ Call& Call::Counts(uint32_t nIn, uint32_t nOut, uint32_t nInH, uint32_t nOutH) {
 
 uint32_t Call::Word() const {
     const uint32_t m = method_ > 31 ? 31 : method_;
-    if (countsSet_) return ZIPCALL_SCALARS_MAKEX(0, m, counts_[0], counts_[1], counts_[2], counts_[3]);
+    if (countsSet_)
+        return ZIPCALL_SCALARS_MAKEX(0, m, counts_[0], counts_[1], counts_[2], counts_[3]);
     return ZIPCALL_SCALARS_MAKEX(0, m, in_.size(), out_.size(), inH_.size(), outH_.size());
 }
 
@@ -169,7 +174,9 @@ zipcall_arg* Call::Args() {
     return args_.empty() ? nullptr : args_.data();
 }
 
-size_t Call::ArgCount() const { return in_.size() + out_.size() + inH_.size() + outH_.size(); }
+size_t Call::ArgCount() const {
+    return in_.size() + out_.size() + inH_.size() + outH_.size();
+}
 
 uint64_t Call::OutHandleValue(size_t i) const {
     const size_t idx = in_.size() + out_.size() + inH_.size() + i;

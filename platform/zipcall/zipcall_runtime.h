@@ -19,7 +19,7 @@ using InvokeFn = int (*)(uint64_t h, uint32_t sc, zipcall_arg* pra);
 using RemoteHandle = uint64_t;
 
 class Runtime {
-public:
+  public:
     Runtime() = default;
     ~Runtime();
     Runtime(const Runtime&) = delete;
@@ -44,14 +44,14 @@ public:
     // per-call state).
     int Invoke(RemoteHandle h, uint32_t sc, zipcall_arg* pra) const;
 
-private:
+  private:
     void* lib_ = nullptr;
     InvokeFn fn_ = nullptr;
 };
 
 // Little-endian packing of a primary buffer, field by field.
 class Packer {
-public:
+  public:
     explicit Packer(size_t size) : bytes_(size, 0) {}
     Packer& u8(size_t off, uint8_t v);
     Packer& u16(size_t off, uint16_t v);
@@ -62,7 +62,7 @@ public:
     size_t size() const { return bytes_.size(); }
     std::vector<uint8_t>& bytes() { return bytes_; }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
 };
 
@@ -75,7 +75,7 @@ uint64_t rd64(const void* p, size_t off);
 // buffers, output buffers, input handles, output handles, whatever order the
 // caller adds them in.
 class Call {
-public:
+  public:
     // `method` 0..42; methods above 30 travel as method 31 (the caller puts
     // the real number at +0 of the primary input).
     explicit Call(uint32_t method) : method_(method) {}
@@ -93,7 +93,7 @@ public:
     uint64_t OutHandleValue(size_t i = 0) const;
     int Invoke(const Runtime& rt, RemoteHandle h);
 
-private:
+  private:
     uint32_t method_;
     std::vector<zipcall_buf> in_, out_;
     std::vector<uint64_t> inH_, outH_;

@@ -21,10 +21,12 @@ namespace {
 using cfgpkt::Entry;
 using cfgpkt::SubPacket;
 
-afe_hal_err Apply(const SubPacket& sub) { return sim_support::ApplySubPacket(sub); }
+afe_hal_err Apply(const SubPacket& sub) {
+    return sim_support::ApplySubPacket(sub);
+}
 
 class AfeConfig : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         afe_config_reset();
         dak_hook_log_clear();
@@ -43,12 +45,14 @@ TEST_F(AfeConfig, DemoPacketConfiguresAllFourRecordsThroughTheParser) {
     // sub-packet handed over by its ID.
     const cfgpkt::Bytes blob = cfgpkt::Blob({cfgpkt::Packet(afecfg::DemoSubPackets())}).Build();
     void* handle = nullptr;
-    ASSERT_EQ(ParserCreateInstance(&handle, const_cast<uint8_t*>(blob.data()), blob.size()), PARSER_STATUS_SUCCESS);
+    ASSERT_EQ(ParserCreateInstance(&handle, const_cast<uint8_t*>(blob.data()), blob.size()),
+              PARSER_STATUS_SUCCESS);
     parserConfigSubPktTableType* rows = nullptr;
     size_t n = 0;
     ASSERT_EQ(ParserGetSubPktTable(handle, &rows, &n), PARSER_STATUS_SUCCESS);
     ASSERT_EQ(n, 4u);
-    for (size_t i = 0; i < n; ++i) EXPECT_EQ(afe_hal_set_config(rows[i].id, rows[i].config, rows[i].size), AFE_HAL_OK);
+    for (size_t i = 0; i < n; ++i)
+        EXPECT_EQ(afe_hal_set_config(rows[i].id, rows[i].config, rows[i].size), AFE_HAL_OK);
     ParserDestroyInstance(handle);
     // The demo walks clean: no value out of bounds, no entry unknown.
     EXPECT_EQ(dak_hook_log_count("parser:"), 0u);
@@ -109,9 +113,9 @@ TEST_F(AfeConfig, DemoPacketConfiguresAllFourRecordsThroughTheParser) {
 TEST_F(AfeConfig, PlatformBitBangAndPinGroupsLandInTheirFields) {
     SubPacket p = afecfg::PlatformSubPacket();
     // Chip select line: enable 1, value 1 (IDs 0x47001/0x47002 in map 0x96002).
-    p.entries.push_back(Entry::Map(
-        0xA0006, {Entry::Map(0x96002, {Entry::U8(0x47001, 1), Entry::U8(0x47002, 1)}),
-                  Entry::Map(0x96003, {Entry::U8(0x57002, 1)})}));
+    p.entries.push_back(
+        Entry::Map(0xA0006, {Entry::Map(0x96002, {Entry::U8(0x47001, 1), Entry::U8(0x47002, 1)}),
+                             Entry::Map(0x96003, {Entry::U8(0x57002, 1)})}));
     ASSERT_EQ(Apply(p), AFE_HAL_OK);
     EXPECT_EQ(touch_platform.sSpiSuspendBitBang.sCs.enable, 1);
     EXPECT_EQ(touch_platform.sSpiSuspendBitBang.sCs.value, 1);
@@ -144,12 +148,14 @@ TEST_F(AfeConfig, RefusedSubPacketsLeaveTheLiveRecordsUnchanged) {
     };
     // A sub-packet whose walk fails: an entry header claiming 4 bytes.
     SubPacket broken_sensor = afecfg::SensorSubPacket(other);
-    broken_sensor.entries.insert(broken_sensor.entries.begin() + 3, Entry::U16(0x10004, 10).WithSize(4));
+    broken_sensor.entries.insert(broken_sensor.entries.begin() + 3,
+                                 Entry::U16(0x10004, 10).WithSize(4));
     SubPacket broken_pre = afecfg::PreClassifierSubPacket();
     broken_pre.entries[3] = Entry::U16(0x10000, 999);
     broken_pre.entries.push_back(Entry::U16(0x10001, 1).WithSize(4));
     const Case cases[] = {
-        {"tsc version 3", afecfg::TscSubPacket(other), "parser: TSC version mismatch! Expecting 2 got 3"},
+        {"tsc version 3", afecfg::TscSubPacket(other),
+         "parser: TSC version mismatch! Expecting 2 got 3"},
         {"platform version 5", afecfg::PlatformSubPacket(other),
          "[DRV] : parser: Touch Platform version mismatch! Expecting 4 got 5"},
         {"sensor walk fails", broken_sensor, "parser: Unexpected size: 4"},
@@ -184,7 +190,8 @@ TEST_F(AfeConfig, UnknownSubPacketIdIsRefusedWithBothMessages) {
     EXPECT_EQ(dak_hook_log_count("[TouchAFE] afe_hal_set_config() failed!", 3), 1u);
     EXPECT_EQ(sensor_config.info.tx_count, 0);
     // No payload at all is bad input for every setter.
-    for (unsigned id : {AFE_CFG_ID_PRECLASSIFIER, AFE_CFG_ID_TSC, AFE_CFG_ID_SENSOR, AFE_CFG_ID_PLATFORM}) {
+    for (unsigned id :
+         {AFE_CFG_ID_PRECLASSIFIER, AFE_CFG_ID_TSC, AFE_CFG_ID_SENSOR, AFE_CFG_ID_PLATFORM}) {
         EXPECT_EQ(afe_hal_set_config(id, nullptr, 0), AFE_HAL_EINVAL) << std::hex << id;
         EXPECT_EQ(afe_hal_set_config(id, b.data(), 0), AFE_HAL_EINVAL) << std::hex << id;
     }
@@ -214,8 +221,9 @@ TEST_F(AfeConfig, OutOfRangeValuesAreNotStoredAndUnknownEntriesAreSkipped) {
          [] { return sensor_config.button.count == 0; }},
         {"platform drive strength 1",
          with(afecfg::PlatformSubPacket(), 0xA0001,
-              Entry::Map(0xA0001, {Entry::U32(0x10001, 11),
-                                   Entry::Map(0x91000, {Entry::U8(0x22004, 1), Entry::U8(0x22002, 1)})})),
+              Entry::Map(0xA0001,
+                         {Entry::U32(0x10001, 11),
+                          Entry::Map(0x91000, {Entry::U8(0x22004, 1), Entry::U8(0x22002, 1)})})),
          [] {
              return touch_platform.sResetCfg.Active.DriveStrength == 0 &&
                     touch_platform.sResetCfg.Active.Direction == 1;
@@ -246,10 +254,11 @@ TEST_F(AfeConfig, PreClassifierOverlaysEntryByEntry) {
     EXPECT_EQ(preClassifier_cfg.dt.lift_delay, 100);
     EXPECT_EQ(preClassifier_cfg.strk.gesture_timeout, 2000);
     // The edge entries come in another order than the record's fields.
-    ASSERT_EQ(Apply(SubPacket(AFE_CFG_ID_PRECLASSIFIER, {Entry::U16(0x10006, 1), Entry::U16(0x10007, 2),
-                                                          Entry::U16(0x10008, 3), Entry::U16(0x10009, 4),
-                                                          Entry::I16(0x30000, -5)})),
-              AFE_HAL_OK);
+    ASSERT_EQ(
+        Apply(SubPacket(AFE_CFG_ID_PRECLASSIFIER,
+                        {Entry::U16(0x10006, 1), Entry::U16(0x10007, 2), Entry::U16(0x10008, 3),
+                         Entry::U16(0x10009, 4), Entry::I16(0x30000, -5)})),
+        AFE_HAL_OK);
     EXPECT_EQ(preClassifier_cfg.edge_supr.left, 1);
     EXPECT_EQ(preClassifier_cfg.edge_supr.top, 2);
     EXPECT_EQ(preClassifier_cfg.edge_supr.right, 3);
@@ -278,7 +287,8 @@ TEST(AfeConfigTables, RowCountsAndUniqueIds) {
         size_t record;
     };
     const Table tables[] = {
-        {"pre-classifier", preClassifier_config_entry_table, AFE_CFG_ROW_COUNT_PRECLASSIFIER, sizeof(preClassifer)},
+        {"pre-classifier", preClassifier_config_entry_table, AFE_CFG_ROW_COUNT_PRECLASSIFIER,
+         sizeof(preClassifer)},
         {"tsc", tsc_config_entry_table, AFE_CFG_ROW_COUNT_TSC, sizeof(tsc_t)},
         {"sensor", sensor_config_entry_table, AFE_CFG_ROW_COUNT_SENSOR, sizeof(sensor_t)},
         {"platform", platform_config_entry_table, AFE_CFG_ROW_COUNT_PLATFORM, sizeof(TouchHwCfg)},

@@ -71,7 +71,7 @@ inline afe_hal_err TestPass() {
 }
 
 class AfeHal : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         sim_support::ResetSimPlatform();
         kdv_hook_clear_calls();
@@ -87,7 +87,8 @@ protected:
         afe_hal_set_spi_pass(TestPass);
         // The model selection outlives a close; every test detects afresh.
         chip = nullptr;
-        ASSERT_NO_FATAL_FAILURE(sim_support::ApplySubPackets(afecfg::DemoSubPackets(afecfg::DemoPanel{})));
+        ASSERT_NO_FATAL_FAILURE(
+            sim_support::ApplySubPackets(afecfg::DemoSubPackets(afecfg::DemoPanel{})));
         // The host hands the Kord firmware over before the first start.
         DownloadFirmware();
         dak_hook_log_clear();
@@ -95,7 +96,9 @@ protected:
 
     void TearDown() override {
         if (g_param.state == AFE_HAL_STATE_NORMAL) afe_hal_exit();
-        if (g_param.state != AFE_HAL_STATE_CLOSED) EXPECT_EQ(afe_hal_close(), AFE_HAL_OK);
+        if (g_param.state != AFE_HAL_STATE_CLOSED) {
+            EXPECT_EQ(afe_hal_close(), AFE_HAL_OK);
+        }
         afe_hal_set_spi_pass(nullptr);
         zrk_fw_release_copy();
         kdv_hook_clear_failures();
@@ -106,12 +109,14 @@ protected:
     // The host's Kord firmware: a container with an image per mode (an
     // empty entry leaves that slot out).
     void DownloadFirmware(bool idle = true, bool ttw = true) {
-        std::vector<std::vector<uint16_t>> images{z::kord_image(z::kKindActive),
-                                                  idle ? z::kord_image(z::kKindIdle) : std::vector<uint16_t>{},
-                                                  ttw ? z::kord_image(z::kKindTtwPsi) : std::vector<uint16_t>{},
-                                                  ttw ? z::kord_image(z::kKindTtwSci) : std::vector<uint16_t>{}};
+        std::vector<std::vector<uint16_t>> images{
+            z::kord_image(z::kKindActive),
+            idle ? z::kord_image(z::kKindIdle) : std::vector<uint16_t>{},
+            ttw ? z::kord_image(z::kKindTtwPsi) : std::vector<uint16_t>{},
+            ttw ? z::kord_image(z::kKindTtwSci) : std::vector<uint16_t>{}};
         std::vector<uint8_t> blob = z::kord_container(images);
-        ASSERT_EQ(afe_hal_Kord_fw_download(1, blob.data(), static_cast<uint32_t>(blob.size())), AFE_HAL_OK);
+        ASSERT_EQ(afe_hal_Kord_fw_download(1, blob.data(), static_cast<uint32_t>(blob.size())),
+                  AFE_HAL_OK);
     }
 
     // Open and start: the controller scanning, the thread in its interrupt wait.
@@ -147,7 +152,9 @@ protected:
 
     static sim::SimController& sim() { return sim::SimController::instance(); }
     static uint16_t reg(uint16_t addr) { return sim().peek(addr); }
-    static size_t logged(const char* needle, int level = -1) { return dak_hook_log_count(needle, level); }
+    static size_t logged(const char* needle, int level = -1) {
+        return dak_hook_log_count(needle, level);
+    }
     static afe_hal_state state() { return g_param.state; }
 
     std::shared_ptr<sim::Zrk20hKordModel> model_;

@@ -194,8 +194,10 @@ TEST_F(AfeHal, LeavingTouchToWakeByInitAndByResume) {
         const char* message;
         bool same_bring_up;  // init in touch-to-wake runs no new bring-up
     } rows[] = {
-        {"init", afe_hal_init, "afe_hal_init called while kord is still in control, exit kord now", true},
-        {"resume", afe_hal_resume, "afe_hal_resume called while kord is still in control, exit kord now", false},
+        {"init", afe_hal_init, "afe_hal_init called while kord is still in control, exit kord now",
+         true},
+        {"resume", afe_hal_resume,
+         "afe_hal_resume called while kord is still in control, exit kord now", false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -209,7 +211,9 @@ TEST_F(AfeHal, LeavingTouchToWakeByInitAndByResume) {
         EXPECT_EQ(state(), AFE_HAL_STATE_NORMAL);
         EXPECT_EQ(Param(AFE_MODE), 1);
         // The Kord hands the scan back.
-        if (r.same_bring_up) EXPECT_EQ(sim().reset_count(), resets);
+        if (r.same_bring_up) {
+            EXPECT_EQ(sim().reset_count(), resets);
+        }
         EXPECT_FALSE(model_->running());
         EXPECT_EQ(reg(z::kRegScanCommand), z::kScanFreeRun);
         touch_drv_hook_await_irq_waiters(1);
@@ -230,7 +234,8 @@ TEST_F(AfeHal, RefusedTouchToWakeIsReported) {
 
 TEST_F(AfeHal, FirmwareDownloadRejectionIsReported) {
     std::vector<uint8_t> bad = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
-    EXPECT_EQ(afe_hal_Kord_fw_download(1, bad.data(), static_cast<uint32_t>(bad.size())), AFE_HAL_EFW);
+    EXPECT_EQ(afe_hal_Kord_fw_download(1, bad.data(), static_cast<uint32_t>(bad.size())),
+              AFE_HAL_EFW);
     EXPECT_EQ(afe_hal_Kord_fw_download(1, nullptr, 0), AFE_HAL_EFW);
     DownloadFirmware();
 }
@@ -265,7 +270,8 @@ TEST_F(AfeHal, RegisterAccessAndSmallOperations) {
     afe_hal_get_ttwdatatype(&type);
     EXPECT_EQ(type, 0);
     pAfeCtx->AUEInfo.FEED_SIZE = 0xFFFF;
-    for (int i = 0; i < ZRK_COORD_BYTES / 2; ++i) pAfeCtx->AUEInfo.CoOrdForAUE[i] = static_cast<u16>(i);
+    for (int i = 0; i < ZRK_COORD_BYTES / 2; ++i)
+        pAfeCtx->AUEInfo.CoOrdForAUE[i] = static_cast<u16>(i);
     pAfeCtx->AUEInfo.NoOfStrokes = 2;
     pAfeCtx->AUEInfo.TTWerr = 5;
     pAfeCtx->AUEInfo.MCUTTWerr = 6;
@@ -273,7 +279,8 @@ TEST_F(AfeHal, RegisterAccessAndSmallOperations) {
     uint16_t lens[30] = {};
     uint16_t strokes = 0;
     uint32_t errs[2] = {};
-    ASSERT_EQ(afe_hal_getdataforaue(coords.data(), 2000, lens, sizeof(lens), &strokes, errs), AFE_HAL_OK);
+    ASSERT_EQ(afe_hal_getdataforaue(coords.data(), 2000, lens, sizeof(lens), &strokes, errs),
+              AFE_HAL_OK);
     EXPECT_EQ(coords[599], 599);
     EXPECT_EQ(coords[600], 0xEEEE);
     EXPECT_EQ(strokes, 2);

@@ -15,7 +15,7 @@ TEST(OpPtIndex, GlobalIndexSelectsPointAndFrequency) {
         uint16_t x;
         bool ok;
         uint16_t point, entry;
-    } rows[] = {{0, true, 0, 0}, {1, true, 0, 1}, {2, true, 1, 0}, {4, true, 1, 2},
+    } rows[] = {{0, true, 0, 0}, {1, true, 0, 1},  {2, true, 1, 0},      {4, true, 1, 2},
                 {5, true, 2, 0}, {6, false, 0, 0}, {0xFFFF, false, 0, 0}};
     for (const Row& r : rows) {
         uint16_t i = 99, f = 99;
@@ -85,9 +85,9 @@ TEST_F(AfeHal, RequestsAreRecordedAndRefusedValuesNever) {
         {SCAN_MODE, 3, AFE_HAL_EINVAL},       {AFE_MODE, 0, AFE_HAL_EINVAL},
         {AFE_MODE, 2, AFE_HAL_EINVAL},        {AFE_MODE, 97, AFE_HAL_EINVAL},
         {THROTTLE_DRIVER, 1, AFE_HAL_EINVAL}, {NUM_DISABLED_EDGE_RX, 1, AFE_HAL_EINVAL},
-        {FREQ_IDX, 1, AFE_HAL_EINVAL},
-        {SCAN_MODE, 16, AFE_HAL_OK},          {AFE_MODE, 64, AFE_HAL_OK},
-        {SCAN_INTERVAL, 8333, AFE_HAL_OK},    {BURST_FREQ, 0x1234, AFE_HAL_OK},
+        {FREQ_IDX, 1, AFE_HAL_EINVAL},        {SCAN_MODE, 16, AFE_HAL_OK},
+        {AFE_MODE, 64, AFE_HAL_OK},           {SCAN_INTERVAL, 8333, AFE_HAL_OK},
+        {BURST_FREQ, 0x1234, AFE_HAL_OK},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(afe_hal_set_param(r.id, r.value), r.result) << r.id << " " << r.value;

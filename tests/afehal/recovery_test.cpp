@@ -9,7 +9,8 @@ enum Kind { kSoft, kHard, kNone };
 
 Kind kind_of(const afe_hal_err_recovery_info_t& e) {
     if (e.recovery_type == AFE_HAL_ERR_SOFT_RECOVERY && e.err_fn == afe_hal_init) return kSoft;
-    if (e.recovery_type == AFE_HAL_ERR_HARD_RECOVERY && e.err_fn == afe_hal_restart_pd) return kHard;
+    if (e.recovery_type == AFE_HAL_ERR_HARD_RECOVERY && e.err_fn == afe_hal_restart_pd)
+        return kHard;
     EXPECT_EQ(e.recovery_type, AFE_HAL_ERR_NO_RECOVERY);
     EXPECT_EQ(e.err_fn, afe_hal_no_recovery_action);
     return kNone;
@@ -52,8 +53,9 @@ TEST_F(AfeHal, RecoveryTableForEachMask) {
         EXPECT_STREQ(t[11].err_string, "AFE_HAL_MCU_WDOG_IDLEMODE_TIMEOUT_ERR");
         EXPECT_STREQ(t[12].err_string, "");
         EXPECT_EQ(logged("recovery type is disabled. Default to No recovery", 2), r.disabled_logs);
-        EXPECT_EQ(logged("Bad AFE_HAL_CRC_RW_ERR recovery type received 3. Default to Soft recovery", 3),
-                  r.bad_type_logs);
+        EXPECT_EQ(
+            logged("Bad AFE_HAL_CRC_RW_ERR recovery type received 3. Default to Soft recovery", 3),
+            r.bad_type_logs);
         EXPECT_EQ(logged("afe_hal_populate_err_struct error count 13", 3), 1u);
         EXPECT_EQ(logged("afe_hal_populate_err_struct error ", 3), 13u + 1u);
     }

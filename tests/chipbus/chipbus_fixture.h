@@ -30,7 +30,7 @@ inline uint16_t le16(const std::vector<uint8_t>& b, size_t off) {
 }
 
 class ChipBus : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         sim_support::ResetSimPlatform();
         model_ = sim::Zrk20hModel::attach();

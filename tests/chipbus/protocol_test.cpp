@@ -11,7 +11,8 @@ namespace {
 // Reference CRC-16 (0x1021, init 0xFFFF, MSB first) fed one byte at a time.
 uint16_t crc_bytes(const std::string& s) {
     uint16_t crc = 0xFFFF;
-    for (unsigned char ch : s) {
+    for (char c : s) {
+        const auto ch = static_cast<unsigned char>(c);
         crc ^= static_cast<uint16_t>(ch << 8);
         for (int i = 0; i < 8; ++i)
             crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
@@ -23,7 +24,8 @@ TEST(Crc, MatchesTheCatalogueCheckValueAndTheWordFeed) {
     ASSERT_EQ(crc_bytes("123456789"), 0x29B1);
     // A word fed bit 15 first equals its two bytes fed high byte first.
     uint16_t word_crc = 0xFFFF;
-    for (uint16_t w : {0x3132, 0x3334, 0x3536, 0x3738}) word_crc = _crc_nextword(word_crc, w);
+    for (uint16_t w : {uint16_t{0x3132}, uint16_t{0x3334}, uint16_t{0x3536}, uint16_t{0x3738}})
+        word_crc = _crc_nextword(word_crc, w);
     EXPECT_EQ(word_crc, crc_bytes("12345678"));
     // And the simulator's bitwise form agrees on every bit pattern class.
     for (uint32_t w = 0; w <= 0xFFFF; w += 0x0101) {
@@ -87,10 +89,12 @@ TEST_F(ChipBus, ReadFramingForSeveralSizes) {
     sim().set_crc_mode(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.words << (c.crc ? " words, CRC" : " words, plain"));
-        for (uint16_t i = 0; i < c.words; ++i) sim().poke(static_cast<uint16_t>(0x1000 + i), 0xA000 + i);
+        for (uint16_t i = 0; i < c.words; ++i)
+            sim().poke(static_cast<uint16_t>(0x1000 + i), 0xA000 + i);
         spi_drv_hook_clear_transfers();
         std::vector<uint16_t> in(c.words, 0);
-        const int r = c.crc ? chip_read_crc(0x1000, in.data(), c.words) : chip_read(0x1000, in.data(), c.words);
+        const int r = c.crc ? chip_read_crc(0x1000, in.data(), c.words)
+                            : chip_read(0x1000, in.data(), c.words);
         ASSERT_EQ(r, 0);
         const auto x = transfers();
         ASSERT_EQ(x.size(), 1u);
@@ -185,10 +189,12 @@ TEST_F(ChipBus, AccessesBeyondTheTransferBufferAreRefused) {
         uint16_t limit;
     };
     const Case cases[] = {
-        {"chip_write", [](uint16_t* b, uint16_t n) { return chip_write(0x1000, b, n); }, ZRK_CHIP_MAX_WRITE_WORDS},
+        {"chip_write", [](uint16_t* b, uint16_t n) { return chip_write(0x1000, b, n); },
+         ZRK_CHIP_MAX_WRITE_WORDS},
         {"chip_write_crc", [](uint16_t* b, uint16_t n) { return chip_write_crc(0x1000, b, n); },
          ZRK_CHIP_MAX_WRITE_WORDS_CRC},
-        {"chip_read", [](uint16_t* b, uint16_t n) { return chip_read(0x1000, b, n); }, ZRK_CHIP_MAX_READ_WORDS},
+        {"chip_read", [](uint16_t* b, uint16_t n) { return chip_read(0x1000, b, n); },
+         ZRK_CHIP_MAX_READ_WORDS},
         {"chip_read_crc", [](uint16_t* b, uint16_t n) { return chip_read_crc(0x1000, b, n); },
          ZRK_CHIP_MAX_READ_WORDS_CRC},
     };

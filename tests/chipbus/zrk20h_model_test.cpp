@@ -90,7 +90,8 @@ TEST_F(ChipBus, InterruptEnableGatesStatusOntoTheLine) {
         {z::kStatusReset, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << "status 0x" << c.status << " enable 0x" << c.enable);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << "status 0x" << c.status << " enable 0x" << c.enable);
         ASSERT_EQ(chip_write_word(z::kRegIrqEnable, 0), 0);
         ASSERT_EQ(chip_write_word(z::kRegStatus, 0xFFFF), 0);
         model_->raise_status(sim(), c.status);
@@ -121,7 +122,8 @@ TEST_F(ChipBus, AnalogRegistersThroughTheIndirectPort) {
     // 0x100 reaches every receiver's mutual LNA register.
     ASSERT_EQ(chip_write_word(z::kRegAnalogAddr, z::kAnalogBroadcast), 0);
     ASSERT_EQ(chip_write_word(z::kRegAnalogWrite, 0x03FF), 0);
-    for (unsigned i = 0; i < 32; ++i) EXPECT_EQ(model_->analog_peek(z::analog_rx_base(i)), 0x03FF) << i;
+    for (unsigned i = 0; i < 32; ++i)
+        EXPECT_EQ(model_->analog_peek(z::analog_rx_base(i)), 0x03FF) << i;
     EXPECT_EQ(z::analog_rx_base(0), 0x04);
     EXPECT_EQ(z::analog_rx_base(31), 0xE0);
     EXPECT_EQ(model_->analog_peek(z::analog_rx_base(5) + 1), 0);
@@ -132,7 +134,8 @@ TEST_F(ChipBus, UnlockNeedsTheFourWordsInOrder) {
                          ZRK_ACS_UNLOCK_WORD3};
     for (uint16_t w : wrong) ASSERT_EQ(chip_write_word(ZRK20H_ACS_UNLOCK_ADDR, w), 0);
     EXPECT_FALSE(model_->unlocked());
-    for (uint16_t w : {ZRK_ACS_UNLOCK_WORD0, ZRK_ACS_UNLOCK_WORD1, ZRK_ACS_UNLOCK_WORD2, ZRK_ACS_UNLOCK_WORD3})
+    for (uint16_t w :
+         {ZRK_ACS_UNLOCK_WORD0, ZRK_ACS_UNLOCK_WORD1, ZRK_ACS_UNLOCK_WORD2, ZRK_ACS_UNLOCK_WORD3})
         ASSERT_EQ(chip_write_word(ZRK20H_ACS_UNLOCK_ADDR, w), 0);
     EXPECT_TRUE(model_->unlocked());
     EXPECT_EQ(model_->unlock_count(), 1u);

@@ -7,7 +7,7 @@
 namespace {
 
 class AccelRingTest : public LogTest {
-protected:
+  protected:
     void SetUp() override {
         LogTest::SetUp();
         ring.data = storage;
@@ -64,7 +64,8 @@ TEST_F(AccelRingTest, NullArgumentsAndEmptyStorage) {
     EXPECT_EQ(-1, kyt_circ_buffer_transfer(nullptr, out));
     EXPECT_EQ(1u, Count("[DRV] : kyt_circ_buffer_transfer: cb_ptr NULL \n", 3));
     EXPECT_EQ(-1, kyt_circ_buffer_transfer(&ring, nullptr));
-    EXPECT_EQ(1u, Count("[DRV] : kyt_circ_buffer_transfer: final output buffer pointer NULL \n", 3));
+    EXPECT_EQ(1u,
+              Count("[DRV] : kyt_circ_buffer_transfer: final output buffer pointer NULL \n", 3));
 
     // A ring set up without storage or with a negative size has no slot to write.
     kyt_circular_buffer_type bare{};

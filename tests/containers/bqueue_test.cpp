@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kBufSize = 64;
 
 class BqPoolTest : public LogTest {
-protected:
+  protected:
     void SetUp() override {
         LogTest::SetUp();
         ASSERT_EQ(1, BQ_Init(&pool, BQ_BUFFER_POOL_SEMANTICS, kBufSize, 4));
@@ -82,20 +82,24 @@ TEST_F(BqPoolTest, WrongQueueTypeAndNullArguments) {
     const Case cases[] = {
         {"push to a pool", [&] { return BQ_PushBuffer(&pool, &x); },
          "[FWK] : BQ_PushBuffer: QueueType does not match or buffer NULL", 2},
-        {"pop from a pool", [&] { return BQ_PopBuffer(&pool, &out); }, "[FWK] : BQ_PopBuffer: QueueType does not match", 2},
-        {"peek a pool", [&] { return BQ_PeekBuffer(&pool, &out); }, "[FWK] : BQ_PeekBuffer: QueueType does not match", 2},
+        {"pop from a pool", [&] { return BQ_PopBuffer(&pool, &out); },
+         "[FWK] : BQ_PopBuffer: QueueType does not match", 2},
+        {"peek a pool", [&] { return BQ_PeekBuffer(&pool, &out); },
+         "[FWK] : BQ_PeekBuffer: QueueType does not match", 2},
         {"lend from a FIFO", [&] { return BQ_GetBufferFromPool(&fifo, &out); },
          "[FWK] : BQ_GetBufferFromPool: QueueType does not match", 2},
         {"return to a FIFO", [&] { return BQ_ReturnBufferToPool(&fifo, &x); },
          "[FWK] : BQ_ReturnBufferToPool: QueueType does not match", 2},
         {"push NULL", [&] { return BQ_PushBuffer(&fifo, nullptr); },
          "[FWK] : BQ_PushBuffer: QueueType does not match or buffer NULL", 2},
-        {"NULL handle", [&] { return BQ_PopBuffer(nullptr, &out); }, "[FWK] : BQ_PopBuffer: bQueueHandle is NULL", 3},
+        {"NULL handle", [&] { return BQ_PopBuffer(nullptr, &out); },
+         "[FWK] : BQ_PopBuffer: bQueueHandle is NULL", 3},
         {"NULL out pointer", [&] { return BQ_GetBufferFromPool(&pool, nullptr); },
          "[FWK] : BQ_GetBufferFromPool: pData is NULL", 3},
         {"NULL returned buffer", [&] { return BQ_ReturnBufferToPool(&pool, nullptr); },
          "[FWK] : BQ_ReturnBufferToPool: pData is NULL", 3},
-        {"pop of an empty FIFO", [&] { return BQ_PopBuffer(&fifo, &out); }, "[FWK] : BQ_PopBuffer: Queue is Empty!!!", 2},
+        {"pop of an empty FIFO", [&] { return BQ_PopBuffer(&fifo, &out); },
+         "[FWK] : BQ_PopBuffer: Queue is Empty!!!", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,7 +155,8 @@ TEST(BqInit, RefusedSetUps) {
     EXPECT_EQ(0, BQ_Init(&q, BQ_BUFFER_POOL_SEMANTICS, 16, 0));
     EXPECT_EQ(1u, dak_hook_log_count("[FWK] : BQ_Init: CmdQueueSize is 0"));
     EXPECT_EQ(0, BQ_Init(&q, BQ_BUFFER_POOL_SEMANTICS, 0, 4));
-    EXPECT_EQ(1u, dak_hook_log_count("[FWK] : BQ_Init: QueueDataSize is 0 for QUEUE_DeQUEUE_SEMANTICS"));
+    EXPECT_EQ(
+        1u, dak_hook_log_count("[FWK] : BQ_Init: QueueDataSize is 0 for QUEUE_DeQUEUE_SEMANTICS"));
     EXPECT_EQ(0, BQ_Init(nullptr, BQ_BUFFER_POOL_SEMANTICS, 16, 4));
     EXPECT_EQ(1u, dak_hook_log_count("[FWK] : BQ_Init: bQueueHandle is NULL"));
 }

@@ -6,12 +6,13 @@
 namespace {
 
 class ListTest : public LogTest {
-protected:
+  protected:
     void SetUp() override {
         LogTest::SetUp();
         ASSERT_EQ(1, List_Init(&list));
         nodes.resize(5);
-        for (size_t i = 0; i < nodes.size(); i++) nodes[i] = ListNode{reinterpret_cast<void*>(i + 1), nullptr, nullptr};
+        for (size_t i = 0; i < nodes.size(); i++)
+            nodes[i] = ListNode{reinterpret_cast<void*>(i + 1), nullptr, nullptr};
     }
     // Payload numbers from head to tail, checking the back links on the way.
     std::vector<uintptr_t> Order() {
@@ -31,9 +32,9 @@ protected:
 
 TEST_F(ListTest, InsertsAndRemovesKeepBothEndsAndLinks) {
     EXPECT_EQ(1, List_IsEmpty(&list));
-    EXPECT_EQ(1, List_InsertTail(&list, &nodes[1]));  // 2
-    EXPECT_EQ(1, List_InsertHead(&list, &nodes[0]));  // 1 2
-    EXPECT_EQ(1, List_InsertTail(&list, &nodes[3]));  // 1 2 4
+    EXPECT_EQ(1, List_InsertTail(&list, &nodes[1]));              // 2
+    EXPECT_EQ(1, List_InsertHead(&list, &nodes[0]));              // 1 2
+    EXPECT_EQ(1, List_InsertTail(&list, &nodes[3]));              // 1 2 4
     EXPECT_EQ(1, List_InsertAfter(&list, &nodes[2], &nodes[1]));  // 1 2 3 4
     EXPECT_EQ(1, List_InsertAfter(&list, &nodes[4], &nodes[3]));  // tail moves: 1 2 3 4 5
     EXPECT_EQ((std::vector<uintptr_t>{1, 2, 3, 4, 5}), Order());
@@ -63,19 +64,30 @@ TEST_F(ListTest, FailedPreconditionsAssertAndChangeNothing) {
         const char* text;
     };
     const Case cases[] = {
-        {"remove head of empty", [](ListHandle* l, std::vector<ListNode>&) { return List_RemoveHead(l) == nullptr ? 0 : 1; },
+        {"remove head of empty",
+         [](ListHandle* l, std::vector<ListNode>&) {
+             return List_RemoveHead(l) == nullptr ? 0 : 1;
+         },
          "(pListHandle->pListHead != NULL)"},
-        {"remove tail of empty", [](ListHandle* l, std::vector<ListNode>&) { return List_RemoveTail(l) == nullptr ? 0 : 1; },
+        {"remove tail of empty",
+         [](ListHandle* l, std::vector<ListNode>&) {
+             return List_RemoveTail(l) == nullptr ? 0 : 1;
+         },
          "(pListHandle->pListTail != NULL)"},
         {"insert after into empty with a reference",
-         [](ListHandle* l, std::vector<ListNode>& n) { return List_InsertAfter(l, &n[0], &n[1]); }, "(NULL == pRefNode)"},
+         [](ListHandle* l, std::vector<ListNode>& n) { return List_InsertAfter(l, &n[0], &n[1]); },
+         "(NULL == pRefNode)"},
         {"insert before into empty with a reference",
-         [](ListHandle* l, std::vector<ListNode>& n) { return List_InsertBefore(l, &n[0], &n[1]); }, "(NULL == pRefNode)"},
-        {"remove from empty", [](ListHandle* l, std::vector<ListNode>& n) { return List_RemoveNode(l, &n[0]); },
+         [](ListHandle* l, std::vector<ListNode>& n) { return List_InsertBefore(l, &n[0], &n[1]); },
+         "(NULL == pRefNode)"},
+        {"remove from empty",
+         [](ListHandle* l, std::vector<ListNode>& n) { return List_RemoveNode(l, &n[0]); },
          "pListHandle->pListHead != NULL"},
-        {"NULL list size", [](ListHandle*, std::vector<ListNode>&) { return (int)List_GetSize(nullptr); },
+        {"NULL list size",
+         [](ListHandle*, std::vector<ListNode>&) { return (int)List_GetSize(nullptr); },
          "(pListHandle != NULL)"},
-        {"NULL node insert", [](ListHandle* l, std::vector<ListNode>&) { return List_InsertHead(l, nullptr); },
+        {"NULL node insert",
+         [](ListHandle* l, std::vector<ListNode>&) { return List_InsertHead(l, nullptr); },
          "(pListNode != NULL)"},
     };
     for (const Case& c : cases) {

@@ -9,7 +9,7 @@
 
 // Clears the captured log for each test.
 class LogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { dak_hook_log_clear(); }
     // The capture drops a message's trailing newlines.
     static size_t Count(std::string text, int level = -1) {

@@ -25,7 +25,7 @@ int32_t PushSeq(PqHandle* q, uint32_t seq) {
 }
 
 class PqTest : public LogTest {
-protected:
+  protected:
     void SetUp() override {
         LogTest::SetUp();
         ASSERT_EQ(1, PQ_Init(&q, sizeof(Rec), 10));

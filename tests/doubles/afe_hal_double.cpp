@@ -233,7 +233,9 @@ bool Deliver(const Frame& f) {
 
 extern "C" {
 
-afe_hal_err afe_hal_open(void) { return simple("afe_hal_open"); }
+afe_hal_err afe_hal_open(void) {
+    return simple("afe_hal_open");
+}
 afe_hal_err afe_hal_close(void) {
     std::lock_guard<std::mutex> g(g_lock);
     afe_hal_err e = enter("afe_hal_close");
@@ -242,10 +244,18 @@ afe_hal_err afe_hal_close(void) {
     }
     return e;
 }
-afe_hal_err afe_hal_init(void) { return simple("afe_hal_init"); }
-afe_hal_err afe_hal_suspend(void) { return simple("afe_hal_suspend"); }
-afe_hal_err afe_hal_resume(void) { return simple("afe_hal_resume"); }
-afe_hal_err afe_hal_exit(void) { return simple("afe_hal_exit"); }
+afe_hal_err afe_hal_init(void) {
+    return simple("afe_hal_init");
+}
+afe_hal_err afe_hal_suspend(void) {
+    return simple("afe_hal_suspend");
+}
+afe_hal_err afe_hal_resume(void) {
+    return simple("afe_hal_resume");
+}
+afe_hal_err afe_hal_exit(void) {
+    return simple("afe_hal_exit");
+}
 
 void afe_hal_register_cb(afe_hal_cb_interface* fptr, void* arg) {
     std::lock_guard<std::mutex> g(g_lock);
@@ -326,7 +336,9 @@ afe_hal_err afe_hal_set_param_bscan(uint16_t num_op_pt, AfeHalOpPtIndexType* op_
     return simple("afe_hal_set_param_bscan");
 }
 
-afe_hal_err afe_hal_update_params(void) { return simple("afe_hal_update_params"); }
+afe_hal_err afe_hal_update_params(void) {
+    return simple("afe_hal_update_params");
+}
 
 afe_hal_err afe_hal_set_config(unsigned id, void* data, size_t size) {
     (void)data;
@@ -369,8 +381,9 @@ afe_hal_err afe_hal_en_multi_stroke_gests(bool enable) {
     return simple("afe_hal_en_multi_stroke_gests");
 }
 
-afe_hal_err afe_hal_getdataforaue(uint16_t* CoOrdinates, size_t CoOrdinatesLen, uint16_t* strokeLength,
-                                  size_t strokeLengthLen, uint16_t* NoOfStrokes, uint32_t* TTWerr) {
+afe_hal_err afe_hal_getdataforaue(uint16_t* CoOrdinates, size_t CoOrdinatesLen,
+                                  uint16_t* strokeLength, size_t strokeLengthLen,
+                                  uint16_t* NoOfStrokes, uint32_t* TTWerr) {
     std::lock_guard<std::mutex> g(g_lock);
     enter("afe_hal_getdataforaue");
     const afe_double::AueFeed& feed = st().feed;

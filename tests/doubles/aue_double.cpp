@@ -299,11 +299,21 @@ AueRet AueUcSetModel(AueUcHandle ucHdl, AueModelInfo* pInfo) {
     return AUE_SUCCESS;
 }
 
-AueRet AueUcStartDetect(AueUcHandle ucHdl) { return ucCommand("AueUcStartDetect", ucHdl); }
-AueRet AueUcStopDetect(AueUcHandle ucHdl) { return ucCommand("AueUcStopDetect", ucHdl); }
-AueRet AueUcStartTrng(AueUcHandle ucHdl) { return ucCommand("AueUcStartTrng", ucHdl); }
-AueRet AueUcStopTrng(AueUcHandle ucHdl) { return ucCommand("AueUcStopTrng", ucHdl); }
-AueRet AueUcResetTrng(AueUcHandle ucHdl) { return ucCommand("AueUcResetTrng", ucHdl); }
+AueRet AueUcStartDetect(AueUcHandle ucHdl) {
+    return ucCommand("AueUcStartDetect", ucHdl);
+}
+AueRet AueUcStopDetect(AueUcHandle ucHdl) {
+    return ucCommand("AueUcStopDetect", ucHdl);
+}
+AueRet AueUcStartTrng(AueUcHandle ucHdl) {
+    return ucCommand("AueUcStartTrng", ucHdl);
+}
+AueRet AueUcStopTrng(AueUcHandle ucHdl) {
+    return ucCommand("AueUcStopTrng", ucHdl);
+}
+AueRet AueUcResetTrng(AueUcHandle ucHdl) {
+    return ucCommand("AueUcResetTrng", ucHdl);
+}
 
 AueRet AueUcSetParam(AueUcHandle ucHdl, AueCfgParamPkt* pCfg) {
     if (pCfg == nullptr) return AUE_EBADPARAM;

@@ -149,8 +149,8 @@ int vrex_destroy(vrex_handle_type handle) {
     return 0;
 }
 
-int vrex_process_frame(vrex_handle_type handle, const vrex_input_type* input, vrex_output_type* output,
-                       vrex_input_output_data_type* data) {
+int vrex_process_frame(vrex_handle_type handle, const vrex_input_type* input,
+                       vrex_output_type* output, vrex_input_output_data_type* data) {
     std::lock_guard<std::mutex> g(g_lock);
     enter("vrex_process_frame");
     (void)handle;
@@ -210,8 +210,8 @@ int vrex_get_visualization_packet_size(vrex_handle_type handle) {
     return handle == nullptr ? -1 : st().visSize;
 }
 
-int vrex_exec_command(vrex_handle_type handle, uint8_t command, int32_t value, char* out, int outLen,
-                      uint32_t* used) {
+int vrex_exec_command(vrex_handle_type handle, uint8_t command, int32_t value, char* out,
+                      int outLen, uint32_t* used) {
     (void)handle;
     (void)value;
     (void)out;
@@ -225,8 +225,9 @@ int vrex_exec_command(vrex_handle_type handle, uint8_t command, int32_t value, c
         return -1;
     }
     // Commands that need a value answer -2 without one.
-    const bool needsValue = command == ENABLE_BASELINE_UPDATE || command == ENABLE_FREQUENCY_SEARCH ||
-                            command == DISABLE_TOUCH_REPORT || command == DISABLE_PANEL_NORMALIZATION;
+    const bool needsValue = command == ENABLE_BASELINE_UPDATE ||
+                            command == ENABLE_FREQUENCY_SEARCH || command == DISABLE_TOUCH_REPORT ||
+                            command == DISABLE_PANEL_NORMALIZATION;
     if (needsValue && value == VREX_COMMAND_NO_VALUE) {
         return -2;
     }
@@ -240,7 +241,9 @@ int vrex_get_version(uint32_t* major, uint32_t* minor, uint32_t* patch) {
     return 0;
 }
 
-int vrex_get_logging_algo_desc_size(void) { return 372; }
+int vrex_get_logging_algo_desc_size(void) {
+    return 372;
+}
 
 int vrex_get_logging_algo_desc(uint8_t* buffer, uint32_t size) {
     if (buffer == nullptr || size < 8) {

@@ -176,7 +176,9 @@ TEST(ScanInterval, Table) {
         dak_hook_log_clear();
         EXPECT_EQ(zrk20x_get_scan_interval_us(c.freq, c.cycle), c.result);
         EXPECT_EQ(dak_hook_log_count("BUG", 3), c.bugs);
-        if (c.message) EXPECT_TRUE(dak_hook_log_find(c.message));
+        if (c.message) {
+            EXPECT_TRUE(dak_hook_log_find(c.message));
+        }
     }
     sensor_config.info.tx_count = 16;
     sensor_config.info.rx_count = 10;

@@ -188,7 +188,8 @@ void E2E::Close() {
         std::string s;
         const MM_Heap_List* l = MM_Memory_GetList();
         for (const MM_HeapType& b : l->sHeapType)
-            if (b.pHeapPtr != nullptr) s += std::string(" ") + (b.file ? b.file : "?") + ":" + std::to_string(b.line);
+            if (b.pHeapPtr != nullptr)
+                s += std::string(" ") + (b.file ? b.file : "?") + ":" + std::to_string(b.line);
         return s;
     }();
     EXPECT_EQ(after.nCurrBytes, before_.nCurrBytes);
@@ -214,7 +215,8 @@ afe_hal_frame_data E2E::AwaitRecord(const std::function<void()>& stimulus) {
     g.unlock();
     stimulus();
     g.lock();
-    EXPECT_TRUE(t.cv.wait_for(g, kGuard, [&] { return t.records.size() > n; })) << "no record after a frame";
+    EXPECT_TRUE(t.cv.wait_for(g, kGuard, [&] { return t.records.size() > n; }))
+        << "no record after a frame";
     return t.records.size() > n ? t.records[n] : afe_hal_frame_data{};
 }
 

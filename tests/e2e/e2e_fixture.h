@@ -44,11 +44,11 @@ constexpr auto kGuard = 20s;
 struct Tap {
     std::mutex mu;
     std::condition_variable cv;
-    std::vector<afe_hal_frame_data> records;  // copies, in delivery order
+    std::vector<afe_hal_frame_data> records;      // copies, in delivery order
     std::vector<std::vector<int16_t>> baselines;  // first words of each delivered baseline
     std::set<void*> held;  // taken by the driver and not yet handed on or back
     int record_gets = 0, buffer_gets = 0, returns = 0;
-    int fail_record_gets = 0;   // next n record requests refused
+    int fail_record_gets = 0;    // next n record requests refused
     int fail_buffer_get_no = 0;  // the n-th buffer request from now is refused (1-based)
     int bad_returns = 0;         // something returned that the driver did not hold
     afe_hal_cb_interface orig{};
@@ -64,13 +64,15 @@ inline std::vector<uint8_t> Packet(int32_t idle_ms) {
     subs.push_back(cfgpkt::MetaSubPacket(1, 0, 0, 0, 0, "e2e"));
     subs.push_back(SubPacket(cfgpkt::kSubAlgo, {Entry::U32(0, 1), Entry::U32(1, 0)}));
     for (SubPacket& s : afecfg::DemoSubPackets()) subs.push_back(std::move(s));
-    subs.push_back(SubPacket(cfgpkt::kSubFramework, {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x100, idle_ms), Entry::U32(0x102, 1)}));
+    subs.push_back(SubPacket(
+        cfgpkt::kSubFramework,
+        {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x100, idle_ms), Entry::U32(0x102, 1)}));
     cfgpkt::Blob blob({cfgpkt::Packet(std::move(subs))});
     return blob.Build();
 }
 
 class E2E : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -105,7 +107,9 @@ protected:
 
     kyt* Kyt() { return static_cast<kyt*>(pKyt_CallbackArg); }
     uint32_t FreeBuffers() { return BQ_GetFreeBufferCount(&Kyt()->pBImgCtxt->mMMapBufferQ); }
-    uint32_t FreeRecords() { return BQ_GetFreeBufferCount(&Kyt()->pBImgCtxt->mHalFrameDataBufferQ); }
+    uint32_t FreeRecords() {
+        return BQ_GetFreeBufferCount(&Kyt()->pBImgCtxt->mHalFrameDataBufferQ);
+    }
 
     static sim::SimController& sim() { return sim::SimController::instance(); }
 

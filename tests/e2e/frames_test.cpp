@@ -6,7 +6,9 @@
 namespace e2e {
 namespace {
 
-bool Absent(const AfeOffsetSizeType& p) { return p.offset == AFE_OFFSET_ABSENT && p.size == AFE_OFFSET_ABSENT; }
+bool Absent(const AfeOffsetSizeType& p) {
+    return p.offset == AFE_OFFSET_ABSENT && p.size == AFE_OFFSET_ABSENT;
+}
 
 TEST_F(E2E, FramesReachTheHostAsRecordsAndEvents) {
     Open();
@@ -41,7 +43,8 @@ TEST_F(E2E, FramesReachTheHostAsRecordsAndEvents) {
         EXPECT_EQ(m.PrimaryCapWithBackgroundNoise.offset, 0);
         EXPECT_EQ(m.PrimaryCapWithBackgroundNoise.size, static_cast<int16_t>(R * T * 2));
         EXPECT_EQ(m.ConcurrentSelfCapRx.offset, static_cast<int16_t>(R * T * 2));
-        EXPECT_EQ(m.ConcurrentSelfCapRx.size, static_cast<int16_t>(R * panel.selfcap_rx_pulses * 2));
+        EXPECT_EQ(m.ConcurrentSelfCapRx.size,
+                  static_cast<int16_t>(R * panel.selfcap_rx_pulses * 2));
         EXPECT_TRUE(Absent(m.ConcurrentSelfCapTx));
         EXPECT_TRUE(Absent(r.dataOffsetSize.Buttons.PrimaryCap));
         // The framework turned it into a host event with its log packet.
@@ -108,7 +111,8 @@ TEST_F(E2E, ResetMidScanIsRecoveredAndFramesResume) {
     board_->frames().reset_mid_scan();
     // Soft recovery: the controller is brought up again and scans.
     ASSERT_TRUE(WaitFor([&] {
-        return board_->model().mode() == sim::Zrk20hScanModel::Mode::kFreeRun && g_param.state == AFE_HAL_STATE_NORMAL;
+        return board_->model().mode() == sim::Zrk20hScanModel::Mode::kFreeRun &&
+               g_param.state == AFE_HAL_STATE_NORMAL;
     }));
     EXPECT_GT(sim().reset_count(), resets);
     EXPECT_GE(dak_hook_log_count("[AFE_SPI_Thread] Calling the AFE Error Recovery function"), 1u);

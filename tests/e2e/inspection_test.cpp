@@ -52,7 +52,9 @@ int ItemInit(zrk_inspection_context*) {
     g_item.cv.notify_all();
     return r;
 }
-int ItemRun(zrk_inspection_context*) { return 0; }
+int ItemRun(zrk_inspection_context*) {
+    return 0;
+}
 int ItemProcess(zrk_inspection_context* c, int16_t* frame) {
     std::lock_guard<std::mutex> g(g_item.mu);
     ++g_item.frames;
@@ -68,12 +70,15 @@ int ItemComplete(zrk_inspection_context* c) {
     return 0;
 }
 
-const zrk_inspection_item kItem = {ItemConfig, ItemInit, ItemRun, ItemProcess, ItemComplete, nullptr};
+const zrk_inspection_item kItem = {ItemConfig,  ItemInit,     ItemRun,
+                                   ItemProcess, ItemComplete, nullptr};
 
-zrk_inspection_item* SelectTestItem(u16 id) { return id == 1 ? const_cast<zrk_inspection_item*>(&kItem) : nullptr; }
+zrk_inspection_item* SelectTestItem(u16 id) {
+    return id == 1 ? const_cast<zrk_inspection_item*>(&kItem) : nullptr;
+}
 
 class Inspection : public E2E {
-protected:
+  protected:
     void SetUp() override {
         E2E::SetUp();
         saved_ = zrk20h.test.select_inspection;
@@ -115,7 +120,8 @@ protected:
             g.unlock();
             board_->model().step(sim(), 1);
             g.lock();
-            EXPECT_TRUE(g_item.cv.wait_for(g, kGuard, [&] { return g_item.frames > seen || done; }));
+            EXPECT_TRUE(
+                g_item.cv.wait_for(g, kGuard, [&] { return g_item.frames > seen || done; }));
             // One frame per interrupt: the next only when this one is handled.
             g.unlock();
             EXPECT_TRUE(AwaitDriverIdle());
@@ -186,7 +192,8 @@ TEST_F(Inspection, SecondInspectionIsRefused) {
     Open();
     Start();
     Answer a;
-    std::thread cmd([&] { a.rpc = client_->SendCommand(h_, "noiseScan", {2}, 0, 4096, &a.result, &a.text); });
+    std::thread cmd(
+        [&] { a.rpc = client_->SendCommand(h_, "noiseScan", {2}, 0, 4096, &a.result, &a.text); });
     {
         std::unique_lock<std::mutex> g(g_item.mu);
         ASSERT_TRUE(g_item.cv.wait_for(g, kGuard, [] { return g_item.started; }));
@@ -217,21 +224,27 @@ TEST_F(Inspection, ChipNameAndSerialAreSetOnceAndBounded) {
     Open();
     auto words = [](const std::string& s) {
         std::vector<int32_t> v;
-        for (char ch : s) v.push_back(static_cast<unsigned char>(ch) | 0x100);  // only the low byte counts
+        for (char ch : s)
+            v.push_back(static_cast<unsigned char>(ch) | 0x100);  // only the low byte counts
         return v;
     };
     int32_t result = -1;
     uint32_t used = 0;
     const std::string name63(63, 'n');
     const std::vector<int32_t> too_long = words(std::string(64, 's'));
-    EXPECT_EQ(afe_hal_test(&result, AFE_HAL_TEST_CHIP_SERIAL, too_long.data(), 64, nullptr, 0, &used), AFE_HAL_EINVAL);
+    EXPECT_EQ(
+        afe_hal_test(&result, AFE_HAL_TEST_CHIP_SERIAL, too_long.data(), 64, nullptr, 0, &used),
+        AFE_HAL_EINVAL);
     EXPECT_EQ(pAfeCtx->wrvSerial[0], '\0');
     const std::vector<int32_t> n = words(name63);
-    EXPECT_EQ(afe_hal_test(&result, AFE_HAL_TEST_CHIP_NAME, n.data(), 63, nullptr, 0, &used), AFE_HAL_OK);
+    EXPECT_EQ(afe_hal_test(&result, AFE_HAL_TEST_CHIP_NAME, n.data(), 63, nullptr, 0, &used),
+              AFE_HAL_OK);
     EXPECT_EQ(std::string(pAfeCtx->wrvName), name63);
     const std::vector<int32_t> s1 = words("SN-0001"), s2 = words("SN-0002");
-    EXPECT_EQ(afe_hal_test(&result, AFE_HAL_TEST_CHIP_SERIAL, s1.data(), 7, nullptr, 0, &used), AFE_HAL_OK);
-    EXPECT_EQ(afe_hal_test(&result, AFE_HAL_TEST_CHIP_SERIAL, s2.data(), 7, nullptr, 0, &used), AFE_HAL_EOTHER);
+    EXPECT_EQ(afe_hal_test(&result, AFE_HAL_TEST_CHIP_SERIAL, s1.data(), 7, nullptr, 0, &used),
+              AFE_HAL_OK);
+    EXPECT_EQ(afe_hal_test(&result, AFE_HAL_TEST_CHIP_SERIAL, s2.data(), 7, nullptr, 0, &used),
+              AFE_HAL_EOTHER);
     EXPECT_STREQ(pAfeCtx->wrvSerial, "SN-0001");
     EXPECT_EQ(result, -1);  // the identity ids leave the result alone
 }

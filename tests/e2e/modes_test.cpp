@@ -15,7 +15,9 @@ using Role = sim::Zrk20hKordModel::Role;
 TEST_F(E2E, IdleExitFrameCarriesItsBaseline) {
     Open(/*idle_ms=*/100);  // 12 frames at 120 Hz
     Start();
-    auto idle = [this] { return board_->model().role() == Role::kIdle && board_->model().running(); };
+    auto idle = [this] {
+        return board_->model().role() == Role::kIdle && board_->model().running();
+    };
     // Frames until the framework has switched (it does so between frames,
     // on its own thread).
     for (int i = 0; i < 60 && !idle(); ++i) {
@@ -23,8 +25,9 @@ TEST_F(E2E, IdleExitFrameCarriesItsBaseline) {
         board_->model().step(sim(), 1);
         // The framework decides on idle while it processes a frame.
         ASSERT_TRUE(WaitFor([&] { return Records() > n || idle(); }))
-            << "role " << static_cast<int>(board_->model().role()) << " running " << board_->model().running()
-            << " mode " << static_cast<int>(board_->model().mode()) << " st " << std::hex << sim().peek(0x6001);
+            << "role " << static_cast<int>(board_->model().role()) << " running "
+            << board_->model().running() << " mode " << static_cast<int>(board_->model().mode())
+            << " st " << std::hex << sim().peek(0x6001);
         SettleFramework();
     }
     ASSERT_TRUE(idle()) << "the framework never entered idle";
@@ -43,7 +46,8 @@ TEST_F(E2E, IdleExitFrameCarriesItsBaseline) {
     EXPECT_EQ(r.baselineOffsetSize.Region2D.PrimaryCapWithBackgroundNoise.size, primary);
     EXPECT_EQ(r.dataOffsetSize.Region2D.PrimaryCapWithBackgroundNoise.size, primary);
     // The host scans again and active frames come.
-    ASSERT_TRUE(WaitFor([this] { return board_->model().mode() == sim::Zrk20hScanModel::Mode::kFreeRun; }));
+    ASSERT_TRUE(
+        WaitFor([this] { return board_->model().mode() == sim::Zrk20hScanModel::Mode::kFreeRun; }));
     const afe_hal_frame_data next = StepFrame();
     EXPECT_EQ(next.type_of_afe_data, AFE_HAL_FRAME_DATA);
     EXPECT_EQ(next.bBlUpdate, 0);
@@ -74,7 +78,9 @@ TEST_F(E2E, DoubleTapInTouchToWakeReachesTheFrameClient) {
     SettleFramework();
     int32_t result = -1;
     std::string text;
-    ASSERT_EQ(client_->SendCommand(h_, "setTTWMode", {AUE_DATA_DOUBLE_TAP}, 255, 4096, &result, &text), 0) << text;
+    ASSERT_EQ(
+        client_->SendCommand(h_, "setTTWMode", {AUE_DATA_DOUBLE_TAP}, 255, 4096, &result, &text), 0)
+        << text;
     EXPECT_EQ(result, 0) << text;
     Stop();
     SettleFramework();
@@ -89,7 +95,8 @@ TEST_F(E2E, DoubleTapInTouchToWakeReachesTheFrameClient) {
     {
         std::unique_lock<std::mutex> g(client.mu);
         ASSERT_TRUE(client.cv.wait_for(g, kGuard, [&] {
-            return std::find(client.kinds.begin(), client.kinds.end(), AUE_DATA_DOUBLE_TAP) != client.kinds.end();
+            return std::find(client.kinds.begin(), client.kinds.end(), AUE_DATA_DOUBLE_TAP) !=
+                   client.kinds.end();
         }));
     }
     // The Kord was told to go on watching.

@@ -13,10 +13,12 @@ struct Part {
 };
 constexpr Part kAbsent{-1, -1};
 
-bool Same(const AfeOffsetSizeType& a, Part b) { return a.offset == b.offset && a.size == b.size; }
+bool Same(const AfeOffsetSizeType& a, Part b) {
+    return a.offset == b.offset && a.size == b.size;
+}
 
 class Placement : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved_chip_ = chip;
         saved_buttons_ = sensor_config.button.count;
@@ -30,7 +32,8 @@ protected:
         zrk20h.config.zrk_idle_scan_type = saved_cfg_;
         zrk20h.config.rawframe_partialcap_offset = saved_off_;
     }
-    static AfeMemoryMappedBufferType Place(uint16_t type, const sZrkFrameData& d, bool hybrid = false) {
+    static AfeMemoryMappedBufferType Place(uint16_t type, const sZrkFrameData& d,
+                                           bool hybrid = false) {
         AfeMemoryMappedBufferType m;
         afe_hal_offsets_absent(&m);
         if (hybrid)

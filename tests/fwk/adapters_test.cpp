@@ -68,7 +68,8 @@ TEST_F(FwkTest, FrameWhoseRegionsExceedTheCopyBufferIsSkipped) {
         AfeMemoryMappedBufferType regions;
     } cases[] = {
         {"too large", afe_double::PrimaryOnly(5000)},
-        {"outside the copy", [] {
+        {"outside the copy",
+         [] {
              AfeMemoryMappedBufferType m = afe_double::PrimaryOnly(64);
              m.Region2D.PrimaryCapWithBackgroundNoise.offset = 3000;
              return m;
@@ -152,8 +153,12 @@ TEST_F(FwkTest, IdleAndTouchToWakeDebugBits) {
     EXPECT_EQ(0, KytAfe_CheckIdleTTWDebug(0x10));
 }
 
-kytStatus clientA(kytFrameDataEvent, void*) { return KYT_S_SUCCESS; }
-kytStatus clientB(kytFrameDataEvent, void*) { return KYT_S_SUCCESS; }
+kytStatus clientA(kytFrameDataEvent, void*) {
+    return KYT_S_SUCCESS;
+}
+kytStatus clientB(kytFrameDataEvent, void*) {
+    return KYT_S_SUCCESS;
+}
 
 struct Seen {
     int calls = 0;
@@ -206,8 +211,10 @@ TEST_F(FwkTest, InputEventsSetOnlyTheirBit) {
         uint32_t bits;
     } cases[] = {
         {{KYT_EVENT_USB, (kytUsbState)3, KYT_HDMI_DISCONNECTED}, EVENT_USB_CONNECTED},
-        {{KYT_EVENT_HDMI, KYT_USB_DISCONNECTED, KYT_HDMI_CONNECTED}, EVENT_USB_CONNECTED | EVENT_HDMI_CONNECTED},
-        {{KYT_NOEVENT, KYT_USB_DISCONNECTED, KYT_HDMI_DISCONNECTED}, EVENT_USB_CONNECTED | EVENT_HDMI_CONNECTED},
+        {{KYT_EVENT_HDMI, KYT_USB_DISCONNECTED, KYT_HDMI_CONNECTED},
+         EVENT_USB_CONNECTED | EVENT_HDMI_CONNECTED},
+        {{KYT_NOEVENT, KYT_USB_DISCONNECTED, KYT_HDMI_DISCONNECTED},
+         EVENT_USB_CONNECTED | EVENT_HDMI_CONNECTED},
         {{KYT_EVENT_BATTERY_LEVEL, KYT_USB_DISCONNECTED, KYT_HDMI_DISCONNECTED},
          EVENT_USB_CONNECTED | EVENT_HDMI_CONNECTED},
         {{KYT_EVENT_USB, KYT_USB_DISCONNECTED, KYT_HDMI_DISCONNECTED}, EVENT_HDMI_CONNECTED},

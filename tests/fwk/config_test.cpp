@@ -16,12 +16,21 @@ TEST_F(FwkTest, SetParamsTable) {
         const char* message;
     } cases[] = {
         {"all four", {Meta(), Algo(), Platform(), Framework()}, 0, true, nullptr},
-        {"no meta", {Algo(), Platform(), Framework()}, 0x80, false,
+        {"no meta",
+         {Algo(), Platform(), Framework()},
+         0x80,
+         false,
          "Not all required sub-packets present. Expect mask 0x8e, got 0xe!"},
-        {"framework 1.2", {Meta(), Algo(), Framework(1, 2), Platform()}, 0x08, false,
+        {"framework 1.2",
+         {Meta(), Algo(), Framework(1, 2), Platform()},
+         0x08,
+         false,
          "[FWK] : Config version mismatch! Expected 1.1, got 1.2"},
-        {"deprecated and gesture ids", {Meta(), Algo(), Platform(), SubPacket(KYT_SUBPKT_ID_SRE, {Entry::U32(1, 1)}),
-          SubPacket(KYT_SUBPKT_ID_AUE, {Entry::U32(1, 1)}), Framework()}, 0, true,
+        {"deprecated and gesture ids",
+         {Meta(), Algo(), Platform(), SubPacket(KYT_SUBPKT_ID_SRE, {Entry::U32(1, 1)}),
+          SubPacket(KYT_SUBPKT_ID_AUE, {Entry::U32(1, 1)}), Framework()},
+         0,
+         true,
          "[FWK] : deprecated configuration data!"},
     };
     for (Case& c : cases) {
@@ -43,7 +52,8 @@ TEST_F(FwkTest, SetParamsTable) {
 TEST_F(FwkTest, RefusedFrameworkSubPacketStopsTheDispatchAndKeepsTheRecord) {
     ASSERT_EQ(KYT_S_SUCCESS, Kyt_Open(nullptr, &h_));
     uint32_t mask = 0;
-    ASSERT_EQ(KYT_S_SUCCESS, Apply(Blob({Meta(), Algo(), Platform(), Framework(1, 1, 1500)}), &mask));
+    ASSERT_EQ(KYT_S_SUCCESS,
+              Apply(Blob({Meta(), Algo(), Platform(), Framework(1, 1, 1500)}), &mask));
     ASSERT_EQ(1500, B()->sFwkConfig.sGeneralConfig.nActiveIdleTime);
     const int platformCalls = afe_double::Calls("afe_hal_set_config:platform");
 
@@ -57,7 +67,8 @@ TEST_F(FwkTest, RefusedFrameworkSubPacketStopsTheDispatchAndKeepsTheRecord) {
     // Out of range is reported and not stored; two sub-packets apply in order.
     ASSERT_EQ(KYT_S_SUCCESS,
               Apply(Blob({Meta(), Algo(), Platform(), Framework(1, 1, 5000),
-                          SubPacket(KYT_SUBPKT_ID_FRAMEWORK, {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x101, 9)})}),
+                          SubPacket(KYT_SUBPKT_ID_FRAMEWORK,
+                                    {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x101, 9)})}),
                     &mask));
     EXPECT_EQ(0u, mask);
     EXPECT_EQ(1500, B()->sFwkConfig.sGeneralConfig.nActiveIdleTime);

@@ -37,8 +37,9 @@ TEST_F(FramesTest, LiftReportIsQueuedOnceUnlessLogging) {
         if (logging) {
             LoggingOn();
         }
-        const vrex_output_type reports[] = {Report(1), Report(2), Report(0), Report(0), Report(0),
-                                            Report(0, false, 1), Report(0), Report(0, true), Report(0)};
+        const vrex_output_type reports[] = {Report(1), Report(2),       Report(0),
+                                            Report(0), Report(0),       Report(0, false, 1),
+                                            Report(0), Report(0, true), Report(0)};
         uint32_t id = 1;
         for (const vrex_output_type& r : reports) {
             ProcessReport(id++, r);
@@ -50,7 +51,8 @@ TEST_F(FramesTest, LiftReportIsQueuedOnceUnlessLogging) {
         // Touches, the lift report, a button, its lift; a wholly dropped
         // report changes nothing.
         const std::vector<uint32_t> expected =
-            logging ? std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9} : std::vector<uint32_t>{1, 2, 3, 6, 7};
+            logging ? std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}
+                    : std::vector<uint32_t>{1, 2, 3, 6, 7};
         EXPECT_EQ(expected, ids);
         TearDown();
     }
@@ -65,7 +67,9 @@ TEST_F(FramesTest, FullQueueDropsTouchesAndTheLiftReportReplacesTheNewest) {
     EXPECT_EQ(10u, Events());
     EXPECT_EQ(10u, LogFree());
     ProcessReport(11, Report(1));
-    EXPECT_EQ(1u, LogCount("[HAL] : KytThread_ExecuteGetFrame() : Dropping frame 11, client not ready !!!"));
+    EXPECT_EQ(
+        1u,
+        LogCount("[HAL] : KytThread_ExecuteGetFrame() : Dropping frame 11, client not ready !!!"));
     ProcessReport(12, Report(0));
     EXPECT_EQ(1u, LogCount("Finger lift event successfully pushed into event Q!"));
     EXPECT_EQ(10u, Events());
@@ -186,10 +190,11 @@ TEST_F(FramesTest, ClientGetsActiveFramesButNotNoiseSensingFrames) {
 
 // Runs Kyt_Stop on its own thread.
 struct AsyncStop {
-    explicit AsyncStop(kytHandle h) : t([this, h] {
-        result = Kyt_Stop(h);
-        done = true;
-    }) {}
+    explicit AsyncStop(kytHandle h)
+        : t([this, h] {
+              result = Kyt_Stop(h);
+              done = true;
+          }) {}
     ~AsyncStop() {
         if (t.joinable()) {
             t.join();
@@ -284,7 +289,9 @@ TEST_F(FramesTest, EventsAreNotQueuedOutsideStarted) {
     B()->mState = STATE_STOPPED;
     MM_CriticalSection_Leave(B()->mStateLock);
     ProcessReport(1, Report(1));
-    EXPECT_EQ(1u, LogCount("[HAL] : KytThread_ExecuteGetFrame() : Dropping frame 1, device in state 4..."));
+    EXPECT_EQ(
+        1u,
+        LogCount("[HAL] : KytThread_ExecuteGetFrame() : Dropping frame 1, device in state 4..."));
     EXPECT_EQ(0u, Events());
     MM_CriticalSection_Enter(B()->mStateLock);
     B()->mState = STATE_STARTED;
@@ -305,7 +312,9 @@ TEST_F(FramesTest, PerFramePathAllocatesNothing) {
     ASSERT_LT(0u, before.nNumHeaps);  // tracking is on
     for (uint32_t id = 2; id < 600; ++id) {
         const int kind = (int)(id % 4);
-        ProcessReport(id, kind == 0 ? Report(0) : kind == 3 ? Report(0, true) : Report((int)(id % 10) + 1));
+        ProcessReport(id, kind == 0   ? Report(0)
+                          : kind == 3 ? Report(0, true)
+                                      : Report((int)(id % 10) + 1));
         while (Events() > 0) {
             Fetch();
         }

@@ -48,7 +48,7 @@ inline afe_double::Frame Active(uint32_t id, uint32_t notify = 0) {
 }
 
 class FramesTest : public FwkTest {
-protected:
+  protected:
     // Hands one frame over and waits until the thread has given it back.
     void Process(const afe_double::Frame& f) {
         ASSERT_TRUE(afe_double::Deliver(f));
@@ -110,14 +110,16 @@ protected:
     }
     std::vector<uint8_t> HostReadBuffer(int i) const {
         std::vector<uint8_t> b(BufSize());
-        EXPECT_EQ(0, zipcall_hooks_host_read(Vapps() + (uint64_t)i * BufSize(), b.data(), b.size()));
+        EXPECT_EQ(0,
+                  zipcall_hooks_host_read(Vapps() + (uint64_t)i * BufSize(), b.data(), b.size()));
         return b;
     }
     void LoggingOn() { ASSERT_EQ(KYT_S_SUCCESS, Kyt_ToggleLogging(h_, 1)); }
 };
 
 inline uint32_t Le32(const std::vector<uint8_t>& b, size_t off) {
-    return (uint32_t)b[off] | (uint32_t)b[off + 1] << 8 | (uint32_t)b[off + 2] << 16 | (uint32_t)b[off + 3] << 24;
+    return (uint32_t)b[off] | (uint32_t)b[off + 1] << 8 | (uint32_t)b[off + 2] << 16 |
+           (uint32_t)b[off + 3] << 24;
 }
 
 }  // namespace fwk

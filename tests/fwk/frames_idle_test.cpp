@@ -57,7 +57,7 @@ TEST_F(FramesTest, IdleScanQueuesAnEventWithOrWithoutLogging) {
     EXPECT_EQ(10u, Le32(p, 12 + 8 + 8));  // frame id in the common part
     const size_t a9 = 12 + Le32(p, 16);
     EXPECT_EQ(0xA900u, Le32(p, a9));
-    EXPECT_EQ(1u, Le32(p, a9 + 8));  // AFE parameters first
+    EXPECT_EQ(1u, Le32(p, a9 + 8));   // AFE parameters first
     EXPECT_EQ(2u, Le32(p, a9 + 56));  // a frame of type 64
     EXPECT_EQ(8u + 76u, Le32(p, a9 + 60));
     // Idle scans are queued whatever the state.
@@ -76,7 +76,9 @@ TEST_F(FramesTest, TouchToWakeOutputReachesTheClient) {
     struct Case {
         uint16_t kind;
         bool feed;
-    } cases[] = {{AUE_DATA_DOUBLE_TAP, false}, {AUE_DATA_GESTURE_STROKES, true}, {AUE_DATA_GESTURE_ERROR, true}};
+    } cases[] = {{AUE_DATA_DOUBLE_TAP, false},
+                 {AUE_DATA_GESTURE_STROKES, true},
+                 {AUE_DATA_GESTURE_ERROR, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "data type " << c.kind);
         SetUp();
@@ -183,7 +185,7 @@ TEST_F(FramesTest, TestFramesAreLoggedOnlyIntoFreeBuffers) {
     EXPECT_EQ(10u, Events());
     EXPECT_EQ(10, BufferOf(B()->sCurrentTouchEvent));
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(before[i], HostReadBuffer(i)) << "buffer " << i;
+        EXPECT_EQ(before[static_cast<size_t>(i)], HostReadBuffer(i)) << "buffer " << i;
     }
     const std::vector<uint8_t> pkt = HostReadBuffer(10);
     EXPECT_EQ(0xA000u, Le32(pkt, 0));
@@ -201,7 +203,7 @@ TEST_F(FramesTest, TestFramesAreLoggedOnlyIntoFreeBuffers) {
     t.frameId = 51;
     Process(t);
     for (int i = 0; i < 20; ++i) {
-        EXPECT_EQ(before[i], HostReadBuffer(i)) << "buffer " << i;
+        EXPECT_EQ(before[static_cast<size_t>(i)], HostReadBuffer(i)) << "buffer " << i;
     }
     EXPECT_FALSE(B()->sCurrentTouchEvent.sLogInfoPresent);
     SetSubState(SUB_STATE_ACTIVE);

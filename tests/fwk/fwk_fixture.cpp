@@ -9,17 +9,29 @@ namespace fwk {
 using cfgpkt::Entry;
 using cfgpkt::SubPacket;
 
-SubPacket Meta() { return cfgpkt::MetaSubPacket(1, 0); }
-SubPacket Algo(uint32_t marker) { return SubPacket(KYT_SUBPKT_ID_ALGO, {Entry::U32(1, marker)}); }
-SubPacket Platform() { return SubPacket(KYT_SUBPKT_ID_PLATFORM, {Entry::U32(1, 1)}); }
-SubPacket Framework(uint32_t major, uint32_t minor, int32_t idle) {
-    return SubPacket(KYT_SUBPKT_ID_FRAMEWORK,
-                     {Entry::U32(0, major), Entry::U32(1, minor), Entry::I32(0x100, idle), Entry::I32(0x101, 7)});
+SubPacket Meta() {
+    return cfgpkt::MetaSubPacket(1, 0);
 }
-cfgpkt::Bytes Blob(std::vector<SubPacket> subs) { return cfgpkt::Blob({cfgpkt::Packet(std::move(subs))}).Build(); }
-cfgpkt::Bytes FullBlob() { return Blob({Meta(), Algo(), Platform(), Framework()}); }
+SubPacket Algo(uint32_t marker) {
+    return SubPacket(KYT_SUBPKT_ID_ALGO, {Entry::U32(1, marker)});
+}
+SubPacket Platform() {
+    return SubPacket(KYT_SUBPKT_ID_PLATFORM, {Entry::U32(1, 1)});
+}
+SubPacket Framework(uint32_t major, uint32_t minor, int32_t idle) {
+    return SubPacket(KYT_SUBPKT_ID_FRAMEWORK, {Entry::U32(0, major), Entry::U32(1, minor),
+                                               Entry::I32(0x100, idle), Entry::I32(0x101, 7)});
+}
+cfgpkt::Bytes Blob(std::vector<SubPacket> subs) {
+    return cfgpkt::Blob({cfgpkt::Packet(std::move(subs))}).Build();
+}
+cfgpkt::Bytes FullBlob() {
+    return Blob({Meta(), Algo(), Platform(), Framework()});
+}
 
-size_t LogCount(const char* needle) { return dak_hook_log_count(needle); }
+size_t LogCount(const char* needle) {
+    return dak_hook_log_count(needle);
+}
 
 void FwkTest::SetUp() {
     afe_double::Reset();
@@ -77,12 +89,19 @@ void FwkTest::SetSubState(SubStateType s) {
     MM_CriticalSection_Leave(B()->mStateLock);
 }
 
-uint32_t FwkTest::FreeBuffers() const { return BQ_GetFreeBufferCount(&B()->mMMapBufferQ); }
-uint32_t FwkTest::FreeRecords() const { return BQ_GetFreeBufferCount(&B()->mHalFrameDataBufferQ); }
-uint32_t FwkTest::Queued() const { return BQ_GetActiveBufferCount(&B()->mHALKYTThreadBufferQ); }
+uint32_t FwkTest::FreeBuffers() const {
+    return BQ_GetFreeBufferCount(&B()->mMMapBufferQ);
+}
+uint32_t FwkTest::FreeRecords() const {
+    return BQ_GetFreeBufferCount(&B()->mHalFrameDataBufferQ);
+}
+uint32_t FwkTest::Queued() const {
+    return BQ_GetActiveBufferCount(&B()->mHALKYTThreadBufferQ);
+}
 
 void FwkTest::AwaitGetters(int n) const {
-    rovo_hook_signal_await_waiters(&static_cast<MM_SignalQ*>(B()->mTouchEventSignalQ)->mSignalHdl, n);
+    rovo_hook_signal_await_waiters(&static_cast<MM_SignalQ*>(B()->mTouchEventSignalQ)->mSignalHdl,
+                                   n);
 }
 
 }  // namespace fwk

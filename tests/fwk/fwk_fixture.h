@@ -24,7 +24,7 @@ cfgpkt::Bytes FullBlob();
 size_t LogCount(const char* needle);
 
 class FwkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

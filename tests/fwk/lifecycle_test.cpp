@@ -171,7 +171,8 @@ TEST_F(FwkTest, FailedInitIsUndoneAndCanBeRetried) {
          "[FWK] : Kyt_ComponentInit() : Thread creation failed"},
         {"afe open", [] { afe_double::Fail("afe_hal_open", AFE_HAL_EIO); },
          "[FWK] : Kyt_Init() : KytAfe_Init failed"},
-        {"algo", [] { vrex_double::FailNext("vrex_init"); }, "[FWK] : Kyt_Init() : KytAlgo_Init failed"},
+        {"algo", [] { vrex_double::FailNext("vrex_init"); },
+         "[FWK] : Kyt_Init() : KytAlgo_Init failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

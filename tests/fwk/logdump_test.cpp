@@ -11,7 +11,9 @@
 
 namespace {
 
-bool has(const std::string& text, const char* needle) { return text.find(needle) != std::string::npos; }
+bool has(const std::string& text, const char* needle) {
+    return text.find(needle) != std::string::npos;
+}
 
 struct Packets {
     vrex_output_type out{};
@@ -69,7 +71,8 @@ struct Packets {
         iw.pGestureInfo = &gesture;
         std::vector<uint8_t> b(8192);
         uint16_t n = 0;
-        EXPECT_EQ(KYT_S_SUCCESS, kyt_writeLogPkt_IdleTTWLogging(reinterpret_cast<int8_t*>(b.data()), &iw, &n));
+        EXPECT_EQ(KYT_S_SUCCESS,
+                  kyt_writeLogPkt_IdleTTWLogging(reinterpret_cast<int8_t*>(b.data()), &iw, &n));
         b.resize(n);
         return b;
     }
@@ -101,7 +104,8 @@ TEST(LogDump, ReadsEveryKindOfPacket) {
     EXPECT_TRUE(has(t, "area 33")) << t;
     EXPECT_TRUE(has(t, "sub-packet 0xA200 AFE data (flat)")) << t;
     EXPECT_TRUE(has(t, "burst freq 250")) << t;
-    EXPECT_TRUE(has(t, "mutual frame (type 2): 128 bytes, 64 samples, min -5 max 58, first: -5 -4")) << t;
+    EXPECT_TRUE(has(t, "mutual frame (type 2): 128 bytes, 64 samples, min -5 max 58, first: -5 -4"))
+        << t;
     EXPECT_TRUE(has(t, "baseline: 128 bytes, 64 samples, min 7 max 7")) << t;
 
     std::vector<uint8_t> idle = p.Idle();

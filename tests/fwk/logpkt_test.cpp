@@ -11,9 +11,12 @@
 namespace {
 
 uint32_t u32(const std::vector<uint8_t>& b, size_t off) {
-    return (uint32_t)b[off] | (uint32_t)b[off + 1] << 8 | (uint32_t)b[off + 2] << 16 | (uint32_t)b[off + 3] << 24;
+    return (uint32_t)b[off] | (uint32_t)b[off + 1] << 8 | (uint32_t)b[off + 2] << 16 |
+           (uint32_t)b[off + 3] << 24;
 }
-uint16_t u16(const std::vector<uint8_t>& b, size_t off) { return (uint16_t)(b[off] | b[off + 1] << 8); }
+uint16_t u16(const std::vector<uint8_t>& b, size_t off) {
+    return (uint16_t)(b[off] | b[off + 1] << 8);
+}
 
 AfeMemoryMappedBufferType absent() {
     AfeMemoryMappedBufferType m;
@@ -22,7 +25,7 @@ AfeMemoryMappedBufferType absent() {
 }
 
 class LogPktTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dak_hook_log_clear();
         memset(&out_, 0, sizeof(out_));
@@ -51,7 +54,8 @@ protected:
     kytStatus Write(bool idle = false) {
         size_ = 0;
         int8_t* p = reinterpret_cast<int8_t*>(buf_.data());
-        return idle ? kyt_writeLogPkt_IdleTTWLogging(p, &w_, &size_) : kyt_writeLogPkt(p, &w_, &size_);
+        return idle ? kyt_writeLogPkt_IdleTTWLogging(p, &w_, &size_)
+                    : kyt_writeLogPkt(p, &w_, &size_);
     }
 
     // Offset of the sub-packet with `tag` after the container header.
@@ -98,7 +102,10 @@ TEST_F(LogPktTest, CommonSubPacketLengthByTouchesAndOffsetUse) {
         int touches;
         bool useOffset;
         uint32_t len;
-    } cases[] = {{0, false, 116}, {0, true, 324}, {3, false, 116 + 3 * 72}, {14, false, 116 + 10 * 72},
+    } cases[] = {{0, false, 116},
+                 {0, true, 324},
+                 {3, false, 116 + 3 * 72},
+                 {14, false, 116 + 10 * 72},
                  {-2, false, 116}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.touches << " touches, offsets " << c.useOffset);
@@ -139,7 +146,7 @@ TEST_F(LogPktTest, CommonSubPacketFields) {
     EXPECT_EQ(3u, u32(buf_, t));
     EXPECT_EQ(72u, u32(buf_, t + 4));
     EXPECT_EQ(4u, u32(buf_, t + 8));  // output frames
-    for (int f = 0; f < 4; ++f) {
+    for (uint32_t f = 0; f < 4; ++f) {
         EXPECT_EQ((uint32_t)(100 * f + 1), u32(buf_, t + 12 + 8 * f));
         EXPECT_EQ((uint32_t)(200 * f + 1), u32(buf_, t + 16 + 8 * f));
     }
@@ -154,7 +161,7 @@ TEST_F(LogPktTest, CommonSubPacketFields) {
     const size_t ux = 116 + 144 - 28;
     EXPECT_EQ(14u, u32(buf_, ux));
     const uint32_t flags[5] = {1, 0, 1, 0, 1};
-    for (int i = 0; i < 5; ++i) {
+    for (uint32_t i = 0; i < 5; ++i) {
         EXPECT_EQ(flags[i], u32(buf_, ux + 8 + 4 * i));
     }
 }
@@ -209,17 +216,21 @@ TEST_F(LogPktTest, RegionRecords) {
     EXPECT_EQ(0, memcmp(out.data() + 12, src + 3, 5));
 
     // All nine, in packet order with their tags.
-    AfeOffsetSizeType* all[] = {&t.Region2D.PrimaryCapWithBackgroundNoise, &t.Region2D.ConcurrentSelfCapRx,
-                                &t.Region2D.ConcurrentSelfCapTx,           &t.Region2D.PartialScan,
-                                &t.Buttons.PrimaryCap,                     &t.Buttons.BackgroundNoise,
-                                &t.Buttons.ConcurrentSelfCapRx,            &t.Buttons.ConcurrentSelfCapTx,
+    AfeOffsetSizeType* all[] = {&t.Region2D.PrimaryCapWithBackgroundNoise,
+                                &t.Region2D.ConcurrentSelfCapRx,
+                                &t.Region2D.ConcurrentSelfCapTx,
+                                &t.Region2D.PartialScan,
+                                &t.Buttons.PrimaryCap,
+                                &t.Buttons.BackgroundNoise,
+                                &t.Buttons.ConcurrentSelfCapRx,
+                                &t.Buttons.ConcurrentSelfCapTx,
                                 &t.Buttons.PartialScan};
     for (int i = 0; i < 9; ++i) {
         *all[i] = {(int16_t)(4 * i), 4};
     }
     ASSERT_EQ(9u * 16u, kyt_fillAfeEntry(dst, src, t, sizeof(src), 256));
     const uint32_t tags[9] = {1, 2, 3, 9, 5, 6, 7, 8, 10};
-    for (int i = 0; i < 9; ++i) {
+    for (uint32_t i = 0; i < 9; ++i) {
         EXPECT_EQ(tags[i], u32(out, 16 * i));
         EXPECT_EQ((uint32_t)(4 * i), out[16 * i + 12]);
     }
@@ -398,7 +409,8 @@ TEST_F(LogPktTest, NeverWritesPastItsBuffer) {
 TEST_F(LogPktTest, RefusesAMissingAlgorithmOutputAndTagsUnknownFrameTypes) {
     w_.pAlgoOutput = nullptr;
     size_ = 1234;
-    EXPECT_EQ(KYT_S_EBADPARAM, kyt_writeLogPkt(reinterpret_cast<int8_t*>(buf_.data()), &w_, &size_));
+    EXPECT_EQ(KYT_S_EBADPARAM,
+              kyt_writeLogPkt(reinterpret_cast<int8_t*>(buf_.data()), &w_, &size_));
     EXPECT_EQ(1234u, size_);
     EXPECT_EQ(0xEEu, buf_[0]);
     EXPECT_EQ(1u, dak_hook_log_count("[FWK] : kyt_writeLogPkt() : Invalid input parameters!"));

@@ -7,7 +7,7 @@ namespace fwk {
 namespace {
 
 class LogRingTest : public FramesTest {
-protected:
+  protected:
     // Holds buffers as if the host had them, to reach the no-free path.
     void ForceHeld(uint32_t mask) {
         MM_CriticalSection_Enter(B()->sLogging.mLogBufferLock);
@@ -146,7 +146,8 @@ TEST_F(LogRingTest, SwitchRules) {
     EXPECT_EQ(KYT_S_EFAIL, Kyt_ToggleLogging(h_, 0));  // already off
     EXPECT_EQ(KYT_S_SUCCESS, Kyt_ToggleLogging(h_, 1));
     EXPECT_EQ(KYT_S_EFAIL, Kyt_ToggleLogging(h_, 1));
-    EXPECT_EQ(1u, LogCount("Logging already in correct state! Doing nothing! Current:1, Requested:1"));
+    EXPECT_EQ(1u,
+              LogCount("Logging already in correct state! Doing nothing! Current:1, Requested:1"));
     EXPECT_TRUE(h_->sLoggingEnabled_uImg);
 
     // Off while the host holds buffers: they stay counted as held.

@@ -273,7 +273,8 @@ TEST_F(MemoryTest, ConcurrentAllocationsKeepTheCountersExact) {
             std::vector<void*> mine;
             for (int i = 0; i < 200; ++i) {
                 void* p = MM_malloc(static_cast<size_t>(1 + i % 40),
-                                    t % 2 ? "touch/aue/w.cpp" : "touch/tafe/w.cpp", i);
+                                    t % 2 ? "touch/aue/w.cpp" : "touch/tafe/w.cpp",
+                                    static_cast<size_t>(i));
                 ASSERT_NE(p, nullptr);
                 memset(p, 0x5A, static_cast<size_t>(1 + i % 40));
                 mine.push_back(p);

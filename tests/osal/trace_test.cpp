@@ -55,7 +55,7 @@ TEST_F(TraceTest, RecordWordsGoToTheRingOfTheirKind) {
 
     Dump d;
     ASSERT_EQ(d.run(), 28736u);
-    for (size_t w : {0, 4, 12, 20}) {
+    for (size_t w : {size_t{0}, size_t{4}, size_t{12}, size_t{20}}) {
         EXPECT_EQ(d.b(w), 1u) << w;
         EXPECT_EQ(d.i(w), 1u) << w;
     }

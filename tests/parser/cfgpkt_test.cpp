@@ -13,29 +13,33 @@ namespace {
 TEST(CfgPkt, BuildsTheWireLayoutByteForByte) {
     Blob b({Packet({SubPacket(0x6174656D, {Entry::U32(0x010203, 0xAABBCCDD)})})});
     const Bytes want = {
-        0x49, 0x6D, 0x54, 0x63,                          // magic
-        0x43, 0x66, 0x67, 0x50, 0, 0, 0, 0, 32, 0, 0, 0,  // "CfgP", number 0, size 12 + 20
-        0x6D, 0x65, 0x74, 0x61, 20, 0, 0, 0,              // "meta", size 8 + 12
-        0x03, 0x02, 0x01, 0x01, 12, 0, 0, 0,              // ID, UINT32, size
+        0x49, 0x6D, 0x54, 0x63,                            // magic
+        0x43, 0x66, 0x67, 0x50, 0,  0, 0, 0, 32, 0, 0, 0,  // "CfgP", number 0, size 12 + 20
+        0x6D, 0x65, 0x74, 0x61, 20, 0, 0, 0,               // "meta", size 8 + 12
+        0x03, 0x02, 0x01, 0x01, 12, 0, 0, 0,               // ID, UINT32, size
         0xDD, 0xCC, 0xBB, 0xAA,
     };
     EXPECT_EQ(want, b.Build());
-    Bytes nested = cfgpkt::EntryBytes({Entry::Map(1, {Entry::I16(2, -2), Entry::Array(3, {Entry::U8(0, 9)})})});
+    Bytes nested = cfgpkt::EntryBytes(
+        {Entry::Map(1, {Entry::I16(2, -2), Entry::Array(3, {Entry::U8(0, 9)})})});
     EXPECT_EQ(8u + 10u + 8u + 9u, nested.size());
     EXPECT_EQ(35u, nested[4]);
 }
 
 TEST(CfgPkt, DumpListsPacketsSubPacketsAndEntries) {
-    Blob b({Packet({cfgpkt::MetaSubPacket(1, 1, 0, 0, 0, "demo"),
-                    SubPacket(0xC100, {Entry::Map(5, {Entry::I32(6, -7), Entry::Array(7, {Entry::Float(0, 0.5f)})})})}),
-            Packet({}, 0xB000)});
+    Blob b(
+        {Packet({cfgpkt::MetaSubPacket(1, 1, 0, 0, 0, "demo"),
+                 SubPacket(0xC100, {Entry::Map(5, {Entry::I32(6, -7),
+                                                   Entry::Array(7, {Entry::Float(0, 0.5f)})})})}),
+         Packet({}, 0xB000)});
     Bytes bytes = b.Build();
     cfgpkt::DumpResult r = cfgpkt::Dump(bytes.data(), bytes.size());
     EXPECT_TRUE(r.ok) << r.text;
-    for (const char* want : {"packet 0: id 0x50676643 \"CfgP\"", "subpacket 0: id 0x6174656d \"meta\"",
-                             "entry id 0x9 type STRING size 12", "\"demo\" (4 chars)", "entry id 0x5 type MAP",
-                             "entry id 0x6 type INT32 size 12 @+", ": -7", "type FLOAT size 12", ": 0.5",
-                             "packet 1: id 0xb000", "skipped"}) {
+    for (const char* want :
+         {"packet 0: id 0x50676643 \"CfgP\"", "subpacket 0: id 0x6174656d \"meta\"",
+          "entry id 0x9 type STRING size 12", "\"demo\" (4 chars)", "entry id 0x5 type MAP",
+          "entry id 0x6 type INT32 size 12 @+", ": -7", "type FLOAT size 12", ": 0.5",
+          "packet 1: id 0xb000", "skipped"}) {
         EXPECT_NE(std::string::npos, r.text.find(want)) << want << "\n" << r.text;
     }
 }

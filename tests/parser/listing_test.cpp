@@ -11,7 +11,7 @@ using cfgpkt::SubPacket;
 namespace {
 
 class ListingTest : public ParserLogTest {
-protected:
+  protected:
     void TearDown() override {
         if (handle != nullptr) ParserDestroyInstance(handle);
     }
@@ -41,7 +41,8 @@ TEST_F(ListingTest, OneSubPacketRowPointsBehindItsHeader) {
 }
 
 TEST_F(ListingTest, ForeignPacketsAreSkippedAndLaterOnesListed) {
-    Blob b({Packet({SubPacket(0x1111)}, 0xB000), Packet({SubPacket(0x2222), SubPacket(0x3333)}, 0xA000),
+    Blob b({Packet({SubPacket(0x1111)}, 0xB000),
+            Packet({SubPacket(0x2222), SubPacket(0x3333)}, 0xA000),
             Packet({SubPacket(0x4444, {Entry::U8(1, 1)})})});
     b.trailer = {1, 2, 3, 4, 5};  // fewer than a header's bytes: skipped
     ASSERT_EQ(PARSER_STATUS_SUCCESS, List(b.Build()));
@@ -56,7 +57,8 @@ TEST_F(ListingTest, ForeignPacketsAreSkippedAndLaterOnesListed) {
 
 TEST_F(ListingTest, FiftyRowsAtMostThenBufFull) {
     std::vector<SubPacket> many;
-    for (uint32_t i = 0; i < 51; i++) many.emplace_back(0x100 + i, std::vector<Entry>{Entry::U32(0, i)});
+    for (uint32_t i = 0; i < 51; i++)
+        many.emplace_back(0x100 + i, std::vector<Entry>{Entry::U32(0, i)});
     Blob b({Packet(many), Packet({SubPacket(0x9999)})});
     ASSERT_EQ(PARSER_STATUS_BUFFULL, List(b.Build()));
     ASSERT_EQ(50u, count);
@@ -93,8 +95,10 @@ TEST_F(ListingTest, BrokenBlobsFailWithoutReadingPastTheEnd) {
         {"bad magic", badMagic.Build(), "parser: unable to parse configuration (1)!!"},
         {"only two bytes", Bytes{0x49, 0x6D}, "parser: unable to parse configuration (1)!!"},
         {"sub-packet of size 7", withSubSize(7), "parser: unable to parse configuration (1)!!"},
-        {"sub-packet size near 2^32", withSubSize(0xFFFFFFF8u), "parser: unable to parse configuration (1)!!"},
-        {"sub-packet one byte longer than its packet", withSubSize(21), "parser: unable to parse configuration (1)!!"},
+        {"sub-packet size near 2^32", withSubSize(0xFFFFFFF8u),
+         "parser: unable to parse configuration (1)!!"},
+        {"sub-packet one byte longer than its packet", withSubSize(21),
+         "parser: unable to parse configuration (1)!!"},
         {"packet size near 2^32", hugePkt.Build(), "parser: Unexpected size: -8\n"},
         {"packet size below its header", shortPkt.Build(), "parser: Unexpected size: 11\n"},
         {"packet longer than the blob", longPkt.Build(), "parser: Unexpected size: 64\n"},
@@ -115,7 +119,8 @@ TEST_F(ListingTest, InputChecks) {
     uint8_t byte = 0;
     void* h = nullptr;
     EXPECT_EQ(PARSER_STATUS_INVHANDLE, ParserCreateInstance(nullptr, &byte, 1));
-    EXPECT_EQ(PARSER_STATUS_BADINPUT, ParserCreateInstance(&h, &byte, 0)) << "a blob needs its length";
+    EXPECT_EQ(PARSER_STATUS_BADINPUT, ParserCreateInstance(&h, &byte, 0))
+        << "a blob needs its length";
     EXPECT_EQ(PARSER_STATUS_BADINPUT, ParserCreateInstance(&h, nullptr, 8));
     EXPECT_EQ(nullptr, h);
 

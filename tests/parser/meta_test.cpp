@@ -8,7 +8,7 @@ using cfgpkt::Entry;
 namespace {
 
 class MetaTest : public ParserLogTest {
-protected:
+  protected:
     uint8_t Set(const cfgpkt::SubPacket& sub) {
         Bytes payload = cfgpkt::EntryBytes(sub.entries);
         ExactBuffer buf(payload);
@@ -46,7 +46,8 @@ TEST_F(MetaTest, ProjectNameAtAndPastItsCapacity) {
         std::string name(c.length, 'p');
         ASSERT_EQ(0, Set(cfgpkt::SubPacket(cfgpkt::kSubMeta, {Entry::String(9, name)})));
         EXPECT_EQ(c.stored, strnlen(meta.sProjectInfo.project, sizeof meta.sProjectInfo.project));
-        for (size_t i = c.stored; i < sizeof meta.sProjectInfo.project; i++) ASSERT_EQ('\0', meta.sProjectInfo.project[i]);
+        for (size_t i = c.stored; i < sizeof meta.sProjectInfo.project; i++)
+            ASSERT_EQ('\0', meta.sProjectInfo.project[i]);
     }
 }
 
@@ -68,8 +69,9 @@ TEST_F(MetaTest, UnparsablePayloadFails) {
 
 // The whole road: build a blob, list it, apply the meta sub-packet.
 TEST_F(MetaTest, BlobListedAndMetaApplied) {
-    cfgpkt::Blob blob({cfgpkt::Packet({cfgpkt::MetaSubPacket(1, 1, 2, 0, 7, "road"),
-                                       cfgpkt::SubPacket(cfgpkt::kSubFramework, {Entry::U32(0, 1), Entry::U32(1, 1)})})});
+    cfgpkt::Blob blob({cfgpkt::Packet(
+        {cfgpkt::MetaSubPacket(1, 1, 2, 0, 7, "road"),
+         cfgpkt::SubPacket(cfgpkt::kSubFramework, {Entry::U32(0, 1), Entry::U32(1, 1)})})});
     ExactBuffer buf(blob.Build());
     void* h = nullptr;
     ASSERT_EQ(PARSER_STATUS_SUCCESS, ParserCreateInstance(&h, buf.data(), buf.size()));

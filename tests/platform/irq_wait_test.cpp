@@ -9,7 +9,7 @@ namespace platform_test {
 namespace {
 
 class IrqWait : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         rovo_hook_clock_virtual(true, 0);

@@ -54,10 +54,12 @@ inline std::vector<uint32_t> methods_of(const char* driver) {
     return out;
 }
 
-inline bool logged(const char* text, int level = -1) { return dak_hook_log_count(text, level) > 0; }
+inline bool logged(const char* text, int level = -1) {
+    return dak_hook_log_count(text, level) > 0;
+}
 
 class PlatformTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         rovo_hook_fail_disarm_all();
         rovo_hook_clock_virtual(false);

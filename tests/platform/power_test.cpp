@@ -10,7 +10,7 @@ namespace platform_test {
 namespace {
 
 class Power : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         memset(g_sPowerConfigByState, 0, sizeof g_sPowerConfigByState);
@@ -55,7 +55,8 @@ TEST_F(Power, VoteFillsTheRequestAndIslandRequestPicksTheCalls) {
         EXPECT_EQ(r.mips_bw.latency, static_cast<int32_t>(c.latency));
         EXPECT_EQ(island_calls(), c.calls);
     }
-    EXPECT_TRUE(logged("[FWK] : Kyt_SetPowerState: Voted for mcps:9, latency (usec):2, bw (bytes per sec):5", 2));
+    EXPECT_TRUE(logged(
+        "[FWK] : Kyt_SetPowerState: Voted for mcps:9, latency (usec):2, bw (bytes per sec):5", 2));
 }
 
 TEST_F(Power, RefusedVoteGivesMinusOneAndKeepsTheIslandStep) {
@@ -92,7 +93,10 @@ TEST_F(Power, LoadedStatesAreConfiguredAndCastByNumber) {
         EXPECT_EQ(Kyt_ConfigureLoadedPowerState(bad, 1, 1, 1, 1), -1);
         EXPECT_TRUE(dak_hook_log_lines().empty()) << "configuring a bad state is silent";
         EXPECT_EQ(Kyt_SetLoadedPowerState(bad), -1);
-        EXPECT_TRUE(logged(("[FWK] : Kyt_SetLoadedPowerState: Error in requested state: " + std::to_string(bad)).c_str(), 3));
+        EXPECT_TRUE(logged(
+            ("[FWK] : Kyt_SetLoadedPowerState: Error in requested state: " + std::to_string(bad))
+                .c_str(),
+            3));
         EXPECT_TRUE(dak_hook_power_calls().empty());
     }
 }

@@ -24,7 +24,7 @@ uint16_t crc_of(std::vector<uint16_t> words) {
 }
 
 class SimCore : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { chip.reset_state(); }
     void TearDown() override { chip.reset_state(); }
     std::vector<uint8_t> xfer(std::vector<uint8_t> tx) {
@@ -40,9 +40,11 @@ TEST_F(SimCore, CrcIsTheCcittFalseCheck) {
     // not word aligned; check a known word sequence instead.
     EXPECT_EQ(crc_of({}), 0xFFFF);
     uint16_t bytewise = 0xFFFF;
-    for (uint8_t b : {0x31, 0x32, 0x33, 0x34}) {
+    for (uint8_t b : {uint8_t{0x31}, uint8_t{0x32}, uint8_t{0x33}, uint8_t{0x34}}) {
         bytewise ^= static_cast<uint16_t>(b << 8);
-        for (int i = 0; i < 8; ++i) bytewise = static_cast<uint16_t>(bytewise & 0x8000 ? (bytewise << 1) ^ 0x1021 : bytewise << 1);
+        for (int i = 0; i < 8; ++i)
+            bytewise =
+                static_cast<uint16_t>(bytewise & 0x8000 ? (bytewise << 1) ^ 0x1021 : bytewise << 1);
     }
     EXPECT_EQ(crc_of({0x3132, 0x3334}), bytewise);
 }

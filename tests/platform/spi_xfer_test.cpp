@@ -9,7 +9,7 @@ namespace platform_test {
 namespace {
 
 class SpiXfer : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         open_platform();
@@ -47,7 +47,8 @@ TEST_F(SpiXfer, SixByteWriteClocksSixBytesWithNoReceiveArea) {
     // The regions are cleaned before the bus and only over the bytes used.
     bool cleaned = false;
     for (const RovoCacheOp& op : rovo_hook_cache_ops())
-        if (op.addr == touch_get_ctx()->pTxCmdMem && op.op == ROVO_CACHE_CLEAN && op.len == 6) cleaned = true;
+        if (op.addr == touch_get_ctx()->pTxCmdMem && op.op == ROVO_CACHE_CLEAN && op.len == 6)
+            cleaned = true;
     EXPECT_TRUE(cleaned);
 }
 
@@ -63,8 +64,10 @@ TEST_F(SpiXfer, ReadReturnsDataAtOffsetFourFromTheRegisterFile) {
     EXPECT_EQ(x[0].len, 12u);
     EXPECT_TRUE(x[0].has_rx);
     const std::vector<uint8_t> zeros(8, 0);
-    EXPECT_EQ(std::vector<uint8_t>(x[0].tx.begin() + 4, x[0].tx.end()), zeros) << "bytes after the command are zeros";
-    EXPECT_EQ(std::vector<uint8_t>(rx, rx + 4), std::vector<uint8_t>(4, 0)) << "clocked during the header";
+    EXPECT_EQ(std::vector<uint8_t>(x[0].tx.begin() + 4, x[0].tx.end()), zeros)
+        << "bytes after the command are zeros";
+    EXPECT_EQ(std::vector<uint8_t>(rx, rx + 4), std::vector<uint8_t>(4, 0))
+        << "clocked during the header";
     EXPECT_EQ(std::vector<uint8_t>(rx + 4, rx + 8), le({0x1234, 0xABCD}));
 
     // No receive buffer: still clocked into the Rx region, nothing copied.
@@ -78,7 +81,8 @@ TEST_F(SpiXfer, ReadReturnsDataAtOffsetFourFromTheRegisterFile) {
 TEST_F(SpiXfer, TransferAfterSuspendPowersOnFirst) {
     ASSERT_EQ(touch_spi_suspend(), RET_TS_PLATFORM_OK);
     ASSERT_EQ(touch_spi_suspend(), RET_TS_PLATFORM_OK);
-    EXPECT_EQ(methods_of(SPI_DRIVER_NAME), (std::vector<uint32_t>{259})) << "a second suspend makes no call";
+    EXPECT_EQ(methods_of(SPI_DRIVER_NAME), (std::vector<uint32_t>{259}))
+        << "a second suspend makes no call";
     EXPECT_FALSE(spi_drv_hook_instance(kSpiDevice).powered);
     EXPECT_EQ(touch_get_ctx()->bSpiPowered, 0);
 
@@ -122,9 +126,11 @@ TEST_F(SpiXfer, IslandVoteIsWithdrawnOnlyForUseCaseZero) {
         ASSERT_EQ(touch_spi_xfer(frame.data(), frame.size(), nullptr, 0), RET_TS_PLATFORM_OK);
         std::vector<uint32_t> order;
         for (const KdvCall& k : kdv_hook_calls())
-            if (!(k.driver == SPI_DRIVER_NAME && k.method == SPI_M_GET_CALLBACK)) order.push_back(k.method);
+            if (!(k.driver == SPI_DRIVER_NAME && k.method == SPI_M_GET_CALLBACK))
+                order.push_back(k.method);
         if (c.withdrawn) {
-            EXPECT_EQ(order, (std::vector<uint32_t>{288, 260})) << "withdrawn before the bus transfer";
+            EXPECT_EQ(order, (std::vector<uint32_t>{288, 260}))
+                << "withdrawn before the bus transfer";
             EXPECT_EQ(touch_get_ctx()->bVotedIslandMode, 0);
             EXPECT_FALSE(touch_drv_hook_state().island_voted);
         } else {
@@ -157,7 +163,9 @@ TEST_F(SpiXfer, TransferLongerThanTheRegionsIsRefusedBeforeTheBus) {
         chip.clear_access_log();
         dak_hook_log_clear();
         const size_t rx_len = c.rx_len;
-        EXPECT_EQ(touch_spi_xfer(tx.data(), c.tx_len, rx_len <= rx.size() ? rx.data() : nullptr, rx_len), c.result);
+        EXPECT_EQ(
+            touch_spi_xfer(tx.data(), c.tx_len, rx_len <= rx.size() ? rx.data() : nullptr, rx_len),
+            c.result);
         if (c.result == RET_TS_PLATFORM_OK) {
             EXPECT_EQ(spi_drv_hook_bus_transfers(), 1u);
         } else {
@@ -184,11 +192,13 @@ TEST_F(SpiXfer, BusDriverRefusesBuffersOutsideARegion) {
     d.tx_buf = local;
     d.len = sizeof local;
     sTouchDriverCtx* ts = touch_get_ctx();
-    EXPECT_EQ(spi_full_duplex(ts->hSPI, &ts->spiDeviceInfo, &d, 1, nullptr, nullptr, false), SPI_DRV_ERR_BUFFER);
+    EXPECT_EQ(spi_full_duplex(ts->hSPI, &ts->spiDeviceInfo, &d, 1, nullptr, nullptr, false),
+              SPI_DRV_ERR_BUFFER);
     // A region pointer whose length runs past the region's end.
     d.tx_buf = ts->pTxCmdMem + 8;
     d.len = 4096;
-    EXPECT_EQ(spi_full_duplex(ts->hSPI, &ts->spiDeviceInfo, &d, 1, nullptr, nullptr, false), SPI_DRV_ERR_BUFFER);
+    EXPECT_EQ(spi_full_duplex(ts->hSPI, &ts->spiDeviceInfo, &d, 1, nullptr, nullptr, false),
+              SPI_DRV_ERR_BUFFER);
     EXPECT_EQ(spi_drv_hook_bus_transfers(), 0u);
     const auto calls = calls_to(SPI_DRIVER_NAME);
     ASSERT_FALSE(calls.empty());
@@ -316,7 +326,11 @@ TEST_F(SpiXfer, CallbackThreadDeliversAsynchronousCompletions) {
     int token = 0;
     // A record without a function is skipped, the next one is delivered.
     spi_drv_hook_post_callback(nullptr, 1, nullptr);
-    spi_drv_hook_post_callback([](uint32_t status, void* ctxt) { done->set_value({status, ctxt}); }, 3, &token);
+    spi_drv_hook_post_callback(
+        [](uint32_t status, void* ctxt) {
+            done->set_value({status, ctxt});
+        },
+        3, &token);
     const auto got = p.get_future().get();
     EXPECT_EQ(got.first, 3u);
     EXPECT_EQ(got.second, &token);

@@ -36,14 +36,29 @@ TEST_F(PlatformDriver, EachMethodCarriesItsNumberFirstWordAndArgumentOrder) {
         {"gpio_set", [&] { return touch_gpio_set(7, pc, 1); }, 265, 0, 3, {7, none, 1}},
         {"gpio_get", [&] { return touch_gpio_get(kIrqGpio, pc, &level); }, 266, 0, 3, {kIrqGpio}},
         {"irq_open", [&] { return touch_irq_open(kIrqGpio, 2); }, 267, 0, 2, {kIrqGpio, 2}},
-        {"irq_open_uimg", [&] { return touch_irq_open_uimg(kIrqGpio, 3); }, 267, 0, 2, {kIrqGpio, 3}},
+        {"irq_open_uimg",
+         [&] { return touch_irq_open_uimg(kIrqGpio, 3); },
+         267,
+         0,
+         2,
+         {kIrqGpio, 3}},
         {"irq_enable", [&] { return touch_irq_enable(kIrqGpio); }, 269, 0, 1, {kIrqGpio}},
         {"irq_disable", [&] { return touch_irq_disable(kIrqGpio); }, 270, 0, 1, {kIrqGpio}},
         {"irq_close", [&] { return touch_irq_close(kIrqGpio); }, 268, 0, 1, {kIrqGpio}},
         {"irq_stop", [&] { return touch_irq_stop(); }, 302, 0, 0, {}},
         {"irq2_stop", [&] { return touch_irq2_stop(); }, 306, 0, 0, {}},
-        {"irq2_wait", [&] { return static_cast<eTouchAfeErr>(touch_irq2_wait() != 2); }, 305, 0, 0, {}},
-        {"timer_wait", [&] { return static_cast<eTouchAfeErr>(touch_timer_wait()); }, 307, 0, 0, {}},
+        {"irq2_wait",
+         [&] { return static_cast<eTouchAfeErr>(touch_irq2_wait() != 2); },
+         305,
+         0,
+         0,
+         {}},
+        {"timer_wait",
+         [&] { return static_cast<eTouchAfeErr>(touch_timer_wait()); },
+         307,
+         0,
+         0,
+         {}},
         {"olx_open", [&] { return touch_olx_open(3, "touch_vdd"); }, 272, 0, 2, {3}},
         {"olx_set", [&] { return touch_olx_set(3, 2); }, 274, 0, 2, {3, 2}},
         {"olx_close", [&] { return touch_olx_close(3); }, 273, 0, 1, {3}},
@@ -57,15 +72,38 @@ TEST_F(PlatformDriver, EachMethodCarriesItsNumberFirstWordAndArgumentOrder) {
         {"timer_stop", [&] { return touch_timer_stop(1); }, 281, 0, 1, {1}},
         {"timer_close", [&] { return touch_timer_close(); }, 279, 0, 0, {}},
         {"ztrc_register", [&] { return touch_ztrc_tracer_register(); }, 275, 0, 0, {}},
-        {"ztrc_send", [&] { return touch_ztrc_send_data(kTrace, 0); }, 277, 0, 2,
+        {"ztrc_send",
+         [&] { return touch_ztrc_send_data(kTrace, 0); },
+         277,
+         0,
+         2,
          {reinterpret_cast<rovo_kdv_arg>(kTrace), 0}},
         {"ztrc_unregister", [&] { return touch_ztrc_tracer_unregister(); }, 276, 0, 0, {}},
         {"get_time", [&] { return touch_get_time(&tick); }, 283, 0, 1, {}},
-        {"get_timediff", [&] { return touch_get_timediff(&diff, 10, 19210, T_MSEC); }, 284, 8, 4,
+        {"get_timediff",
+         [&] { return touch_get_timediff(&diff, 10, 19210, T_MSEC); },
+         284,
+         8,
+         4,
          {none, 10, 19210, T_MSEC}},
-        {"file_open", [&] { return touch_file_open("cal.bin", 1, &size, &fd); }, 308, 8, 4, {none, 1}},
-        {"file_write", [&] { return touch_file_write(buf, 4, 0, 0, fd); }, 310, 8, 5, {none, 4, 0, 0}},
-        {"file_read", [&] { return touch_file_read(buf, 4, 0, 0, fd); }, 309, 8, 5, {none, 4, 0, 0}},
+        {"file_open",
+         [&] { return touch_file_open("cal.bin", 1, &size, &fd); },
+         308,
+         8,
+         4,
+         {none, 1}},
+        {"file_write",
+         [&] { return touch_file_write(buf, 4, 0, 0, fd); },
+         310,
+         8,
+         5,
+         {none, 4, 0, 0}},
+        {"file_read",
+         [&] { return touch_file_read(buf, 4, 0, 0, fd); },
+         309,
+         8,
+         5,
+         {none, 4, 0, 0}},
         {"file_close", [&] { return touch_file_close(fd); }, 311, 0, 1, {}},
     };
     for (const Row& r : rows) {
@@ -79,7 +117,9 @@ TEST_F(PlatformDriver, EachMethodCarriesItsNumberFirstWordAndArgumentOrder) {
         EXPECT_EQ(calls[0].word, r.word);
         EXPECT_EQ(calls[0].nargs, r.nargs);
         for (size_t i = 0; i < r.args.size(); ++i)
-            if (r.args[i]) EXPECT_EQ(calls[0].args[i], *r.args[i]) << "argument " << i;
+            if (r.args[i]) {
+                EXPECT_EQ(calls[0].args[i], *r.args[i]) << "argument " << i;
+            }
     }
     // What reached the driver through the by-address arguments.
     EXPECT_EQ(major, 1u);
@@ -184,9 +224,11 @@ TEST_F(PlatformDriver, OpenFailuresAreReportedWithTheirStatus) {
     };
     const std::vector<Case> cases = {
         {"driver missing", [] { kdv_hook_fail_open(TOUCH_DRIVER_NAME, KDV_ERR_NODRIVER, 1); },
-         RET_TS_PLATFORM_EOTHER, "[DRV] : touch_platform_open() : Cannot obtain touch driver's KDV handle!"},
+         RET_TS_PLATFORM_EOTHER,
+         "[DRV] : touch_platform_open() : Cannot obtain touch driver's KDV handle!"},
         {"driver refuses", [] { kdv_hook_fail_method(TOUCH_DRIVER_NAME, 258, 1, 1); },
-         RET_TS_PLATFORM_EOTHER, "[DRV] : touch_platform_open() : KDV invoke of PLATFORM_OPEN method failed!"},
+         RET_TS_PLATFORM_EOTHER,
+         "[DRV] : touch_platform_open() : KDV invoke of PLATFORM_OPEN method failed!"},
         {"island lock", [] { rovo_hook_fail(ROVO_FAIL_MUTEX_INIT, 1); }, RET_TS_PLATFORM_ENOMEM,
          "[DRV] : [TouchAFE] Cannot create island_mutex"},
         {"tx region", [] { rovo_hook_fail(ROVO_FAIL_REGION_CREATE, 1); }, RET_TS_PLATFORM_ENOMEM,
@@ -274,10 +316,12 @@ TEST_F(PlatformDriver, VersionOpensTheHandleOnFirstNeed) {
 
     kdv_hook_fail_open(TOUCH_DRIVER_NAME, KDV_ERR_NODRIVER, 1);
     EXPECT_EQ(touch_platform_version(&major, &minor), RET_TS_PLATFORM_EOTHER);
-    EXPECT_TRUE(logged("[DRV] : touch_platform_version() : Cannot obtain touch driver's KDV handle!", 3));
+    EXPECT_TRUE(
+        logged("[DRV] : touch_platform_version() : Cannot obtain touch driver's KDV handle!", 3));
     kdv_hook_fail_method(TOUCH_DRIVER_NAME, 257, 1, 1);
     EXPECT_EQ(touch_platform_version(&major, &minor), RET_TS_PLATFORM_EOTHER);
-    EXPECT_TRUE(logged("[DRV] : touch_platform_version() : KDV invoke of PLATFORM_GET_VERSION method failed!", 3));
+    EXPECT_TRUE(logged(
+        "[DRV] : touch_platform_version() : KDV invoke of PLATFORM_GET_VERSION method failed!", 3));
 }
 
 TEST(PlatformClock, TickDifferencesConvertToMicroseconds) {
@@ -322,7 +366,8 @@ TEST(PlatformTime, EpochTimeFormatsAsUtcText) {
     EXPECT_EQ(written, 25u);
     EXPECT_TRUE(logged("[DRV] : [TouchAFE] Time = 1970-01-01 00:00:00 (UTC)", 2));
 
-    EXPECT_EQ(touch_convert_epoch_time(text, sizeof text, &written, 1700000000), RET_TS_PLATFORM_OK);
+    EXPECT_EQ(touch_convert_epoch_time(text, sizeof text, &written, 1700000000),
+              RET_TS_PLATFORM_OK);
     EXPECT_STREQ(text, "2023-11-14 22:13:20 (UTC)");
 
     written = 7;

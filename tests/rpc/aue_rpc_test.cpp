@@ -16,7 +16,7 @@ using zipcall::rd32;
 using zipcall::rd64;
 
 class AueRpcTest : public rpctest::RpcTest {
-protected:
+  protected:
     void SetUp() override {
         rpctest::RpcTest::SetUp();
         aue_double::Reset();
@@ -239,9 +239,10 @@ TEST_F(AueRpcTest, SymbolDataShorterThanItsRecordIsRefused) {
         size_t len;
         int expect;
     };
-    for (Case c : {Case{34, AUE_STROKE_TRNG_DATA_SIZE - 1, 1}, Case{34, AUE_STROKE_TRNG_DATA_SIZE, 0},
-                   Case{41, AUE_STROKE_TRAJECTORY_SIZE - 1, 1}, Case{41, AUE_STROKE_TRAJECTORY_SIZE, 0},
-                   Case{41, 0, 1}}) {
+    for (Case c :
+         {Case{34, AUE_STROKE_TRNG_DATA_SIZE - 1, 1}, Case{34, AUE_STROKE_TRNG_DATA_SIZE, 0},
+          Case{41, AUE_STROKE_TRAJECTORY_SIZE - 1, 1}, Case{41, AUE_STROKE_TRAJECTORY_SIZE, 0},
+          Case{41, 0, 1}}) {
         SCOPED_TRACE(c.method);
         SCOPED_TRACE(c.len);
         std::vector<uint8_t> data(c.len, 1);

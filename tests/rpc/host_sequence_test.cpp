@@ -22,7 +22,7 @@ struct Packet {
 };
 
 class EventThread {
-public:
+  public:
     EventThread(touchd::Client& client, uint32_t handle) {
         thread_ = std::thread([this, &client, handle] {
             for (;;) {
@@ -39,11 +39,11 @@ public:
                 // to the library, so it is read now, as a host would.
                 Packet p;
                 if (ev.logInfoPresent && ev.logSize >= 12) {
-                    const auto* pkt = static_cast<const uint8_t*>(
-                        zipcall_hooks_host_ptr(ev.logAddr, ev.logSize));
+                    const auto* pkt =
+                        static_cast<const uint8_t*>(zipcall_hooks_host_ptr(ev.logAddr, ev.logSize));
                     if (pkt != nullptr) p.bytes.assign(pkt, pkt + ev.logSize);
-                    p.dspAddrReadable =
-                        zipcall_hooks_host_ptr(ev.logAddr - ZIPCALL_HOST_ADDR_OFFSET, 12) != nullptr;
+                    p.dspAddrReadable = zipcall_hooks_host_ptr(
+                                            ev.logAddr - ZIPCALL_HOST_ADDR_OFFSET, 12) != nullptr;
                 }
                 packets_.push_back(std::move(p));
                 events_.push_back(std::move(ev));
@@ -69,7 +69,7 @@ public:
         return packets_;
     }
 
-private:
+  private:
     std::mutex lock_;
     std::condition_variable cv_;
     std::vector<touchd::Event> events_;
@@ -95,7 +95,7 @@ vrex_output_type oneFinger(int id, int x, int y) {
 }
 
 class HostSequenceTest : public rpctest::RpcTest {
-protected:
+  protected:
     void SetUp() override {
         afe_double::Reset();
         vrex_double::Reset();
@@ -104,7 +104,7 @@ protected:
 
     struct Outcome {
         std::vector<touchd::Event> frameEvents;  // before the stop's event
-        std::vector<Packet> packets;              // one per frame event
+        std::vector<Packet> packets;             // one per frame event
         bool loggingOn = false;
     };
 

@@ -39,7 +39,7 @@ inline zipcall_arg Buf(void* p, uint32_t len) {
 }
 
 class RpcTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         rt_.Attach(Zipcall_Touch_skel_handle_invoke);
         ASSERT_EQ(rt_.Open("touch", &remote_), 0);

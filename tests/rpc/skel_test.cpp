@@ -18,12 +18,11 @@ struct LayoutCase {
     uint32_t sc;
     // Buffers in argument order; sizes of primary buffers and sequences.
     std::vector<std::vector<uint8_t>> bufs;
-    int expect;        // expected result, or 0 with expectNotBad
+    int expect;         // expected result, or 0 with expectNotBad
     bool expectNotBad;  // only "reached the method"
 };
 
-std::vector<uint8_t> prim(std::initializer_list<std::pair<size_t, uint32_t>> fields,
-                          size_t size) {
+std::vector<uint8_t> prim(std::initializer_list<std::pair<size_t, uint32_t>> fields, size_t size) {
     Packer p(size);
     for (auto& f : fields) p.u32(f.first, f.second);
     p.bytes().resize(size);
@@ -31,7 +30,7 @@ std::vector<uint8_t> prim(std::initializer_list<std::pair<size_t, uint32_t>> fie
 }
 
 class SkeletonTest : public rpctest::RpcTest {
-protected:
+  protected:
     int Run(uint32_t sc, std::vector<std::vector<uint8_t>>& bufs) {
         std::vector<zipcall_arg> args;
         for (auto& b : bufs)
@@ -46,38 +45,65 @@ TEST_F(SkeletonTest, MalformedCallsAreRefusedBeforeTheMethodRuns) {
         return ZIPCALL_SCALARS_MAKEX(0, m, in, out, 0, 0);
     };
     std::vector<LayoutCase> cases = {
-        {"touch event output of 2439 bytes", W(12, 1, 1),
-         {prim({{0, h}}, 4), std::vector<uint8_t>(2439)}, kBad, false},
+        {"touch event output of 2439 bytes",
+         W(12, 1, 1),
+         {prim({{0, h}}, 4), std::vector<uint8_t>(2439)},
+         kBad,
+         false},
         // Accepted: the framework answers for its state (not initialised).
-        {"touch event output of 2440 bytes", W(12, 1, 1),
-         {prim({{0, h}}, 4), std::vector<uint8_t>(2440)}, 3, false},
-        {"touch event without primary output", W(12, 2, 0),
-         {prim({{0, h}}, 4), std::vector<uint8_t>(2440)}, kBad, false},
+        {"touch event output of 2440 bytes",
+         W(12, 1, 1),
+         {prim({{0, h}}, 4), std::vector<uint8_t>(2440)},
+         3,
+         false},
+        {"touch event without primary output",
+         W(12, 2, 0),
+         {prim({{0, h}}, 4), std::vector<uint8_t>(2440)},
+         kBad,
+         false},
         {"extended method 30", W(31, 1, 0), {prim({{0, 30}, {4, 1}}, 8)}, kUnsup, false},
         {"extended method 43", W(31, 1, 0), {prim({{0, 43}, {4, 1}}, 8)}, kUnsup, false},
-        {"extended method without input buffer", W(31, 0, 1), {std::vector<uint8_t>(8)}, kBad,
+        {"extended method without input buffer",
+         W(31, 0, 1),
+         {std::vector<uint8_t>(8)},
+         kBad,
          false},
         {"extended method with 3-byte input", W(31, 1, 0), {std::vector<uint8_t>(3)}, kBad, false},
-        {"packet count above its buffer", W(11, 2, 1),
-         {prim({{0, h}, {4, 101}}, 8), std::vector<uint8_t>(100), std::vector<uint8_t>(4)}, kBad,
+        {"packet count above its buffer",
+         W(11, 2, 1),
+         {prim({{0, h}, {4, 101}}, 8), std::vector<uint8_t>(100), std::vector<uint8_t>(4)},
+         kBad,
          false},
         {"logging switch with 4-byte input", W(9, 1, 0), {prim({{0, h}}, 4)}, kBad, false},
-        {"command with 16-byte input", W(19, 3, 2),
+        {"command with 16-byte input",
+         W(19, 3, 2),
          {std::vector<uint8_t>(16), std::vector<uint8_t>(8), std::vector<uint8_t>(0),
           std::vector<uint8_t>(8), std::vector<uint8_t>(64)},
-         kBad, false},
-        {"register read of 5 into 9 bytes", W(17, 1, 1),
-         {prim({{0, h}, {4, 0x6000 | (5u << 16)}, {8, 5}}, 12), std::vector<uint8_t>(9)}, kBad,
+         kBad,
          false},
-        {"register read of 4 into 9 bytes", W(17, 1, 1),
-         {prim({{0, h}, {4, 0x6000 | (4u << 16)}, {8, 4}}, 12), std::vector<uint8_t>(9)}, 0,
+        {"register read of 5 into 9 bytes",
+         W(17, 1, 1),
+         {prim({{0, h}, {4, 0x6000 | (5u << 16)}, {8, 5}}, 12), std::vector<uint8_t>(9)},
+         kBad,
+         false},
+        {"register read of 4 into 9 bytes",
+         W(17, 1, 1),
+         {prim({{0, h}, {4, 0x6000 | (4u << 16)}, {8, 4}}, 12), std::vector<uint8_t>(9)},
+         0,
          true},
-        {"command argument count above its buffer", W(19, 3, 2),
-         {prim({{0, h}, {4, 5}, {8, 3}, {12, 16}}, 17), {'h', 'e', 'l', 'p', 0},
-          std::vector<uint8_t>(8), std::vector<uint8_t>(8), std::vector<uint8_t>(16)},
-         kBad, false},
-        {"version buffer count above its buffer", W(31, 1, 2),
-         {prim({{0, 42}, {4, 9}}, 8), std::vector<uint8_t>(4), std::vector<uint8_t>(8)}, kBad,
+        {"command argument count above its buffer",
+         W(19, 3, 2),
+         {prim({{0, h}, {4, 5}, {8, 3}, {12, 16}}, 17),
+          {'h', 'e', 'l', 'p', 0},
+          std::vector<uint8_t>(8),
+          std::vector<uint8_t>(8),
+          std::vector<uint8_t>(16)},
+         kBad,
+         false},
+        {"version buffer count above its buffer",
+         W(31, 1, 2),
+         {prim({{0, 42}, {4, 9}}, 8), std::vector<uint8_t>(4), std::vector<uint8_t>(8)},
+         kBad,
          false},
     };
     for (LayoutCase& c : cases) {
@@ -113,27 +139,47 @@ TEST_F(SkeletonTest, TooFewDescriptorsOfAKindAreRefusedWithoutReadingPastTheArra
     std::vector<uint8_t> pkt(64, 0);
     std::vector<Case> cases = {
         // Enough descriptors in total, but no primary output.
-        {"set params: 2 inputs, no output", ZIPCALL_SCALARS_MAKE(11, 2, 0),
-         {prim({{0, h}, {4, 64}}, 8), pkt}, true},
-        // The packet buffer is absent: only an empty packet could pass.
-        {"set params: packet absent, count 64", ZIPCALL_SCALARS_MAKE(11, 1, 1),
-         {prim({{0, h}, {4, 64}}, 8), std::vector<uint8_t>(4)}, true},
-        {"set params: packet absent, count 0", ZIPCALL_SCALARS_MAKE(11, 1, 1),
-         {prim({{0, h}, {4, 0}}, 8), std::vector<uint8_t>(4)}, false},
-        {"config property: output sequence absent", ZIPCALL_SCALARS_MAKE(10, 1, 1),
-         {prim({{0, h}, {4, 16}}, 8), std::vector<uint8_t>(4)}, true},
-        {"log flush: output sequence absent", ZIPCALL_SCALARS_MAKE(14, 1, 0),
-         {prim({{0, h}, {4, 10}}, 8)}, true},
-        {"versions: output sequence absent", ZIPCALL_SCALARS_MAKE(31, 1, 1),
-         {prim({{0, 42}, {4, 8}}, 8), std::vector<uint8_t>(4)}, true},
-        {"command: four inputs, one output", ZIPCALL_SCALARS_MAKE(19, 4, 1),
-         {prim({{0, h}, {4, 5}, {12, 16}}, 17), {'h', 'e', 'l', 'p', 0}, std::vector<uint8_t>(0),
-          std::vector<uint8_t>(0), std::vector<uint8_t>(8)},
+        {"set params: 2 inputs, no output",
+         ZIPCALL_SCALARS_MAKE(11, 2, 0),
+         {prim({{0, h}, {4, 64}}, 8), pkt},
          true},
-        {"gesture use case init: no output", ZIPCALL_SCALARS_MAKE(27, 2, 0),
-         {prim({{0, 0}, {4, 1}, {8, 4}}, 12), std::vector<uint8_t>(4)}, true},
-        {"gesture set param: parameters absent", ZIPCALL_SCALARS_MAKE(31, 1, 0),
-         {prim({{0, 33}, {4, 1}, {8, 32}}, 12)}, true},
+        // The packet buffer is absent: only an empty packet could pass.
+        {"set params: packet absent, count 64",
+         ZIPCALL_SCALARS_MAKE(11, 1, 1),
+         {prim({{0, h}, {4, 64}}, 8), std::vector<uint8_t>(4)},
+         true},
+        {"set params: packet absent, count 0",
+         ZIPCALL_SCALARS_MAKE(11, 1, 1),
+         {prim({{0, h}, {4, 0}}, 8), std::vector<uint8_t>(4)},
+         false},
+        {"config property: output sequence absent",
+         ZIPCALL_SCALARS_MAKE(10, 1, 1),
+         {prim({{0, h}, {4, 16}}, 8), std::vector<uint8_t>(4)},
+         true},
+        {"log flush: output sequence absent",
+         ZIPCALL_SCALARS_MAKE(14, 1, 0),
+         {prim({{0, h}, {4, 10}}, 8)},
+         true},
+        {"versions: output sequence absent",
+         ZIPCALL_SCALARS_MAKE(31, 1, 1),
+         {prim({{0, 42}, {4, 8}}, 8), std::vector<uint8_t>(4)},
+         true},
+        {"command: four inputs, one output",
+         ZIPCALL_SCALARS_MAKE(19, 4, 1),
+         {prim({{0, h}, {4, 5}, {12, 16}}, 17),
+          {'h', 'e', 'l', 'p', 0},
+          std::vector<uint8_t>(0),
+          std::vector<uint8_t>(0),
+          std::vector<uint8_t>(8)},
+         true},
+        {"gesture use case init: no output",
+         ZIPCALL_SCALARS_MAKE(27, 2, 0),
+         {prim({{0, 0}, {4, 1}, {8, 4}}, 12), std::vector<uint8_t>(4)},
+         true},
+        {"gesture set param: parameters absent",
+         ZIPCALL_SCALARS_MAKE(31, 1, 0),
+         {prim({{0, 33}, {4, 1}, {8, 32}}, 12)},
+         true},
         {"touch event: one descriptor", ZIPCALL_SCALARS_MAKE(12, 1, 0), {prim({{0, h}}, 4)}, true},
     };
     for (Case& c : cases) {
@@ -151,13 +197,13 @@ TEST_F(SkeletonTest, TooFewDescriptorsOfAKindAreRefusedWithoutReadingPastTheArra
     std::vector<uint8_t> uri = {'t', 'o', 'u', 'c', 'h', 0};
     std::vector<zipcall_arg> openNoHandle = {Buf(uriLen.data(), 4), Buf(uri.data(), 6),
                                              Buf(nullptr, 0)};
-    EXPECT_EQ(rpctest::InvokeExact(rt_, remote_, ZIPCALL_SCALARS_MAKEX(0, 0, 3, 0, 0, 0),
-                                   openNoHandle),
-              kBad);
+    EXPECT_EQ(
+        rpctest::InvokeExact(rt_, remote_, ZIPCALL_SCALARS_MAKEX(0, 0, 3, 0, 0, 0), openNoHandle),
+        kBad);
     std::vector<zipcall_arg> closeNoHandle = {Buf(nullptr, 0)};
-    EXPECT_EQ(rpctest::InvokeExact(rt_, remote_, ZIPCALL_SCALARS_MAKEX(0, 1, 1, 0, 0, 0),
-                                   closeNoHandle),
-              kBad);
+    EXPECT_EQ(
+        rpctest::InvokeExact(rt_, remote_, ZIPCALL_SCALARS_MAKEX(0, 1, 1, 0, 0, 0), closeNoHandle),
+        kBad);
     // No array at all for a word that claims descriptors.
     EXPECT_EQ(rt_.Invoke(remote_, ZIPCALL_SCALARS_MAKE(5, 1, 0), nullptr), kBad);
     // A descriptor without memory behind a nonzero length.
@@ -185,9 +231,8 @@ TEST_F(SkeletonTest, OpenNeedsAUriThatEndsWithItsNul) {
         std::vector<uint8_t> len = prim({{0, c.count}}, 4);
         zipcall_arg out;
         std::memset(&out, 0, sizeof out);
-        std::vector<zipcall_arg> args = {Buf(len.data(), 4),
-                                         Buf(c.uri.data(), static_cast<uint32_t>(c.uri.size())),
-                                         out};
+        std::vector<zipcall_arg> args = {
+            Buf(len.data(), 4), Buf(c.uri.data(), static_cast<uint32_t>(c.uri.size())), out};
         EXPECT_EQ(rpctest::InvokeExact(rt_, remote_, ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 1), args),
                   c.expect);
     }

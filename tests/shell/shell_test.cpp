@@ -40,7 +40,9 @@ const char kAfeWriteUsage[] =
 const char kRunAfeTestUsage[] =
     "runAFETest test_id arg0 arg1 arg2 ...\n\ttest_id\n\t\t1\tnoise scan\n\t\t2\tsensor tuning\n";
 
-std::string Invalid(const char* usage) { return std::string("Invalid arguments\n\n") + usage + "\n"; }
+std::string Invalid(const char* usage) {
+    return std::string("Invalid arguments\n\n") + usage + "\n";
+}
 
 struct Reply {
     int rc = -1;
@@ -65,7 +67,7 @@ size_t Count(const std::string& s, const std::string& needle) {
 }
 
 class ShellTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // The skeleton refers to the shell weakly; a strong reference pulls
         // it out of the static library.
@@ -80,8 +82,12 @@ protected:
         ASSERT_EQ(client_->OpenSys(&h_), 0);
     }
     void TearDown() override {
-        if (started_) EXPECT_EQ(client_->Stop(h_), 0);
-        if (inited_) EXPECT_EQ(client_->DeInit(h_), 0);
+        if (started_) {
+            EXPECT_EQ(client_->Stop(h_), 0);
+        }
+        if (inited_) {
+            EXPECT_EQ(client_->DeInit(h_), 0);
+        }
         EXPECT_EQ(client_->CloseSys(h_), 0);
         client_.reset();
         EXPECT_EQ(rt_.Close(remote_), 0);
@@ -145,18 +151,42 @@ protected:
 
 // Command names of the table with their access levels.
 const std::vector<std::pair<std::string, int>> kTable = {
-    {"setPktTestRun", 0},        {"setIdleTimeout", 0},        {"resetBaseline", 0},
-    {"enableBaselineUpdate", 255}, {"enableFrequencySearch", 255}, {"triggerFrequencySearch", 0},
-    {"disableTouchReport", 255}, {"algoCommand", 255},         {"enableGripRejection", 0},
-    {"enableGloveSupport", 0},   {"getUXEvent", 255},          {"setTTWMode", 255},
-    {"disablePanelNormalization", 255}, {"setAfePowerMode", 0}, {"setAfeOpPt", 0},
-    {"getAfeHwCap", 255},        {"getAfeOpPts", 0},           {"setAfeParams", 255},
-    {"getAfeParams", 255},       {"getAfeParamsList", 255},    {"runAFETest", 255},
-    {"noiseScan", 0},            {"sensorTuning", 0},          {"productionTest", 0},
-    {"setChipName", 254},        {"setChipSerialNumber", 254}, {"afeRead", 255},
-    {"afeRegdump", 255},         {"afeWrite", 255},            {"getAfeIrqState", 255},
-    {"setAfeIrqTimeout", 255},   {"genericCommandTest", 255},  {"dumpDebugTrace", 255},
-    {"checkStackCorruption", 255}, {"checkHeapCorruption", 255}, {"version", 0},
+    {"setPktTestRun", 0},
+    {"setIdleTimeout", 0},
+    {"resetBaseline", 0},
+    {"enableBaselineUpdate", 255},
+    {"enableFrequencySearch", 255},
+    {"triggerFrequencySearch", 0},
+    {"disableTouchReport", 255},
+    {"algoCommand", 255},
+    {"enableGripRejection", 0},
+    {"enableGloveSupport", 0},
+    {"getUXEvent", 255},
+    {"setTTWMode", 255},
+    {"disablePanelNormalization", 255},
+    {"setAfePowerMode", 0},
+    {"setAfeOpPt", 0},
+    {"getAfeHwCap", 255},
+    {"getAfeOpPts", 0},
+    {"setAfeParams", 255},
+    {"getAfeParams", 255},
+    {"getAfeParamsList", 255},
+    {"runAFETest", 255},
+    {"noiseScan", 0},
+    {"sensorTuning", 0},
+    {"productionTest", 0},
+    {"setChipName", 254},
+    {"setChipSerialNumber", 254},
+    {"afeRead", 255},
+    {"afeRegdump", 255},
+    {"afeWrite", 255},
+    {"getAfeIrqState", 255},
+    {"setAfeIrqTimeout", 255},
+    {"genericCommandTest", 255},
+    {"dumpDebugTrace", 255},
+    {"checkStackCorruption", 255},
+    {"checkHeapCorruption", 255},
+    {"version", 0},
     {"help", 0},
 };
 
@@ -183,9 +213,9 @@ TEST_F(ShellTest, UnknownRefusedOrWronglyCasedNamesAreNotFound) {
         const char* name;
         uint8_t level;
     } cases[] = {
-        {"HELP", kLevelRoot},       {"Help", kLevelRoot},         {"helpx", kLevelRoot},
-        {"", kLevelRoot},           {"nosuchcommand", kLevelRoot}, {"setChipName", kLevelDebug},
-        {"getAfeHwCap", 100},       {"afeWrite", kLevelAll},
+        {"HELP", kLevelRoot}, {"Help", kLevelRoot},          {"helpx", kLevelRoot},
+        {"", kLevelRoot},     {"nosuchcommand", kLevelRoot}, {"setChipName", kLevelDebug},
+        {"getAfeHwCap", 100}, {"afeWrite", kLevelAll},
     };
     for (const Case& c : cases) {
         dak_hook_log_clear();
@@ -206,11 +236,11 @@ TEST_F(ShellTest, NameMustEndInsideTheHostBuffer) {
         std::string bytes;
         bool found;
     } cases[] = {
-        {"help", true},              // ends exactly at the buffer's end
+        {"help", true},  // ends exactly at the buffer's end
         {std::string("help\0junk", 9), true},
-        {"helpX", false},            // runs on past the name
-        {"hel", false},              // a prefix
-        {"vers", false},             // a prefix of "version", no NUL in the buffer
+        {"helpX", false},  // runs on past the name
+        {"hel", false},    // a prefix
+        {"vers", false},   // a prefix of "version", no NUL in the buffer
         {std::string("he\0p", 4), false},
     };
     for (const Case& c : cases) {
@@ -220,7 +250,9 @@ TEST_F(ShellTest, NameMustEndInsideTheHostBuffer) {
         Reply r = Raw(name.get(), (uint32_t)c.bytes.size(), {}, out.data(), (uint32_t)out.size(),
                       kLevelRoot);
         EXPECT_EQ(r.rc, c.found ? 0 : 1) << c.bytes;
-        if (c.found) EXPECT_EQ(r.text.substr(0, 13), "setPktTestRun");
+        if (c.found) {
+            EXPECT_EQ(r.text.substr(0, 13), "setPktTestRun");
+        }
     }
 }
 
@@ -234,8 +266,8 @@ TEST_F(ShellTest, OutputIdiomCountsTheNulAndRefusesACutText) {
     // Room for the text and its NUL: accepted.
     std::string name = "genericCommandTest";
     std::vector<char> out(text.size() + 1, 'x');
-    Reply fits = Raw(name.data(), (uint32_t)name.size(), {}, out.data(), (uint32_t)out.size(),
-                     kLevelDebug);
+    Reply fits =
+        Raw(name.data(), (uint32_t)name.size(), {}, out.data(), (uint32_t)out.size(), kLevelDebug);
     EXPECT_EQ(fits.rc, 0);
     EXPECT_EQ(fits.used, text.size() + 1);
 
@@ -353,7 +385,7 @@ TEST_F(ShellTest, UxBitsIdleTimeoutAndTouchToWakeMask) {
     std::vector<std::string> b = Lines(before.text), o = Lines(off.text), n = Lines(on.text);
     EXPECT_EQ(o[1], "GloveSupportEnable = 0");
     EXPECT_EQ(n[1], "GloveSupportEnable = 1");
-    for (int i : {0, 2, 3, 4}) EXPECT_EQ(n[i], b[i]);
+    for (size_t i : {0u, 2u, 3u, 4u}) EXPECT_EQ(n[i], b[i]);
     EXPECT_EQ(n[0].rfind("GripRejectionEnable = ", 0), 0u);
     EXPECT_EQ(n[4].rfind("LowBatteryLevel = ", 0), 0u);
 
@@ -409,10 +441,9 @@ TEST_F(ShellTest, AfeReadPrintsRegistersAndKeepsToItsLimits) {
 
     EXPECT_EQ(Send("afeRead", {0x6000, 3000}, kLevelDebug, 40000).text,
               "Maximum 2048 words supported\n" + Invalid(kAfeReadUsage));
-    for (const std::vector<int32_t>& bad : {std::vector<int32_t>{0x6000, 0},
-                                            std::vector<int32_t>{0x6000},
-                                            std::vector<int32_t>{0x6000, -1},
-                                            std::vector<int32_t>{0x6000, 4, 1}}) {
+    for (const std::vector<int32_t>& bad :
+         {std::vector<int32_t>{0x6000, 0}, std::vector<int32_t>{0x6000},
+          std::vector<int32_t>{0x6000, -1}, std::vector<int32_t>{0x6000, 4, 1}}) {
         Reply r = Send("afeRead", bad, kLevelDebug, 40000);
         EXPECT_EQ(r.result, -1);
         EXPECT_EQ(r.text, Invalid(kAfeReadUsage));
@@ -441,7 +472,8 @@ TEST_F(ShellTest, AfeWriteStaysInsideItsBuffersAndLimits) {
     Init();
     EXPECT_EQ(Send("afeWrite", {0x100}).text, Invalid(kAfeWriteUsage));
     std::vector<int32_t> tooMany(2050, 1);
-    EXPECT_EQ(Send("afeWrite", tooMany).text, "Maximum 2048 words supported\n" + Invalid(kAfeWriteUsage));
+    EXPECT_EQ(Send("afeWrite", tooMany).text,
+              "Maximum 2048 words supported\n" + Invalid(kAfeWriteUsage));
     EXPECT_TRUE(afe_double::Writes().empty());
 
     // Words keep their low 16 bits; a 2-byte output buffer is never used for
@@ -491,12 +523,13 @@ TEST_F(ShellTest, AfeParameters) {
     std::vector<std::string> names;
     for (const std::string& l : Lines(all.text))
         if (!l.empty() && l[0] != '\t' && l[0] != ' ') names.push_back(l.substr(0, l.find(' ')));
-    EXPECT_EQ(names, (std::vector<std::string>{"scanInterval", "reportInterval", "burstFreq",
-                                                "pulseNum", "txVolt", "intTime", "intGain",
-                                                "scanMode", "sigRangeIdx", "fingerThreshold",
-                                                "afeMode", "opPtIdx", "debugMask"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"scanInterval", "reportInterval", "burstFreq", "pulseNum",
+                                        "txVolt", "intTime", "intGain", "scanMode", "sigRangeIdx",
+                                        "fingerThreshold", "afeMode", "opPtIdx", "debugMask"}));
     EXPECT_NE(all.text.find("scanMode = 2\n"), std::string::npos);
-    EXPECT_NE(all.text.find("debugMask\n\tBits[16:31] Idle TTW Debug Logging\n"), std::string::npos);
+    EXPECT_NE(all.text.find("debugMask\n\tBits[16:31] Idle TTW Debug Logging\n"),
+              std::string::npos);
     EXPECT_NE(all.text.find("Coordinate per frame Logging\n = 0\n"), std::string::npos);
 
     Reply unknown = Send("getAfeParams", {20});
@@ -506,10 +539,12 @@ TEST_F(ShellTest, AfeParameters) {
     EXPECT_EQ(Send("setAfeParams", {9, 40, 99, 1}).text,
               "fingerThreshold = 40\n[99, 1] was bad\nSUCCESS\n");
     EXPECT_EQ(Send("getAfeParams", {9}).text, "fingerThreshold = 40\n");
-    EXPECT_EQ(Send("setAfeParams", {9}).text.rfind(
-                  "Odd number of arguments! Arguments should be in id-value pairInvalid arguments\n",
-                  0),
-              0u);
+    EXPECT_EQ(
+        Send("setAfeParams", {9})
+            .text.rfind(
+                "Odd number of arguments! Arguments should be in id-value pairInvalid arguments\n",
+                0),
+        0u);
     EXPECT_EQ(Send("setAfeParams").result, -1);
     afe_double::Fail("afe_hal_update_params", AFE_HAL_EIO);
     Reply failed = Send("setAfeParams", {1, 5000});
@@ -518,8 +553,9 @@ TEST_F(ShellTest, AfeParameters) {
 
     Reply list = Send("getAfeParamsList");
     EXPECT_EQ(list.text.rfind("[ID]\t[Name]\n0\tscanInterval\n1\treportInterval\n", 0), 0u);
-    EXPECT_NE(list.text.find("\n14\t\tBit 30: TTW MCU Shared memdump and State Info\tBit 31: Unused\n"),
-              std::string::npos);
+    EXPECT_NE(
+        list.text.find("\n14\t\tBit 30: TTW MCU Shared memdump and State Info\tBit 31: Unused\n"),
+        std::string::npos);
 }
 
 TEST_F(ShellTest, CapabilityAndOperatingPoints) {
@@ -574,8 +610,9 @@ TEST_F(ShellTest, PowerModeAndOperatingPointFollowStateAndScanMode) {
     Init();
     Reply early = Send("setAfePowerMode", {2}, kLevelAll);
     EXPECT_EQ(early.result, -1);
-    EXPECT_EQ(early.text,
-              "Framework state 2 currently doesn't allow power mode change, please try again later");
+    EXPECT_EQ(
+        early.text,
+        "Framework state 2 currently doesn't allow power mode change, please try again later");
     ASSERT_EQ(client_->Start(h_), 0);
     started_ = true;
 
@@ -606,8 +643,9 @@ TEST_F(ShellTest, InspectionsHoldTheSubStateAndHandTheirArguments) {
     Init();
     Reply early = Send("noiseScan", {250, 4000, 10, 4}, kLevelAll);
     EXPECT_EQ(early.result, -1);
-    EXPECT_EQ(early.text, "Framework state 2 currently doesn't allow AFE test, please try again "
-                          "later. \"vrex_tool lcd on\" might help");
+    EXPECT_EQ(early.text,
+              "Framework state 2 currently doesn't allow AFE test, please try again "
+              "later. \"vrex_tool lcd on\" might help");
     EXPECT_TRUE(afe_double::Tests().empty());
     ASSERT_EQ(client_->Start(h_), 0);
     started_ = true;
@@ -677,8 +715,8 @@ TEST_F(ShellTest, DebugTraceDumpSizesAndText) {
     for (uint32_t len = 93528; len < 93532; len++) {
         for (uint32_t off = 0; off < 4; off++) {
             std::unique_ptr<char[]> block(new char[len + off]);
-            Reply r = Raw(name.data(), (uint32_t)name.size(), {}, block.get() + off, len,
-                          kLevelDebug);
+            Reply r =
+                Raw(name.data(), (uint32_t)name.size(), {}, block.get() + off, len, kLevelDebug);
             ASSERT_EQ(r.rc, 0) << len << "/" << off;
             EXPECT_LT(r.text.size(), 64784u);
             if (len != 93528 || off != 0) continue;
@@ -736,7 +774,7 @@ TEST_F(ShellTest, StackCheckListsDamagedThreads) {
     Parked parked;
     const char* names[] = {"shell_a", "shell_b", "shell_c"};
     MM_HANDLE threads[3] = {};
-    for (int i = 0; i < 3; i++)
+    for (unsigned i = 0; i < 3; i++)
         ASSERT_EQ(MM_Thread_CreateEx(100, 0, ParkedThread, &parked, 1024u * (i + 1), names[i],
                                      &threads[i]),
                   0);
@@ -770,7 +808,8 @@ TEST_F(ShellTest, StackCheckListsDamagedThreads) {
 
 TEST_F(ShellTest, HeapCheckListsDamagedBlocksByFileName) {
     EXPECT_EQ(Send("checkHeapCorruption", {}, kLevelDebug, 63999).rc, 1);
-    EXPECT_EQ(Send("checkHeapCorruption", {}, kLevelDebug, 64000).text, "No heap were corrupted.\n");
+    EXPECT_EQ(Send("checkHeapCorruption", {}, kLevelDebug, 64000).text,
+              "No heap were corrupted.\n");
 
     void* keep = MM_malloc(16, "/a/b/first.cpp", 10);
     void* gap = MM_malloc(16, "gap.cpp", 11);

@@ -14,7 +14,9 @@
 
 namespace sim_support {
 
-inline sim::SimController& Sim() { return sim::SimController::instance(); }
+inline sim::SimController& Sim() {
+    return sim::SimController::instance();
+}
 
 // Controller state, touch and SPI driver state and armed failures cleared.
 // The caller attaches the model it wants afterwards.

@@ -30,7 +30,8 @@ inline afe_hal_err ApplySubPacket(const cfgpkt::SubPacket& sub) {
 
 // Every sub-packet of `subs`; each must be taken.
 inline void ApplySubPackets(const std::vector<cfgpkt::SubPacket>& subs) {
-    for (const cfgpkt::SubPacket& s : subs) ASSERT_EQ(ApplySubPacket(s), AFE_HAL_OK) << std::hex << s.id;
+    for (const cfgpkt::SubPacket& s : subs)
+        ASSERT_EQ(ApplySubPacket(s), AFE_HAL_OK) << std::hex << s.id;
 }
 
 }  // namespace sim_support

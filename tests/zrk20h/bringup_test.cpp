@@ -84,7 +84,8 @@ TEST_F(Startup, TheRunningScanDeliversPingPongFrames) {
     EXPECT_EQ(model_->mode(), sim::Zrk20hScanModel::Mode::kFreeRun);
     EXPECT_EQ(sim().irq_level(), 1);
 
-    model_->set_frame_source([](uint32_t f, uint32_t i) { return static_cast<uint16_t>(f * 1000 + i); });
+    model_->set_frame_source(
+        [](uint32_t f, uint32_t i) { return static_cast<uint16_t>(f * 1000 + i); });
     ASSERT_EQ(model_->step(), 1u);
     EXPECT_EQ(reg(0x6001) & 0x0038, 0x0010 | 0x0008);  // ready A, A written last
     EXPECT_EQ(sim().irq_level(), 0);                   // gated by 0x6003 bit 5
@@ -144,7 +145,8 @@ TEST_F(Startup, FailuresOfTheInitializationSequence) {
         const char* message;
         int code;
     } rows[] = {
-        {"oscillator busy forever", [](sim::Zrk20hScanModel& m) { m.set_dco_busy_polls(sim::Zrk20hModel::kForever); },
+        {"oscillator busy forever",
+         [](sim::Zrk20hScanModel& m) { m.set_dco_busy_polls(sim::Zrk20hModel::kForever); },
          "[HAL] : [ZRK20H] DCO NMIN calibration failed!", -1},
         {"inverted oscillator limits", [](sim::Zrk20hScanModel& m) { m.set_dco_curve(20000, -20); },
          "[HAL] : Calibration Failed! Forcing reset!", -2},
@@ -194,7 +196,9 @@ TEST_F(Startup, ReceiverCalibrationPollsFiveTimesThenGivesUp) {
     const auto log = sim().access_log();
     size_t start = 0;
     for (size_t i = 0; i < log.size(); ++i)
-        if (!log[i].read && log[i].addr == 0x601D && !log[i].words.empty() && log[i].words[0] == 0x1002) start = i;
+        if (!log[i].read && log[i].addr == 0x601D && !log[i].words.empty() &&
+            log[i].words[0] == 0x1002)
+            start = i;
     ASSERT_GT(start, 0u);
     size_t polls = 0, results = 0;
     for (size_t i = start + 1; i < log.size(); ++i) {
@@ -236,8 +240,8 @@ TEST_F(Startup, OutOfRangeVoltagesAreForced) {
         uint16_t vcm, swing;
         uint16_t cm_code, swing_code;
         bool forced;
-    } rows[] = {{1200, 2500, 0, 1, true}, {1800, 2500, 3, 1, false}, {1801, 2500, 3, 1, true},
-                {1500, 3600, 1, 3, false}, {1500, 1899, 1, 0, true}, {1500, 3601, 1, 3, true}};
+    } rows[] = {{1200, 2500, 0, 1, true},  {1800, 2500, 3, 1, false}, {1801, 2500, 3, 1, true},
+                {1500, 3600, 1, 3, false}, {1500, 1899, 1, 0, true},  {1500, 3601, 1, 3, true}};
     Configure();
     Open();
     ASSERT_EQ(zrk_init(), 0);
@@ -251,7 +255,8 @@ TEST_F(Startup, OutOfRangeVoltagesAreForced) {
         ASSERT_EQ(zrk20h_initialize_scan(), 0);
         EXPECT_EQ(analog(0x34), r.swing_code | (r.cm_code << 2) | (r.swing_code << 11));
         EXPECT_EQ(analog(0x38), r.cm_code << 14);
-        EXPECT_EQ(logged("[HAL] : [ZRK20X] invalid voltage settings! forcing default", 3), r.forced ? 1u : 0u);
+        EXPECT_EQ(logged("[HAL] : [ZRK20X] invalid voltage settings! forcing default", 3),
+                  r.forced ? 1u : 0u);
     }
 }
 

@@ -30,16 +30,23 @@ TEST_F(Config, ValidationTable) {
         {"no sense lines", 24, 0, nullptr, nullptr, "[HAL] : [ZRK20X] Chip config failed"},
         {"33 sense lines", 24, 14, nullptr, [] { sensor_config.info.rx_count = 33; },
          "[HAL] : invalid sensor scan configuration!"},
-        {"32 drive lines overrun the frame", 32, 14, nullptr, nullptr, "[HAL] : invalid sensor scan configuration!"},
+        {"32 drive lines overrun the frame", 32, 14, nullptr, nullptr,
+         "[HAL] : invalid sensor scan configuration!"},
         {"repeated column", 24, 3,
-         [](SubPacket& s, SubPacket&) { Set(s, U8Array(0x10008, Map32({0, 1, 1}))); }, nullptr,
-         "[HAL] : Repeated channel map value found, item 2"},
+         [](SubPacket& s, SubPacket&) {
+             Set(s, U8Array(0x10008, Map32({0, 1, 1})));
+         },
+         nullptr, "[HAL] : Repeated channel map value found, item 2"},
         {"gap in the columns", 24, 3,
-         [](SubPacket& s, SubPacket&) { Set(s, U8Array(0x10008, Map32({0, 2, 3}))); }, nullptr,
-         "[HAL] : Non continuous channel map value found, 5 != 3"},
+         [](SubPacket& s, SubPacket&) {
+             Set(s, U8Array(0x10008, Map32({0, 2, 3})));
+         },
+         nullptr, "[HAL] : Non continuous channel map value found, 5 != 3"},
         {"column beyond the chip", 24, 3,
-         [](SubPacket& s, SubPacket&) { Set(s, U8Array(0x10008, Map32({0, 1, 32}))); }, nullptr,
-         "[HAL] : Channel map value greater than max RX channels"},
+         [](SubPacket& s, SubPacket&) {
+             Set(s, U8Array(0x10008, Map32({0, 1, 32})));
+         },
+         nullptr, "[HAL] : Channel map value greater than max RX channels"},
         {"too few columns with the right sum", 24, 3,
          [](SubPacket& s, SubPacket&) { Set(s, U8Array(0x10008, Map32({3}))); }, nullptr,
          "[HAL] : Non continuous channel map value found, 1 != 3"},
@@ -145,19 +152,39 @@ TEST_F(Config, SelfCapButtonsWidenTheRawFrameOnly) {
         zrk_sensor_data_size raw, parsed;
     } table[] = {
         // primarycap, bscan, scap_rx, scap_tx, button primary, bscan, scap_rx, scap_tx, frame
-        {ZRK_NORMAL_SCAN, {24 * 23, 2 * 23, 23, 0, 0, 0, 0, 0, 27 * 23}, {24 * 20, 20 * 2, 20, 0, 3, 6, 3, 0, 0}},
-        {ZRK_TTW_SCAN, {24 * 20, 2 * 20, 20, 0, 0, 0, 0, 0, 27 * 20}, {24 * 20, 2 * 20, 20, 0, 0, 0, 0, 0, 0}},
-        {ZRK_NOISE_SCAN, {24 * 23, 0, 0, 0, 0, 0, 0, 0, 24 * 23}, {24 * 20, 0, 0, 0, 3, 0, 0, 0, 0}},
-        {ZRK_TUNING_SCAN, {24 * 23, 2 * 23, 23, 0, 0, 0, 0, 0, 27 * 23}, {24 * 23, 2 * 23, 23, 0, 0, 0, 0, 0, 0}},
-        {ZRK_TUNING_NOISE_SCAN, {24 * 20, 0, 0, 0, 0, 0, 0, 0, 24 * 20}, {24 * 20, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {ZRK_NORMAL_SCAN,
+         {24 * 23, 2 * 23, 23, 0, 0, 0, 0, 0, 27 * 23},
+         {24 * 20, 20 * 2, 20, 0, 3, 6, 3, 0, 0}},
+        {ZRK_TTW_SCAN,
+         {24 * 20, 2 * 20, 20, 0, 0, 0, 0, 0, 27 * 20},
+         {24 * 20, 2 * 20, 20, 0, 0, 0, 0, 0, 0}},
+        {ZRK_NOISE_SCAN,
+         {24 * 23, 0, 0, 0, 0, 0, 0, 0, 24 * 23},
+         {24 * 20, 0, 0, 0, 3, 0, 0, 0, 0}},
+        {ZRK_TUNING_SCAN,
+         {24 * 23, 2 * 23, 23, 0, 0, 0, 0, 0, 27 * 23},
+         {24 * 23, 2 * 23, 23, 0, 0, 0, 0, 0, 0}},
+        {ZRK_TUNING_NOISE_SCAN,
+         {24 * 20, 0, 0, 0, 0, 0, 0, 0, 24 * 20},
+         {24 * 20, 0, 0, 0, 0, 0, 0, 0, 0}},
         // Not a layout of its own: only the mode changes.
-        {ZRK_PRD_TEST_SCAN, {24 * 20, 0, 0, 0, 0, 0, 0, 0, 24 * 20}, {24 * 20, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {ZRK_NORMAL_SCAN, {24 * 23, 2 * 23, 23, 0, 0, 0, 0, 0, 27 * 23}, {24 * 20, 20 * 2, 20, 0, 3, 6, 3, 0, 0}},
+        {ZRK_PRD_TEST_SCAN,
+         {24 * 20, 0, 0, 0, 0, 0, 0, 0, 24 * 20},
+         {24 * 20, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {ZRK_NORMAL_SCAN,
+         {24 * 23, 2 * 23, 23, 0, 0, 0, 0, 0, 27 * 23},
+         {24 * 20, 20 * 2, 20, 0, 3, 6, 3, 0, 0}},
     };
     auto fields = [](const zrk_sensor_data_size& d) {
-        return std::vector<u16>{d.primarycap_data,        d.bscan_data,        d.scap_rx_data,
-                                d.scap_tx_data,           d.button_primarycap_data, d.button_bscan_data,
-                                d.button_scap_rx_data,    d.button_scap_tx_data,    d.frame_data};
+        return std::vector<u16>{d.primarycap_data,
+                                d.bscan_data,
+                                d.scap_rx_data,
+                                d.scap_tx_data,
+                                d.button_primarycap_data,
+                                d.button_bscan_data,
+                                d.button_scap_rx_data,
+                                d.button_scap_tx_data,
+                                d.frame_data};
     };
     for (const Layout& l : table) {
         SCOPED_TRACE(l.mode);

@@ -9,7 +9,8 @@ TEST(VerifyChip, EachModelsIdsSelectItAndNothingElseMatches) {
     struct Row {
         uint16_t id;
         int index;
-    } rows[] = {{0xB1, 0}, {0xB2, 0}, {0xC1, 1}, {0xB3, 2}, {0x0000, -1}, {0x00C2, -1}, {0xFFFF, -1}};
+    } rows[] = {{0xB1, 0},    {0xB2, 0},    {0xC1, 1},   {0xB3, 2},
+                {0x0000, -1}, {0x00C2, -1}, {0xFFFF, -1}};
     for (const Row& r : rows) EXPECT_EQ(verify_chip(r.id), r.index) << std::hex << r.id;
     EXPECT_EQ(supported_chips[0], &zrk20s);
     EXPECT_EQ(supported_chips[1], &zrk20h);
@@ -112,7 +113,9 @@ TEST_F(Detect, WatchdogArmedOnlyWhenConfigured) {
         EXPECT_EQ(pAfeCtx->set_irq_timer_flag, enable ? 1 : 0);
         const TouchTimerInfo after = touch_drv_hook_timer(0);
         EXPECT_EQ(after.armed, enable);
-        if (enable) EXPECT_EQ(after.timeout_ms, 333u);
+        if (enable) {
+            EXPECT_EQ(after.timeout_ms, 333u);
+        }
         zrk_close();
     }
 }

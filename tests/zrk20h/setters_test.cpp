@@ -9,7 +9,7 @@ namespace zrk20h_test {
 namespace {
 
 class Setters : public Zrk20hTest {
-protected:
+  protected:
     void SetUp() override {
         Zrk20hTest::SetUp();
         afecfg::DemoPanel p;
@@ -44,7 +44,9 @@ TEST_F(Setters, CycleCounts) {
         EXPECT_EQ(r.set(r.n), r.result);
         EXPECT_EQ(reg(r.cycle_reg), r.cycle);
         EXPECT_EQ(reg(r.step_reg), r.step);
-        if (r.result != 0) EXPECT_TRUE(writes().empty());
+        if (r.result != 0) {
+            EXPECT_TRUE(writes().empty());
+        }
     }
 }
 
@@ -54,7 +56,11 @@ TEST_F(Setters, ScanRateAndDisplayHandshake) {
         uint16_t period;
         uint16_t code;
         bool invalid;
-    } rows[] = {{120, 266, 1, false}, {60, 533, 0, false}, {90, 355, 0, true}, {0, 0, 0, true}, {120, 266, 1, false}};
+    } rows[] = {{120, 266, 1, false},
+                {60, 533, 0, false},
+                {90, 355, 0, true},
+                {0, 0, 0, true},
+                {120, 266, 1, false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.rate);
         dak_hook_log_clear();
@@ -90,8 +96,12 @@ TEST_F(Setters, FrameControlLimitsAndPolarity) {
         u16 m, b, s;
         int result;
         uint16_t value;  // 0x6010 afterwards
-    } rows[] = {{63, 0, 15, 0, 63 | (15 << 6)}, {0, 63, 0, 0, 63 << 10}, {64, 0, 0, -1, 63 << 10},
-                {0, 64, 0, -1, 63 << 10},      {32, 31, 0, 0, 32 | (31 << 10)}, {1, 0, 16, -1, 32 | (31 << 10)},
+    } rows[] = {{63, 0, 15, 0, 63 | (15 << 6)},
+                {0, 63, 0, 0, 63 << 10},
+                {64, 0, 0, -1, 63 << 10},
+                {0, 64, 0, -1, 63 << 10},
+                {32, 31, 0, 0, 32 | (31 << 10)},
+                {1, 0, 16, -1, 32 | (31 << 10)},
                 // Each count fits its field: the fields are checked, not the sum.
                 {32, 32, 0, 0, 32 | (32 << 10)}};
     for (const Row& r : rows) {
@@ -259,12 +269,17 @@ TEST_F(Calibration, FrequencyFactors) {
         int result;
         u16 range, ndiv, mdiv;
     } rows[] = {
-        {10000, 30000, 3200, 0, 3, 268, 0}, {10000, 30000, 600, 0, 0, 137, 2},
-        {10000, 30000, 125, 0, 0, 71, 4},    {10000, 30000, 4000, 0, 3, 399, 0},
-        {10000, 30000, 4001, -1, 9, 9, 9},  {10000, 30000, 124, -1, 9, 9, 9},
-        {0, 30000, 3200, -1, 9, 9, 9},      {20000, 20000, 3200, -1, 9, 9, 9},
+        {10000, 30000, 3200, 0, 3, 268, 0},
+        {10000, 30000, 600, 0, 0, 137, 2},
+        {10000, 30000, 125, 0, 0, 71, 4},
+        {10000, 30000, 4000, 0, 3, 399, 0},
+        {10000, 30000, 4001, -1, 9, 9, 9},
+        {10000, 30000, 124, -1, 9, 9, 9},
+        {0, 30000, 3200, -1, 9, 9, 9},
+        {20000, 20000, 3200, -1, 9, 9, 9},
         // A count below the lower limit takes the bottom of the divider, not a wrapped value.
-        {30000, 40000, 3200, 0, 3, 0, 0},   {1000, 2000, 3200, 0, 3, 511, 0},
+        {30000, 40000, 3200, 0, 3, 0, 0},
+        {1000, 2000, 3200, 0, 3, 511, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.freq);
@@ -384,7 +399,8 @@ TEST_F(Calibration, FirmwareWrite) {
     EXPECT_EQ(zrk20h.hal_info.fw_version, image[8191]);
     for (unsigned k = 0; k < 8; ++k) {
         EXPECT_EQ(reg(static_cast<uint16_t>(0x3000 + 0x400 * k)), image[1024 * k]) << k;
-        EXPECT_EQ(reg(static_cast<uint16_t>(0x3000 + 0x400 * k + 1023)), image[1024 * k + 1023]) << k;
+        EXPECT_EQ(reg(static_cast<uint16_t>(0x3000 + 0x400 * k + 1023)), image[1024 * k + 1023])
+            << k;
     }
     // A short image is refused whole.
     sim().clear_access_log();

@@ -62,7 +62,7 @@ inline cfgpkt::Entry U8Array(uint32_t id, const std::vector<uint8_t>& v) {
 // A ZRK20H on which the transfer after one given register write fails on the
 // bus (the write itself goes through).
 class FailAfterWrite : public sim::Zrk20hScanModel {
-public:
+  public:
     FailAfterWrite(uint16_t addr, int32_t value = -1) : addr_(addr), value_(value) {}
     bool on_write(sim::SimController& c, uint16_t addr, uint16_t value) override {
         if (addr == addr_ && (value_ < 0 || value == value_))
@@ -70,13 +70,13 @@ public:
         return sim::Zrk20hScanModel::on_write(c, addr, value);
     }
 
-private:
+  private:
     uint16_t addr_;
     int32_t value_;
 };
 
 class Zrk20hTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         sim_support::ResetSimPlatform();
         AttachModel(sim::Zrk20hScanModel::attach());
@@ -119,7 +119,7 @@ protected:
     void Open() {
         ASSERT_EQ(zrk_open(), 0);
         std::vector<uint8_t> image(2 * ZRK20H_KORD_IMAGE_WORDS, 0);
-        image[2 * (ZRK20H_KORD_IMAGE_WORDS - 3)] = 1;  // kind: active
+        image[2 * (ZRK20H_KORD_IMAGE_WORDS - 3)] = 1;     // kind: active
         image[2 * (ZRK20H_KORD_IMAGE_WORDS - 1)] = 0x21;  // version
         ASSERT_EQ(prepareToLoadfirmwareIn_init6(0, image.data(), image.size()), 0);
     }
@@ -138,10 +138,14 @@ protected:
     static uint16_t reg(uint16_t addr) { return sim().peek(addr); }
     uint16_t analog(uint16_t addr) { return model_->analog_peek(addr); }
 
-    static size_t logged(const char* needle, int level = -1) { return dak_hook_log_count(needle, level); }
+    static size_t logged(const char* needle, int level = -1) {
+        return dak_hook_log_count(needle, level);
+    }
 
     // Register writes since the last clear, in order (one entry per word).
-    static std::vector<std::pair<uint16_t, uint16_t>> writes() { return sim_support::RegisterWrites(); }
+    static std::vector<std::pair<uint16_t, uint16_t>> writes() {
+        return sim_support::RegisterWrites();
+    }
     // Reads of one register since the last clear.
     static size_t reads_of(uint16_t addr) { return sim_support::ReadsOf(addr); }
 

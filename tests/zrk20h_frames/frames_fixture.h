@@ -46,8 +46,9 @@ constexpr int kNoWake = -1000;
 struct OutFrame {
     std::vector<int16_t> data, baseline;
     sZrkFrameData rec{};
-    OutFrame() : data((ZRK_FRAME_SIZE_BYTES + ZRK_MCUDATA_SIZE_BYTES) / 2, 0x5A5A),
-                 baseline((ZRK_FRAME_SIZE_BYTES + ZRK_MCUDATA_SIZE_BYTES) / 2, 0x5A5A) {
+    OutFrame()
+        : data((ZRK_FRAME_SIZE_BYTES + ZRK_MCUDATA_SIZE_BYTES) / 2, 0x5A5A),
+          baseline((ZRK_FRAME_SIZE_BYTES + ZRK_MCUDATA_SIZE_BYTES) / 2, 0x5A5A) {
         rec.data = rec.tag_data = data.data();
         rec.baseline = baseline.data();
     }
@@ -60,7 +61,7 @@ struct Wake {
 };
 
 class FramesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         sim_support::ResetSimPlatform();
         sim_support::ResetDriverConfig();
@@ -121,7 +122,8 @@ protected:
             if (pAfeCtx->set_irq_timer_flag) zrk_irq_timeout_handler();
         }
         w.event = zrk_process_spi_events();
-        if (out != nullptr && (w.event == ACTIVE_FRAMES_AFE_OUTPUT || w.event == GESTURE_AFE_OUTPUT))
+        if (out != nullptr &&
+            (w.event == ACTIVE_FRAMES_AFE_OUTPUT || w.event == GESTURE_AFE_OUTPUT))
             zrk_get_frame(&out->rec, w.event);
         return w;
     }
@@ -132,7 +134,9 @@ protected:
     }
 
     static sim::SimController& sim() { return sim::SimController::instance(); }
-    static size_t logged(const char* needle, int level = -1) { return dak_hook_log_count(needle, level); }
+    static size_t logged(const char* needle, int level = -1) {
+        return dak_hook_log_count(needle, level);
+    }
     // Reads of `addr` (as a transfer start) since the last clear.
     static std::vector<uint16_t> read_starts() {
         std::vector<uint16_t> out;
@@ -144,7 +148,8 @@ protected:
     static std::vector<uint16_t> status_acks() {
         std::vector<uint16_t> out;
         for (const sim::SimAccess& a : sim().access_log())
-            if (!a.read && !a.ignored && a.addr == z::kRegStatus && !a.words.empty()) out.push_back(a.words[0]);
+            if (!a.read && !a.ignored && a.addr == z::kRegStatus && !a.words.empty())
+                out.push_back(a.words[0]);
         return out;
     }
 

@@ -27,7 +27,8 @@ sim::Zrk20hWiring Apply(const Panel& p) {
     info.tx_count = p.tx;
     info.rx_count = p.rx;
     for (unsigned i = 0; i < 64; ++i) info.tx_mapping[i] = i < p.tx ? static_cast<uint8_t>(i) : N;
-    for (unsigned i = 0; i < 32; ++i) info.rx_mapping[i] = i < p.rx_mapping.size() ? p.rx_mapping[i] : N;
+    for (unsigned i = 0; i < 32; ++i)
+        info.rx_mapping[i] = i < p.rx_mapping.size() ? p.rx_mapping[i] : N;
     info.bscan_pulses = p.bscan;
     info.selfcap_rx_pulses = p.selfcap;
     sensor_button_s& b = sensor_config.button;
@@ -125,7 +126,9 @@ TEST_F(FramesTest, DeinterleaveInvertsTheSimulatorsEncoding) {
         for (size_t i = 0; i < raw.size(); ++i) in[i] = static_cast<int16_t>(raw[i]);
         zrk20h_deinterleave(out.data(), in.data());
         const std::vector<int16_t> want = Expected(p, im);
-        EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + want.size()), want);
+        EXPECT_EQ(std::vector<int16_t>(out.begin(),
+                                       out.begin() + static_cast<std::ptrdiff_t>(want.size())),
+                  want);
         EXPECT_EQ(out[want.size()], 0x5A5A) << "values past the parsed frame";
         // Button columns of the raw row, for inspection.
         for (unsigned b = 0; b < p.buttons; ++b) EXPECT_NE(cfg.button_rx_index[b], N);
@@ -140,7 +143,8 @@ TEST_F(FramesTest, DeinterleaveWorkedExamples) {
     std::vector<int16_t> in(ZRK20H_FRAME_WORDS, 0), out(ZRK20H_FRAME_WORDS, 0);
     in[0] = 10, in[1] = 20, in[2] = 30;
     zrk20h_deinterleave(out.data(), in.data());
-    EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + 3), (std::vector<int16_t>{20, 30, 10}));
+    EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + 3),
+              (std::vector<int16_t>{20, 30, 10}));
     EXPECT_EQ(zrk20h.config.combined_rx_mapping[0], E_2D_CH);
     EXPECT_EQ(zrk20h.config.combined_rx_mapping[3], ZRK_MAP_UNUSED);
 
@@ -195,7 +199,8 @@ TEST_F(FramesTest, ScannedFrameDecodesToTheScene) {
     c.sigma = 0.7;
     // From (4, 3) to (18, 13) over the next 20 frames.
     const uint32_t first = scan_->frames();
-    c.path = {{frames_->frame_time_us(first), 4.0, 3.0}, {frames_->frame_time_us(first + 20), 18.0, 13.0}};
+    c.path = {{frames_->frame_time_us(first), 4.0, 3.0},
+              {frames_->frame_time_us(first + 20), 18.0, 13.0}};
     scene_->add_contact(c);
 
     const unsigned rows = sensor_config.info.tx_count, cols = sensor_config.info.rx_count;
@@ -208,12 +213,14 @@ TEST_F(FramesTest, ScannedFrameDecodesToTheScene) {
         const sim::PanelImage im = frames_->last_image();
         // The whole 2D image and the self-capacitance row, exactly.
         ASSERT_EQ(image2d(out, rows, cols), im.mutual) << n;
-        ASSERT_EQ(std::vector<int16_t>(out.data.begin() + rows * cols, out.data.begin() + rows * cols + cols),
+        ASSERT_EQ(std::vector<int16_t>(out.data.begin() + rows * cols,
+                                       out.data.begin() + rows * cols + cols),
                   im.self_col);
         if (n % 10 != 0) continue;
         // The peak sits on the node nearest to where the scene put the finger.
         double pr = 0, pc = 0;
-        ASSERT_TRUE(scene_->contact_position(0, frames_->frame_time_us(scan_->frames() - 1), &pr, &pc));
+        ASSERT_TRUE(
+            scene_->contact_position(0, frames_->frame_time_us(scan_->frames() - 1), &pr, &pc));
         unsigned best = 0;
         int best_v = -1 << 30;
         for (unsigned i = 0; i < rows * cols; ++i)
@@ -243,7 +250,8 @@ TEST_F(FramesTest, NoiseSenseFrameIsDeinterleaved) {
     EXPECT_EQ(out.rec.numTx, rows);
     const sim::PanelImage im = frames_->last_image();
     for (unsigned r = 0; r < rows; ++r)
-        for (unsigned c = 0; c < cols; ++c) ASSERT_EQ(out.data[r * cols + c], im.background[c]) << r << "," << c;
+        for (unsigned c = 0; c < cols; ++c)
+            ASSERT_EQ(out.data[r * cols + c], im.background[c]) << r << "," << c;
     EXPECT_EQ(out.data[rows * cols], 0x5A5A);
 }
 

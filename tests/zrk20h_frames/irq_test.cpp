@@ -13,9 +13,9 @@ namespace {
 
 struct BufferCase {
     const char* name;
-    unsigned taken;      // frames completed and taken first
-    unsigned frames;     // frames completed before the interrupt is taken
-    uint16_t extra;      // status bits raised on top
+    unsigned taken;               // frames completed and taken first
+    unsigned frames;              // frames completed before the interrupt is taken
+    uint16_t extra;               // status bits raised on top
     std::vector<uint16_t> reads;  // transfers started, in order
     std::vector<uint16_t> acks;   // words written to the status register (ready bits | LNA)
 };
@@ -71,7 +71,8 @@ TEST_F(FramesTest, EventStepTakesOneEventInPriorityOrder) {
         {SPI_EVENT_RESET, AFE_RESET_ERR, "Reset signal detected."},
         {SPI_EVENT_SUSPEND, AFE_SUSPEND_SIGNAL, "Suspend signal detected."},
         {SPI_EVENT_TIMEOUT, AFE_WDOG_TIMEOUT_ERR, "Timeout signal detected."},
-        {SPI_EVENT_MCU_WDOG_IDLEMODE_TIMEOUT, AFE_MCU_WDOG_IDLEMODE_TIMEOUT_ERR, "MCU IDLEMODE Timeout"},
+        {SPI_EVENT_MCU_WDOG_IDLEMODE_TIMEOUT, AFE_MCU_WDOG_IDLEMODE_TIMEOUT_ERR,
+         "MCU IDLEMODE Timeout"},
         {SPI_EVENT_GLITCH_IRQ, AFE_IRQ_GLITCH_ERR, "IRQ glitch detected."},
         {SPI_EVENT_IRQ_STUCK_LOW, AFE_IRQ_STUCK_LOW_ERR, "IRQ stuck low detected."},
         {SPI_EVENT_INVALID_IRQ_STATUS, AFE_INVALID_IRQ_STATUS_ERR, "Invalid IRQ status detected."},
@@ -89,7 +90,9 @@ TEST_F(FramesTest, EventStepTakesOneEventInPriorityOrder) {
     for (const Row& r : rows) {
         dak_hook_log_clear();
         EXPECT_EQ(zrk_process_spi_events(), r.result) << std::hex << r.bit;
-        if (r.message) EXPECT_EQ(logged(r.message, 3), 1u) << r.message;
+        if (r.message) {
+            EXPECT_EQ(logged(r.message, 3), 1u) << r.message;
+        }
     }
     EXPECT_EQ(pAfeCtx->spi_event_code, 0u);
     // Nothing pending: nothing is delivered.
@@ -109,7 +112,9 @@ TEST_F(FramesTest, EventStepTakesOneEventInPriorityOrder) {
         pAfeCtx->AUEInfo.AUEDataType = k.type;
         pAfeCtx->spi_event_code = SPI_EVENT_KORD_IRQ | SPI_EVENT_FRAME_IRQ;
         EXPECT_EQ(zrk_process_spi_events(), k.result) << k.type;
-        if (k.message) EXPECT_EQ(logged(k.message, 2), 1u);
+        if (k.message) {
+            EXPECT_EQ(logged(k.message, 2), 1u);
+        }
         EXPECT_EQ(zrk_process_spi_events(), ACTIVE_FRAMES_AFE_OUTPUT);
         EXPECT_EQ(zrk_process_spi_events(), AFE_INCOMPLETE_FRAME_OUTPUT);
     }
@@ -123,7 +128,9 @@ TEST_F(FramesTest, GlitchesCountUpToTheThresholdAndAFrameClearsThem) {
         const Wake w = wake();
         ASSERT_EQ(w.wait, kWaitIrq) << i;
         EXPECT_EQ(w.handler, AFE_IRQ_GLITCH_ERR) << i;
-        EXPECT_EQ(w.event, i < ZRK_IRQ_GLITCH_THRESH ? AFE_INCOMPLETE_FRAME_OUTPUT : AFE_IRQ_GLITCH_ERR) << i;
+        EXPECT_EQ(w.event,
+                  i < ZRK_IRQ_GLITCH_THRESH ? AFE_INCOMPLETE_FRAME_OUTPUT : AFE_IRQ_GLITCH_ERR)
+            << i;
     }
     EXPECT_EQ(logged("interrupt pin glitch detected 50 times", 3), 1u);
     EXPECT_EQ(logged("glitch detection exceeded threshold", 3), 1u);
@@ -172,7 +179,9 @@ TEST_F(FramesTest, ErrorBitsDumpTheRegisters) {
     EXPECT_EQ(w.handler, AFE_INCOMPLETE_FRAME_OUTPUT);
     EXPECT_EQ(w.event, AFE_INVALID_IRQ_STATUS_ERR);
     EXPECT_EQ(zrk_process_spi_events(), AFE_INCOMPLETE_FRAME_OUTPUT);
-    EXPECT_EQ(logged("err mask 0x7180 invalid bits set in status 0x100, TSIINTEN 0x20 TSICMD 0xdf", 3), 1u);
+    EXPECT_EQ(
+        logged("err mask 0x7180 invalid bits set in status 0x100, TSIINTEN 0x20 TSICMD 0xdf", 3),
+        1u);
     EXPECT_EQ(logged("zrk_register_dump: 0x", 3), ZRK_REG_DUMP_WORDS);
     // Acknowledged all at once (the pass failed before choosing a buffer).
     EXPECT_EQ(status_acks(), (std::vector<uint16_t>{0xFFFF}));

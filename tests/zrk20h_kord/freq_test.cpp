@@ -14,12 +14,13 @@ namespace {
 using Mode = sim::Zrk20hScanModel::Mode;
 
 class FreqSearch : public KordTest {
-protected:
+  protected:
     // Receiver i's mutual LNA word as the controller holds it.
     uint16_t lna(unsigned i) { return analog(ZRK20H_ANA_RX(i)); }
 
     void ExpectPointGains(const tsc_op_mode_s& op) {
-        for (unsigned i = 0; i < 32; ++i) ASSERT_EQ(lna(i), ZRK20H_LNA(op.mc.gain[i], op.mc.offset[i])) << i;
+        for (unsigned i = 0; i < 32; ++i)
+            ASSERT_EQ(lna(i), ZRK20H_LNA(op.mc.gain[i], op.mc.offset[i])) << i;
     }
 };
 
@@ -148,16 +149,20 @@ TEST_F(RegDump, TwelveFilesOfHeaderAndValues) {
         uint16_t count, first;
         bool analog;
     };
-    const File files[12] = {{64, 0x6000, false}, {64, 0x6080, false}, {8, 0x60E0, false}, {32, 0x04, true},
-                            {32, 0x44, true},    {32, 0x84, true},    {32, 0xC4, true},   {2, 0x2C, true},
-                            {4, 0x34, true},     {2, 0x38, true},     {2, 0x3C, true},    {128, 0x2000, false}};
+    const File files[12] = {{64, 0x6000, false}, {64, 0x6080, false}, {8, 0x60E0, false},
+                            {32, 0x04, true},    {32, 0x44, true},    {32, 0x84, true},
+                            {32, 0xC4, true},    {2, 0x2C, true},     {4, 0x34, true},
+                            {2, 0x38, true},     {2, 0x3C, true},     {128, 0x2000, false}};
     // Recognisable values where nothing else writes during the dump.
-    for (uint16_t i = 0; i < 64; ++i) sim().poke(static_cast<uint16_t>(0x6080 + i), static_cast<uint16_t>(0xA000 + i));
-    for (uint16_t i = 0; i < 128; ++i) sim().poke(static_cast<uint16_t>(0x2000 + i), static_cast<uint16_t>(0xB000 + i));
+    for (uint16_t i = 0; i < 64; ++i)
+        sim().poke(static_cast<uint16_t>(0x6080 + i), static_cast<uint16_t>(0xA000 + i));
+    for (uint16_t i = 0; i < 128; ++i)
+        sim().poke(static_cast<uint16_t>(0x2000 + i), static_cast<uint16_t>(0xB000 + i));
     for (const File& f : files)
         if (f.analog)
             for (uint16_t i = 0; i < f.count; ++i)
-                kord_->analog_poke(static_cast<uint16_t>(f.first + i), static_cast<uint16_t>(0xC000 + f.first + i));
+                kord_->analog_poke(static_cast<uint16_t>(f.first + i),
+                                   static_cast<uint16_t>(0xC000 + f.first + i));
 
     std::vector<uint16_t> buf(ZRK20H_REG_DUMP_WORDS + 1, 0xEEEE);
     ASSERT_EQ(chip->test.reg_dump(buf.data()), 0);
@@ -170,7 +175,8 @@ TEST_F(RegDump, TwelveFilesOfHeaderAndValues) {
         for (uint16_t i = 0; i < f.count; ++i) {
             const uint16_t a = static_cast<uint16_t>(f.first + i);
             const uint16_t want = f.analog ? static_cast<uint16_t>(0xC000 + a) : reg(a);
-            if (f.first == 0x6000 && (a == 0x6000 || a == 0x601F || a == 0x6021)) continue;  // moved by the dump itself
+            if (f.first == 0x6000 && (a == 0x6000 || a == 0x601F || a == 0x6021))
+                continue;  // moved by the dump itself
             ASSERT_EQ(buf[pos + 2 + i], want) << std::hex << a;
         }
         pos += 2 + f.count;

@@ -38,12 +38,14 @@ using Kord = sim::Zrk20hKordModel;
 
 // The images of a full container: active, idle, (no slot 2), touch-to-wake.
 inline std::vector<std::vector<uint16_t>> AllImages() {
-    return {z::kord_image(z::kKindActive, 0x0101), z::kord_image(z::kKindIdle, 0x0102), {},
+    return {z::kord_image(z::kKindActive, 0x0101),
+            z::kord_image(z::kKindIdle, 0x0102),
+            {},
             z::kord_image(z::kKindTtwSci, 0x0108)};
 }
 
 class KordTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         sim_support::ResetSimPlatform();
         kord_ = Kord::attach();
@@ -106,7 +108,9 @@ protected:
     static sim::SimController& sim() { return sim::SimController::instance(); }
     static uint16_t reg(uint16_t addr) { return sim().peek(addr); }
     uint16_t analog(uint16_t addr) { return kord_->analog_peek(addr); }
-    static size_t logged(const char* needle, int level = -1) { return dak_hook_log_count(needle, level); }
+    static size_t logged(const char* needle, int level = -1) {
+        return dak_hook_log_count(needle, level);
+    }
 
     // Values written to one register since the last clear, in order.
     static std::vector<uint16_t> writes_to(uint16_t addr) {

@@ -26,8 +26,8 @@ TEST_F(KordFirmware, EachModeLoadsItsImageOnceAndTheActiveImageComesBack) {
 
     ASSERT_EQ(chip->scan.enter_ttw(), 0);
     ASSERT_EQ(chip->scan.exit_ttw(), 0);
-    EXPECT_EQ(kord_->loads(),
-              (std::vector<uint16_t>{z::kKindActive, z::kKindIdle, z::kKindTtwSci, z::kKindActive}));
+    EXPECT_EQ(kord_->loads(), (std::vector<uint16_t>{z::kKindActive, z::kKindIdle, z::kKindTtwSci,
+                                                     z::kKindActive}));
     EXPECT_EQ(kord_->window_violations(), 0u);
 }
 
@@ -245,7 +245,9 @@ TEST_F(KordTtw, DoubleTapIsReportedAndReArmedFromActiveAndFromIdle) {
         TearDown();
         SetUp();
         BringUp();
-        if (c.from_idle) ASSERT_EQ(zrk_enter_idle_mode(), 0);
+        if (c.from_idle) {
+            ASSERT_EQ(zrk_enter_idle_mode(), 0);
+        }
         ASSERT_EQ(chip->scan.enter_ttw(), 0);
         EXPECT_EQ(States(), c.states);
         EXPECT_EQ(kord_->loaded_kind(), z::kKindTtwSci);
@@ -332,8 +334,8 @@ TEST(KordStatus, WordsAndTheirDataTypes) {
         int result;
         uint16_t type;
     };
-    for (const Row& r : {Row{0xCAFE, 0, 32}, Row{0xFEED, 0, 64}, Row{0xF1FA, 0, 256}, Row{0xDEED, 0, 512},
-                         Row{0x1234, -1, 7}, Row{0x0000, -1, 7}}) {
+    for (const Row& r : {Row{0xCAFE, 0, 32}, Row{0xFEED, 0, 64}, Row{0xF1FA, 0, 256},
+                         Row{0xDEED, 0, 512}, Row{0x1234, -1, 7}, Row{0x0000, -1, 7}}) {
         uint16_t type = 7;
         EXPECT_EQ(zrk20h_parse_kordstat(&type, r.word), r.result) << std::hex << r.word;
         EXPECT_EQ(type, r.type) << std::hex << r.word;

@@ -8,7 +8,7 @@ namespace {
 using Role = Kord::Role;
 
 class PowerModes : public KordTest {
-protected:
+  protected:
     // The configured rails and their modes on the controller.
     static std::vector<int32_t> RailModes() {
         std::vector<int32_t> out;
@@ -29,7 +29,9 @@ TEST_F(PowerModes, SuspendStopsTheScanTheWayItRuns) {
         TearDown();
         SetUp();
         BringUp();
-        if (c.kord_idle) ASSERT_EQ(zrk_enter_idle_mode(), 0);
+        if (c.kord_idle) {
+            ASSERT_EQ(zrk_enter_idle_mode(), 0);
+        }
         Clear();
         const uint32_t resets = sim().reset_count();
         EXPECT_EQ(zrk_suspend(), 0);
@@ -97,7 +99,8 @@ TEST_F(PowerModes, IdleRefusedByTheOperatingClassChangesNothing) {
     const u32 notify = pAfeCtx->notify;
     const u16 interval = pAfeCtx->scan_interval;
     EXPECT_EQ(zrk_enter_idle_mode(), -1);
-    EXPECT_EQ(logged("IDLE mode disabled for this operating point class, rejecting transition", 3), 1u);
+    EXPECT_EQ(logged("IDLE mode disabled for this operating point class, rejecting transition", 3),
+              1u);
     EXPECT_TRUE(sim().access_log().empty());
     EXPECT_EQ(pAfeCtx->notify, notify);
     EXPECT_EQ(pAfeCtx->scan_interval, interval);

@@ -12,7 +12,7 @@ namespace kord_test {
 namespace {
 
 class KordWithAfeThread : public KordTest {
-protected:
+  protected:
     void StartAfeThread() {
         afe_ = std::thread([this] {
             for (;;) {

@@ -198,7 +198,8 @@ typedef struct Zipcall_Touch_INTF_VERSIONS {
 
 // Entry called by the runtime. The remote handle `h` is the one `open`
 // returned; every other handle travels inside the buffers.
-ZIPCALL_TOUCH_EXPORT int Zipcall_Touch_skel_handle_invoke(uint64_t h, uint32_t sc, zipcall_arg* pra);
+ZIPCALL_TOUCH_EXPORT int Zipcall_Touch_skel_handle_invoke(uint64_t h, uint32_t sc,
+                                                          zipcall_arg* pra);
 
 // Interface description compiled from the same definition as the skeleton.
 extern ZIPCALL_TOUCH_EXPORT const Zipcall_Touch_Interface Zipcall_Touch_slim;
@@ -247,8 +248,8 @@ int Zipcall_Touch_KYT_Debug_WriteAfeReg(zipcall_handle64 h, Zipcall_Touch_KYT_HA
                                         const uint16_t* writeBuffer, int writeBufferLen);
 int Zipcall_Touch_KYT_SendCommand(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pKYT,
                                   const uint8_t* command, int commandLen, const int32_t* args,
-                                  int argsLen, uint8_t* output, int outputLen,
-                                  uint8_t accessLevel, int32_t* result, uint32_t* outputUsed);
+                                  int argsLen, uint8_t* output, int outputLen, uint8_t accessLevel,
+                                  int32_t* result, uint32_t* outputUsed);
 int Zipcall_Touch_KYT_SetInputEvent(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pKYT,
                                     const Zipcall_Touch_KYT_INPUT_EVENT* pInputEvent);
 
@@ -279,9 +280,8 @@ int Zipcall_Touch_AUE_UcStopDetect(zipcall_handle64 h, Zipcall_Touch_AUE_CS_HAND
 int Zipcall_Touch_AUE_UcSetParam(zipcall_handle64 h, Zipcall_Touch_AUE_CS_HANDLE ucHdl,
                                  const Zipcall_Touch_AUE_CONFIG_PARAMS* pConfigPkt);
 int Zipcall_Touch_AUE_UcAddSymbol(zipcall_handle64 h, Zipcall_Touch_AUE_CS_HANDLE ucHdl,
-                                  const uint8_t* pTrngData, int pTrngDataLen,
-                                  uint8_t* pModelBuffer, int pModelBufferLen,
-                                  uint32_t* pSymbolId);
+                                  const uint8_t* pTrngData, int pTrngDataLen, uint8_t* pModelBuffer,
+                                  int pModelBufferLen, uint32_t* pSymbolId);
 int Zipcall_Touch_AUE_UcStartTrng(zipcall_handle64 h, Zipcall_Touch_AUE_CS_HANDLE ucHdl);
 int Zipcall_Touch_AUE_UcStopTrng(zipcall_handle64 h, Zipcall_Touch_AUE_CS_HANDLE ucHdl);
 int Zipcall_Touch_AUE_UcResetTrng(zipcall_handle64 h, Zipcall_Touch_AUE_CS_HANDLE ucHdl);

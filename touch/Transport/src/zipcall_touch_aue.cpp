@@ -15,7 +15,7 @@ namespace {
 // A live handle for the length of one call.
 template <typename T>
 class Ref {
-public:
+  public:
     Ref(ZtHandleKind kind, uint32_t id)
         : kind_(kind), id_(id), p_(static_cast<T>(ZtHandle_Get(kind, id))) {}
     ~Ref() {
@@ -25,7 +25,7 @@ public:
     Ref& operator=(const Ref&) = delete;
     T get() const { return p_; }
 
-private:
+  private:
     ZtHandleKind kind_;
     uint32_t id_;
     T p_;
@@ -34,9 +34,15 @@ private:
 using EngineRef = Ref<AueHandle>;
 using UcRef = Ref<AueUcHandle>;
 
-void logE(const char* fn) { TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s E", fn); }
-void logX(const char* fn) { TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s X", fn); }
-void logFailed(const char* callee) { TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s failed", callee); }
+void logE(const char* fn) {
+    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s E", fn);
+}
+void logX(const char* fn) {
+    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s X", fn);
+}
+void logFailed(const char* callee) {
+    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s failed", callee);
+}
 
 // Size of the event a use case copies out whole; 0 for use cases without events.
 int eventSize(uint8_t ucId) {
@@ -174,8 +180,9 @@ int Zipcall_Touch_AUE_GetEvent(zipcall_handle64 h, Zipcall_Touch_AUE_HANDLE aueH
     // hold it.
     const int need = eventSize(ucId);
     if (need == 0 || pAueEventLen < need) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : Event buffer not enough size. EventSize:%d, BufferSize:%d",
-                  need, pAueEventLen);
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[DRV] : Event buffer not enough size. EventSize:%d, BufferSize:%d", need,
+                  pAueEventLen);
         logFailed("AueGetEvent");
         return 1;
     }
@@ -202,7 +209,8 @@ int Zipcall_Touch_AUE_GetEvent(zipcall_handle64 h, Zipcall_Touch_AUE_HANDLE aueH
 
 int Zipcall_Touch_AUE_FlushBuffer(zipcall_handle64 h, uint8_t* pBuf, int pBufLen) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_AUE_FlushBuffer: flush buffer @0x%p with %d Bytes",
+    TOUCH_LOG(TOUCH_LOG_MED,
+              "[DRV] : Zipcall_Touch_AUE_FlushBuffer: flush buffer @0x%p with %d Bytes",
               static_cast<void*>(pBuf), pBufLen);
     return 0;
 }
@@ -354,9 +362,8 @@ int Zipcall_Touch_AUE_UcSetParam(zipcall_handle64 h, Zipcall_Touch_AUE_CS_HANDLE
 }
 
 int Zipcall_Touch_AUE_UcAddSymbol(zipcall_handle64 h, Zipcall_Touch_AUE_CS_HANDLE ucHdl,
-                                  const uint8_t* pTrngData, int pTrngDataLen,
-                                  uint8_t* pModelBuffer, int pModelBufferLen,
-                                  uint32_t* pSymbolId) {
+                                  const uint8_t* pTrngData, int pTrngDataLen, uint8_t* pModelBuffer,
+                                  int pModelBufferLen, uint32_t* pSymbolId) {
     (void)h;
     (void)pModelBuffer;
     (void)pModelBufferLen;
@@ -364,8 +371,7 @@ int Zipcall_Touch_AUE_UcAddSymbol(zipcall_handle64 h, Zipcall_Touch_AUE_CS_HANDL
     // The engine reads a whole training record: refuse shorter data, and hand
     // it an aligned copy of exactly that size.
     if (pTrngDataLen < AUE_STROKE_TRNG_DATA_SIZE) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[DRV] : Training data not enough size. DataSize:%d, Required:%d",
+        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : Training data not enough size. DataSize:%d, Required:%d",
                   pTrngDataLen, AUE_STROKE_TRNG_DATA_SIZE);
         logFailed("AueUcAddSymbol");
         return 1;
@@ -411,8 +417,7 @@ int Zipcall_Touch_AUE_UcTrySymbol(zipcall_handle64 h, Zipcall_Touch_AUE_CS_HANDL
     (void)h;
     logE(__func__);
     if (pDetectDataLen < AUE_STROKE_TRAJECTORY_SIZE) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[DRV] : Detection data not enough size. DataSize:%d, Required:%d",
+        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : Detection data not enough size. DataSize:%d, Required:%d",
                   pDetectDataLen, AUE_STROKE_TRAJECTORY_SIZE);
         logFailed("AueUcTrySymbol");
         return 1;

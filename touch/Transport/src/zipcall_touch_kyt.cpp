@@ -26,7 +26,7 @@ namespace {
 // The instance behind a host id for the length of one call; NULL when the id
 // is unknown, stale or closing (the framework refuses a NULL handle).
 class KytRef {
-public:
+  public:
     explicit KytRef(uint32_t id) : k_(Kyt_AcquireHandle(id)) {}
     ~KytRef() {
         if (k_ != nullptr) Kyt_ReleaseHandle(k_);
@@ -35,7 +35,7 @@ public:
     KytRef& operator=(const KytRef&) = delete;
     kytHandle get() const { return k_; }
 
-private:
+  private:
     kytHandle k_;
 };
 
@@ -241,7 +241,8 @@ int Zipcall_Touch_KYT_ToggleLogging(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE
     TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_ToggleLogging E: Called with flag %d",
               static_cast<int>(enableLogging));
     KytRef k(pDtf);
-    if (Kyt_ToggleLogging == nullptr || Kyt_ToggleLogging(k.get(), enableLogging) != KYT_S_SUCCESS) {
+    if (Kyt_ToggleLogging == nullptr ||
+        Kyt_ToggleLogging(k.get(), enableLogging) != KYT_S_SUCCESS) {
         TOUCH_LOG(TOUCH_LOG_ERR,
                   "[DRV] : [Zipcall_Touch_KYT_ToggleLogging]: Kyt_ToggleLogging() failed!");
         return 1;
@@ -362,8 +363,8 @@ int Zipcall_Touch_KYT_Debug_WriteAfeReg(zipcall_handle64 h, Zipcall_Touch_KYT_HA
 
 int Zipcall_Touch_KYT_SendCommand(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pKYT,
                                   const uint8_t* command, int commandLen, const int32_t* args,
-                                  int argsLen, uint8_t* output, int outputLen,
-                                  uint8_t accessLevel, int32_t* result, uint32_t* outputUsed) {
+                                  int argsLen, uint8_t* output, int outputLen, uint8_t accessLevel,
+                                  int32_t* result, uint32_t* outputUsed) {
     (void)h;
     TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_SendCommand E");
     // The host's text need not end inside its buffer: log a bounded copy.
@@ -376,8 +377,8 @@ int Zipcall_Touch_KYT_SendCommand(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE p
     shown[n] = '\0';
     TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s: command: %s, length = %d", __func__, shown, commandLen);
     KytRef k(pKYT);
-    if (Kyt_HandleCommand(k.get(), result, reinterpret_cast<const char*>(command), commandLen,
-                          args, argsLen, reinterpret_cast<char*>(output), outputLen, outputUsed,
+    if (Kyt_HandleCommand(k.get(), result, reinterpret_cast<const char*>(command), commandLen, args,
+                          argsLen, reinterpret_cast<char*>(output), outputLen, outputUsed,
                           accessLevel) != KYT_S_SUCCESS) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : Kyt_HandleCommand failed");
         return 1;

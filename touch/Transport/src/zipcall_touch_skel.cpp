@@ -14,17 +14,21 @@ inline uint32_t rd32(const uint8_t* p, uint32_t o) {
     return static_cast<uint32_t>(p[o]) | (static_cast<uint32_t>(p[o + 1]) << 8) |
            (static_cast<uint32_t>(p[o + 2]) << 16) | (static_cast<uint32_t>(p[o + 3]) << 24);
 }
-inline int32_t rdi32(const uint8_t* p, uint32_t o) { return static_cast<int32_t>(rd32(p, o)); }
-inline void wr8(uint8_t* p, uint32_t o, uint8_t v) { p[o] = v; }
+inline int32_t rdi32(const uint8_t* p, uint32_t o) {
+    return static_cast<int32_t>(rd32(p, o));
+}
+inline void wr8(uint8_t* p, uint32_t o, uint8_t v) {
+    p[o] = v;
+}
 inline void wr16(uint8_t* p, uint32_t o, uint16_t v) {
     p[o] = static_cast<uint8_t>(v);
     p[o + 1] = static_cast<uint8_t>(v >> 8);
 }
 inline void wr32(uint8_t* p, uint32_t o, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[o + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (uint32_t i = 0; i < 4; ++i) p[o + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 inline void wr64(uint8_t* p, uint32_t o, uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[o + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (uint32_t i = 0; i < 8; ++i) p[o + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 struct SeqDesc {
@@ -68,7 +72,9 @@ template <typename T>
 T* seqp(const Seq& s) {
     return static_cast<T*>(s.pv);
 }
-inline int seqn(const Seq& s) { return static_cast<int>(s.count); }
+inline int seqn(const Seq& s) {
+    return static_cast<int>(s.count);
+}
 
 // --- handlers, one per method -------------------------------------------------
 
@@ -99,9 +105,15 @@ int h_KYT_Init(Call& c) {
     if (r == 0) wr32(c.out, 0, static_cast<uint32_t>(ip.dummy));
     return r;
 }
-int h_KYT_DeInit(Call& c) { return Zipcall_Touch_KYT_DeInit(c.h, rd32(c.in, 0)); }
-int h_KYT_Start(Call& c) { return Zipcall_Touch_KYT_Start(c.h, rd32(c.in, 0)); }
-int h_KYT_Stop(Call& c) { return Zipcall_Touch_KYT_Stop(c.h, rd32(c.in, 0)); }
+int h_KYT_DeInit(Call& c) {
+    return Zipcall_Touch_KYT_DeInit(c.h, rd32(c.in, 0));
+}
+int h_KYT_Start(Call& c) {
+    return Zipcall_Touch_KYT_Start(c.h, rd32(c.in, 0));
+}
+int h_KYT_Stop(Call& c) {
+    return Zipcall_Touch_KYT_Stop(c.h, rd32(c.in, 0));
+}
 int h_KYT_GetLogBufSize(Call& c) {
     int32_t size = 0;
     int r = Zipcall_Touch_KYT_GetLogBufSize(c.h, rd32(c.in, 0), &size);
@@ -141,7 +153,9 @@ int h_KYT_GetTouchEvent(Call& c) {
     }
     return r;
 }
-int h_KYT_CloseSys(Call& c) { return Zipcall_Touch_KYT_CloseSys(c.h, rd32(c.in, 0)); }
+int h_KYT_CloseSys(Call& c) {
+    return Zipcall_Touch_KYT_CloseSys(c.h, rd32(c.in, 0));
+}
 int h_KYT_FlushLog(Call& c) {
     Zipcall_Touch_KYT_LOG_FLUSH_INFO fi = {seqp<uint8_t>(c.outSeq[0]), seqn(c.outSeq[0])};
     return Zipcall_Touch_KYT_FlushLog(c.h, rd32(c.in, 0), &fi);
@@ -150,23 +164,24 @@ int h_KYT_DownloadFirmware(Call& c) {
     return Zipcall_Touch_KYT_DownloadFirmware(c.h, rd32(c.in, 0), seqp<const uint8_t>(c.inSeq[0]),
                                               seqn(c.inSeq[0]));
 }
-int h_KYT_SetTTW(Call& c) { return Zipcall_Touch_KYT_SetTTW(c.h, rd32(c.in, 0), rd32(c.in, 4)); }
+int h_KYT_SetTTW(Call& c) {
+    return Zipcall_Touch_KYT_SetTTW(c.h, rd32(c.in, 0), rd32(c.in, 4));
+}
 int h_KYT_Debug_ReadAfeReg(Call& c) {
     return Zipcall_Touch_KYT_Debug_ReadAfeReg(c.h, rd32(c.in, 0), rd16(c.in, 4), rd16(c.in, 6),
                                               seqp<uint16_t>(c.outSeq[0]), seqn(c.outSeq[0]));
 }
 int h_KYT_Debug_WriteAfeReg(Call& c) {
     return Zipcall_Touch_KYT_Debug_WriteAfeReg(c.h, rd32(c.in, 0), rd16(c.in, 4), rd16(c.in, 6),
-                                               seqp<const uint16_t>(c.inSeq[0]),
-                                               seqn(c.inSeq[0]));
+                                               seqp<const uint16_t>(c.inSeq[0]), seqn(c.inSeq[0]));
 }
 int h_KYT_SendCommand(Call& c) {
     int32_t result = 0;
     uint32_t used = 0;
-    int r = Zipcall_Touch_KYT_SendCommand(
-        c.h, rd32(c.in, 0), seqp<const uint8_t>(c.inSeq[0]), seqn(c.inSeq[0]),
-        seqp<const int32_t>(c.inSeq[1]), seqn(c.inSeq[1]), seqp<uint8_t>(c.outSeq[0]),
-        seqn(c.outSeq[0]), c.in[16], &result, &used);
+    int r = Zipcall_Touch_KYT_SendCommand(c.h, rd32(c.in, 0), seqp<const uint8_t>(c.inSeq[0]),
+                                          seqn(c.inSeq[0]), seqp<const int32_t>(c.inSeq[1]),
+                                          seqn(c.inSeq[1]), seqp<uint8_t>(c.outSeq[0]),
+                                          seqn(c.outSeq[0]), c.in[16], &result, &used);
     if (r == 0) {
         wr32(c.out, 0, static_cast<uint32_t>(result));
         wr32(c.out, 4, used);
@@ -184,11 +199,15 @@ int h_AUE_OpenSys(Call& c) {
     if (r == 0) wr32(c.out, 0, hdl);
     return r;
 }
-int h_AUE_CloseSys(Call& c) { return Zipcall_Touch_AUE_CloseSys(c.h, rd32(c.in, 0)); }
+int h_AUE_CloseSys(Call& c) {
+    return Zipcall_Touch_AUE_CloseSys(c.h, rd32(c.in, 0));
+}
 int h_AUE_Init(Call& c) {
     return Zipcall_Touch_AUE_Init(c.h, rd32(c.in, 0), rdi32(c.in, 4), rdi32(c.in, 8));
 }
-int h_AUE_DeInit(Call& c) { return Zipcall_Touch_AUE_DeInit(c.h, rd32(c.in, 0)); }
+int h_AUE_DeInit(Call& c) {
+    return Zipcall_Touch_AUE_DeInit(c.h, rd32(c.in, 0));
+}
 int h_AUE_GetEvent(Call& c) {
     uint32_t uc = 0;
     Zipcall_Touch_AUE_BUFFER_INFO bi;
@@ -215,7 +234,9 @@ int h_AUE_UcInit(Call& c) {
     if (r == 0) wr32(c.out, 0, uh);
     return r;
 }
-int h_AUE_UcDeInit(Call& c) { return Zipcall_Touch_AUE_UcDeInit(c.h, rd32(c.in, 0)); }
+int h_AUE_UcDeInit(Call& c) {
+    return Zipcall_Touch_AUE_UcDeInit(c.h, rd32(c.in, 0));
+}
 int h_AUE_UcGetModelInfo(Call& c) {
     uint32_t size = 0, cnt = 0;
     uint64_t addr = 0;
@@ -232,8 +253,12 @@ int h_AUE_UcSetModel(Call& c) {
                                         seqn(c.inSeq[0]), rd32(c.in, 8));
 }
 // Extended methods: the real method number sits at +0, fields follow at +4.
-int h_AUE_UcStartDetect(Call& c) { return Zipcall_Touch_AUE_UcStartDetect(c.h, rd32(c.in, 4)); }
-int h_AUE_UcStopDetect(Call& c) { return Zipcall_Touch_AUE_UcStopDetect(c.h, rd32(c.in, 4)); }
+int h_AUE_UcStartDetect(Call& c) {
+    return Zipcall_Touch_AUE_UcStartDetect(c.h, rd32(c.in, 4));
+}
+int h_AUE_UcStopDetect(Call& c) {
+    return Zipcall_Touch_AUE_UcStopDetect(c.h, rd32(c.in, 4));
+}
 int h_AUE_UcSetParam(Call& c) {
     Zipcall_Touch_AUE_CONFIG_PARAMS cp = {seqp<const uint8_t>(c.inSeq[0]), seqn(c.inSeq[0])};
     return Zipcall_Touch_AUE_UcSetParam(c.h, rd32(c.in, 4), &cp);
@@ -246,9 +271,15 @@ int h_AUE_UcAddSymbol(Call& c) {
     if (r == 0) wr32(c.out, 0, id);
     return r;
 }
-int h_AUE_UcStartTrng(Call& c) { return Zipcall_Touch_AUE_UcStartTrng(c.h, rd32(c.in, 4)); }
-int h_AUE_UcStopTrng(Call& c) { return Zipcall_Touch_AUE_UcStopTrng(c.h, rd32(c.in, 4)); }
-int h_AUE_UcResetTrng(Call& c) { return Zipcall_Touch_AUE_UcResetTrng(c.h, rd32(c.in, 4)); }
+int h_AUE_UcStartTrng(Call& c) {
+    return Zipcall_Touch_AUE_UcStartTrng(c.h, rd32(c.in, 4));
+}
+int h_AUE_UcStopTrng(Call& c) {
+    return Zipcall_Touch_AUE_UcStopTrng(c.h, rd32(c.in, 4));
+}
+int h_AUE_UcResetTrng(Call& c) {
+    return Zipcall_Touch_AUE_UcResetTrng(c.h, rd32(c.in, 4));
+}
 int h_AUE_UcDelSymbol(Call& c) {
     return Zipcall_Touch_AUE_UcDelSymbol(c.h, rd32(c.in, 4), rd32(c.in, 8),
                                          seqp<uint8_t>(c.outSeq[0]), seqn(c.outSeq[0]));
@@ -277,7 +308,10 @@ int h_GetIntfVersions(Call& c) {
 }
 
 constexpr SeqDesc NS = {0, 0};
-#define SEQ(off, sz) SeqDesc{off, sz}
+#define SEQ(off, sz) \
+    SeqDesc {        \
+        off, sz      \
+    }
 
 // primIn, primOut, nInSeq, nOutSeq, inSeq[2], outSeq[1], inH, outH, N, handler
 constexpr MethodDesc kMethods[ZIPCALL_TOUCH_NUM_METHODS] = {
@@ -293,8 +327,8 @@ constexpr MethodDesc kMethods[ZIPCALL_TOUCH_NUM_METHODS] = {
     /* 9 */ {5, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_KYT_ToggleLogging},
     /* 10 */ {8, 4, 0, 1, {NS, NS}, {SEQ(4, 1)}, 0, 0, 2, h_KYT_GetConfigProperty},
     /* 11 */ {8, 4, 1, 0, {SEQ(4, 1), NS}, {NS}, 0, 0, 2, h_KYT_SetParams},
-    /* 12 */ {4, ZIPCALL_TOUCH_GET_TOUCH_EVENT_OUT_SIZE, 0, 0, {NS, NS}, {NS}, 0, 0, 2,
-              h_KYT_GetTouchEvent},
+    /* 12 */
+    {4, ZIPCALL_TOUCH_GET_TOUCH_EVENT_OUT_SIZE, 0, 0, {NS, NS}, {NS}, 0, 0, 2, h_KYT_GetTouchEvent},
     /* 13 */ {4, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_KYT_CloseSys},
     /* 14 */ {8, 0, 0, 1, {NS, NS}, {SEQ(4, 1)}, 0, 0, 1, h_KYT_FlushLog},
     /* 15 */ {8, 0, 1, 0, {SEQ(4, 1), NS}, {NS}, 0, 0, 2, h_KYT_DownloadFirmware},
@@ -330,7 +364,9 @@ constexpr MethodDesc kMethods[ZIPCALL_TOUCH_NUM_METHODS] = {
 
 // A descriptor the runtime passed may only be used when its pointer can hold
 // its length.
-bool usable(const zipcall_buf& b) { return b.pv != nullptr || b.nLen == 0; }
+bool usable(const zipcall_buf& b) {
+    return b.pv != nullptr || b.nLen == 0;
+}
 
 // Locates sequence buffer `idx` of a kind whose buffers occupy
 // [first, first + n) of the argument array. An absent buffer has capacity 0,
@@ -439,8 +475,9 @@ void Zipcall_Touch_PackEvent(const Zipcall_Touch_KYT_EVENT* ev, uint8_t* out) {
         for (uint32_t p = 0; p < 10; ++p) {
             const Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT& pt = fr.pt[p];
             const uint32_t po = fo + 8 + p * ZIPCALL_TOUCH_KYT_POINT_WIRE_SIZE;
-            const int32_t v[9] = {pt.id,    pt.x,     pt.y,           pt.bStylus,     pt.major,
-                                  pt.minor, pt.orientation, pt.hasOrientation, pt.area};
+            const int32_t v[9] = {pt.id,    pt.x,     pt.y,           pt.bStylus,
+                                  pt.major, pt.minor, pt.orientation, pt.hasOrientation,
+                                  pt.area};
             for (uint32_t k = 0; k < 9; ++k) wr32(out, po + 4 * k, static_cast<uint32_t>(v[k]));
         }
         wr8(out, fo + 368, fr.buttonStatus);

@@ -37,8 +37,10 @@ kytStatus Kyt_SetInputEvent(kytHandle handle, kytInputEvent* pEvent);
 kytStatus Kyt_GetIntfVersions(kytIntfVerInfo* pVerInfo);
 kytStatus Kyt_GetVersion(uint32_t* pMajor, uint32_t* pMinor, uint32_t* pPatch);
 kytStatus Kyt_KordFirmwareDownload(kytHandle handle, kyt_Kord_FW* pFw);
-kytStatus Kyt_Debug_ReadAfeReg(kytHandle handle, uint16_t startAddr, uint16_t count, uint16_t* pBuf);
-kytStatus Kyt_Debug_WriteAfeReg(kytHandle handle, uint16_t startAddr, uint16_t count, uint16_t* pBuf);
+kytStatus Kyt_Debug_ReadAfeReg(kytHandle handle, uint16_t startAddr, uint16_t count,
+                               uint16_t* pBuf);
+kytStatus Kyt_Debug_WriteAfeReg(kytHandle handle, uint16_t startAddr, uint16_t count,
+                                uint16_t* pBuf);
 kytStatus Kyt_DisableActiveIdle(kytHandle handle);
 kytStatus Kyt_EnableActiveIdle(kytHandle handle);
 

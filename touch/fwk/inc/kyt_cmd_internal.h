@@ -20,15 +20,15 @@ struct cmd_handler;
 
 // Every handler appends text at out + *outUsed and returns a kytStatus. The
 // handlers below are declared through the function type.
-typedef int cmd_handler_func(pKyt_uImg kytHandle, const struct cmd_handler* self, int32_t* result,
-                             const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                             uint8_t accessLevel);
+typedef int cmd_handler_func(pKyt_uImg hKyt, const struct cmd_handler* self, int32_t* result,
+                             const int32_t* args, int argsLen, char* out, int outLen,
+                             uint32_t* outUsed, uint8_t accessLevel);
 typedef cmd_handler_func* cmd_handler_fn;
 
 typedef struct cmd_handler {
-    int32_t id;          // selector the handler interprets, 0 when unused
-    uint8_t access;      // 0: everyone, 255: level 255 or 254, 254: level 254 only
-    const char* name;    // command word sent by the host
+    int32_t id;        // selector the handler interprets, 0 when unused
+    uint8_t access;    // 0: everyone, 255: level 255 or 254, 254: level 254 only
+    const char* name;  // command word sent by the host
     const char* description;
     cmd_handler_fn handler;
 } cmd_handler;
@@ -105,16 +105,14 @@ int kyt_cmd_usage_only(const cmd_handler* self, const char* fn, uint16_t line, i
 #define KYT_CMD_ALGO_PASSTHROUGH_ID 6
 
 // The big-image context of a handle; logs and traces when there is none.
-KytCtxt_bImg* kyt_cmd_bimg(pKyt_uImg kytHandle, const char* fn);
+KytCtxt_bImg* kyt_cmd_bimg(pKyt_uImg hKyt, const char* fn);
 
 // Framework locks that do not exist yet (before Kyt_Init) are skipped: no
 // framework thread runs then.
-static inline void kyt_cmd_lock(MM_HANDLE h)
-{
+static inline void kyt_cmd_lock(MM_HANDLE h) {
     if (h != NULL) MM_CriticalSection_Enter(h);
 }
-static inline void kyt_cmd_unlock(MM_HANDLE h)
-{
+static inline void kyt_cmd_unlock(MM_HANDLE h) {
     if (h != NULL) MM_CriticalSection_Leave(h);
 }
 

@@ -23,7 +23,7 @@ void KytHandle_WaitGetterChange(kytHandle handle, int seen);
 
 // A reference for the length of one call.
 class KytHandleRef {
-public:
+  public:
     explicit KytHandleRef(kytHandle h) : h_(h), ok_(KytHandle_Acquire(h)) {}
     ~KytHandleRef() {
         if (ok_) {
@@ -36,7 +36,7 @@ public:
     // The big-image context, or NULL when the handle is not live.
     KytCtxt_bImg* bimg() const { return ok_ ? h_->pBImgCtxt : nullptr; }
 
-private:
+  private:
     kytHandle h_;
     bool ok_;
 };

@@ -30,7 +30,8 @@ int Kyt_CheckAndFormLogPacket(kytHandle pKyt_uImg, afe_hal_frame_data* pAfeHalFr
 int Kyt_CheckAndFormAfeIdleTTWLogPacket(kytHandle pKyt_uImg, afe_hal_frame_data* pAfeHalFrameData);
 // Test frames: a frame packet into a buffer the host does not hold; no
 // event carries it, so the ring does not move.
-void KytLog_FormTestFramePacket(kyt* pKyt, const afe_hal_frame_data* pFrame, const vrex_output_type* pOutput);
+void KytLog_FormTestFramePacket(kyt* pKyt, const afe_hal_frame_data* pFrame,
+                                const vrex_output_type* pOutput);
 
 // Ring bookkeeping, under mLogBufferLock (taken inside; callers may hold
 // mStateLock). Every path that pushes an event carrying a log reference

@@ -125,7 +125,8 @@ typedef struct kytLogMetaDataParams {
 // Frame packet (0xA000). 0, KYT_S_EBADPARAM without an algorithm output or
 // buffer (nothing written), KYT_S_ENOSWRES when records had to be left out
 // to stay inside nLogBufSize (the packet is still well formed).
-kytStatus kyt_writeLogPkt(int8_t* pLogBuffer, kytLogPktWriteParams* pPktWriteParams, uint16_t* pLogPktSize);
+kytStatus kyt_writeLogPkt(int8_t* pLogBuffer, kytLogPktWriteParams* pPktWriteParams,
+                          uint16_t* pLogPktSize);
 // Idle/touch-to-wake packet (0xA800); results as above.
 kytStatus kyt_writeLogPkt_IdleTTWLogging(int8_t* pLogBuffer, kytLogPktWriteParams* pPktWriteParams,
                                          uint16_t* pLogPktSize);
@@ -134,8 +135,9 @@ kytStatus kyt_writeLogPkt_IdleTTWLogging(int8_t* pLogBuffer, kytLogPktWriteParam
 uint16_t kyt_formCommonPkt(int8_t* pCmnPkt, kytLogPktWriteParams* pPktWriteParams);
 // Region records of one buffer of srcSize bytes into at most room bytes;
 // the bytes written. Regions outside the buffer or the room are left out.
-uint16_t kyt_fillAfeEntry(int8_t* pAfeEntry, const void* pAfeFrame, AfeMemoryMappedBufferType dataOffsetSize,
-                          uint32_t srcSize, uint32_t room);
+uint16_t kyt_fillAfeEntry(int8_t* pAfeEntry, const void* pAfeFrame,
+                          AfeMemoryMappedBufferType dataOffsetSize, uint32_t srcSize,
+                          uint32_t room);
 
 // The bound of any frame or idle/touch-to-wake packet for the geometry;
 // KYT_S_EFAIL when it does not fit 16 bits (logging is then unavailable).

@@ -179,7 +179,10 @@ typedef enum kytInputEventID : int32_t {
 } kytInputEventID;
 
 typedef enum kytUsbState : int32_t { KYT_USB_DISCONNECTED = 0, KYT_USB_CONNECTED = 1 } kytUsbState;
-typedef enum kytHdmiState : int32_t { KYT_HDMI_DISCONNECTED = 0, KYT_HDMI_CONNECTED = 1 } kytHdmiState;
+typedef enum kytHdmiState : int32_t {
+    KYT_HDMI_DISCONNECTED = 0,
+    KYT_HDMI_CONNECTED = 1
+} kytHdmiState;
 
 typedef struct kytInputEvent {
     kytInputEventID eventId;

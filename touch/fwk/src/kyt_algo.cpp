@@ -13,9 +13,13 @@ namespace {
 
 #define FWK_TRACE() KYT_TRACE_ERR(KYT_FILE_API)
 
-bool present(const AfeOffsetSizeType& r) { return r.offset != AFE_OFFSET_ABSENT; }
+bool present(const AfeOffsetSizeType& r) {
+    return r.offset != AFE_OFFSET_ABSENT;
+}
 
-uint32_t sizeOf(const AfeOffsetSizeType& r) { return (uint16_t)r.size; }
+uint32_t sizeOf(const AfeOffsetSizeType& r) {
+    return (uint16_t)r.size;
+}
 
 // Every present region counted by the copy must lie inside the bytes copied.
 bool regionInside(const AfeOffsetSizeType& r, uint32_t limit) {
@@ -160,7 +164,8 @@ extern "C" kytStatus KytAlgo_Init(kyt* pKyt) {
 extern "C" kytStatus KytAlgo_SetParams(kyt* pKyt) {
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
     if (b->mAlgoHandle != nullptr) {
-        return vrex_set_config(b->mAlgoHandle, &b->mConfigParams) == 0 ? KYT_S_SUCCESS : KYT_S_EFAIL;
+        return vrex_set_config(b->mAlgoHandle, &b->mConfigParams) == 0 ? KYT_S_SUCCESS
+                                                                       : KYT_S_EFAIL;
     }
     if (vrex_init(&b->mConfigParams, &b->mAlgoHandle) != 0) {
         b->mAlgoHandle = nullptr;
@@ -204,11 +209,13 @@ extern "C" int KytAlgo_ProcessFrame(kyt* pKyt) {
     uint32_t bytes = 0;
     if (f->bUseOffset) {
         info = f->dataOffsetSize;
-        const AfeOffsetSizeType* counted[] = {
-            &info.Region2D.PrimaryCapWithBackgroundNoise, &info.Region2D.ConcurrentSelfCapRx,
-            &info.Region2D.ConcurrentSelfCapTx, &info.Buttons.PrimaryCap,
-            &info.Buttons.BackgroundNoise, &info.Buttons.ConcurrentSelfCapRx,
-            &info.Buttons.ConcurrentSelfCapTx};
+        const AfeOffsetSizeType* counted[] = {&info.Region2D.PrimaryCapWithBackgroundNoise,
+                                              &info.Region2D.ConcurrentSelfCapRx,
+                                              &info.Region2D.ConcurrentSelfCapTx,
+                                              &info.Buttons.PrimaryCap,
+                                              &info.Buttons.BackgroundNoise,
+                                              &info.Buttons.ConcurrentSelfCapRx,
+                                              &info.Buttons.ConcurrentSelfCapTx};
         for (const AfeOffsetSizeType* r : counted) {
             if (present(*r)) {
                 bytes += sizeOf(*r);
@@ -235,7 +242,8 @@ extern "C" int KytAlgo_ProcessFrame(kyt* pKyt) {
     }
     // The copy must stay inside both the copy buffer and the mapped buffer.
     if (bytes > KYT_RAW_COPY_SIZE || bytes > b->sAfeHalBufferSize.mmap_size) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: frame %u regions do not fit (%u bytes), frame skipped", fn,
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[FWK] : %s: frame %u regions do not fit (%u bytes), frame skipped", fn,
                   (unsigned)f->frame_id, (unsigned)bytes);
         FWK_TRACE();
         memset(&b->sOutput, 0, sizeof(b->sOutput));
@@ -259,9 +267,11 @@ extern "C" int KytAlgo_ProcessFrame(kyt* pKyt) {
     return 0;
 }
 
-extern "C" kytStatus KytAlgo_CopyTouchOutput(const vrex_touch_output_type* src, kytTouchOutput* dst) {
+extern "C" kytStatus KytAlgo_CopyTouchOutput(const vrex_touch_output_type* src,
+                                             kytTouchOutput* dst) {
     if (src == nullptr || dst == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: src/dst input parameter is NULL", "KytAlgo_CopyTouchOutput");
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: src/dst input parameter is NULL",
+                  "KytAlgo_CopyTouchOutput");
         FWK_TRACE();
         return KYT_S_EBADPARAM;
     }

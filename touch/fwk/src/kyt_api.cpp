@@ -30,8 +30,12 @@ kytStatus lockedStateCheck(KytCtxt_bImg* b, const char* fn, bool (*ok)(StateType
     return KYT_S_SUCCESS;
 }
 
-bool isOpened(StateType s) { return s == STATE_OPENED; }
-bool isInitOrStopped(StateType s) { return s == STATE_INIT || s == STATE_STOPPED; }
+bool isOpened(StateType s) {
+    return s == STATE_OPENED;
+}
+bool isInitOrStopped(StateType s) {
+    return s == STATE_INIT || s == STATE_STOPPED;
+}
 
 void releaseLock(MM_HANDLE* h) {
     if (*h != nullptr) {
@@ -62,13 +66,15 @@ void touchEventComponentUndo(KytCtxt_bImg* b) {
 kytStatus touchEventComponentInit(KytCtxt_bImg* b) {
     b->mTouchEventQ = static_cast<PqHandle*>(MM_MALLOC(sizeof(PqHandle)));
     if (b->mTouchEventQ == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_TouchEventComponentInit() : failed to allocate touch event queue ");
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[FWK] : Kyt_TouchEventComponentInit() : failed to allocate touch event queue ");
         FWK_TRACE();
         return KYT_S_EFAIL;
     }
     if (PQ_Init(b->mTouchEventQ, sizeof(kytEvent), KYT_TOUCH_EVENT_Q_SIZE) != 1) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_TouchEventComponentInit() : failed to initialize touch event queue ");
+        TOUCH_LOG(
+            TOUCH_LOG_ERR,
+            "[FWK] : Kyt_TouchEventComponentInit() : failed to initialize touch event queue ");
         FWK_TRACE();
         // PQ_Init frees what it made; only the record is ours.
         MM_FREE(b->mTouchEventQ);
@@ -78,7 +84,8 @@ kytStatus touchEventComponentInit(KytCtxt_bImg* b) {
     if (MM_SignalQ_Create(&b->mTouchEventSignalQ) != 0) {
         b->mTouchEventSignalQ = nullptr;
         TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_TouchEventComponentInit() : failed to initialize touch event signal queue ");
+                  "[FWK] : Kyt_TouchEventComponentInit() : failed to initialize touch event signal "
+                  "queue ");
         FWK_TRACE();
         touchEventComponentUndo(b);
         return KYT_S_EFAIL;
@@ -103,8 +110,9 @@ void stopFrameworkThread(KytCtxt_bImg* b) {
         return;
     }
     if (MM_Thread_Release(b->mThreadHandle) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_ComponentDeInit() : Release resources associated with the thread failed");
+        TOUCH_LOG(
+            TOUCH_LOG_ERR,
+            "[FWK] : Kyt_ComponentDeInit() : Release resources associated with the thread failed");
         FWK_TRACE();
     }
     b->mThreadHandle = nullptr;
@@ -152,7 +160,9 @@ bool KytComponents_Enter(kyt* pKyt) {
     return ok;
 }
 
-void KytComponents_Leave(kyt* pKyt) { KytHandle_GetterLeave(pKyt); }
+void KytComponents_Leave(kyt* pKyt) {
+    KytHandle_GetterLeave(pKyt);
+}
 
 kytStatus Kyt_ComponentInit(kyt* p) {
     KytCtxt_bImg* b = p->pBImgCtxt;
@@ -170,7 +180,8 @@ kytStatus Kyt_ComponentInit(kyt* p) {
     do {
         if (MM_SignalQ_Create(&b->mThreadRequestSignalQ) != 0 ||
             MM_SignalQ_Create(&b->mThreadResponseSignalQ) != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_ComponentInit() : Thread SignalQ creation failed");
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[FWK] : Kyt_ComponentInit() : Thread SignalQ creation failed");
             FWK_TRACE();
             break;
         }
@@ -183,7 +194,8 @@ kytStatus Kyt_ComponentInit(kyt* p) {
         }
         if (MM_CriticalSection_Create(&b->sLogging.mLogBufferLock) != 0) {
             b->sLogging.mLogBufferLock = nullptr;
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_ComponentInit() : log buffer lock creation failed");
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[FWK] : Kyt_ComponentInit() : log buffer lock creation failed");
             FWK_TRACE();
             break;
         }
@@ -251,8 +263,9 @@ kytStatus Kyt_ComponentDeInit(kyt* p) {
     MM_FREE(b->mTouchEventQ);
     b->mTouchEventQ = nullptr;
     if (MM_SignalQ_Release(b->mTouchEventSignalQ) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_TouchEventComponentDeInit() : unable to release touch event signal q");
+        TOUCH_LOG(
+            TOUCH_LOG_ERR,
+            "[FWK] : Kyt_TouchEventComponentDeInit() : unable to release touch event signal q");
         FWK_TRACE();
     }
     b->mTouchEventSignalQ = nullptr;
@@ -371,7 +384,8 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
     // The island must stay off while scanning actively; correct the flag
     // before the active state is loaded with it.
     if (pw.bEnableuImageActive != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Init() : uImage should NOT be enabled in active mode (%d)",
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[FWK] : Kyt_Init() : uImage should NOT be enabled in active mode (%d)",
                   (int)pw.bEnableuImageActive);
         pw.bEnableuImageActive = 0;
     }
@@ -498,7 +512,9 @@ extern "C" kytStatus Kyt_Stop(kytHandle handle) {
 namespace {
 
 // Hands out a popped event and remembers the log buffer it carries.
-void handOut(kyt* p, const kytEvent* ev) { KytLog_EventHandedOut(p, ev); }
+void handOut(kyt* p, const kytEvent* ev) {
+    KytLog_EventHandedOut(p, ev);
+}
 
 }  // namespace
 
@@ -558,7 +574,8 @@ extern "C" kytStatus Kyt_GetTouchEvent(kytHandle handle, kytEvent* pEvent) {
                 st = KYT_S_EINVALSTATE;
                 break;
             }
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_GetTouchEvent() : Unknown signal %d received", (int)sig);
+            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_GetTouchEvent() : Unknown signal %d received",
+                      (int)sig);
             FWK_TRACE();
             st = KYT_S_EFAIL;
             break;
@@ -580,7 +597,8 @@ extern "C" kytStatus Kyt_SetTTW(kytHandle handle, uint32_t mask) {
     }
     MM_CriticalSection_Enter(b->mStateLock);
     if (handle->nGestureMode == 1) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Already in TTW mode with mask 0x%x, accepting new mask 0x%x!",
+        TOUCH_LOG(TOUCH_LOG_MED,
+                  "[FWK] : Already in TTW mode with mask 0x%x, accepting new mask 0x%x!",
                   (unsigned)handle->sKytAueInfo.TTWmask, (unsigned)mask);
     }
     // The driver exists only between Kyt_Init and Kyt_DeInit; the stored

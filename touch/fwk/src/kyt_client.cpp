@@ -10,7 +10,7 @@
 
 namespace {
 #define FWK_TRACE() KYT_TRACE_ERR(KYT_FILE_API)
-}
+}  // namespace
 
 extern "C" kytStatus Kyt_RegisterCallback(kytHandle handle, KytFrameDataCbFuncPtr pfCallback,
                                           void* pUserData) {
@@ -32,7 +32,8 @@ extern "C" kytStatus Kyt_RegisterCallback(kytHandle handle, KytFrameDataCbFuncPt
     MM_CriticalSection_Enter(cb.mLock);
     if (cb.nEnableFlag != 0) {
         TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_RegisterCallback() : Callback already registered! Currently supporting only 1 callback.");
+                  "[FWK] : Kyt_RegisterCallback() : Callback already registered! Currently "
+                  "supporting only 1 callback.");
         FWK_TRACE();
         st = KYT_S_EFAIL;
     } else {
@@ -58,7 +59,8 @@ extern "C" kytStatus Kyt_DeRegisterCallback(kytHandle handle, KytFrameDataCbFunc
     }
     if (!KytComponents_Enter(handle)) {
         TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_DeRegisterCallback() : Callback not registered! Register it first before de-register");
+                  "[FWK] : Kyt_DeRegisterCallback() : Callback not registered! Register it first "
+                  "before de-register");
         FWK_TRACE();
         return KYT_S_EFAIL;
     }
@@ -67,12 +69,14 @@ extern "C" kytStatus Kyt_DeRegisterCallback(kytHandle handle, KytFrameDataCbFunc
     MM_CriticalSection_Enter(cb.mLock);
     if (cb.nEnableFlag == 0) {
         TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_DeRegisterCallback() : Callback not registered! Register it first before de-register");
+                  "[FWK] : Kyt_DeRegisterCallback() : Callback not registered! Register it first "
+                  "before de-register");
         FWK_TRACE();
         st = KYT_S_EFAIL;
     } else if (cb.pfCallback != pfCallback) {
         TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_DeRegisterCallback() : Callback function pointer does not match previously registered callback");
+                  "[FWK] : Kyt_DeRegisterCallback() : Callback function pointer does not match "
+                  "previously registered callback");
         FWK_TRACE();
         st = KYT_S_EFAIL;
     } else {
@@ -94,22 +98,24 @@ void applyInputEvent(KytCtxt_bImg* b, const kytInputEvent* ev) {
     static const char* fn = "Kyt_SetInputEvent";
     TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: eventId = %d", fn, (int)ev->eventId);
     switch (ev->eventId) {
-    case KYT_EVENT_USB:
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: usb state = %d", fn, (int)ev->usbState);
-        b->sEvent = (b->sEvent & ~EVENT_USB_CONNECTED) |
-                    (((uint32_t)ev->usbState & 1u) ? EVENT_USB_CONNECTED : 0u);
-        break;
-    case KYT_EVENT_HDMI:
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: hdmi state = %d", fn, (int)ev->hdmiState);
-        b->sEvent = (b->sEvent & ~EVENT_HDMI_CONNECTED) |
-                    (((uint32_t)ev->hdmiState & 1u) ? EVENT_HDMI_CONNECTED : 0u);
-        break;
-    case KYT_EVENT_BATTERY_LEVEL:
-        TOUCH_LOG(TOUCH_LOG_MED,
-                  "[FWK] : %s: battery level event received, but we don't support passing value yet", fn);
-        break;
-    default:
-        break;
+        case KYT_EVENT_USB:
+            TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: usb state = %d", fn, (int)ev->usbState);
+            b->sEvent = (b->sEvent & ~EVENT_USB_CONNECTED) |
+                        (((uint32_t)ev->usbState & 1u) ? EVENT_USB_CONNECTED : 0u);
+            break;
+        case KYT_EVENT_HDMI:
+            TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: hdmi state = %d", fn, (int)ev->hdmiState);
+            b->sEvent = (b->sEvent & ~EVENT_HDMI_CONNECTED) |
+                        (((uint32_t)ev->hdmiState & 1u) ? EVENT_HDMI_CONNECTED : 0u);
+            break;
+        case KYT_EVENT_BATTERY_LEVEL:
+            TOUCH_LOG(
+                TOUCH_LOG_MED,
+                "[FWK] : %s: battery level event received, but we don't support passing value yet",
+                fn);
+            break;
+        default:
+            break;
     }
 }
 
@@ -191,8 +197,8 @@ extern "C" kytStatus Kyt_GetIntfVersions(kytIntfVerInfo* pVerInfo) {
         return KYT_S_SUCCESS;
     }
     TOUCH_LOG(TOUCH_LOG_ERR,
-              "[FWK] : %s : Insufficient memory( %d bytes) sent by Daemon. Requires %d bytes %d", fn,
-              pVerInfo->nVerBufSize, 8, 8);
+              "[FWK] : %s : Insufficient memory( %d bytes) sent by Daemon. Requires %d bytes %d",
+              fn, pVerInfo->nVerBufSize, 8, 8);
     pVerInfo->nMagic = 0xFFFF;
     return KYT_S_ENOSWRES;
 }

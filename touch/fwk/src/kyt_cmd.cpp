@@ -33,11 +33,12 @@ CMD_ROW(enable_frequency_search, 3, 255, "enableFrequencySearch",
 CMD_ROW(trigger_frequency_search, 2, 0, "triggerFrequencySearch",
         "triggerFrequencySearch\n\tManually force trigger environment governor frequency search\n",
         KytAlgo_CommandHandler);
-CMD_ROW(disable_touch_report, 4, 255, "disableTouchReport",
-        "disableTouchReport disable\n\tdisable\n\t\t0\tenable touch event reporting\n\t\t1\tdisable "
-        "touch event reporting\n\tDisable touch event reporting but keep touch active\n\tUse this "
-        "to debug noisy conditions causing false touches\n",
-        KytAlgo_CommandHandler);
+CMD_ROW(
+    disable_touch_report, 4, 255, "disableTouchReport",
+    "disableTouchReport disable\n\tdisable\n\t\t0\tenable touch event reporting\n\t\t1\tdisable "
+    "touch event reporting\n\tDisable touch event reporting but keep touch active\n\tUse this "
+    "to debug noisy conditions causing false touches\n",
+    KytAlgo_CommandHandler);
 CMD_ROW(algo_command, 6, 255, "algoCommand",
         "algoCommand id [val]\n\tid\n\t\tvrex_command_id to pass to "
         "vrex_execute_command()\n\tval\n\t\tOptional\n\t\tValue to pass to "
@@ -63,12 +64,13 @@ CMD_ROW(disable_panel_normalization, 5, 255, "disablePanelNormalization",
         KytAlgo_CommandHandler);
 CMD_ROW(set_power_mode, 0, 0, "setAfePowerMode",
         "setAfePowerMode mode\n\tmode\n\t\t1\tidle\n\t\t2\tactive\n", KytAfe_PowerModeCommand);
-CMD_ROW(set_afe_op_pt, 0, 0, "setAfeOpPt",
-        "setAfeOpPt  \n\tindex\n\t\tFrequency Index for Scan Mode MUTUAL, as shown "
-        "by\n\t\t\"getAfeOpPts\".\n\t\tIf you are choosing the 2nd Operating Point for a\n\t\tgiven "
-        "Scan Mode, add \"numFreq\" to the Frequency Index.\n\t\tnumFreq can be obtained by "
-        "executing getAfeOpPts.\n",
-        KytAfe_SetOpPt);
+CMD_ROW(
+    set_afe_op_pt, 0, 0, "setAfeOpPt",
+    "setAfeOpPt  \n\tindex\n\t\tFrequency Index for Scan Mode MUTUAL, as shown "
+    "by\n\t\t\"getAfeOpPts\".\n\t\tIf you are choosing the 2nd Operating Point for a\n\t\tgiven "
+    "Scan Mode, add \"numFreq\" to the Frequency Index.\n\t\tnumFreq can be obtained by "
+    "executing getAfeOpPts.\n",
+    KytAfe_SetOpPt);
 CMD_ROW(get_hw_cap, 0, 255, "getAfeHwCap", "getAfeHwCap\n\tShows AFE hardware capabilities\n",
         KytAfe_CommandGetHWCap);
 CMD_ROW(get_afe_op_pts, 0, 0, "getAfeOpPts", "getAfeOpPts\n\tShows all operating points\n",
@@ -87,22 +89,24 @@ CMD_ROW(run_afe_test, 0, 255, "runAFETest",
         "runAFETest test_id arg0 arg1 arg2 ...\n\ttest_id\n\t\t1\tnoise scan\n\t\t2\tsensor "
         "tuning\n",
         KytAfe_Test);
-CMD_ROW(run_noise_scan, 1, 0, "noiseScan",
-        "noiseScan start end interval iteration\n\tstart\n\t\tStarting frequency\n\t\tRange from "
-        "250 to 4000\n\tend\n\t\tEnd frequency\n\t\tRange from 250 to 4000\n\tinterval\n\t\tFrequency "
-        "interval to step from start to end\n\t\tunit is KHz * 10\n\titeration\n\t\tNumber of frames "
-        "to average for each frequency\n",
-        KytAfe_Test);
-CMD_ROW(run_sensor_tuning, 2, 0, "sensorTuning",
-        "sensorTuning frequency mask [iteration]\n\tfrequency\n\t\tTx frequency to "
-        "tune\n\tmask\n\t\tBit mask to select tuning items\n\t\tbit 0\tDrive phase delay\n\t\tbit "
-        "1\tCorrelation phase delay\n\t\tbit 2\tSecond half correlation phase delay\n\t\tbit "
-        "3\tOffset cap\n\t\tbit 4\tOffset phase delay\n\t\tbit 5\tSecond half offset phase "
-        "delay\n\t\tbit 6\tSelf-cap Coarse+Fine DAC Column mode\n\t\tbit 7\tSelf-cap Coarse+Fine "
-        "DAC Row A mode\n\t\tbit 8\tSelf-cap Coarse+Fine DAC Row B mode \n\t\tbit 9\t0D Drive phase "
-        "delay\n\titeration\n\t\tOptional\n\t\tSpecify number of frames to average for each tuning "
-        "step\n",
-        KytAfe_Test);
+CMD_ROW(
+    run_noise_scan, 1, 0, "noiseScan",
+    "noiseScan start end interval iteration\n\tstart\n\t\tStarting frequency\n\t\tRange from "
+    "250 to 4000\n\tend\n\t\tEnd frequency\n\t\tRange from 250 to 4000\n\tinterval\n\t\tFrequency "
+    "interval to step from start to end\n\t\tunit is KHz * 10\n\titeration\n\t\tNumber of frames "
+    "to average for each frequency\n",
+    KytAfe_Test);
+CMD_ROW(
+    run_sensor_tuning, 2, 0, "sensorTuning",
+    "sensorTuning frequency mask [iteration]\n\tfrequency\n\t\tTx frequency to "
+    "tune\n\tmask\n\t\tBit mask to select tuning items\n\t\tbit 0\tDrive phase delay\n\t\tbit "
+    "1\tCorrelation phase delay\n\t\tbit 2\tSecond half correlation phase delay\n\t\tbit "
+    "3\tOffset cap\n\t\tbit 4\tOffset phase delay\n\t\tbit 5\tSecond half offset phase "
+    "delay\n\t\tbit 6\tSelf-cap Coarse+Fine DAC Column mode\n\t\tbit 7\tSelf-cap Coarse+Fine "
+    "DAC Row A mode\n\t\tbit 8\tSelf-cap Coarse+Fine DAC Row B mode \n\t\tbit 9\t0D Drive phase "
+    "delay\n\titeration\n\t\tOptional\n\t\tSpecify number of frames to average for each tuning "
+    "step\n",
+    KytAfe_Test);
 CMD_ROW(run_production_test, 3, 0, "productionTest",
         "productionTest mask [time]\n\tmask\n\t\tBit mask to select test items\n\t\tBit 0\tOpen "
         "Short Drive Offset Test\n\t\tBit 1\tOpen Short Drive Test\n\t\tBit 2\tOpen Short Sense "
@@ -119,8 +123,7 @@ CMD_ROW(set_chip_serial, 5, 254, "setChipSerialNumber",
 CMD_ROW(afe_read, 0, 255, "afeRead",
         "afeRead address number_of_words\n\tRead from AFE number_of_words starting at address\n",
         KytAfe_Read);
-CMD_ROW(afe_regdump, 0, 255, "afeRegdump", "afeRegdump \n\tDumps AFE Registers\n",
-        KytAfe_Regdump);
+CMD_ROW(afe_regdump, 0, 255, "afeRegdump", "afeRegdump \n\tDumps AFE Registers\n", KytAfe_Regdump);
 CMD_ROW(afe_write, 0, 255, "afeWrite",
         "afeWrite address word0 word1 word2 ...\n\tWrite words to AFE starting at address\n",
         KytAfe_Write);
@@ -144,37 +147,53 @@ CMD_ROW(check_heap_corruption, 0, 255, "checkHeapCorruption",
         Kyt_CheckHeapCorruption);
 CMD_ROW(get_version, 0, 0, "version", "version\n\tPrints version information.\n",
         print_components_version);
-CMD_ROW(command_help, 0, 0, "help", "help\n\tPrints this help text.\n",
-        print_command_descriptions);
+CMD_ROW(command_help, 0, 0, "help", "help\n\tPrints this help text.\n", print_command_descriptions);
 
 extern "C" {
 
 const cmd_handler* const cmd_list[KYT_CMD_COUNT] = {
-    &set_pkt_test_vector,     &set_idle_timeout,
-    &reset_baseline,          &enable_baseline_update,
-    &enable_frequency_search, &trigger_frequency_search,
-    &disable_touch_report,    &algo_command,
-    &enable_grip_rejection,   &enable_glove_support,
-    &get_ux_event,            &set_ttw_mode,
+    &set_pkt_test_vector,
+    &set_idle_timeout,
+    &reset_baseline,
+    &enable_baseline_update,
+    &enable_frequency_search,
+    &trigger_frequency_search,
+    &disable_touch_report,
+    &algo_command,
+    &enable_grip_rejection,
+    &enable_glove_support,
+    &get_ux_event,
+    &set_ttw_mode,
     &disable_panel_normalization,
-    &set_power_mode,          &set_afe_op_pt,
-    &get_hw_cap,              &get_afe_op_pts,
-    &set_afe_params,          &get_afe_params,
-    &get_afe_params_list,     &run_afe_test,
-    &run_noise_scan,          &run_sensor_tuning,
-    &run_production_test,     &set_chip_name,
-    &set_chip_serial,         &afe_read,
-    &afe_regdump,             &afe_write,
-    &afe_irq_state,           &set_afe_irq_timeout,
-    &generic_command_test,    &dump_debug_trace,
-    &check_stack_corruption,  &check_heap_corruption,
-    &get_version,             &command_help,
+    &set_power_mode,
+    &set_afe_op_pt,
+    &get_hw_cap,
+    &get_afe_op_pts,
+    &set_afe_params,
+    &get_afe_params,
+    &get_afe_params_list,
+    &run_afe_test,
+    &run_noise_scan,
+    &run_sensor_tuning,
+    &run_production_test,
+    &set_chip_name,
+    &set_chip_serial,
+    &afe_read,
+    &afe_regdump,
+    &afe_write,
+    &afe_irq_state,
+    &set_afe_irq_timeout,
+    &generic_command_test,
+    &dump_debug_trace,
+    &check_stack_corruption,
+    &check_heap_corruption,
+    &get_version,
+    &command_help,
 };
 
 const int cmd_count = KYT_CMD_COUNT;
 
-int kyt_cmd_print(char* out, int outLen, uint32_t* outUsed, const char* fmt, ...)
-{
+int kyt_cmd_print(char* out, int outLen, uint32_t* outUsed, const char* fmt, ...) {
     if (out == nullptr) return KYT_S_EBADPARAM;
     if (outLen <= 0 || *outUsed >= (uint32_t)outLen) return KYT_S_ENOSWRES;
 
@@ -198,8 +217,7 @@ int kyt_cmd_print(char* out, int outLen, uint32_t* outUsed, const char* fmt, ...
 }
 
 int kyt_cmd_invalid_args(const cmd_handler* self, const char* fn, uint16_t line, int32_t* result,
-                         char* out, int outLen, uint32_t* outUsed)
-{
+                         char* out, int outLen, uint32_t* outUsed) {
     *result = -1;
     TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Arguments invalid", fn);
     KytDebugTrace(KYT_AREA_FWK, KYT_CMD_TRACE_FILE, line);
@@ -209,24 +227,21 @@ int kyt_cmd_invalid_args(const cmd_handler* self, const char* fn, uint16_t line,
 }
 
 int kyt_cmd_usage_only(const cmd_handler* self, const char* fn, uint16_t line, int32_t* result,
-                       char* out, int outLen, uint32_t* outUsed)
-{
+                       char* out, int outLen, uint32_t* outUsed) {
     *result = -1;
     TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Arguments invalid", fn);
     KytDebugTrace(KYT_AREA_FWK, KYT_CMD_TRACE_FILE, line);
     return kyt_cmd_print(out, outLen, outUsed, "\n%s\n", self->description);
 }
 
-bool command_access_allowed(uint8_t cmd_handler_access, uint8_t accessLevel)
-{
+bool command_access_allowed(uint8_t cmd_handler_access, uint8_t accessLevel) {
     if (accessLevel == KYT_CMD_ACCESS_ROOT) return true;
     return cmd_handler_access != KYT_CMD_ACCESS_ROOT && cmd_handler_access <= accessLevel;
 }
 
 // The host's name buffer need not be NUL-terminated: compare within its
 // length, and accept only a name that ends there or at a NUL inside it.
-static bool command_name_matches(const char* name, const char* command, int commandLen)
-{
+static bool command_name_matches(const char* name, const char* command, int commandLen) {
     size_t len = strlen(name);
     if (commandLen < 0 || (size_t)commandLen < len) return false;
     if (memcmp(name, command, len) != 0) return false;
@@ -235,8 +250,7 @@ static bool command_name_matches(const char* name, const char* command, int comm
 
 kytStatus Kyt_HandleCommand(struct kyt* pKyt, int32_t* result, const char* command, int commandLen,
                             const int32_t* args, int argsLen, char* output, int outputLen,
-                            uint32_t* outputUsed, uint8_t accessLevel)
-{
+                            uint32_t* outputUsed, uint8_t accessLevel) {
     const cmd_handler* row = nullptr;
     if (command != nullptr) {
         for (int i = 0; i < cmd_count; i++) {
@@ -271,8 +285,7 @@ kytStatus Kyt_HandleCommand(struct kyt* pKyt, int32_t* result, const char* comma
 }
 
 int print_command_descriptions(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, int,
-                               char* out, int outLen, uint32_t* outUsed, uint8_t accessLevel)
-{
+                               char* out, int outLen, uint32_t* outUsed, uint8_t accessLevel) {
     for (int i = 0; i < cmd_count; i++) {
         const cmd_handler* c = cmd_list[i];
         if (c->description == nullptr || !command_access_allowed(c->access, accessLevel)) continue;
@@ -284,14 +297,13 @@ int print_command_descriptions(pKyt_uImg, const cmd_handler*, int32_t*, const in
 
 }  // extern "C"
 
-extern "C" KytCtxt_bImg* kyt_cmd_bimg(pKyt_uImg kytHandle, const char* fn)
-{
-    if (kytHandle == nullptr || kytHandle->pBImgCtxt == nullptr) {
+extern "C" KytCtxt_bImg* kyt_cmd_bimg(pKyt_uImg hKyt, const char* fn) {
+    if (hKyt == nullptr || hKyt->pBImgCtxt == nullptr) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: KYT Handle is NULL", fn);
         KYT_CMD_TRACE();
         return nullptr;
     }
-    return kytHandle->pBImgCtxt;
+    return hKyt->pBImgCtxt;
 }
 
 // --- version -----------------------------------------------------------------
@@ -306,17 +318,15 @@ namespace {
 constexpr unsigned kAueVersionMajor = 1;
 constexpr unsigned kAueVersionMinor = 31;
 
-int print_unavailable(char* out, int outLen, uint32_t* outUsed)
-{
+int print_unavailable(char* out, int outLen, uint32_t* outUsed) {
     return kyt_cmd_print(out, outLen, outUsed, "\tInformation unavailable\n\n");
 }
 
 }  // namespace
 
-extern "C" int print_components_version(pKyt_uImg kytHandle, const cmd_handler*, int32_t*,
+extern "C" int print_components_version(pKyt_uImg hKyt, const cmd_handler*, int32_t*,
                                         const int32_t*, int, char* out, int outLen,
-                                        uint32_t* outUsed, uint8_t)
-{
+                                        uint32_t* outUsed, uint8_t) {
     if (out == nullptr) return KYT_S_EBADPARAM;
 
     int st = kyt_cmd_print(out, outLen, outUsed, "Touch Platform:\n");
@@ -372,7 +382,7 @@ extern "C" int print_components_version(pKyt_uImg kytHandle, const cmd_handler*,
     if (st != KYT_S_SUCCESS) return st;
     afe_hal_info info;
     memset(&info, 0, sizeof(info));
-    if (kytHandle == nullptr || KytAfe_GetInfo(kytHandle, &info) != KYT_S_SUCCESS)
+    if (hKyt == nullptr || KytAfe_GetInfo(hKyt, &info) != KYT_S_SUCCESS)
         return print_unavailable(out, outLen, outUsed);
     // The identity texts come from the driver; print them bounded.
     return kyt_cmd_print(out, outLen, outUsed,

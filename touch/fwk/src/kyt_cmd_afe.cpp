@@ -72,10 +72,11 @@ constexpr int kRegDumpWords = 700;
 
 // Ids the HAL knows; anything else is refused here and never cast into the
 // parameter enumeration.
-bool param_id_known(int32_t id) { return id >= 0 && id <= FREQ_IDX; }
+bool param_id_known(int32_t id) {
+    return id >= 0 && id <= FREQ_IDX;
+}
 
-int print_param_name(char* out, int outLen, uint32_t* outUsed, uint32_t id)
-{
+int print_param_name(char* out, int outLen, uint32_t* outUsed, uint32_t id) {
     if (id < (uint32_t)kNumParamNames)
         return kyt_cmd_print(out, outLen, outUsed, "%s", afe_hal_param_id_names[id]);
     return kyt_cmd_print(out, outLen, outUsed, "[%u]", (unsigned)id);
@@ -85,8 +86,7 @@ int print_param_name(char* out, int outLen, uint32_t* outUsed, uint32_t id)
 
 extern "C" {
 
-int print_afe_scan_modes(char* out, int outLen, uint32_t* outUsed, uint16_t modes)
-{
+int print_afe_scan_modes(char* out, int outLen, uint32_t* outUsed, uint16_t modes) {
     bool any = false;
     for (const scan_mode& m : scan_modes) {
         if ((modes & m.mode) == 0) continue;
@@ -102,8 +102,7 @@ int print_afe_scan_modes(char* out, int outLen, uint32_t* outUsed, uint16_t mode
 }
 
 int print_afe_power_mode(char* out, int outLen, uint32_t* outUsed,
-                         const afe_hal_power_mode_capability* caps)
-{
+                         const afe_hal_power_mode_capability* caps) {
     for (const power_mode& pm : power_modes) {
         const afe_hal_power_mode_capability& c = caps[pm.mode];
         if (!c.enabled) continue;
@@ -127,8 +126,7 @@ int print_afe_power_mode(char* out, int outLen, uint32_t* outUsed,
     return KYT_S_SUCCESS;
 }
 
-int print_operating_point(char* out, int outLen, uint32_t* outUsed, const afe_hal_op_pt* op)
-{
+int print_operating_point(char* out, int outLen, uint32_t* outUsed, const afe_hal_op_pt* op) {
     if (op->num_freq >= AFE_HAL_MAX_FREQ) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: operating point invalid!", "print_operating_point");
         KYT_CMD_TRACE();
@@ -172,11 +170,10 @@ int print_operating_point(char* out, int outLen, uint32_t* outUsed, const afe_ha
     return st;
 }
 
-int KytAfe_PowerModeCommand(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
+int KytAfe_PowerModeCommand(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result,
                             const int32_t* args, int argsLen, char* out, int outLen,
-                            uint32_t* outUsed, uint8_t)
-{
-    KytCtxt_bImg* b = kyt_cmd_bimg(kytHandle, __func__);
+                            uint32_t* outUsed, uint8_t) {
+    KytCtxt_bImg* b = kyt_cmd_bimg(hKyt, __func__);
     if (b == nullptr) return KYT_S_EFAIL;
     if (argsLen != 1) return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
 
@@ -185,8 +182,9 @@ int KytAfe_PowerModeCommand(pKyt_uImg kytHandle, const cmd_handler* self, int32_
     int st = KYT_S_SUCCESS;
     const StateType state = b->mState;
     if (state != STATE_STARTED) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Cannot change sub-state while framework is in state %u",
-                  __func__, (unsigned)state);
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[FWK] : %s: Cannot change sub-state while framework is in state %u", __func__,
+                  (unsigned)state);
         KYT_CMD_TRACE();
         st = kyt_cmd_print(out, outLen, outUsed,
                            "Framework state %u currently doesn't allow power mode change, please "
@@ -199,38 +197,36 @@ int KytAfe_PowerModeCommand(pKyt_uImg kytHandle, const cmd_handler* self, int32_
     }
 
     switch (args[0]) {
-    case AFE_HAL_POWER_MODE_ACTIVE_IDLE:
-        // The framework thread makes the switch at its next frame.
-        if (kytHandle->mSubState == SUB_STATE_ACTIVE) b->mTargetSubState = SUB_STATE_ACTIVE_IDLE;
-        break;
-    case AFE_HAL_POWER_MODE_ACTIVE:
-        st = KytAfe_SetParam(kytHandle, SCAN_MODE, 2);
-        if (st != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Failed to set AFE parameter", __func__);
-            KYT_CMD_TRACE();
+        case AFE_HAL_POWER_MODE_ACTIVE_IDLE:
+            // The framework thread makes the switch at its next frame.
+            if (hKyt->mSubState == SUB_STATE_ACTIVE) b->mTargetSubState = SUB_STATE_ACTIVE_IDLE;
             break;
-        }
-        st = KytAfe_UpdateParams(kytHandle);
-        if (st != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Failed to update AFE parameter", __func__);
-            KYT_CMD_TRACE();
-        }
-        break;
-    default:
-        kyt_cmd_unlock(b->mStateLock);
-        kyt_cmd_unlock(b->mAfeBusyLock);
-        return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
+        case AFE_HAL_POWER_MODE_ACTIVE:
+            st = KytAfe_SetParam(hKyt, SCAN_MODE, 2);
+            if (st != KYT_S_SUCCESS) {
+                TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Failed to set AFE parameter", __func__);
+                KYT_CMD_TRACE();
+                break;
+            }
+            st = KytAfe_UpdateParams(hKyt);
+            if (st != KYT_S_SUCCESS) {
+                TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Failed to update AFE parameter", __func__);
+                KYT_CMD_TRACE();
+            }
+            break;
+        default:
+            kyt_cmd_unlock(b->mStateLock);
+            kyt_cmd_unlock(b->mAfeBusyLock);
+            return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
     }
     kyt_cmd_unlock(b->mStateLock);
     kyt_cmd_unlock(b->mAfeBusyLock);
     return st;
 }
 
-int KytAfe_SetOpPt(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                   const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                   uint8_t)
-{
-    KytCtxt_bImg* b = kyt_cmd_bimg(kytHandle, __func__);
+int KytAfe_SetOpPt(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const int32_t* args,
+                   int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t) {
+    KytCtxt_bImg* b = kyt_cmd_bimg(hKyt, __func__);
     if (b == nullptr) return KYT_S_EFAIL;
 
     kyt_cmd_lock(b->mAfeBusyLock);
@@ -249,15 +245,16 @@ int KytAfe_SetOpPt(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result
     afe_hal_hw_cap cap;
     memset(&cap, 0, sizeof(cap));
     int scanMode = 0;
-    if (KytAfe_GetHWCap(kytHandle, &cap) != KYT_S_SUCCESS ||
-        KytAfe_GetParam(kytHandle, SCAN_MODE, &scanMode) != KYT_S_SUCCESS) {
+    if (KytAfe_GetHWCap(hKyt, &cap) != KYT_S_SUCCESS ||
+        KytAfe_GetParam(hKyt, SCAN_MODE, &scanMode) != KYT_S_SUCCESS) {
         unlock();
         return KYT_S_EINVALSTATE;
     }
 
     const afe_hal_power_mode_capability& active = cap.power_mode[AFE_HAL_POWER_MODE_ACTIVE];
     const int32_t limit =
-        (int32_t)active.noise_mode[0].num_of_classes * active.noise_mode[0].num_of_op_pts_per_class +
+        (int32_t)active.noise_mode[0].num_of_classes *
+            active.noise_mode[0].num_of_op_pts_per_class +
         (int32_t)active.noise_mode[1].num_of_classes * active.noise_mode[1].num_of_op_pts_per_class;
     if (index >= limit) {
         unlock();
@@ -293,15 +290,15 @@ int KytAfe_SetOpPt(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result
     }
 
     // Both are staged, even when the first is refused.
-    int s1 = KytAfe_SetParam(kytHandle, SCAN_MODE, 2);
-    int s2 = KytAfe_SetParam(kytHandle, OP_PT_IDX, index);
+    int s1 = KytAfe_SetParam(hKyt, SCAN_MODE, 2);
+    int s2 = KytAfe_SetParam(hKyt, OP_PT_IDX, index);
     if ((s1 | s2) != 0) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Failed to set AFE parameter", __func__);
         KYT_CMD_TRACE();
         unlock();
         return s1 | s2;
     }
-    int st = KytAfe_UpdateParams(kytHandle);
+    int st = KytAfe_UpdateParams(hKyt);
     if (st != KYT_S_SUCCESS) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Failed to update AFE parameter", __func__);
         KYT_CMD_TRACE();
@@ -310,13 +307,12 @@ int KytAfe_SetOpPt(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result
     return st;
 }
 
-int KytAfe_CommandGetHWCap(pKyt_uImg kytHandle, const cmd_handler*, int32_t*, const int32_t*, int,
-                           char* out, int outLen, uint32_t* outUsed, uint8_t accessLevel)
-{
-    if (kyt_cmd_bimg(kytHandle, __func__) == nullptr) return KYT_S_EFAIL;
+int KytAfe_CommandGetHWCap(pKyt_uImg hKyt, const cmd_handler*, int32_t*, const int32_t*, int,
+                           char* out, int outLen, uint32_t* outUsed, uint8_t accessLevel) {
+    if (kyt_cmd_bimg(hKyt, __func__) == nullptr) return KYT_S_EFAIL;
     afe_hal_hw_cap cap;
     memset(&cap, 0, sizeof(cap));
-    if (KytAfe_GetHWCap(kytHandle, &cap) != KYT_S_SUCCESS) return KYT_S_EINVALSTATE;
+    if (KytAfe_GetHWCap(hKyt, &cap) != KYT_S_SUCCESS) return KYT_S_EINVALSTATE;
 
     int st = kyt_cmd_print(out, outLen, outUsed, "txLines = %u\n", (unsigned)cap.tx_lines);
     if (st == KYT_S_SUCCESS)
@@ -351,16 +347,14 @@ int KytAfe_CommandGetHWCap(pKyt_uImg kytHandle, const cmd_handler*, int32_t*, co
     return st;
 }
 
-int KytAfe_CommandGetOpPts(pKyt_uImg kytHandle, const cmd_handler*, int32_t*, const int32_t*, int,
-                           char* out, int outLen, uint32_t* outUsed, uint8_t)
-{
-    if (kyt_cmd_bimg(kytHandle, __func__) == nullptr) return KYT_S_EFAIL;
+int KytAfe_CommandGetOpPts(pKyt_uImg hKyt, const cmd_handler*, int32_t*, const int32_t*, int,
+                           char* out, int outLen, uint32_t* outUsed, uint8_t) {
+    if (kyt_cmd_bimg(hKyt, __func__) == nullptr) return KYT_S_EFAIL;
     afe_hal_hw_cap cap;
     memset(&cap, 0, sizeof(cap));
     afe_hal_op_pt ops[AFE_HAL_MAX_OP_PTS];
     memset(ops, 0, sizeof(ops));
-    if (KytAfe_GetHWCap(kytHandle, &cap) != KYT_S_SUCCESS ||
-        KytAfe_GetOpPts(kytHandle, ops) != KYT_S_SUCCESS)
+    if (KytAfe_GetHWCap(hKyt, &cap) != KYT_S_SUCCESS || KytAfe_GetOpPts(hKyt, ops) != KYT_S_SUCCESS)
         return KYT_S_EINVALSTATE;
 
     if (cap.num_op_pts > AFE_HAL_MAX_OP_PTS) {
@@ -377,11 +371,10 @@ int KytAfe_CommandGetOpPts(pKyt_uImg kytHandle, const cmd_handler*, int32_t*, co
     return st;
 }
 
-int KytAfe_CommandSetParams(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
+int KytAfe_CommandSetParams(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result,
                             const int32_t* args, int argsLen, char* out, int outLen,
-                            uint32_t* outUsed, uint8_t)
-{
-    if (kyt_cmd_bimg(kytHandle, __func__) == nullptr) return KYT_S_EFAIL;
+                            uint32_t* outUsed, uint8_t) {
+    if (kyt_cmd_bimg(hKyt, __func__) == nullptr) return KYT_S_EFAIL;
     if (argsLen == 0) return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
     if (argsLen % 2 != 0) {
         int st = kyt_cmd_print(out, outLen, outUsed,
@@ -395,33 +388,33 @@ int KytAfe_CommandSetParams(pKyt_uImg kytHandle, const cmd_handler* self, int32_
         const int32_t value = args[i + 1];
         int st;
         if (!param_id_known(id) ||
-            KytAfe_SetParam(kytHandle, (afe_hal_param_id)id, value) != KYT_S_SUCCESS) {
-            st = kyt_cmd_print(out, outLen, outUsed, "[%u, %d] was bad\n", (unsigned)id,
-                               (int)value);
+            KytAfe_SetParam(hKyt, (afe_hal_param_id)id, value) != KYT_S_SUCCESS) {
+            st =
+                kyt_cmd_print(out, outLen, outUsed, "[%u, %d] was bad\n", (unsigned)id, (int)value);
         } else {
             st = print_param_name(out, outLen, outUsed, (uint32_t)id);
-            if (st == KYT_S_SUCCESS) st = kyt_cmd_print(out, outLen, outUsed, " = %d\n", (int)value);
+            if (st == KYT_S_SUCCESS)
+                st = kyt_cmd_print(out, outLen, outUsed, " = %d\n", (int)value);
         }
         if (st != KYT_S_SUCCESS) return st;
     }
 
-    if (KytAfe_UpdateParams(kytHandle) != KYT_S_SUCCESS) {
+    if (KytAfe_UpdateParams(hKyt) != KYT_S_SUCCESS) {
         *result = -1;
         return kyt_cmd_print(out, outLen, outUsed, "Parameter update FAILED!!!\n");
     }
     return kyt_cmd_print(out, outLen, outUsed, "SUCCESS\n");
 }
 
-int KytAfe_CommandGetParams(pKyt_uImg kytHandle, const cmd_handler*, int32_t*, const int32_t* args,
-                            int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t)
-{
-    if (kyt_cmd_bimg(kytHandle, __func__) == nullptr) return KYT_S_EFAIL;
+int KytAfe_CommandGetParams(pKyt_uImg hKyt, const cmd_handler*, int32_t*, const int32_t* args,
+                            int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t) {
+    if (kyt_cmd_bimg(hKyt, __func__) == nullptr) return KYT_S_EFAIL;
     const int n = argsLen > 0 ? argsLen : kNumParamNames;
     for (int i = 0; i < n; i++) {
         const int32_t id = argsLen > 0 ? args[i] : i;
         int value = 0;
         if (!param_id_known(id) ||
-            KytAfe_GetParam(kytHandle, (afe_hal_param_id)id, &value) != KYT_S_SUCCESS)
+            KytAfe_GetParam(hKyt, (afe_hal_param_id)id, &value) != KYT_S_SUCCESS)
             continue;
         int st = print_param_name(out, outLen, outUsed, (uint32_t)id);
         if (st == KYT_S_SUCCESS) st = kyt_cmd_print(out, outLen, outUsed, " = %d\n", value);
@@ -431,18 +424,17 @@ int KytAfe_CommandGetParams(pKyt_uImg kytHandle, const cmd_handler*, int32_t*, c
 }
 
 int KytAfe_GetParamsList(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, int, char* out,
-                         int outLen, uint32_t* outUsed, uint8_t)
-{
+                         int outLen, uint32_t* outUsed, uint8_t) {
     int st = kyt_cmd_print(out, outLen, outUsed, "[ID]\t[Name]\n");
     for (int i = 0; st == KYT_S_SUCCESS && i < kNumParamNames; i++)
-        st = kyt_cmd_print(out, outLen, outUsed, "%u\t%s\n", (unsigned)i, afe_hal_param_id_names[i]);
+        st =
+            kyt_cmd_print(out, outLen, outUsed, "%u\t%s\n", (unsigned)i, afe_hal_param_id_names[i]);
     return st;
 }
 
-int KytAfe_Test(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result, const int32_t* args,
-                int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t)
-{
-    KytCtxt_bImg* b = kyt_cmd_bimg(kytHandle, __func__);
+int KytAfe_Test(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const int32_t* args,
+                int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t) {
+    KytCtxt_bImg* b = kyt_cmd_bimg(hKyt, __func__);
     if (b == nullptr) return KYT_S_EFAIL;
 
     // The frame lock is held for the whole inspection: no frame is processed
@@ -463,10 +455,11 @@ int KytAfe_Test(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result, c
         *result = -1;
         return st;
     }
-    const SubStateType saved = kytHandle->mSubState;
+    const SubStateType saved = hKyt->mSubState;
     if (saved != SUB_STATE_ACTIVE_IDLE && saved != SUB_STATE_ACTIVE) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Cannot run AFE test while framework is in substate %u",
-                  __func__, (unsigned)saved);
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[FWK] : %s: Cannot run AFE test while framework is in substate %u", __func__,
+                  (unsigned)saved);
         KYT_CMD_TRACE();
         int st = kyt_cmd_print(out, outLen, outUsed,
                                "Framework substate %u currently doesn't allow AFE test, please "
@@ -477,12 +470,12 @@ int KytAfe_Test(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result, c
         *result = -1;
         return st;
     }
-    kytHandle->mSubState = SUB_STATE_AFE_TEST;
+    hKyt->mSubState = SUB_STATE_AFE_TEST;
     kyt_cmd_unlock(b->mStateLock);
 
     auto restore = [&] {
         kyt_cmd_lock(b->mStateLock);
-        kytHandle->mSubState = saved;
+        hKyt->mSubState = saved;
         kyt_cmd_unlock(b->mStateLock);
     };
 
@@ -499,8 +492,8 @@ int KytAfe_Test(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result, c
     }
 
     if (haveTest) {
-        KytThread_FlushFrames(kytHandle);
-        int st = KytAfe_Inspection(kytHandle, result, testId, args, argsLen, out, outLen, outUsed);
+        KytThread_FlushFrames(hKyt);
+        int st = KytAfe_Inspection(hKyt, result, testId, args, argsLen, out, outLen, outUsed);
         if (st != KYT_S_EBADPARAM) {
             restore();
             kyt_cmd_unlock(b->mFrameLock);
@@ -514,22 +507,20 @@ int KytAfe_Test(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result, c
     return st;
 }
 
-int KytAfe_SetChipInfo(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
+int KytAfe_SetChipInfo(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result,
                        const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                       uint8_t)
-{
-    if (kyt_cmd_bimg(kytHandle, __func__) == nullptr) return KYT_S_EFAIL;
+                       uint8_t) {
+    if (kyt_cmd_bimg(hKyt, __func__) == nullptr) return KYT_S_EFAIL;
     if (argsLen >= 1) {
-        int st = KytAfe_Inspection(kytHandle, result, self->id, args, argsLen, out, outLen, outUsed);
+        int st = KytAfe_Inspection(hKyt, result, self->id, args, argsLen, out, outLen, outUsed);
         if (st != KYT_S_EBADPARAM) return st;
     }
     return KYT_CMD_USAGE_ONLY(self, result, out, outLen, outUsed);
 }
 
-int KytAfe_Read(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result, const int32_t* args,
-                int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t)
-{
-    if (kyt_cmd_bimg(kytHandle, __func__) == nullptr) return KYT_S_EFAIL;
+int KytAfe_Read(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const int32_t* args,
+                int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t) {
+    if (kyt_cmd_bimg(hKyt, __func__) == nullptr) return KYT_S_EFAIL;
     if (outLen <= kMinRegOutLen) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Output buffer from caller is too small!", __func__);
         KYT_CMD_TRACE();
@@ -555,14 +546,14 @@ int KytAfe_Read(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result, c
     uint16_t chunk[kRegChunkWords];
     for (int done = 0; done < count;) {
         const int n = count - done < kRegChunkWords ? count - done : kRegChunkWords;
-        int st = KytAfe_ChipRead(kytHandle, (uint16_t)(addr + done), (uint16_t)n, chunk);
+        int st = KytAfe_ChipRead(hKyt, (uint16_t)(addr + done), (uint16_t)n, chunk);
         if (st != KYT_S_SUCCESS) return st;
-        memcpy(stage + done * sizeof(uint16_t), chunk, (size_t)n * sizeof(uint16_t));
+        memcpy(stage + (size_t)done * sizeof(uint16_t), chunk, (size_t)n * sizeof(uint16_t));
         done += n;
     }
     for (int i = 0; i < count; i++) {
         uint16_t v;
-        memcpy(&v, stage + i * sizeof(uint16_t), sizeof(v));
+        memcpy(&v, stage + (size_t)i * sizeof(uint16_t), sizeof(v));
         int st = kyt_cmd_print(out, outLen, outUsed, "0x%04X = 0x%04X\n",
                                (unsigned)(uint16_t)(addr + i), (unsigned)v);
         if (st != KYT_S_SUCCESS) return st;
@@ -570,10 +561,9 @@ int KytAfe_Read(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result, c
     return KYT_S_SUCCESS;
 }
 
-int KytAfe_Regdump(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                   const int32_t*, int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t)
-{
-    if (kyt_cmd_bimg(kytHandle, __func__) == nullptr) return KYT_S_EFAIL;
+int KytAfe_Regdump(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const int32_t*,
+                   int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t) {
+    if (kyt_cmd_bimg(hKyt, __func__) == nullptr) return KYT_S_EFAIL;
     if (outLen <= kMinRegOutLen) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Output buffer from caller is too small!", __func__);
         KYT_CMD_TRACE();
@@ -585,7 +575,7 @@ int KytAfe_Regdump(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result
     // caller's buffer.
     uint16_t dump[kRegDumpRoomWords];
     memset(dump, 0, sizeof(dump));
-    int st = KytAfe_ChipRegdump(kytHandle, dump);
+    int st = KytAfe_ChipRegdump(hKyt, dump);
     if (st != KYT_S_SUCCESS) return st;
 
     const unsigned files = dump[0];
@@ -615,11 +605,9 @@ overrun:
     return KYT_S_EFAIL;
 }
 
-int KytAfe_Write(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                 const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                 uint8_t)
-{
-    if (kyt_cmd_bimg(kytHandle, __func__) == nullptr) return KYT_S_EFAIL;
+int KytAfe_Write(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const int32_t* args,
+                 int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t) {
+    if (kyt_cmd_bimg(hKyt, __func__) == nullptr) return KYT_S_EFAIL;
     const int count = argsLen - 1;
     if (argsLen < 2 || count > kMaxRegWords) {
         if (count > kMaxRegWords) {
@@ -639,30 +627,27 @@ int KytAfe_Write(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
     for (int done = 0; done < count;) {
         const int n = count - done < kRegChunkWords ? count - done : kRegChunkWords;
         for (int i = 0; i < n; i++) chunk[i] = (uint16_t)words[done + i];
-        int st = KytAfe_ChipWrite(kytHandle, (uint16_t)(addr + done), (uint16_t)n, chunk);
+        int st = KytAfe_ChipWrite(hKyt, (uint16_t)(addr + done), (uint16_t)n, chunk);
         if (st != KYT_S_SUCCESS) return st;
         done += n;
     }
     return KYT_S_SUCCESS;
 }
 
-int KytAfe_IrqState(pKyt_uImg kytHandle, const cmd_handler*, int32_t*, const int32_t*, int,
-                    char* out, int outLen, uint32_t* outUsed, uint8_t)
-{
-    if (kyt_cmd_bimg(kytHandle, __func__) == nullptr) return KYT_S_EFAIL;
+int KytAfe_IrqState(pKyt_uImg hKyt, const cmd_handler*, int32_t*, const int32_t*, int, char* out,
+                    int outLen, uint32_t* outUsed, uint8_t) {
+    if (kyt_cmd_bimg(hKyt, __func__) == nullptr) return KYT_S_EFAIL;
     uint8_t level = 0xFF;
-    int st = KytAfe_GetIrqState(kytHandle, &level);
+    int st = KytAfe_GetIrqState(hKyt, &level);
     if (st != KYT_S_SUCCESS) return st;
     return kyt_cmd_print(out, outLen, outUsed, "IRQ pin state: %s\n", level != 0 ? "HIGH" : "LOW");
 }
 
-int KytAfe_IrqTimeout(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                      const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                      uint8_t)
-{
-    if (kyt_cmd_bimg(kytHandle, __func__) == nullptr) return KYT_S_EFAIL;
+int KytAfe_IrqTimeout(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const int32_t* args,
+                      int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t) {
+    if (kyt_cmd_bimg(hKyt, __func__) == nullptr) return KYT_S_EFAIL;
     if (argsLen != 1 || args[0] <= 0) return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
-    return KytAfe_SetIrqTimeout(kytHandle, (uint32_t)args[0]);
+    return KytAfe_SetIrqTimeout(hKyt, (uint32_t)args[0]);
 }
 
 }  // extern "C"

@@ -24,12 +24,11 @@ static_assert(kTraceMinOutLen == 93528);
 static_assert(kTraceCopySize == 28736);
 static_assert(KYT_TRACE_DUMP_SIZE ==
               4 * (8 + KYT_TRACE_ERR_WORDS + KYT_TRACE_INFO_WORDS + KYT_TRACE_DATA_WORDS));
-static_assert(KYT_TRACE_DUMP_UIMG_SIZE == 4 * (8 + KYT_TRACE_UIMG_ERR_WORDS +
-                                               KYT_TRACE_UIMG_INFO_WORDS +
-                                               KYT_TRACE_UIMG_DATA_WORDS));
+static_assert(KYT_TRACE_DUMP_UIMG_SIZE ==
+              4 * (8 + KYT_TRACE_UIMG_ERR_WORDS + KYT_TRACE_UIMG_INFO_WORDS +
+                   KYT_TRACE_UIMG_DATA_WORDS));
 
-int too_small(char* out, int outLen, uint32_t* outUsed, uint16_t line)
-{
+int too_small(char* out, int outLen, uint32_t* outUsed, uint16_t line) {
     TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Output buffer from caller is too small!");
     // The answer is the failure whether or not the line fits: the shell
     // reports no text for it anyway.
@@ -41,8 +40,7 @@ int too_small(char* out, int outLen, uint32_t* outUsed, uint16_t line)
 // Prints one set of rings from its dump layout: the 8-word header, then the
 // ERR, INFO and DATA rings, slot 0 first.
 int print_ring_set(char* out, int outLen, uint32_t* outUsed, const uint32_t* set, int errWords,
-                   int infoWords, int dataWords)
-{
+                   int infoWords, int dataWords) {
     const uint32_t* ring = set + 8;
     int st = KYT_S_SUCCESS;
     if (set[1] != 0) {
@@ -77,8 +75,7 @@ int print_ring_set(char* out, int outLen, uint32_t* outUsed, const uint32_t* set
     return st;
 }
 
-const char* base_name(const char* file)
-{
+const char* base_name(const char* file) {
     if (file == nullptr || file[0] == '\0') return "None";
     if (strlen(file) < 2) return file;
     const char* s = strrchr(file, '/');
@@ -91,8 +88,7 @@ const char* base_name(const char* file)
 extern "C" {
 
 int Kyt_DumpDebugTrace(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, int, char* out,
-                       int outLen, uint32_t* outUsed, uint8_t)
-{
+                       int outLen, uint32_t* outUsed, uint8_t) {
     TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Dumping Debug Trace buffer: E");
     TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Required print buffer size = %d", kTracePrintSize);
     TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Required trace buffer size = %d", kTraceCopySize);
@@ -114,8 +110,8 @@ int Kyt_DumpDebugTrace(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, 
         TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Printing bImage dump");
         st = kyt_cmd_print(out, outLen, outUsed, "**bImage Dump**\n");
         if (st == KYT_S_SUCCESS)
-            st = print_ring_set(out, outLen, outUsed, big, KYT_TRACE_ERR_WORDS, KYT_TRACE_INFO_WORDS,
-                                KYT_TRACE_DATA_WORDS);
+            st = print_ring_set(out, outLen, outUsed, big, KYT_TRACE_ERR_WORDS,
+                                KYT_TRACE_INFO_WORDS, KYT_TRACE_DATA_WORDS);
         if (st != KYT_S_SUCCESS) return st;
     }
     if (island[0] != 0) {
@@ -131,8 +127,7 @@ int Kyt_DumpDebugTrace(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, 
 }
 
 int Kyt_CheckStackCorruption(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, int,
-                             char* out, int outLen, uint32_t* outUsed, uint8_t)
-{
+                             char* out, int outLen, uint32_t* outUsed, uint8_t) {
     TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Checking Stack Corruption: E");
     if (outLen < kStackMinOutLen) return too_small(out, outLen, outUsed, (uint16_t)__LINE__);
 
@@ -144,8 +139,8 @@ int Kyt_CheckStackCorruption(pKyt_uImg, const cmd_handler*, int32_t*, const int3
         st = kyt_cmd_print(out, outLen, outUsed, "Total %d stack corruptions detected!\n", n);
         const MM_Thread_List* list = MM_Thread_GetList();
         if (list != nullptr) {
-            const uint32_t num = list->nNumThreads < MM_MAX_THREADS ? list->nNumThreads
-                                                                    : MM_MAX_THREADS;
+            const uint32_t num =
+                list->nNumThreads < MM_MAX_THREADS ? list->nNumThreads : MM_MAX_THREADS;
             int k = 0;
             for (uint32_t i = 0; st == KYT_S_SUCCESS && i < num; i++) {
                 const MM_Thread* t = list->aThreadHandle[i];
@@ -160,9 +155,8 @@ int Kyt_CheckStackCorruption(pKyt_uImg, const cmd_handler*, int32_t*, const int3
     return KYT_S_SUCCESS;
 }
 
-int Kyt_CheckHeapCorruption(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, int,
-                            char* out, int outLen, uint32_t* outUsed, uint8_t)
-{
+int Kyt_CheckHeapCorruption(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, int, char* out,
+                            int outLen, uint32_t* outUsed, uint8_t) {
     TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Checking Heap Corruption: E");
     if (outLen < kHeapMinOutLen) return too_small(out, outLen, outUsed, (uint16_t)__LINE__);
 

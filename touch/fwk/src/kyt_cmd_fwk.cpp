@@ -11,11 +11,9 @@
 
 extern "C" {
 
-int Kyt_SetPktTestRun(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                      const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                      uint8_t)
-{
-    KytCtxt_bImg* b = kyt_cmd_bimg(kytHandle, __func__);
+int Kyt_SetPktTestRun(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const int32_t* args,
+                      int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t) {
+    KytCtxt_bImg* b = kyt_cmd_bimg(hKyt, __func__);
     if (b == nullptr) return KYT_S_EFAIL;
 
     if (argsLen != 1) {
@@ -30,18 +28,20 @@ int Kyt_SetPktTestRun(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* res
     }
     const int32_t mode = args[0];
 
-    if (kytHandle->sKytAueInfo.TTWmask == 0) {
+    if (hKyt->sKytAueInfo.TTWmask == 0) {
         kyt_cmd_lock(b->mAfeBusyLock);
         kyt_cmd_lock(b->mStateLock);
         const StateType state = b->mState;
         if (state != STATE_STARTED) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Cannot run PKT test while framework is in state %u",
-                      __func__, (unsigned)state);
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[FWK] : %s: Cannot run PKT test while framework is in state %u", __func__,
+                      (unsigned)state);
             KYT_CMD_TRACE();
-            int st = kyt_cmd_print(out, outLen, outUsed,
-                                   "Framework state %u currently doesn't allow PKT test, please try "
-                                   "again later.",
-                                   (unsigned)state);
+            int st =
+                kyt_cmd_print(out, outLen, outUsed,
+                              "Framework state %u currently doesn't allow PKT test, please try "
+                              "again later.",
+                              (unsigned)state);
             kyt_cmd_unlock(b->mStateLock);
             kyt_cmd_unlock(b->mAfeBusyLock);
             if (st != KYT_S_SUCCESS) return st;
@@ -54,8 +54,9 @@ int Kyt_SetPktTestRun(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* res
     if (get_pkt_playing_status() && mode != 0) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: PKT Player is already running", __func__);
         KYT_CMD_TRACE();
-        int st = kyt_cmd_print(out, outLen, outUsed,
-                               "PKT Player is already running\nPlease stop the current run first\n");
+        int st =
+            kyt_cmd_print(out, outLen, outUsed,
+                          "PKT Player is already running\nPlease stop the current run first\n");
         if (st != KYT_S_SUCCESS) return st;
         return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
     }
@@ -68,7 +69,7 @@ int Kyt_SetPktTestRun(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* res
             KYT_CMD_TRACE();
             return KYT_S_EFAIL;
         }
-        KytThread_FlushFrames(kytHandle);
+        KytThread_FlushFrames(hKyt);
         b->nActiveIdleDisableFlag = 1;
         int r = vrex_exec_command(b->mAlgoHandle, ENABLE_FREQUENCY_SEARCH, 0, out, outLen, outUsed);
         if (r == -1) {
@@ -107,9 +108,9 @@ int Kyt_SetPktTestRun(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* res
             kyt_cmd_unlock(b->mFrameLock);
             return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
         }
-        KytThread_FlushFrames(kytHandle);
+        KytThread_FlushFrames(hKyt);
         *result = r;
-        kytStatus rs = KytAlgo_Reset(kytHandle);
+        kytStatus rs = KytAlgo_Reset(hKyt);
         kyt_cmd_unlock(b->mFrameLock);
         if (rs != KYT_S_SUCCESS) return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
         TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: pkt thread is destroyed\n", __func__);
@@ -120,11 +121,10 @@ int Kyt_SetPktTestRun(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* res
     return KYT_S_SUCCESS;
 }
 
-int Kyt_SetIdleTimeout(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
+int Kyt_SetIdleTimeout(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result,
                        const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                       uint8_t)
-{
-    KytCtxt_bImg* b = kyt_cmd_bimg(kytHandle, __func__);
+                       uint8_t) {
+    KytCtxt_bImg* b = kyt_cmd_bimg(hKyt, __func__);
     if (b == nullptr) return KYT_S_EFAIL;
     if (argsLen != 1) return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
 
@@ -134,11 +134,10 @@ int Kyt_SetIdleTimeout(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* re
     return KYT_S_SUCCESS;
 }
 
-int KytAlgo_CommandHandler(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
+int KytAlgo_CommandHandler(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result,
                            const int32_t* args, int argsLen, char* out, int outLen,
-                           uint32_t* outUsed, uint8_t)
-{
-    KytCtxt_bImg* b = kyt_cmd_bimg(kytHandle, __func__);
+                           uint32_t* outUsed, uint8_t) {
+    KytCtxt_bImg* b = kyt_cmd_bimg(hKyt, __func__);
     if (b == nullptr || b->mAlgoHandle == nullptr) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Algo config not found", __func__);
         KYT_CMD_TRACE();
@@ -177,11 +176,9 @@ int KytAlgo_CommandHandler(pKyt_uImg kytHandle, const cmd_handler* self, int32_t
     return KYT_S_SUCCESS;
 }
 
-int Kyt_SetUXEvent(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                   const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                   uint8_t)
-{
-    KytCtxt_bImg* b = kyt_cmd_bimg(kytHandle, __func__);
+int Kyt_SetUXEvent(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const int32_t* args,
+                   int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t) {
+    KytCtxt_bImg* b = kyt_cmd_bimg(hKyt, __func__);
     if (b == nullptr) return KYT_S_EFAIL;
     if (argsLen != 1 || (uint32_t)args[0] > 1u)
         return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
@@ -196,10 +193,9 @@ int Kyt_SetUXEvent(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result
     return KYT_S_SUCCESS;
 }
 
-int Kyt_GetUXEvent(pKyt_uImg kytHandle, const cmd_handler*, int32_t*, const int32_t*, int,
-                   char* out, int outLen, uint32_t* outUsed, uint8_t)
-{
-    KytCtxt_bImg* b = kyt_cmd_bimg(kytHandle, __func__);
+int Kyt_GetUXEvent(pKyt_uImg hKyt, const cmd_handler*, int32_t*, const int32_t*, int, char* out,
+                   int outLen, uint32_t* outUsed, uint8_t) {
+    KytCtxt_bImg* b = kyt_cmd_bimg(hKyt, __func__);
     if (b == nullptr) return KYT_S_EFAIL;
 
     kyt_cmd_lock(b->mFrameLock);
@@ -211,8 +207,8 @@ int Kyt_GetUXEvent(pKyt_uImg kytHandle, const cmd_handler*, int32_t*, const int3
     if (st == KYT_S_SUCCESS)
         st = kyt_cmd_print(out, outLen, outUsed, "USBConnected = %u\n", (unsigned)((ev >> 2) & 1u));
     if (st == KYT_S_SUCCESS)
-        st = kyt_cmd_print(out, outLen, outUsed, "HDMIConnected = %u\n",
-                           (unsigned)((ev >> 3) & 1u));
+        st =
+            kyt_cmd_print(out, outLen, outUsed, "HDMIConnected = %u\n", (unsigned)((ev >> 3) & 1u));
     if (st == KYT_S_SUCCESS)
         st = kyt_cmd_print(out, outLen, outUsed, "LowBatteryLevel = %u\n",
                            (unsigned)((ev >> 4) & 1u));
@@ -220,13 +216,11 @@ int Kyt_GetUXEvent(pKyt_uImg kytHandle, const cmd_handler*, int32_t*, const int3
     return st;
 }
 
-int Kyt_CommandSetTTW(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* result,
-                      const int32_t* args, int argsLen, char* out, int outLen, uint32_t* outUsed,
-                      uint8_t)
-{
+int Kyt_CommandSetTTW(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const int32_t* args,
+                      int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t) {
     if (argsLen != 1) return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
     const uint8_t mask = (uint8_t)(args[0] & 0xFF);
-    if (Kyt_SetTTW(kytHandle, mask) != KYT_S_SUCCESS)
+    if (Kyt_SetTTW(hKyt, mask) != KYT_S_SUCCESS)
         return kyt_cmd_print(
             out, outLen, outUsed,
             "Cannot change touch-to-wake mask at this time, please try again later\n");
@@ -234,8 +228,7 @@ int Kyt_CommandSetTTW(pKyt_uImg kytHandle, const cmd_handler* self, int32_t* res
 }
 
 int genericCommandTest(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t* args, int argsLen,
-                       char* out, int outLen, uint32_t* outUsed, uint8_t)
-{
+                       char* out, int outLen, uint32_t* outUsed, uint8_t) {
     TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: argsLen = %d", __func__, argsLen);
     int st = kyt_cmd_print(out, outLen, outUsed, "hello world!! from %s\n", "genericCommandTest");
     for (int i = 0; st == KYT_S_SUCCESS && i < argsLen; i++)

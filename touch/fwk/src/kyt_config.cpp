@@ -15,7 +15,8 @@ namespace {
 
 constexpr toolCfgEntryDefine_type row(uint32_t id, toolCfgType_type type, toolCfgEntryType_type et,
                                       size_t offset, int32_t minV, int32_t maxV) {
-    return toolCfgEntryDefine_type{id, type, et, 12, 12, 0, (uint32_t)offset, 4, 0, 0, minV, maxV, 0.0f, 0.0f};
+    return toolCfgEntryDefine_type{id, type, et, 12,   12,   0,    (uint32_t)offset,
+                                   4,  0,    0,  minV, maxV, 0.0f, 0.0f};
 }
 
 #define VER TOOL_CFG_TYPE_VERSION
@@ -133,41 +134,42 @@ uint32_t dispatch(kyt* p, const parserConfigSubPktTableType& r, bool* failed) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     *failed = false;
     switch (r.id) {
-    case KYT_SUBPKT_ID_META:
-    case KYT_SUBPKT_ID_AUE:
-        return 0;
-    case KYT_SUBPKT_ID_ALGO:
-        *failed = KytAlgo_SetConfig(p, r.config, r.size) != KYT_S_SUCCESS;
-        return KYT_SUBPKT_BIT_ALGO;
-    case KYT_SUBPKT_ID_PLATFORM:
-        *failed = KytAfe_SetConfig(r.id, r.config, r.size) != KYT_S_SUCCESS;
-        return KYT_SUBPKT_BIT_PLATFORM;
-    case KYT_SUBPKT_ID_FRAMEWORK:
-        *failed = Kyt_SetConfig(r.config, r.size, &b->sFwkConfig) != KYT_S_SUCCESS;
-        return KYT_SUBPKT_BIT_FRAMEWORK;
-    case KYT_SUBPKT_ID_PRECLASSIFIER:
-        *failed = KytAfe_SetConfig(r.id, r.config, r.size) != KYT_S_SUCCESS;
-        return KYT_SUBPKT_BIT_PRECLASSIFIER;
-    case KYT_SUBPKT_ID_SENSOR:
-        *failed = KytAfe_SetConfig(r.id, r.config, r.size) != KYT_S_SUCCESS;
-        return KYT_SUBPKT_BIT_SENSOR;
-    case KYT_SUBPKT_ID_TSC:
-        *failed = KytAfe_SetConfig(r.id, r.config, r.size) != KYT_S_SUCCESS;
-        return KYT_SUBPKT_BIT_TSC;
-    case KYT_SUBPKT_ID_SRE:
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : deprecated configuration data!");
-        FWK_TRACE();
-        return 0;
-    default:
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Unrecognized configuration data!");
-        FWK_TRACE();
-        return 0;
+        case KYT_SUBPKT_ID_META:
+        case KYT_SUBPKT_ID_AUE:
+            return 0;
+        case KYT_SUBPKT_ID_ALGO:
+            *failed = KytAlgo_SetConfig(p, r.config, r.size) != KYT_S_SUCCESS;
+            return KYT_SUBPKT_BIT_ALGO;
+        case KYT_SUBPKT_ID_PLATFORM:
+            *failed = KytAfe_SetConfig(r.id, r.config, r.size) != KYT_S_SUCCESS;
+            return KYT_SUBPKT_BIT_PLATFORM;
+        case KYT_SUBPKT_ID_FRAMEWORK:
+            *failed = Kyt_SetConfig(r.config, r.size, &b->sFwkConfig) != KYT_S_SUCCESS;
+            return KYT_SUBPKT_BIT_FRAMEWORK;
+        case KYT_SUBPKT_ID_PRECLASSIFIER:
+            *failed = KytAfe_SetConfig(r.id, r.config, r.size) != KYT_S_SUCCESS;
+            return KYT_SUBPKT_BIT_PRECLASSIFIER;
+        case KYT_SUBPKT_ID_SENSOR:
+            *failed = KytAfe_SetConfig(r.id, r.config, r.size) != KYT_S_SUCCESS;
+            return KYT_SUBPKT_BIT_SENSOR;
+        case KYT_SUBPKT_ID_TSC:
+            *failed = KytAfe_SetConfig(r.id, r.config, r.size) != KYT_S_SUCCESS;
+            return KYT_SUBPKT_BIT_TSC;
+        case KYT_SUBPKT_ID_SRE:
+            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : deprecated configuration data!");
+            FWK_TRACE();
+            return 0;
+        default:
+            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Unrecognized configuration data!");
+            FWK_TRACE();
+            return 0;
     }
 }
 
 }  // namespace
 
-extern "C" kytStatus Kyt_SetParams(kytHandle handle, kytSetParams* pParams, uint32_t* pSubPktErrorBitmap) {
+extern "C" kytStatus Kyt_SetParams(kytHandle handle, kytSetParams* pParams,
+                                   uint32_t* pSubPktErrorBitmap) {
     uint32_t failMask = 0;
     if (pSubPktErrorBitmap != nullptr) {
         *pSubPktErrorBitmap = 0;
@@ -252,7 +254,8 @@ extern "C" kytStatus Kyt_SetParams(kytHandle handle, kytSetParams* pParams, uint
         }
         if ((present & KYT_SUBPKT_REQUIRED) != KYT_SUBPKT_REQUIRED) {
             TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[FWK] : Kyt_SetParams() : Not all required sub-packets present. Expect mask 0x%x, got 0x%x!",
+                      "[FWK] : Kyt_SetParams() : Not all required sub-packets present. Expect mask "
+                      "0x%x, got 0x%x!",
                       (unsigned)KYT_SUBPKT_REQUIRED, (unsigned)present);
             FWK_TRACE();
             // The host sees which required sub-packets were missing.

@@ -17,7 +17,8 @@ namespace {
 
 #define HAL_TRACE() KytDebugTrace(KYT_AREA_AFE, KYT_FILE_THREAD, (uint16_t)__LINE__)
 #define FWK_TRACE() KytDebugTrace(KYT_AREA_FWK, KYT_FILE_THREAD, (uint16_t)__LINE__)
-#define SUBSTATE_TRACE() KytDebugTrace(KYT_AREA_INFO | KYT_AREA_AFE, KYT_FILE_THREAD, (uint16_t)__LINE__)
+#define SUBSTATE_TRACE() \
+    KytDebugTrace(KYT_AREA_INFO | KYT_AREA_AFE, KYT_FILE_THREAD, (uint16_t)__LINE__)
 
 constexpr uint16_t kScanIdle = 1;
 constexpr uint16_t kScanMutual = 2;
@@ -51,7 +52,8 @@ void setSubState(kyt* p, SubStateType s) {
 }
 
 void releaseBusyLock(kyt* p) {
-    TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Releasing afe busy lock!", "KytThread_ExecuteNoiseMitigation");
+    TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Releasing afe busy lock!",
+              "KytThread_ExecuteNoiseMitigation");
     FWK_TRACE();
     lockacquired = false;
     MM_CriticalSection_Leave(p->pBImgCtxt->mAfeBusyLock);
@@ -86,13 +88,15 @@ ReportScan scanReport(KytCtxt_bImg* b, const afe_hal_frame_data* f) {
     r.idsSeen = maxTouch > 0;
     for (int i = 0; i < n; ++i) {
         const vrex_touch_output_frame_type& fr = out.frame[i];
-        sendMarker("KYT_ALGO_PROCESSFRAME DEBOUNCE hasTouch=%d isDropFrame=%d ; ID : %ld", fr.hasTouch ? 1 : 0,
-                   fr.isDropFrame ? 1 : 0, (long)f->frame_id);
+        sendMarker("KYT_ALGO_PROCESSFRAME DEBOUNCE hasTouch=%d isDropFrame=%d ; ID : %ld",
+                   fr.hasTouch ? 1 : 0, fr.isDropFrame ? 1 : 0, (long)f->frame_id);
         const int touches = fr.numTouch < KYT_MAX_TOUCHES ? fr.numTouch : KYT_MAX_TOUCHES;
         for (int k = 0; k < touches; ++k) {
             const kytTouchOutputPoint& pt = ev.frame[i].pt[k];
-            sendMarker("KYT_ALGO_PROCESSFRAME IIR touchId=%d x,y=(%d,%d) unfiltered_x,y=(%d,%d) ; ID : %ld", pt.id,
-                       pt.x, pt.y, fr.pt[k].unfiltered_x, fr.pt[k].unfiltered_y, (long)f->frame_id);
+            sendMarker(
+                "KYT_ALGO_PROCESSFRAME IIR touchId=%d x,y=(%d,%d) unfiltered_x,y=(%d,%d) ; ID : "
+                "%ld",
+                pt.id, pt.x, pt.y, fr.pt[k].unfiltered_x, fr.pt[k].unfiltered_y, (long)f->frame_id);
         }
     }
     // Lift tracking counts reports that were not wholly dropped.
@@ -120,7 +124,8 @@ void queueEvent(kyt* p, const ReportScan& r) {
         return;
     }
     if (b->mState != STATE_STARTED) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : KytThread_ExecuteGetFrame() : Dropping frame %d, device in state %d...",
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : KytThread_ExecuteGetFrame() : Dropping frame %d, device in state %d...",
                   (int)ev.sTouchEvent.frameID, (int)b->mState);
         HAL_TRACE();
     } else if (PQ_Push(b->mTouchEventQ, &ev) == 1) {
@@ -129,7 +134,8 @@ void queueEvent(kyt* p, const ReportScan& r) {
         MM_SignalQ_Set(b->mTouchEventSignalQ, TOUCH_EVENT_SIGNAL);
     } else if (nNoTouchFrameCnt == 1) {
         TOUCH_LOG(TOUCH_LOG_MED,
-                  "[HAL] : %s:EventQ is full and finger lift event detected! Attempting to POP Q and push finger lift event...",
+                  "[HAL] : %s:EventQ is full and finger lift event detected! Attempting to POP Q "
+                  "and push finger lift event...",
                   fn);
         kytEvent newest;
         if (PQ_Pop_Tail(b->mTouchEventQ, &newest) != 1) {
@@ -139,13 +145,16 @@ void queueEvent(kyt* p, const ReportScan& r) {
             KytLog_EventDiscarded(p, &newest);
             if (PQ_Push(b->mTouchEventQ, &ev) == 1) {
                 KytLog_EventQueued(p, &ev);
-                TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s:Finger lift event successfully pushed into event Q!", fn);
+                TOUCH_LOG(TOUCH_LOG_MED,
+                          "[HAL] : %s:Finger lift event successfully pushed into event Q!", fn);
             } else {
-                TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Finger lift event cannot be pushed into event Q!", fn);
+                TOUCH_LOG(TOUCH_LOG_ERR,
+                          "[HAL] : %s: Finger lift event cannot be pushed into event Q!", fn);
             }
         }
     } else {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : KytThread_ExecuteGetFrame() : Dropping frame %d, client not ready !!!",
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : KytThread_ExecuteGetFrame() : Dropping frame %d, client not ready !!!",
                   (int)ev.sTouchEvent.frameID);
         HAL_TRACE();
     }
@@ -155,10 +164,13 @@ void queueEvent(kyt* p, const ReportScan& r) {
 // Back to mutual scanning after a noise-sensing period that could not be
 // completed, so that the sub-state and a deferred stop do not stay stuck.
 void abandonNoiseSensing(kyt* p) {
-    TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteNoiseMitigation() : Returning to mutual scan");
+    TOUCH_LOG(TOUCH_LOG_ERR,
+              "[FWK] : KytThread_ExecuteNoiseMitigation() : Returning to mutual scan");
     FWK_TRACE();
-    if (KytAfe_SetParam(p, SCAN_MODE, kScanMutual) != KYT_S_SUCCESS || KytAfe_UpdateParams(p) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_SetParam() failed");
+    if (KytAfe_SetParam(p, SCAN_MODE, kScanMutual) != KYT_S_SUCCESS ||
+        KytAfe_UpdateParams(p) != KYT_S_SUCCESS) {
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_SetParam() failed");
         FWK_TRACE();
     }
     MM_CriticalSection_Enter(p->pBImgCtxt->mStateLock);
@@ -201,7 +213,8 @@ extern "C" kytStatus KytThread_ExecuteNoiseMitigation(kyt* p) {
     bool entering = false;
     do {
         if (KytAfe_GetParam(p, SCAN_MODE, &c) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_GetParam() failed");
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_GetParam() failed");
             FWK_TRACE();
             st = KYT_S_EFAIL;
             break;
@@ -227,7 +240,8 @@ extern "C" kytStatus KytThread_ExecuteNoiseMitigation(kyt* p) {
             MM_CriticalSection_Enter(b->mStateLock);
             if (b->mState != STATE_STARTED) {
                 MM_CriticalSection_Leave(b->mStateLock);
-                TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : KytThread_ExecuteNoiseMitigation() : already in suspend, abort");
+                TOUCH_LOG(TOUCH_LOG_MED,
+                          "[FWK] : KytThread_ExecuteNoiseMitigation() : already in suspend, abort");
                 st = KYT_S_EINVALSTATE;
                 entering = false;
                 break;
@@ -235,32 +249,40 @@ extern "C" kytStatus KytThread_ExecuteNoiseMitigation(kyt* p) {
             p->mSubState = SUB_STATE_NOISE_MITIGATION;
             MM_CriticalSection_Leave(b->mStateLock);
         }
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : KytThread_ExecuteNoiseMitigation() : Enabling Frequency scan mode");
+        TOUCH_LOG(TOUCH_LOG_MED,
+                  "[FWK] : KytThread_ExecuteNoiseMitigation() : Enabling Frequency scan mode");
         if (KytAfe_SetParam(p, SCAN_MODE, r.scanMode) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_SetParam() failed");
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_SetParam() failed");
             FWK_TRACE();
             st = KYT_S_EFAIL;
             break;
         }
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : KytThread_ExecuteNoiseMitigation() : Changing operating point, index:%d",
+        TOUCH_LOG(TOUCH_LOG_MED,
+                  "[FWK] : KytThread_ExecuteNoiseMitigation() : Changing operating point, index:%d",
                   (int)r.opPtIndex);
         if (KytAfe_SetParam(p, OP_PT_IDX, r.opPtIndex) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_SetParam() failed");
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_SetParam() failed");
             FWK_TRACE();
             st = KYT_S_EFAIL;
             break;
         }
         if (r.scanMode == kScanMutual) {
-            TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : KytThread_ExecuteNoiseMitigation() : Set background scan frequency");
+            TOUCH_LOG(TOUCH_LOG_MED,
+                      "[FWK] : KytThread_ExecuteNoiseMitigation() : Set background scan frequency");
             if (KytAfe_SetParamBscan(p, 0, nullptr) != KYT_S_SUCCESS) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_SetParamBscan() failed");
+                TOUCH_LOG(
+                    TOUCH_LOG_ERR,
+                    "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_SetParamBscan() failed");
                 FWK_TRACE();
                 st = KYT_S_EFAIL;
                 break;
             }
         }
         if (KytAfe_UpdateParams(p) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_UpdateParams() failed");
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_UpdateParams() failed");
             FWK_TRACE();
             st = KYT_S_EFAIL;
             break;
@@ -316,7 +338,8 @@ extern "C" kytStatus KytThread_ExitIdleMode(kyt* p, afe_hal_frame_data* f) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     touch_ztrc_send_data("KYT_THREAD_EXITIDLEMODE: ENTER; ID : %d", f->frame_id);
     const kytConfigPower& pw = b->sFwkConfig.sPowerConfig;
-    Kyt_SetPowerState(pw.nMipsActiveState, pw.nLatencyActiveState, pw.nBwActiveState, pw.bEnableuImageActive);
+    Kyt_SetPowerState(pw.nMipsActiveState, pw.nLatencyActiveState, pw.nBwActiveState,
+                      pw.bEnableuImageActive);
     if (KytAfe_SetParam(p, SCAN_MODE, kScanMutual) != KYT_S_SUCCESS) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s() : Set SCAN_MODE failed", fn);
         FWK_TRACE();
@@ -377,7 +400,8 @@ extern "C" kytStatus KytThread_ExecuteGetFrame(kyt* p) {
 
         MM_CriticalSection_Enter(b->mStateLock);
         if (p->mSubState == SUB_STATE_ACTIVE_IDLE) {
-            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Changing KYT sub-state to ACTIVE_MUTUAL from ACTIVE_IDLE");
+            TOUCH_LOG(TOUCH_LOG_MED,
+                      "[HAL] : Changing KYT sub-state to ACTIVE_MUTUAL from ACTIVE_IDLE");
             SUBSTATE_TRACE();
             if (KytThread_ExitIdleMode(p, f) == KYT_S_SUCCESS) {
                 p->mSubState = SUB_STATE_ACTIVE;
@@ -393,7 +417,8 @@ extern "C" kytStatus KytThread_ExecuteGetFrame(kyt* p) {
 
         touch_ztrc_send_data("KYT_ALGO_PROCESSFRAME: ENTER; ID : %d", f->frame_id);
         if (KytAlgo_ProcessFrame(p) != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : KytThread_ExecuteGetFrame() : Unable to process frame !!!");
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[HAL] : KytThread_ExecuteGetFrame() : Unable to process frame !!!");
             HAL_TRACE();
         }
         touch_ztrc_send_data("KYT_ALGO_PROCESSFRAME: EXIT; ID : %d", f->frame_id);
@@ -401,7 +426,8 @@ extern "C" kytStatus KytThread_ExecuteGetFrame(kyt* p) {
         if (b->sOutput.envOutput.afeSettingChangeInd == AFE_SETTING_CHANGE) {
             if (KytThread_ExecuteNoiseMitigation(p) != KYT_S_SUCCESS) {
                 TOUCH_LOG(TOUCH_LOG_ERR,
-                          "[HAL] : KytThread_ExecuteNoiseMitigation() : Unable to do noise mitigation !!!");
+                          "[HAL] : KytThread_ExecuteNoiseMitigation() : Unable to do noise "
+                          "mitigation !!!");
                 HAL_TRACE();
             }
             idleCounting = false;

@@ -23,7 +23,8 @@ void pushIdleEvent(kyt* p, const char* fn) {
         KytLog_EventQueued(p, &ev);
         MM_SignalQ_Set(b->mTouchEventSignalQ, TOUCH_EVENT_SIGNAL);
     } else {
-        TOUCH_LOG(TOUCH_LOG_ERR, "%s : Dropping frame %d, client not ready !!!", fn, (int)ev.sTouchEvent.frameID);
+        TOUCH_LOG(TOUCH_LOG_ERR, "%s : Dropping frame %d, client not ready !!!", fn,
+                  (int)ev.sTouchEvent.frameID);
         FWK_TRACE();
     }
     MM_CriticalSection_Leave(b->mStateLock);
@@ -32,8 +33,8 @@ void pushIdleEvent(kyt* p, const char* fn) {
 void fetchFeed(kyt* p) {
     KytAUEInfo& aue = p->sKytAueInfo;
     uint32_t err[2] = {0, 0};
-    KytAFE_GetDataForAUE(aue.CoOrdinates, sizeof(aue.CoOrdinates), aue.StrokeLength, sizeof(aue.StrokeLength),
-                         &aue.NoOfStrokes, err);
+    KytAFE_GetDataForAUE(aue.CoOrdinates, sizeof(aue.CoOrdinates), aue.StrokeLength,
+                         sizeof(aue.StrokeLength), &aue.NoOfStrokes, err);
     // Only 15 stroke lengths are kept; the client must never index past them.
     if (aue.NoOfStrokes > KYT_AUE_STROKE_LENGTHS) {
         aue.NoOfStrokes = KYT_AUE_STROKE_LENGTHS;
@@ -47,13 +48,15 @@ void fetchFeed(kyt* p) {
 extern "C" kytStatus KytThread_ExecuteGetFrame_Idle_TTW(kyt* p) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     if (!KytThread_GetPoppedBuffer(p)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : KytThread_ExecuteGetFrame_Idle_TTW() : failed to pop the buffer");
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : KytThread_ExecuteGetFrame_Idle_TTW() : failed to pop the buffer");
         HAL_TRACE();
         return KYT_S_EBADPARAM;
     }
     afe_hal_frame_data* f = b->sAfeHalFrameData;
     if (f == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : KytThread_ExecuteGetFrame_Idle_TTW() : sAfeHalFrameData is NULL");
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : KytThread_ExecuteGetFrame_Idle_TTW() : sAfeHalFrameData is NULL");
         HAL_TRACE();
         return KYT_S_EBADPARAM;
     }
@@ -83,20 +86,22 @@ extern "C" void KytThread_ExecuteTTW(kyt* p) {
     const uint16_t kind = p->sKytAueInfo.AUEDataType;
     MM_CriticalSection_Leave(b->mStateLock);
     switch (kind) {
-    case AUE_DATA_DOUBLE_TAP:
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : There is Double tap for AUE");
-        break;
-    case AUE_DATA_GESTURE_STROKES:
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : There is new gesture data for AUE");
-        fetchFeed(p);
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : pKyt_uImg->KytAUEInfo.AUEDataType = %x", (unsigned)kind);
-        break;
-    case AUE_DATA_GESTURE_ERROR:
-        fetchFeed(p);
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : There is GESTURE_ERROR for AUE  =0x%x", (unsigned)p->sKytAueInfo.TTWerr);
-        break;
-    default:
-        break;
+        case AUE_DATA_DOUBLE_TAP:
+            TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : There is Double tap for AUE");
+            break;
+        case AUE_DATA_GESTURE_STROKES:
+            TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : There is new gesture data for AUE");
+            fetchFeed(p);
+            TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : pKyt_uImg->KytAUEInfo.AUEDataType = %x",
+                      (unsigned)kind);
+            break;
+        case AUE_DATA_GESTURE_ERROR:
+            fetchFeed(p);
+            TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : There is GESTURE_ERROR for AUE  =0x%x",
+                      (unsigned)p->sKytAueInfo.TTWerr);
+            break;
+        default:
+            break;
     }
     if (f->bIdleTTWLogging) {
         b->nSharedMemSize = f->shared_mem_size;
@@ -111,13 +116,15 @@ extern "C" void KytThread_ExecuteTTW(kyt* p) {
 extern "C" void KytThread_ExecuteTestDataFrame(kyt* p) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     if (!KytThread_GetPoppedBuffer(p)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteTestDataFrame() : failed to pop the buffer");
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[FWK] : KytThread_ExecuteTestDataFrame() : failed to pop the buffer");
         FWK_TRACE();
         return;
     }
     afe_hal_frame_data* f = b->sAfeHalFrameData;
     if (f == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteTestDataFrame() : sAfeHalFrameData is NULL");
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[FWK] : KytThread_ExecuteTestDataFrame() : sAfeHalFrameData is NULL");
         FWK_TRACE();
         return;
     }

@@ -138,4 +138,6 @@ extern "C" kytHandle Kyt_AcquireHandle(uint32_t id) {
     return nullptr;
 }
 
-extern "C" void Kyt_ReleaseHandle(kytHandle handle) { KytHandle_Release(handle); }
+extern "C" void Kyt_ReleaseHandle(kytHandle handle) {
+    KytHandle_Release(handle);
+}

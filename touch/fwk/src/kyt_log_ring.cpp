@@ -13,12 +13,18 @@ namespace {
 #define API_TRACE(code) KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, (code))
 #define FORM_TRACE(code) KytDebugTrace(KYT_AREA_FWK, KYT_FILE_THREAD, (code))
 
-unsigned hi(uint64_t v) { return (unsigned)(v >> 32); }
-unsigned lo(uint64_t v) { return (unsigned)(v & 0xFFFFFFFFu); }
+unsigned hi(uint64_t v) {
+    return (unsigned)(v >> 32);
+}
+unsigned lo(uint64_t v) {
+    return (unsigned)(v & 0xFFFFFFFFu);
+}
 
 // --- Which buffers the host holds. All under mLogBufferLock. ---
 
-bool held(const kytLogging& lg, uint32_t i) { return (lg.nHostHeldMask >> i) & 1u; }
+bool held(const kytLogging& lg, uint32_t i) {
+    return (lg.nHostHeldMask >> i) & 1u;
+}
 
 // The free count follows the held set; the index moves to a free buffer
 // (from `from` on, wrapping) whenever the one it points at is held.
@@ -76,7 +82,9 @@ uint8_t* dspAddress(const kytLogParams& lp, int32_t i) {
     return reinterpret_cast<uint8_t*>((uintptr_t)(lp.Vovra + (uint64_t)i * lp.bufSize));
 }
 
-uint32_t writeRoom(const kytLogParams& lp) { return lp.bufSize < 0xFFFFu ? lp.bufSize : 0xFFFFu; }
+uint32_t writeRoom(const kytLogParams& lp) {
+    return lp.bufSize < 0xFFFFu ? lp.bufSize : 0xFFFFu;
+}
 
 // Write parameters common to every frame packet.
 void baseParams(kyt* p, const afe_hal_frame_data* f, kytLogPktWriteParams* w) {
@@ -120,8 +128,8 @@ struct AfeLogBlocks {
 
 // The AFE parameters, the microcontroller state with its memory dump, and
 // the baseline; `shmSize` is the dump size the packet reports.
-void attachAfeBlocks(KytCtxt_bImg* b, const afe_hal_frame_data* f, uint32_t shmSize, AfeLogBlocks* blk,
-                     kytLogPktWriteParams* w) {
+void attachAfeBlocks(KytCtxt_bImg* b, const afe_hal_frame_data* f, uint32_t shmSize,
+                     AfeLogBlocks* blk, kytLogPktWriteParams* w) {
     const env_afe_setting_type& s = b->input.currAfeSetting;
     blk->afe.nScanRate = (uint32_t)s.reportRate;
     blk->afe.nReportRate = (uint32_t)s.reportRate;
@@ -192,7 +200,8 @@ extern "C" kytStatus Kyt_GetLogBufSize(kytHandle pKyt_uImg, uint32_t* pBufSizeTo
     // Without an instance the library reports -1: reserve nothing for it.
     const int algo = KytAlgo_GetVisualizationPktSize(pKyt_uImg);
     lp.nAlgoLogPktSize = (uint16_t)(algo > 0 && algo <= 0xFFFF ? algo : 0);
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_GetLogBufSize() : AlgoPktSize : %d", (int)lp.nAlgoLogPktSize);
+    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_GetLogBufSize() : AlgoPktSize : %d",
+              (int)lp.nAlgoLogPktSize);
     lp.numSelfCapTxScan = b->sAfeHalHwCap.selfcap_tx_pulses;
     lp.numSelfCapRxScan = b->sAfeHalHwCap.selfcap_rx_pulses;
     lp.numButtons = b->sAfeHalHwCap.num_buttons;
@@ -223,23 +232,28 @@ extern "C" void Kyt_AllocateLogBuffers(kyt* pKyt) {
     lp.bufSize = (bound + KYT_LOG_BUF_ALIGN - 1u) & ~(KYT_LOG_BUF_ALIGN - 1u);
     lp.totalAllocatedSize = lp.bufCnt * lp.bufSize;
     TOUCH_LOG(TOUCH_LOG_MED,
-              "[FWK] : [Kyt_AllocateLogBuffers] actual bufSize : %d, allocated bufSize: %d, buffers allocated:%d ",
+              "[FWK] : [Kyt_AllocateLogBuffers] actual bufSize : %d, allocated bufSize: %d, "
+              "buffers allocated:%d ",
               (int)bound, (int)lp.bufSize, (int)lp.bufCnt);
     uint64_t vapps = 0;
     uint64_t vovra = 0;
-    if (host_mem_request_map64(b->sFwkConfig.sGeneralConfig.nShmHeapId, 0, 0, (int64_t)lp.totalAllocatedSize,
-                               &vapps, &vovra) != 0) {
-        TOUCH_LOG(TOUCH_LOG_FATAL,
-                  "[FWK] : [Kyt_AllocateLogBuffers]: host_mem_request_map64 failed, size:%d! Aborting!!!",
-                  (int)lp.totalAllocatedSize);
+    if (host_mem_request_map64(b->sFwkConfig.sGeneralConfig.nShmHeapId, 0, 0,
+                               (int64_t)lp.totalAllocatedSize, &vapps, &vovra) != 0) {
+        TOUCH_LOG(
+            TOUCH_LOG_FATAL,
+            "[FWK] : [Kyt_AllocateLogBuffers]: host_mem_request_map64 failed, size:%d! Aborting!!!",
+            (int)lp.totalAllocatedSize);
         return;
     }
     TOUCH_LOG(TOUCH_LOG_MED,
-              "[FWK] : [Kyt_AllocateLogBuffers]: Logging buffer successfully allocated with %d Bytes. Apps virtual address: 0x%x%08x, DSP virtual address: 0x%x%08x",
+              "[FWK] : [Kyt_AllocateLogBuffers]: Logging buffer successfully allocated with %d "
+              "Bytes. Apps virtual address: 0x%x%08x, DSP virtual address: 0x%x%08x",
               (int)lp.totalAllocatedSize, hi(vapps), lo(vapps), hi(vovra), lo(vovra));
     if (ovra_addref_mmap(vovra, (int64_t)lp.totalAllocatedSize) != 0) {
-        TOUCH_LOG(TOUCH_LOG_FATAL, "[FWK] : [Kyt_AllocateLogBuffers]: ovra_addref_mmap failed! Vovra:0x%x%08x, size:%d",
-                  hi(vovra), lo(vovra), (int)lp.totalAllocatedSize);
+        TOUCH_LOG(
+            TOUCH_LOG_FATAL,
+            "[FWK] : [Kyt_AllocateLogBuffers]: ovra_addref_mmap failed! Vovra:0x%x%08x, size:%d",
+            hi(vovra), lo(vovra), (int)lp.totalAllocatedSize);
         API_TRACE(0x181);
         // Do not leave the mapping behind.
         host_mem_request_unmap64(vovra, (int64_t)lp.totalAllocatedSize);
@@ -279,14 +293,16 @@ extern "C" void Kyt_FreeLogBuffers(kyt* pKyt) {
     b->sLogging.nLogBufSentIdx = -1;
     if (ovra_release_mmap(vovra, (int64_t)lp.totalAllocatedSize) != 0) {
         TOUCH_LOG(TOUCH_LOG_FATAL,
-                  "[FWK] : [Kyt_FreeLogBuffers]: ovra_release_mmap failed!pLogProp->Vovra:0x%x%08x, size:%d",
+                  "[FWK] : [Kyt_FreeLogBuffers]: ovra_release_mmap "
+                  "failed!pLogProp->Vovra:0x%x%08x, size:%d",
                   hi(vovra), lo(vovra), (int)lp.totalAllocatedSize);
         API_TRACE(0x190);
         return;
     }
     if (host_mem_request_unmap64(vovra, (int64_t)lp.totalAllocatedSize) != 0) {
         TOUCH_LOG(TOUCH_LOG_FATAL,
-                  "[FWK] : [Kyt_FreeLogBuffers]: host_mem_request_unmap64 failed! pLogProp->Vovra:0x%x%08x, size: %d",
+                  "[FWK] : [Kyt_FreeLogBuffers]: host_mem_request_unmap64 failed! "
+                  "pLogProp->Vovra:0x%x%08x, size: %d",
                   hi(vovra), lo(vovra), (int)lp.totalAllocatedSize);
         API_TRACE(0x191);
     }
@@ -321,18 +337,20 @@ extern "C" int Kyt_CheckAndFormLogPacket(kytHandle pKyt_uImg, afe_hal_frame_data
         return 0;
     }
     kytLogging& lg = pKyt_uImg->pBImgCtxt->sLogging;
-    formFramePacket(pKyt_uImg, f, f->shared_mem_size, [&](kytLogPktWriteParams& w, int8_t* dst, uint16_t* len) {
-        w.pAfeBscanTag = &f->bscan_tag;
-        if (lg.nLogMask != 0 && lg.sVisualizationBuffer != nullptr) {
-            const int vis = KytAlgo_GetVisualizationPktSize(pKyt_uImg);
-            w.nAlgoLogPktSize = (uint16_t)(vis > 0 && vis <= 0xFFFF ? vis : 0);
-        }
-        w.pAlgoLogBuffer = lg.sVisualizationBuffer;
-        if (kyt_writeLogPkt(dst, &w, len) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteGetFrame() : Unable to write logpacket!");
-            FORM_TRACE(0x70);
-        }
-    });
+    formFramePacket(
+        pKyt_uImg, f, f->shared_mem_size, [&](kytLogPktWriteParams& w, int8_t* dst, uint16_t* len) {
+            w.pAfeBscanTag = &f->bscan_tag;
+            if (lg.nLogMask != 0 && lg.sVisualizationBuffer != nullptr) {
+                const int vis = KytAlgo_GetVisualizationPktSize(pKyt_uImg);
+                w.nAlgoLogPktSize = (uint16_t)(vis > 0 && vis <= 0xFFFF ? vis : 0);
+            }
+            w.pAlgoLogBuffer = lg.sVisualizationBuffer;
+            if (kyt_writeLogPkt(dst, &w, len) != KYT_S_SUCCESS) {
+                TOUCH_LOG(TOUCH_LOG_ERR,
+                          "[FWK] : KytThread_ExecuteGetFrame() : Unable to write logpacket!");
+                FORM_TRACE(0x70);
+            }
+        });
     return 0;
 }
 
@@ -341,25 +359,29 @@ extern "C" int Kyt_CheckAndFormAfeIdleTTWLogPacket(kytHandle pKyt_uImg, afe_hal_
         return 0;
     }
     KytCtxt_bImg* b = pKyt_uImg->pBImgCtxt;
-    formFramePacket(pKyt_uImg, f, b->nSharedMemSize, [&](kytLogPktWriteParams& w, int8_t* dst, uint16_t* len) {
-        kytLogStrokePoints point{};
-        if (f->bLogGestureperFrame) {
-            point = {f->gesture_point.nX, f->gesture_point.nY};
-            w.pStrokePoint = &point;
-        }
-        if (f->bLogTTWGestureInfo) {
-            w.pGestureInfo = &f->Gestures;
-            w.nFrameId = 0;
-        }
-        if (kyt_writeLogPkt_IdleTTWLogging(dst, &w, len) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteGetFrame_Idle_TTW() : Unable to write logpacket!");
-            FORM_TRACE(0x72);
-        }
-    });
+    formFramePacket(
+        pKyt_uImg, f, b->nSharedMemSize, [&](kytLogPktWriteParams& w, int8_t* dst, uint16_t* len) {
+            kytLogStrokePoints point{};
+            if (f->bLogGestureperFrame) {
+                point = {f->gesture_point.nX, f->gesture_point.nY};
+                w.pStrokePoint = &point;
+            }
+            if (f->bLogTTWGestureInfo) {
+                w.pGestureInfo = &f->Gestures;
+                w.nFrameId = 0;
+            }
+            if (kyt_writeLogPkt_IdleTTWLogging(dst, &w, len) != KYT_S_SUCCESS) {
+                TOUCH_LOG(
+                    TOUCH_LOG_ERR,
+                    "[FWK] : KytThread_ExecuteGetFrame_Idle_TTW() : Unable to write logpacket!");
+                FORM_TRACE(0x72);
+            }
+        });
     return 0;
 }
 
-extern "C" void KytLog_FormTestFramePacket(kyt* p, const afe_hal_frame_data* f, const vrex_output_type* out) {
+extern "C" void KytLog_FormTestFramePacket(kyt* p, const afe_hal_frame_data* f,
+                                           const vrex_output_type* out) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     kytLogging& lg = b->sLogging;
     MM_CriticalSection_Enter(lg.mLogBufferLock);
@@ -385,9 +407,10 @@ extern "C" void KytLog_FormTestFramePacket(kyt* p, const afe_hal_frame_data* f, 
             w.nAlgoLogPktSize = 0;
             w.pAlgoOutput = out;
             uint16_t len = 0;
-            if (kyt_writeLogPkt(reinterpret_cast<int8_t*>(dspAddress(lg.sLogParameters, i)), &w, &len) !=
-                KYT_S_SUCCESS) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteTestDataFrame() : Unable to write logpacket!");
+            if (kyt_writeLogPkt(reinterpret_cast<int8_t*>(dspAddress(lg.sLogParameters, i)), &w,
+                                &len) != KYT_S_SUCCESS) {
+                TOUCH_LOG(TOUCH_LOG_ERR,
+                          "[FWK] : KytThread_ExecuteTestDataFrame() : Unable to write logpacket!");
                 FORM_TRACE(0x74);
             }
             setReference(b, i, len);
@@ -472,7 +495,8 @@ extern "C" bool KytLog_NextBuffer(kyt* p, uint8_t** ppDsp, uint64_t* pVapps, uin
 
 extern "C" kytStatus Kyt_ToggleLogging(kytHandle pKyt_uImg, uint8_t nEnableOrDisable) {
     static const char* fn = "Kyt_ToggleLogging";
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_ToggleLogging() : E, called with flag:%d", (int)nEnableOrDisable);
+    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_ToggleLogging() : E, called with flag:%d",
+              (int)nEnableOrDisable);
     KytHandleRef ref(pKyt_uImg);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr) {
@@ -482,7 +506,8 @@ extern "C" kytStatus Kyt_ToggleLogging(kytHandle pKyt_uImg, uint8_t nEnableOrDis
     }
     // The lock and the region exist only from Kyt_Init to Kyt_DeInit.
     if (!KytComponents_Enter(pKyt_uImg)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s:Log buffers not allocated, cannot enable logging!", fn);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s:Log buffers not allocated, cannot enable logging!",
+                  fn);
         API_TRACE(0x141);
         return KYT_S_EFAIL;
     }
@@ -491,12 +516,14 @@ extern "C" kytStatus Kyt_ToggleLogging(kytHandle pKyt_uImg, uint8_t nEnableOrDis
     MM_CriticalSection_Enter(lg.mLogBufferLock);
     const int current = lg.sLoggingEnabled ? 1 : 0;
     if (!b->bLogRegionMapped || lg.sLogParameters.Vovra == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s:Log buffers not allocated, cannot enable logging!", fn);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s:Log buffers not allocated, cannot enable logging!",
+                  fn);
         API_TRACE(0x141);
         st = KYT_S_EFAIL;
     } else if ((int)(int8_t)nEnableOrDisable == current) {
         TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_ToggleLogging(): Logging already in correct state! Doing nothing! Current:%d, Requested:%d",
+                  "[FWK] : Kyt_ToggleLogging(): Logging already in correct state! Doing nothing! "
+                  "Current:%d, Requested:%d",
                   current, (int)(int8_t)nEnableOrDisable);
         API_TRACE(0x142);
         st = KYT_S_EFAIL;
@@ -519,7 +546,8 @@ extern "C" kytStatus Kyt_ToggleLogging(kytHandle pKyt_uImg, uint8_t nEnableOrDis
 }
 
 extern "C" kytStatus Kyt_SetLogMask(kytHandle pKyt_uImg, uint32_t nLogMask) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_SetLogMask() : Entered with mask 0x%x", (unsigned)nLogMask);
+    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_SetLogMask() : Entered with mask 0x%x",
+              (unsigned)nLogMask);
     KytHandleRef ref(pKyt_uImg);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr) {

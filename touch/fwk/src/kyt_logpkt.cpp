@@ -20,7 +20,9 @@ std::atomic<uint32_t> g_idleSeq{0};
 constexpr uint32_t kMaxPacket = 0xFFFFu;  // lengths are 16-bit for the host
 constexpr int kMaxTouches = 10;
 
-uint32_t r4(uint32_t v) { return (v + 3u) & ~3u; }
+uint32_t r4(uint32_t v) {
+    return (v + 3u) & ~3u;
+}
 
 // A bounded little-endian cursor over the destination.
 struct Out {
@@ -53,7 +55,7 @@ struct Out {
         u32((uint32_t)(v >> 32));
     }
     void u32at(uint32_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
+        for (uint32_t i = 0; i < 4; ++i) {
             p[at + i] = (uint8_t)(v >> (8 * i));
         }
     }
@@ -113,36 +115,36 @@ void regionsOf(const AfeMemoryMappedBufferType& t, Region out[9]) {
 uint32_t activeFrameTag(uint16_t type, bool* known) {
     *known = true;
     switch (type) {
-    case 2:
-        return 2;
-    case 16:
-        return 3;
-    case 32:
-        return 5;
-    case 4:
-        return 6;
-    default:
-        *known = false;
-        return 0;
+        case 2:
+            return 2;
+        case 16:
+            return 3;
+        case 32:
+            return 5;
+        case 4:
+            return 6;
+        default:
+            *known = false;
+            return 0;
     }
 }
 
 uint32_t idleFrameTag(uint16_t type, bool* known) {
     *known = true;
     switch (type) {
-    case 64:
-        return 2;
-    case 66:
-        return 7;
-    case 128:
-        return 6;
-    case 132:
-        return 8;
-    case 136:
-        return 4;
-    default:
-        *known = false;
-        return 0;
+        case 64:
+            return 2;
+        case 66:
+            return 7;
+        case 128:
+            return 6;
+        case 132:
+            return 8;
+        case 136:
+            return 4;
+        default:
+            *known = false;
+            return 0;
     }
 }
 
@@ -156,7 +158,7 @@ void afeParamsRecord(Out& o, const kytLogPktWriteParams* w) {
     }
     const kytLogAfeParams& a = *w->pAfeParams;
     o.hdr(1, 48);
-    const uint32_t v[10] = {a.nScanRate, a.nReportRate, a.nTxVolt, a.nIntTime, a.nIntGain,
+    const uint32_t v[10] = {a.nScanRate, a.nReportRate, a.nTxVolt,    a.nIntTime, a.nIntGain,
                             a.eScanMode, a.nBurstFreq,  a.nMaxPulses, a.nOpPtIdx, a.ePowerMode};
     for (uint32_t x : v) {
         o.u32(x);
@@ -164,11 +166,12 @@ void afeParamsRecord(Out& o, const kytLogPktWriteParams* w) {
 }
 
 // H x W samples of a buffer, as the flat form carries them.
-void flatRecord(Out& o, uint32_t tag, const void* src, const kytLogPktWriteParams* w, const char* fn) {
+void flatRecord(Out& o, uint32_t tag, const void* src, const kytLogPktWriteParams* w,
+                const char* fn) {
     const uint32_t bytes = 2u * w->nFrameHeight * w->nFrameWidth;
     if (src == nullptr || bytes > w->nAfeBufSize) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s() : Frame of %u bytes outside its buffer, left out", fn,
-                  (unsigned)bytes);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s() : Frame of %u bytes outside its buffer, left out",
+                  fn, (unsigned)bytes);
         LOGPKT_TRACE(0x11);
         o.cut = true;
         return;
@@ -357,7 +360,8 @@ void idleSubPacket(Out& o, const kytLogPktWriteParams* w) {
     regionRecord(o, tag, w->pAfeRawFrame, w->dataOffsetSize, w);
     if (w->pAfeBaselineFrame != nullptr) {
         KytDebugTrace(KYT_AREA_INFO | KYT_AREA_FWK, KYT_FILE_LOGPKT, 0x361);
-        regionRecord(o, idleBaselineTag(w->afeFrameType), w->pAfeBaselineFrame, w->baselineOffsetSize, w);
+        regionRecord(o, idleBaselineTag(w->afeFrameType), w->pAfeBaselineFrame,
+                     w->baselineOffsetSize, w);
     }
     memDumpRecord(o, w);
     mcuRecord(o, w);
@@ -430,12 +434,12 @@ void commonSubPacket(Out& o, const kytLogPktWriteParams* w) {
             uint32_t b;
         };
         const Dim dims[] = {
-            {7, w->numRxLine, w->numSelfRxScan},      {8, w->numTxLine, w->numSelfTxScan},
+            {7, w->numRxLine, w->numSelfRxScan},        {8, w->numTxLine, w->numSelfTxScan},
             {9, w->numButton, w->numButtonPrimaryScan}, {11, w->numButton, w->numSelfRxScan},
-            {12, w->numButtonTx, w->numSelfTxScan},   {13, w->numButton, w->numBkgndScan},
-            {16, w->numRxLine, w->numIdleSelfRxScan}, {17, w->numRxLine, w->numIdlePartialScan},
-            {18, w->numRxLine, w->numTTWSelfRxScan},  {19, w->numRxLine, w->numTTWPartialScan},
-            {20, w->numButton, w->numIdleSelfRxScan}, {21, w->numButton, w->numIdlePartialScan},
+            {12, w->numButtonTx, w->numSelfTxScan},     {13, w->numButton, w->numBkgndScan},
+            {16, w->numRxLine, w->numIdleSelfRxScan},   {17, w->numRxLine, w->numIdlePartialScan},
+            {18, w->numRxLine, w->numTTWSelfRxScan},    {19, w->numRxLine, w->numTTWPartialScan},
+            {20, w->numButton, w->numIdleSelfRxScan},   {21, w->numButton, w->numIdlePartialScan},
         };
         for (const Dim& d : dims) {
             if (o.take(16)) {
@@ -514,7 +518,8 @@ uint32_t metaPowerRecordLen(const afe_hal_power_mode_capability& pm) {
 }  // namespace
 
 extern "C" uint16_t kyt_fillAfeEntry(int8_t* pAfeEntry, const void* pAfeFrame,
-                                     AfeMemoryMappedBufferType dataOffsetSize, uint32_t srcSize, uint32_t room) {
+                                     AfeMemoryMappedBufferType dataOffsetSize, uint32_t srcSize,
+                                     uint32_t room) {
     if (pAfeEntry == nullptr) {
         return 0;
     }
@@ -531,7 +536,8 @@ extern "C" uint16_t kyt_fillAfeEntry(int8_t* pAfeEntry, const void* pAfeFrame,
         // The table comes from the driver's view of the controller: never
         // read past the buffer it describes.
         if (src == nullptr || off > srcSize || size > srcSize - off) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : kyt_fillAfeEntry() : Region %u (%u+%u) outside the buffer, left out",
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[FWK] : kyt_fillAfeEntry() : Region %u (%u+%u) outside the buffer, left out",
                       (unsigned)r.tag, (unsigned)off, (unsigned)size);
             LOGPKT_TRACE(0x40);
             continue;
@@ -549,7 +555,8 @@ extern "C" uint16_t kyt_fillAfeEntry(int8_t* pAfeEntry, const void* pAfeFrame,
 }
 
 extern "C" uint16_t kyt_formCommonPkt(int8_t* pCmnPkt, kytLogPktWriteParams* pPktWriteParams) {
-    if (pCmnPkt == nullptr || pPktWriteParams == nullptr || pPktWriteParams->pAlgoOutput == nullptr) {
+    if (pCmnPkt == nullptr || pPktWriteParams == nullptr ||
+        pPktWriteParams->pAlgoOutput == nullptr) {
         return 0;
     }
     Out o(reinterpret_cast<uint8_t*>(pCmnPkt), capacityOf(pPktWriteParams));
@@ -562,23 +569,26 @@ extern "C" kytStatus kyt_writeLogPkt(int8_t* pLogBuffer, kytLogPktWriteParams* p
     return writePacket(pLogBuffer, pPktWriteParams, pLogPktSize, false);
 }
 
-extern "C" kytStatus kyt_writeLogPkt_IdleTTWLogging(int8_t* pLogBuffer, kytLogPktWriteParams* pPktWriteParams,
+extern "C" kytStatus kyt_writeLogPkt_IdleTTWLogging(int8_t* pLogBuffer,
+                                                    kytLogPktWriteParams* pPktWriteParams,
                                                     uint16_t* pLogPktSize) {
     return writePacket(pLogBuffer, pPktWriteParams, pLogPktSize, true);
 }
 
-extern "C" kytStatus kyt_getLogPktSize(const kytLogConfigParams* pLogParams, uint16_t* pLogPktSize) {
+extern "C" kytStatus kyt_getLogPktSize(const kytLogConfigParams* pLogParams,
+                                       uint16_t* pLogPktSize) {
     if (pLogParams == nullptr || pLogPktSize == nullptr) {
         return KYT_S_EBADPARAM;
     }
     // 64-bit sums: 16-bit line counts can pass 32 bits in the products.
-    const uint64_t T = pLogParams->numTxLine, R = pLogParams->numRxLine, N = pLogParams->numNoiseLine;
+    const uint64_t T = pLogParams->numTxLine, R = pLogParams->numRxLine,
+                   N = pLogParams->numNoiseLine;
     const uint64_t ST = pLogParams->numSelfCapTxScan, SR = pLogParams->numSelfCapRxScan;
     const uint64_t B = pLogParams->numButtons, M = pLogParams->numSharedMemSize;
     const uint64_t A = pLogParams->nAlgoLogPktSize;
     auto r4w = [](uint64_t v) { return (v + 3u) & ~(uint64_t)3u; };
-    const uint64_t S = r4w(2 * R * (T + N) + 28) + r4w(2 * R * SR + 8) + r4w(2 * T * ST + 8) + r4w(2 * ST) +
-                       r4w(2 * B * SR + 8) + r4w(2 * B * N + 8) + r4w(2 * B);
+    const uint64_t S = r4w(2 * R * (T + N) + 28) + r4w(2 * R * SR + 8) + r4w(2 * T * ST + 8) +
+                       r4w(2 * ST) + r4w(2 * B * SR + 8) + r4w(2 * B * N + 8) + r4w(2 * B);
     const uint64_t afe = 2 * S + r4w(M + 4) + 2588;
     const uint64_t idle = 2 * S + r4w(M + 4) + 156;
     const uint64_t size = (afe > idle ? afe : idle) + A + 1056;
@@ -599,7 +609,8 @@ extern "C" kytStatus kyt_getLogMetaDataPktSize(uint32_t* pLogPktSize) {
     return KYT_S_SUCCESS;
 }
 
-extern "C" kytStatus kyt_writeLogMetaDataPkt(uint8_t* pLogBuffer, const kytLogMetaDataParams* pLogParams,
+extern "C" kytStatus kyt_writeLogMetaDataPkt(uint8_t* pLogBuffer,
+                                             const kytLogMetaDataParams* pLogParams,
                                              uint32_t nLogPktSize) {
     if (pLogBuffer == nullptr || pLogParams == nullptr) {
         return KYT_S_EBADPARAM;

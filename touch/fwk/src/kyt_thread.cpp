@@ -19,16 +19,16 @@ namespace {
 
 uint16_t requestBitOf(afe_hal_data_type t) {
     switch (t) {
-    case AFE_HAL_FRAME_DATA:
-        return BASIC_TOUCH_SIGNAL;
-    case AFE_HAL_TTW_DATA:
-        return TTW_SIGNAL;
-    case AFE_HAL_TEST_DATA:
-        return AFE_TEST_SIGNAL;
-    case AFE_HAL_FRAME_IDLE_TTW_DATA:
-        return IDLE_TTW_TOUCH_SIGNAL;
-    default:
-        return 0;
+        case AFE_HAL_FRAME_DATA:
+            return BASIC_TOUCH_SIGNAL;
+        case AFE_HAL_TTW_DATA:
+            return TTW_SIGNAL;
+        case AFE_HAL_TEST_DATA:
+            return AFE_TEST_SIGNAL;
+        case AFE_HAL_FRAME_IDLE_TTW_DATA:
+            return IDLE_TTW_TOUCH_SIGNAL;
+        default:
+            return 0;
     }
 }
 
@@ -125,7 +125,8 @@ extern "C" void KytThread_FlushFrames(kyt* pKyt) {
     while (BQ_GetActiveBufferCount(&b->mHALKYTThreadBufferQ) != 0) {
         void* ptr = nullptr;
         if (BQ_PopBuffer(&b->mHALKYTThreadBufferQ, &ptr) != 1) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_FlushFrames: Failed to POP the buffer from the Queue");
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[FWK] : KytThread_FlushFrames: Failed to POP the buffer from the Queue");
             FWK_TRACE();
             break;
         }
@@ -136,15 +137,15 @@ extern "C" void KytThread_FlushFrames(kyt* pKyt) {
 
 extern "C" bool KytThread_StaleFrame(kyt* pKyt, const afe_hal_frame_data* pFrame) {
     switch (pKyt->mSubState) {
-    case SUB_STATE_GESTURE_IDLE:
-    case SUB_STATE_GESTURE:
-        return pFrame->type_of_afe_data != AFE_HAL_TTW_DATA;
-    case SUB_STATE_AFE_TEST:
-        return pFrame->type_of_afe_data != AFE_HAL_TEST_DATA;
-    case SUB_STATE_ACTIVE_IDLE:
-        return pFrame->type_of_afe_data == AFE_HAL_FRAME_DATA && pFrame->notify == 0;
-    default:
-        return false;
+        case SUB_STATE_GESTURE_IDLE:
+        case SUB_STATE_GESTURE:
+            return pFrame->type_of_afe_data != AFE_HAL_TTW_DATA;
+        case SUB_STATE_AFE_TEST:
+            return pFrame->type_of_afe_data != AFE_HAL_TEST_DATA;
+        case SUB_STATE_ACTIVE_IDLE:
+            return pFrame->type_of_afe_data == AFE_HAL_FRAME_DATA && pFrame->notify == 0;
+        default:
+            return false;
     }
 }
 
@@ -159,7 +160,8 @@ extern "C" int KytThread_AFE_data_to_KYT(afe_hal_frame_data* data, void* pKytHdl
     const uint16_t bit = requestBitOf(data->type_of_afe_data);
     uint16_t ttwKind = 0;
     if (bit == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Unknown AFE frame data type: %d", (int)data->type_of_afe_data);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Unknown AFE frame data type: %d",
+                  (int)data->type_of_afe_data);
         FWK_TRACE();
         KytThread_ReleaseFrame(p, data);
         return 0;
@@ -176,9 +178,10 @@ extern "C" int KytThread_AFE_data_to_KYT(afe_hal_frame_data* data, void* pKytHdl
         p->sKytAueInfo.AUEDataType = ttwKind;
     }
     if (KytThread_StaleFrame(p, data)) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Dropping stale frames: substate = %u, type of afe data = %u, notify = %u",
-                  (unsigned)p->mSubState, (unsigned)data->type_of_afe_data, (unsigned)data->notify);
+        TOUCH_LOG(
+            TOUCH_LOG_ERR,
+            "[FWK] : Dropping stale frames: substate = %u, type of afe data = %u, notify = %u",
+            (unsigned)p->mSubState, (unsigned)data->type_of_afe_data, (unsigned)data->notify);
         FWK_TRACE();
         KytThread_ReleaseFrame(p, data);
     } else if (BQ_PushBuffer(&b->mHALKYTThreadBufferQ, data) != 1) {
@@ -247,7 +250,8 @@ kytStatus callClient(kyt* p, bool bigImage, const char* failText, bool island) {
 }  // namespace
 
 extern "C" kytStatus KytThread_ExecuteCallback(kyt* pKyt) {
-    return callClient(pKyt, true, "[FWK] : KytThread_ExecuteCallback() : Callback execution failed!!!", false);
+    return callClient(pKyt, true,
+                      "[FWK] : KytThread_ExecuteCallback() : Callback execution failed!!!", false);
 }
 
 extern "C" kytStatus KytThread_ExecuteCallback_uimg(kyt* pKyt) {
@@ -340,7 +344,8 @@ extern "C" kytStatus KytThread_ExecuteStop(kyt* pKyt) {
     kytStatus st = KYT_S_SUCCESS;
     do {
         if (pKyt->mSubState == SUB_STATE_NOISE_MITIGATION) {
-            TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s : X - Noise mitigation in progress, try again later", fn);
+            TOUCH_LOG(TOUCH_LOG_MED,
+                      "[FWK] : %s : X - Noise mitigation in progress, try again later", fn);
             st = KYT_S_EAGAIN;
             break;
         }
@@ -390,7 +395,8 @@ extern "C" int KytThread_Func(void* args) {
     TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : KytThread_Func() : E");
     kyt* p = static_cast<kyt*>(args);
     if (p == nullptr || p->pBImgCtxt == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : KytThread_Func() : Unable to launch thread, kyt handle is NULL");
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : KytThread_Func() : Unable to launch thread, kyt handle is NULL");
         THR_TRACE();
         return 1;
     }

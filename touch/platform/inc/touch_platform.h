@@ -176,8 +176,10 @@ eTouchAfeErr touch_ztrc_send_data(const char* pData, uint32_t arg1);
 eTouchAfeErr touch_get_time(uint32_t* tick);
 eTouchAfeErr touch_get_timediff(uint32_t* diff, uint32_t start, uint32_t end, int32_t unit_type);
 
-eTouchAfeErr touch_file_open(const char* name, uint32_t create, uint32_t* file_size, int32_t* file_des);
-eTouchAfeErr touch_file_read(void* buf, uint32_t buf_len, int32_t offset, int32_t whence, int32_t file_des);
+eTouchAfeErr touch_file_open(const char* name, uint32_t create, uint32_t* file_size,
+                             int32_t* file_des);
+eTouchAfeErr touch_file_read(void* buf, uint32_t buf_len, int32_t offset, int32_t whence,
+                             int32_t file_des);
 eTouchAfeErr touch_file_write(const void* buf, uint32_t buf_len, int32_t offset, int32_t whence,
                               int32_t file_des);
 eTouchAfeErr touch_file_close(int32_t file_des);

@@ -66,8 +66,10 @@ int Kyt_SetPowerState(uint32_t nMcps, uint32_t nLatency, uint32_t nBw, uint32_t 
         TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KYT power voting failed");
         return -1;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_SetPowerState: Voted for mcps:%d, latency (usec):%d, bw (bytes per sec):%d",
-              static_cast<int>(nMcps), static_cast<int>(nLatency), static_cast<int>(nBw));
+    TOUCH_LOG(
+        TOUCH_LOG_MED,
+        "[FWK] : Kyt_SetPowerState: Voted for mcps:%d, latency (usec):%d, bw (bytes per sec):%d",
+        static_cast<int>(nMcps), static_cast<int>(nLatency), static_cast<int>(nBw));
     return 0;
 }
 
@@ -84,14 +86,17 @@ int Kyt_ConfigureLoadedPowerState(int state, uint32_t nMcps, uint32_t nLatency, 
 
 int Kyt_SetLoadedPowerState(int state) {
     if (static_cast<unsigned>(state) >= KYT_POWER_STATES) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetLoadedPowerState: Error in requested state: %d", state);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetLoadedPowerState: Error in requested state: %d",
+                  state);
         return -1;
     }
     const sPowerConfigByState_t& s = g_sPowerConfigByState[state];
     return Kyt_SetPowerState(s.nMcps, s.nLatency, s.nBw, s.nuImage);
 }
 
-int Kyt_SetPowerOpenuImage(void) { return touch_olx_open_uimage(); }
+int Kyt_SetPowerOpenuImage(void) {
+    return touch_olx_open_uimage();
+}
 
 uint8_t Kyt_SetIslandStatus(uint8_t status) {
     if (status == 1) {
@@ -113,7 +118,9 @@ uint8_t Kyt_SetIslandStatus(uint8_t status) {
     return bTouchIsland.load();
 }
 
-uint8_t Kyt_GetIslandStatus(void) { return bTouchIsland.load(); }
+uint8_t Kyt_GetIslandStatus(void) {
+    return bTouchIsland.load();
+}
 
 uint64_t Kyt_BusyWaitTicks(uint32_t pause_time_us) {
     return static_cast<uint64_t>(pause_time_us) * 192u / 10u;

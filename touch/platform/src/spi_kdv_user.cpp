@@ -18,17 +18,27 @@ alignas(8) unsigned char spi_cb_thread_stack[2048];
 constexpr int kCbPriority = 14;
 constexpr size_t kCbStackSize = 2040;
 
-rovo_kdv_arg A(uintptr_t v) { return static_cast<rovo_kdv_arg>(v); }
-rovo_kdv_arg P(const void* p) { return reinterpret_cast<rovo_kdv_arg>(p); }
+rovo_kdv_arg A(uintptr_t v) {
+    return static_cast<rovo_kdv_arg>(v);
+}
+rovo_kdv_arg P(const void* p) {
+    return reinterpret_cast<rovo_kdv_arg>(p);
+}
 
-spi_status_t st(int32_t answer) { return static_cast<spi_status_t>(answer & 0xFF); }
+spi_status_t st(int32_t answer) {
+    return static_cast<spi_status_t>(answer & 0xFF);
+}
 
 }  // namespace
 
 extern "C" {
 
-int32_t spi_kdv_get_handle(void) { return spi_kdv_handle.load(); }
-bool spi_kdv_user_cb_running(void) { return spi_cb_running.load(); }
+int32_t spi_kdv_get_handle(void) {
+    return spi_kdv_handle.load();
+}
+bool spi_kdv_user_cb_running(void) {
+    return spi_cb_running.load();
+}
 
 spi_status_t spi_open(spi_instance_t instance, void** spi_handle) {
     return st(rovo_kdv_qhi5(0, spi_kdv_handle.load(), SPI_M_OPEN, A(instance), P(spi_handle)));
@@ -55,8 +65,8 @@ spi_status_t spi_full_duplex(void* spi_handle, const spi_config_t* config, spi_d
 }
 
 spi_status_t spi_get_timestamp(void* spi_handle, uint64_t* start_time, uint64_t* completed_time) {
-    return st(rovo_kdv_qhi6(0, spi_kdv_handle.load(), SPI_M_GET_TIMESTAMP, P(spi_handle), P(start_time),
-                            P(completed_time)));
+    return st(rovo_kdv_qhi6(0, spi_kdv_handle.load(), SPI_M_GET_TIMESTAMP, P(spi_handle),
+                            P(start_time), P(completed_time)));
 }
 
 int32_t spi_get_callback(spi_kdv_callback* cb) {
@@ -82,7 +92,8 @@ int spi_kdv_user_cb_handler(void*) {
 
 int spi_kdv_user_init(void) {
     if (spi_kdv_handle.load() < 0) {
-        const int32_t h = rovo_kdv_qhi4(0, ROVO_KDV_GENERIC_HANDLE, ROVO_KDV_METHOD_OPEN, P(SPI_DRIVER_NAME));
+        const int32_t h =
+            rovo_kdv_qhi4(0, ROVO_KDV_GENERIC_HANDLE, ROVO_KDV_METHOD_OPEN, P(SPI_DRIVER_NAME));
         if (h < 0) {
             TOUCH_LOG(TOUCH_LOG_ERR, "Cannot open SPI driver (%d)", static_cast<int>(h));
             return -1;

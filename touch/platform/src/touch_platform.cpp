@@ -25,15 +25,22 @@ std::atomic<uint64_t> gullPrevTimeTicks{0};
 constexpr const char* kPhysPool = "DEFAULT_PHYSPOOL";
 constexpr int kPhysPoolAttr = 7;
 
-rovo_kdv_arg A(uintptr_t v) { return static_cast<rovo_kdv_arg>(v); }
-rovo_kdv_arg P(const void* p) { return reinterpret_cast<rovo_kdv_arg>(p); }
+rovo_kdv_arg A(uintptr_t v) {
+    return static_cast<rovo_kdv_arg>(v);
+}
+rovo_kdv_arg P(const void* p) {
+    return reinterpret_cast<rovo_kdv_arg>(p);
+}
 
-int32_t H() { return g_hTouchDriver.load(); }
+int32_t H() {
+    return g_hTouchDriver.load();
+}
 
 // Opens the driver handle when it is closed; false when that fails.
 bool open_driver_handle() {
     if (g_hTouchDriver.load() > 0) return true;
-    const int32_t h = rovo_kdv_qhi4(0, ROVO_KDV_GENERIC_HANDLE, ROVO_KDV_METHOD_OPEN, P(TOUCH_DRIVER_NAME));
+    const int32_t h =
+        rovo_kdv_qhi4(0, ROVO_KDV_GENERIC_HANDLE, ROVO_KDV_METHOD_OPEN, P(TOUCH_DRIVER_NAME));
     if (h <= 0) return false;
     int32_t expected = -1;
     // Another thread got there first: keep its handle.
@@ -47,8 +54,12 @@ eTouchAfeErr result_of(int32_t rc, uint32_t method) {
     return RET_TS_PLATFORM_EOTHER;
 }
 
-eTouchAfeErr call0(uint32_t m) { return result_of(rovo_kdv_qhi3(0, H(), m), m); }
-eTouchAfeErr call1(uint32_t m, rovo_kdv_arg a0) { return result_of(rovo_kdv_qhi4(0, H(), m, a0), m); }
+eTouchAfeErr call0(uint32_t m) {
+    return result_of(rovo_kdv_qhi3(0, H(), m), m);
+}
+eTouchAfeErr call1(uint32_t m, rovo_kdv_arg a0) {
+    return result_of(rovo_kdv_qhi4(0, H(), m, a0), m);
+}
 eTouchAfeErr call2(uint32_t m, rovo_kdv_arg a0, rovo_kdv_arg a1) {
     return result_of(rovo_kdv_qhi5(0, H(), m, a0, a1), m);
 }
@@ -60,13 +71,20 @@ eTouchAfeErr call3(uint32_t m, rovo_kdv_arg a0, rovo_kdv_arg a1, rovo_kdv_arg a2
 
 extern "C" {
 
-sTouchDriverCtx* touch_get_ctx(void) { return g_pTouchCtx.load(); }
-int32_t touch_platform_handle(void) { return g_hTouchDriver.load(); }
-const TouchHwCfg* touch_platform_hw_cfg(void) { return g_pHwCfg; }
+sTouchDriverCtx* touch_get_ctx(void) {
+    return g_pTouchCtx.load();
+}
+int32_t touch_platform_handle(void) {
+    return g_hTouchDriver.load();
+}
+const TouchHwCfg* touch_platform_hw_cfg(void) {
+    return g_pHwCfg;
+}
 
 eTouchAfeErr touch_platform_version(uint32_t* major, uint32_t* minor) {
     if (!open_driver_handle()) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : %s() : Cannot obtain touch driver's KDV handle!", __func__);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : %s() : Cannot obtain touch driver's KDV handle!",
+                  __func__);
         return RET_TS_PLATFORM_EOTHER;
     }
     if (rovo_kdv_qhi5(0, H(), TOUCH_M_PLATFORM_GET_VERSION, P(major), P(minor)) != 0) {
@@ -120,11 +138,14 @@ eTouchAfeErr touch_platform_open(uint32_t major, uint32_t minor, TouchHwCfg* cfg
     touch_platform_init_uimg();
 
     if (!open_driver_handle()) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : %s() : Cannot obtain touch driver's KDV handle!", __func__);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : %s() : Cannot obtain touch driver's KDV handle!",
+                  __func__);
         return RET_TS_PLATFORM_EOTHER;
     }
-    if (rovo_kdv_qhi7(8, H(), TOUCH_M_PLATFORM_OPEN, A(major), A(minor), P(cfg), A(cfg_size)) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : %s() : KDV invoke of PLATFORM_OPEN method failed!", __func__);
+    if (rovo_kdv_qhi7(8, H(), TOUCH_M_PLATFORM_OPEN, A(major), A(minor), P(cfg), A(cfg_size)) !=
+        0) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : %s() : KDV invoke of PLATFORM_OPEN method failed!",
+                  __func__);
         return RET_TS_PLATFORM_EOTHER;
     }
 
@@ -145,14 +166,16 @@ eTouchAfeErr touch_platform_open(uint32_t major, uint32_t minor, TouchHwCfg* cfg
         return RET_TS_PLATFORM_ENOMEM;
     }
     if (!ts->pTxCmdMem) {
-        ts->pTxCmdMem = static_cast<uint8_t*>(touch_alloc_rovo_mem(TOUCH_SPI_REGION_SIZE, &ts->mTxRegion));
+        ts->pTxCmdMem =
+            static_cast<uint8_t*>(touch_alloc_rovo_mem(TOUCH_SPI_REGION_SIZE, &ts->mTxRegion));
         if (!ts->pTxCmdMem) {
             TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : [TouchAFE] pTxCmdMem rovo mem allocation Failed");
             return RET_TS_PLATFORM_ENOMEM;
         }
     }
     if (!ts->pRxRspMem) {
-        ts->pRxRspMem = static_cast<uint8_t*>(touch_alloc_rovo_mem(TOUCH_SPI_REGION_SIZE, &ts->mRxRegion));
+        ts->pRxRspMem =
+            static_cast<uint8_t*>(touch_alloc_rovo_mem(TOUCH_SPI_REGION_SIZE, &ts->mRxRegion));
         if (!ts->pRxRspMem) {
             TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : [TouchAFE] pRxRspMem rovo mem allocation Failed");
             return RET_TS_PLATFORM_ENOMEM;
@@ -182,7 +205,8 @@ eTouchAfeErr touch_platform_close(void) {
     if (h > 0) {
         const int32_t rc = rovo_kdv_close(h);
         if (rc != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : %s() : KDV invoke method failed! %d", __func__, static_cast<int>(rc));
+            TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : %s() : KDV invoke method failed! %d", __func__,
+                      static_cast<int>(rc));
             return RET_TS_PLATFORM_EOTHER;
         }
         g_hTouchDriver.store(-1);
@@ -214,35 +238,52 @@ eTouchAfeErr touch_irq_open_uimg(uint32_t gpio_num, uint32_t trigger) {
     return call2(TOUCH_M_IRQ_OPEN, A(gpio_num), A(trigger));
 }
 
-eTouchAfeErr touch_irq_close(uint32_t gpio_num) { return call1(TOUCH_M_IRQ_CLOSE, A(gpio_num)); }
-eTouchAfeErr touch_irq_enable(uint32_t gpio_num) { return call1(TOUCH_M_IRQ_ENABLE, A(gpio_num)); }
-eTouchAfeErr touch_irq_disable(uint32_t gpio_num) { return call1(TOUCH_M_IRQ_DISABLE, A(gpio_num)); }
+eTouchAfeErr touch_irq_close(uint32_t gpio_num) {
+    return call1(TOUCH_M_IRQ_CLOSE, A(gpio_num));
+}
+eTouchAfeErr touch_irq_enable(uint32_t gpio_num) {
+    return call1(TOUCH_M_IRQ_ENABLE, A(gpio_num));
+}
+eTouchAfeErr touch_irq_disable(uint32_t gpio_num) {
+    return call1(TOUCH_M_IRQ_DISABLE, A(gpio_num));
+}
 
-int32_t touch_irq_wait(void) { return rovo_kdv_qhi3(0, H(), TOUCH_M_IRQ_WAIT); }
+int32_t touch_irq_wait(void) {
+    return rovo_kdv_qhi3(0, H(), TOUCH_M_IRQ_WAIT);
+}
 
 eTouchAfeErr touch_irq_stop(void) {
     return static_cast<eTouchAfeErr>(rovo_kdv_qhi3(0, H(), TOUCH_M_IRQ_STOP) & 0xFF);
 }
 
-int32_t touch_irq2_wait(void) { return rovo_kdv_qhi3(0, H(), TOUCH_M_IRQ2_WAIT); }
+int32_t touch_irq2_wait(void) {
+    return rovo_kdv_qhi3(0, H(), TOUCH_M_IRQ2_WAIT);
+}
 
 eTouchAfeErr touch_irq2_stop(void) {
     return static_cast<eTouchAfeErr>(rovo_kdv_qhi3(0, H(), TOUCH_M_IRQ2_STOP) & 0xFF);
 }
 
-int32_t touch_timer_wait(void) { return rovo_kdv_qhi3(0, H(), TOUCH_M_TIMER_WAIT); }
+int32_t touch_timer_wait(void) {
+    return rovo_kdv_qhi3(0, H(), TOUCH_M_TIMER_WAIT);
+}
 
 eTouchAfeErr touch_olx_open(uint32_t power_rail, const char* name) {
     return call2(TOUCH_M_OLX_OPEN, A(power_rail), P(name));
 }
 
-eTouchAfeErr touch_olx_close(uint32_t power_rail) { return call1(TOUCH_M_OLX_CLOSE, A(power_rail)); }
-
-eTouchAfeErr touch_olx_set(uint32_t power_rail, int32_t power_mode) {
-    return call2(TOUCH_M_OLX_SET, A(power_rail), static_cast<rovo_kdv_arg>(static_cast<intptr_t>(power_mode)));
+eTouchAfeErr touch_olx_close(uint32_t power_rail) {
+    return call1(TOUCH_M_OLX_CLOSE, A(power_rail));
 }
 
-eTouchAfeErr touch_olx_open_uimage(void) { return call0(TOUCH_M_OLX_OPEN_UIMAGE); }
+eTouchAfeErr touch_olx_set(uint32_t power_rail, int32_t power_mode) {
+    return call2(TOUCH_M_OLX_SET, A(power_rail),
+                 static_cast<rovo_kdv_arg>(static_cast<intptr_t>(power_mode)));
+}
+
+eTouchAfeErr touch_olx_open_uimage(void) {
+    return call0(TOUCH_M_OLX_OPEN_UIMAGE);
+}
 
 eTouchAfeErr touch_vote_uimage_enter(void) {
     const eTouchAfeErr r = call0(TOUCH_M_VOTE_UIMAGE_ENTER);
@@ -258,11 +299,19 @@ eTouchAfeErr touch_vote_uimage_exit(void) {
     return r;
 }
 
-eTouchAfeErr touch_uimage_exit(void) { return call0(TOUCH_M_UIMAGE_EXIT); }
+eTouchAfeErr touch_uimage_exit(void) {
+    return call0(TOUCH_M_UIMAGE_EXIT);
+}
 
-eTouchAfeErr touch_timer_open(void) { return call0(TOUCH_M_TIMER_OPEN); }
-eTouchAfeErr touch_timer_close(void) { return call0(TOUCH_M_TIMER_CLOSE); }
-eTouchAfeErr touch_timer_start(uint8_t type) { return call1(TOUCH_M_TIMER_START, A(type)); }
+eTouchAfeErr touch_timer_open(void) {
+    return call0(TOUCH_M_TIMER_OPEN);
+}
+eTouchAfeErr touch_timer_close(void) {
+    return call0(TOUCH_M_TIMER_CLOSE);
+}
+eTouchAfeErr touch_timer_start(uint8_t type) {
+    return call1(TOUCH_M_TIMER_START, A(type));
+}
 
 eTouchAfeErr touch_timer_stop(int32_t type) {
     return call1(TOUCH_M_TIMER_STOP, static_cast<rovo_kdv_arg>(static_cast<intptr_t>(type)));
@@ -272,14 +321,20 @@ eTouchAfeErr touch_set_timeout(uint8_t type, uint32_t timeout_ms, uint8_t timeou
     return call3(TOUCH_M_SET_TIMEOUT, A(type), A(timeout_ms), A(timeout_enb_flag));
 }
 
-eTouchAfeErr touch_ztrc_tracer_register(void) { return call0(TOUCH_M_ZTRC_REGISTER); }
-eTouchAfeErr touch_ztrc_tracer_unregister(void) { return call0(TOUCH_M_ZTRC_UNREGISTER); }
+eTouchAfeErr touch_ztrc_tracer_register(void) {
+    return call0(TOUCH_M_ZTRC_REGISTER);
+}
+eTouchAfeErr touch_ztrc_tracer_unregister(void) {
+    return call0(TOUCH_M_ZTRC_UNREGISTER);
+}
 
 eTouchAfeErr touch_ztrc_send_data(const char* pData, uint32_t arg1) {
     return call2(TOUCH_M_ZTRC_SEND_DATA, P(pData), A(arg1));
 }
 
-eTouchAfeErr touch_get_time(uint32_t* tick) { return call1(TOUCH_M_GET_TIME, P(tick)); }
+eTouchAfeErr touch_get_time(uint32_t* tick) {
+    return call1(TOUCH_M_GET_TIME, P(tick));
+}
 
 eTouchAfeErr touch_get_timediff(uint32_t* diff, uint32_t start, uint32_t end, int32_t unit_type) {
     return result_of(rovo_kdv_qhi7(8, H(), TOUCH_M_GET_TIMEDIFF, P(diff), A(start), A(end),
@@ -287,14 +342,18 @@ eTouchAfeErr touch_get_timediff(uint32_t* diff, uint32_t start, uint32_t end, in
                      TOUCH_M_GET_TIMEDIFF);
 }
 
-eTouchAfeErr touch_file_open(const char* name, uint32_t create, uint32_t* file_size, int32_t* file_des) {
-    const int32_t rc = rovo_kdv_qhi7(8, H(), TOUCH_M_FILE_OPEN, P(name), A(create), P(file_size), P(file_des));
+eTouchAfeErr touch_file_open(const char* name, uint32_t create, uint32_t* file_size,
+                             int32_t* file_des) {
+    const int32_t rc =
+        rovo_kdv_qhi7(8, H(), TOUCH_M_FILE_OPEN, P(name), A(create), P(file_size), P(file_des));
     if (rc == 0) return RET_TS_PLATFORM_OK;
-    TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : touch_file_open() : KDV invoke method failed! %d", static_cast<int>(rc));
+    TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : touch_file_open() : KDV invoke method failed! %d",
+              static_cast<int>(rc));
     return rc == TOUCH_DRIVER_ENOENT ? RET_TS_PLATFORM_ENOENT : RET_TS_PLATFORM_EOTHER;
 }
 
-eTouchAfeErr touch_file_read(void* buf, uint32_t buf_len, int32_t offset, int32_t whence, int32_t file_des) {
+eTouchAfeErr touch_file_read(void* buf, uint32_t buf_len, int32_t offset, int32_t whence,
+                             int32_t file_des) {
     return result_of(rovo_kdv_qhi8(8, H(), TOUCH_M_FILE_READ, P(buf), A(buf_len),
                                    static_cast<rovo_kdv_arg>(static_cast<intptr_t>(offset)),
                                    static_cast<rovo_kdv_arg>(static_cast<intptr_t>(whence)),
@@ -324,7 +383,9 @@ eTouchAfeErr touch_vote_uimage_usecase(uint8_t mode) {
     return RET_TS_PLATFORM_OK;
 }
 
-uint64_t touch_get_timetick(void) { return rovo_sysclock_get_hw_ticks(); }
+uint64_t touch_get_timetick(void) {
+    return rovo_sysclock_get_hw_ticks();
+}
 
 uint64_t touch_get_timediff_us(uint64_t start, uint64_t end) {
     const uint64_t d = end - start;

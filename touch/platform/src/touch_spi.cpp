@@ -8,8 +8,12 @@
 
 namespace {
 
-void lock(MM_HANDLE h) { MM_CriticalSection_Enter(h); }
-void unlock(MM_HANDLE h) { MM_CriticalSection_Leave(h); }
+void lock(MM_HANDLE h) {
+    MM_CriticalSection_Enter(h);
+}
+void unlock(MM_HANDLE h) {
+    MM_CriticalSection_Leave(h);
+}
 
 }  // namespace
 
@@ -30,7 +34,8 @@ eTouchAfeErr touch_spi_open(TouchSpiCfg* spi_config) {
     lock(ts->spi_mutex);
     spi_status_t s = spi_setup_island_resource(inst, spi_config->u32MaxSlaveFrequencyHz);
     if (s != SPI_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "Cannot set island clock for  SPI device ret = (%d)", static_cast<int>(s));
+        TOUCH_LOG(TOUCH_LOG_ERR, "Cannot set island clock for  SPI device ret = (%d)",
+                  static_cast<int>(s));
         unlock(ts->spi_mutex);
         return RET_TS_PLATFORM_EIO;
     }
@@ -121,7 +126,8 @@ eTouchAfeErr touch_spi_suspend(void) {
     return r;
 }
 
-eTouchAfeErr touch_spi_xfer(uint8_t* tx_buf, size_t tx_buf_len, uint8_t* rx_buf, size_t rx_buf_len) {
+eTouchAfeErr touch_spi_xfer(uint8_t* tx_buf, size_t tx_buf_len, uint8_t* rx_buf,
+                            size_t rx_buf_len) {
     sTouchDriverCtx* ts = touch_get_ctx();
     if (!ts || !ts->pTxCmdMem || !ts->pRxRspMem) {
         TOUCH_LOG(TOUCH_LOG_ERR, "Driver structure not created");
@@ -158,7 +164,8 @@ eTouchAfeErr touch_spi_xfer(uint8_t* tx_buf, size_t tx_buf_len, uint8_t* rx_buf,
 
     lock(ts->island_mutex);
     if (ts->bIslandUseCase == 0 && ts->bVotedIslandMode != 0) touch_vote_uimage_exit();
-    const spi_status_t s = spi_full_duplex(ts->hSPI, &ts->spiDeviceInfo, &desc, 1, nullptr, nullptr, false);
+    const spi_status_t s =
+        spi_full_duplex(ts->hSPI, &ts->spiDeviceInfo, &desc, 1, nullptr, nullptr, false);
     unlock(ts->island_mutex);
     if (s != SPI_SUCCESS) {
         TOUCH_LOG(TOUCH_LOG_ERR, "spi_xfer() failed (%d)", static_cast<int>(s));

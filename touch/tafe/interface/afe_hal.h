@@ -37,9 +37,8 @@ afe_hal_err afe_hal_en_multi_stroke_gests(bool enable);
 afe_hal_err afe_hal_getdataforaue(uint16_t* CoOrdinates, size_t CoOrdinatesLen,
                                   uint16_t* strokeLength, size_t strokeLengthLen,
                                   uint16_t* NoOfStrokes, uint32_t* TTWerr);
-int afe_hal_getdataforaue_uimg(uint16_t* CoOrdinates, size_t CoOrdinatesLen,
-                               uint16_t* strokeLength, size_t strokeLengthLen,
-                               uint16_t* NoOfStrokes, uint32_t* TTWerr);
+int afe_hal_getdataforaue_uimg(uint16_t* CoOrdinates, size_t CoOrdinatesLen, uint16_t* strokeLength,
+                               size_t strokeLengthLen, uint16_t* NoOfStrokes, uint32_t* TTWerr);
 void afe_hal_get_ttwdatatype(uint16_t* AUEDataType);
 void afe_hal_get_ttwdatatype_uimg(uint16_t* AUEDataType);
 afe_hal_err afe_hal_Kord_fw_download(uint32_t Mul_FW, const uint8_t* image, uint32_t size);

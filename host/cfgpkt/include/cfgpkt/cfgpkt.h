@@ -117,8 +117,9 @@ struct Blob {
 Bytes EntryBytes(const std::vector<Entry>& entries);
 
 // A meta sub-packet: format version, project versions and, when not empty, the project name.
-SubPacket MetaSubPacket(uint32_t fmtMajor, uint32_t fmtMinor, uint32_t projMajor = 0, uint32_t projMinor = 0,
-                        uint32_t projCustom = 0, const std::string& project = "");
+SubPacket MetaSubPacket(uint32_t fmtMajor, uint32_t fmtMinor, uint32_t projMajor = 0,
+                        uint32_t projMinor = 0, uint32_t projCustom = 0,
+                        const std::string& project = "");
 
 // Lists a blob as text, one line per packet, sub-packet and entry. Never
 // reads outside [data, data + len); malformed parts end with an "error:" line.

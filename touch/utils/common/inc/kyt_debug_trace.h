@@ -37,6 +37,10 @@ void KytDebugData_uImg(uint8_t area, uint8_t file, uint16_t code, uint32_t data)
 size_t KytDebugTraceDump(uint32_t* pTraceBuf, size_t nTraceBufSize, uint32_t* pTraceBufIsland,
                          size_t nTraceBufIslandSize);
 
+// The one trace helper: records the calling line as the code.
+#define KYT_TRACE_AT(area, file) KytDebugTrace((area), (file), (uint16_t)__LINE__)
+#define KYT_TRACE_AT_UIMG(area, file) KytDebugTrace_uImg((area), (file), (uint16_t)__LINE__)
+
 #ifdef __cplusplus
 }
 #endif

@@ -45,7 +45,8 @@ int32_t PQ_Pop_Tail(PqHandle* pQueueHandle, void* pData);
 void* PQ_Top(PqHandle* pQueueHandle);
 void* PQ_Bottom(PqHandle* pQueueHandle);
 ListNode* PQ_Find(PqHandle* pQueueHandle, void* pCompVal, List_CompareFn pfnCompare);
-void PQ_Remove(PqHandle* pQueueHandle, void* pToken, int32_t bTokenIsNode, List_CompareFn pfnCompare);
+void PQ_Remove(PqHandle* pQueueHandle, void* pToken, int32_t bTokenIsNode,
+               List_CompareFn pfnCompare);
 void PQ_Flush(PqHandle* pQueueHandle);
 void PQ_Flush_uImg(PqHandle* pQueueHandle);
 void PQ_Free(PqHandle* pQueueHandle);

@@ -5,10 +5,18 @@
 
 extern "C" {
 
-int pkt_init(void) { return 0; }
-int pkt_deinit(void) { return 0; }
-int pkt_open(void) { return 0; }
-int pkt_close(void) { return 0; }
+int pkt_init(void) {
+    return 0;
+}
+int pkt_deinit(void) {
+    return 0;
+}
+int pkt_open(void) {
+    return 0;
+}
+int pkt_close(void) {
+    return 0;
+}
 void pkt_close_mutexes(void) {}
 int pkt_read_config(void* pKyt_uImg) {
     (void)pKyt_uImg;
@@ -23,9 +31,15 @@ void pkt_get_frame(void* data, int ret) {
     (void)data;
     (void)ret;
 }
-bool pkt_seek_to_start(void) { return false; }
-bool pkt_check_play_loop(void) { return false; }
-int pkt_test_wait(void) { return 0; }
+bool pkt_seek_to_start(void) {
+    return false;
+}
+bool pkt_check_play_loop(void) {
+    return false;
+}
+int pkt_test_wait(void) {
+    return 0;
+}
 void pkt_suspend(void) {}
 void pkt_resume(void) {}
 

@@ -22,7 +22,8 @@ void bq_free_list(ListHandle* list, bool withBuffers) {
 bool bq_alloc_mem(BqHandle* q) {
     ListNode* node = static_cast<ListNode*>(MM_MALLOC(sizeof(ListNode)));
     if (node == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Failed to allocate memory for Node!!!", "BQ_AllocMem");
+        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Failed to allocate memory for Node!!!",
+                  "BQ_AllocMem");
         return false;
     }
     node->pData = NULL;
@@ -30,7 +31,8 @@ bool bq_alloc_mem(BqHandle* q) {
         node->pData = MM_MALLOC(q->QueueDataSize);
         if (node->pData == NULL) {
             MM_FREE(node);
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Failed to allocate memory for Node Data!!!", "BQ_AllocMem");
+            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Failed to allocate memory for Node Data!!!",
+                      "BQ_AllocMem");
             return false;
         }
     }
@@ -39,8 +41,12 @@ bool bq_alloc_mem(BqHandle* q) {
 }
 
 // Takes the queue lock; false when the queue was never set up.
-bool bq_lock(BqHandle* q) { return MM_CriticalSection_Enter(q->QueueMutex) == 0; }
-void bq_unlock(BqHandle* q) { MM_CriticalSection_Leave(q->QueueMutex); }
+bool bq_lock(BqHandle* q) {
+    return MM_CriticalSection_Enter(q->QueueMutex) == 0;
+}
+void bq_unlock(BqHandle* q) {
+    MM_CriticalSection_Leave(q->QueueMutex);
+}
 
 // Size of one of the two lists, 0 for a missing or never set-up queue.
 uint32_t bq_count(BqHandle* q, ListHandle BqHandle::*list) {
@@ -95,7 +101,8 @@ int32_t BQ_Init(BqHandle* bQueueHandle, BQ_queue_semantics_type QueueType, uint3
         return 0;
     }
     bQueueHandle->QueueMutex = NULL;
-    if (MM_CriticalSection_Create(&bQueueHandle->QueueMutex) != 0 || bQueueHandle->QueueMutex == NULL) {
+    if (MM_CriticalSection_Create(&bQueueHandle->QueueMutex) != 0 ||
+        bQueueHandle->QueueMutex == NULL) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Mutex creation failed", fn);
         bQueueHandle->QueueMutex = NULL;
         return 0;
@@ -208,13 +215,21 @@ int32_t BQ_PeekBuffer(BqHandle* bQueueHandle, void** pData) {
     return bq_take_oldest(bQueueHandle, pData, false, "BQ_PeekBuffer");
 }
 
-int32_t BQ_IsEmpty(BqHandle* bQueueHandle) { return bq_list_empty(bQueueHandle, &BqHandle::ActiveList); }
+int32_t BQ_IsEmpty(BqHandle* bQueueHandle) {
+    return bq_list_empty(bQueueHandle, &BqHandle::ActiveList);
+}
 
-int32_t BQ_IsFull(BqHandle* bQueueHandle) { return bq_list_empty(bQueueHandle, &BqHandle::FreeList); }
+int32_t BQ_IsFull(BqHandle* bQueueHandle) {
+    return bq_list_empty(bQueueHandle, &BqHandle::FreeList);
+}
 
-uint32_t BQ_GetFreeBufferCount(BqHandle* bQueueHandle) { return bq_count(bQueueHandle, &BqHandle::FreeList); }
+uint32_t BQ_GetFreeBufferCount(BqHandle* bQueueHandle) {
+    return bq_count(bQueueHandle, &BqHandle::FreeList);
+}
 
-uint32_t BQ_GetActiveBufferCount(BqHandle* bQueueHandle) { return bq_count(bQueueHandle, &BqHandle::ActiveList); }
+uint32_t BQ_GetActiveBufferCount(BqHandle* bQueueHandle) {
+    return bq_count(bQueueHandle, &BqHandle::ActiveList);
+}
 
 void BQ_Flush(BqHandle* bQueueHandle) {
     if (bQueueHandle == NULL) {

@@ -3,12 +3,12 @@
 
 #include "touch_log.h"
 
-#define LIST_ASSERT(cond, text, ret)                                          \
-    do {                                                                      \
-        if (!(cond)) {                                                        \
+#define LIST_ASSERT(cond, text, ret)                                         \
+    do {                                                                     \
+        if (!(cond)) {                                                       \
             TOUCH_LOG(TOUCH_LOG_FATAL, "[FWK] : TOUCH_ASSERT : %s", (text)); \
-            return ret;                                                       \
-        }                                                                     \
+            return ret;                                                      \
+        }                                                                    \
     } while (0)
 
 extern "C" {

@@ -15,10 +15,10 @@ struct PqAlloc {
     const char* init_name;
 };
 
-const PqAlloc kBigImage = {MM_CriticalSection_Create, MM_CriticalSection_Release, MM_malloc, MM_free,
-                           "PQ_Init"};
-const PqAlloc kIsland = {MM_CriticalSection_Create_uImg, MM_CriticalSection_Release_uImg, MM_malloc_uimg,
-                         MM_free_uimg, "PQ_Init_uImg"};
+const PqAlloc kBigImage = {MM_CriticalSection_Create, MM_CriticalSection_Release, MM_malloc,
+                           MM_free, "PQ_Init"};
+const PqAlloc kIsland = {MM_CriticalSection_Create_uImg, MM_CriticalSection_Release_uImg,
+                         MM_malloc_uimg, MM_free_uimg, "PQ_Init_uImg"};
 
 void pq_free_list(ListHandle* list, const PqAlloc& a) {
     ListNode* node;
@@ -129,9 +129,13 @@ int32_t PQ_Push(PqHandle* pQueueHandle, const void* pData) {
     return ret;
 }
 
-int32_t PQ_Pop(PqHandle* pQueueHandle, void* pData) { return pq_pop(pQueueHandle, pData, false); }
+int32_t PQ_Pop(PqHandle* pQueueHandle, void* pData) {
+    return pq_pop(pQueueHandle, pData, false);
+}
 
-int32_t PQ_Pop_Tail(PqHandle* pQueueHandle, void* pData) { return pq_pop(pQueueHandle, pData, true); }
+int32_t PQ_Pop_Tail(PqHandle* pQueueHandle, void* pData) {
+    return pq_pop(pQueueHandle, pData, true);
+}
 
 void* PQ_Top(PqHandle* pQueueHandle) {
     ListNode* node = pQueueHandle != NULL ? pQueueHandle->ActiveList.pListHead : NULL;
@@ -156,7 +160,8 @@ ListNode* PQ_Find(PqHandle* pQueueHandle, void* pCompVal, List_CompareFn pfnComp
     return List_SearchNode(&pQueueHandle->ActiveList, pCompVal, pfnCompare);
 }
 
-void PQ_Remove(PqHandle* pQueueHandle, void* pToken, int32_t bTokenIsNode, List_CompareFn pfnCompare) {
+void PQ_Remove(PqHandle* pQueueHandle, void* pToken, int32_t bTokenIsNode,
+               List_CompareFn pfnCompare) {
     if (pQueueHandle == NULL) return;
     if (MM_CriticalSection_Enter(pQueueHandle->QueueMutex) != 0) return;
     ListNode* node = NULL;
@@ -173,13 +178,21 @@ void PQ_Remove(PqHandle* pQueueHandle, void* pToken, int32_t bTokenIsNode, List_
     MM_CriticalSection_Leave(pQueueHandle->QueueMutex);
 }
 
-void PQ_Flush(PqHandle* pQueueHandle) { pq_flush(pQueueHandle); }
+void PQ_Flush(PqHandle* pQueueHandle) {
+    pq_flush(pQueueHandle);
+}
 
-void PQ_Flush_uImg(PqHandle* pQueueHandle) { pq_flush(pQueueHandle); }
+void PQ_Flush_uImg(PqHandle* pQueueHandle) {
+    pq_flush(pQueueHandle);
+}
 
-void PQ_Free(PqHandle* pQueueHandle) { pq_free(pQueueHandle, kBigImage); }
+void PQ_Free(PqHandle* pQueueHandle) {
+    pq_free(pQueueHandle, kBigImage);
+}
 
-void PQ_Free_uImg(PqHandle* pQueueHandle) { pq_free(pQueueHandle, kIsland); }
+void PQ_Free_uImg(PqHandle* pQueueHandle) {
+    pq_free(pQueueHandle, kIsland);
+}
 
 int32_t PQ_IsEmpty(PqHandle* pQueueHandle) {
     if (pQueueHandle == NULL) return -1;

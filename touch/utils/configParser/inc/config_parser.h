@@ -10,8 +10,8 @@
 extern "C" {
 #endif
 
-#define TOOL_CFG_MAGIC 0x63546D49u         // "ImTc" in file order
-#define TOOL_PKT_ID_CFGP 0x50676643u       // "CfgP"
+#define TOOL_CFG_MAGIC 0x63546D49u    // "ImTc" in file order
+#define TOOL_PKT_ID_CFGP 0x50676643u  // "CfgP"
 #define TOOL_PKT_ID_SUBPKTS 0xA000u
 #define PARSER_HANDLE_MAGIC 0x43666750u
 #define PARSER_MAX_SUBPKTS 50
@@ -20,11 +20,7 @@ extern "C" {
 #define TOOL_ENTRY_HEADER_SIZE 8u
 
 typedef uint8_t toolStatus_type;
-enum {
-    TOOL_STATUS_SUCCESS = 0,
-    TOOL_STATUS_FAILURE = 1,
-    TOOL_STATUS_END_OF_DATA = 2
-};
+enum { TOOL_STATUS_SUCCESS = 0, TOOL_STATUS_FAILURE = 1, TOOL_STATUS_END_OF_DATA = 2 };
 
 typedef int8_t parserStatusType;
 enum {
@@ -159,7 +155,8 @@ parserStatusType ParserCreateInstance(void** iHandle, void* config, size_t confi
 parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType** ppTable,
                                       size_t* pNumRows);
 parserStatusType ParserGetConfigEntries(void* configStruct, size_t configStructSize, void* config,
-                                        size_t configSize, const toolCfgEntryDefine_type* cfgEntryIDTable,
+                                        size_t configSize,
+                                        const toolCfgEntryDefine_type* cfgEntryIDTable,
                                         size_t cfgEntryIDTableSize);
 void ParserDestroyInstance(void* handle);
 
@@ -167,19 +164,23 @@ void ParserDestroyInstance(void* handle);
 toolStatus_type ToolProcessSubPkt(toolDataAccess_type* stream, const toolCfgEntryDefine_type* table,
                                   uint32_t rowCount, uint32_t payloadSize, void* base,
                                   const toolCfgBounds_type* bounds, ToolSubpktCkSm_type* cksm);
-toolStatus_type ToolProcessEntryMap(toolDataAccess_type* stream, const toolCfgEntryDefine_type* table,
-                                    uint32_t rowCount, uint32_t payloadSize, void* mapField,
+toolStatus_type ToolProcessEntryMap(toolDataAccess_type* stream,
+                                    const toolCfgEntryDefine_type* table, uint32_t rowCount,
+                                    uint32_t payloadSize, void* mapField,
                                     const toolCfgBounds_type* bounds, ToolSubpktCkSm_type* cksm);
-toolStatus_type ToolProcessEntryArray(toolDataAccess_type* stream, const toolCfgEntryDefine_type* table,
-                                      uint32_t rowCount, const toolCfgEntryDefine_type* row,
-                                      uint32_t payloadSize, void* head, const toolCfgBounds_type* bounds,
+toolStatus_type ToolProcessEntryArray(toolDataAccess_type* stream,
+                                      const toolCfgEntryDefine_type* table, uint32_t rowCount,
+                                      const toolCfgEntryDefine_type* row, uint32_t payloadSize,
+                                      void* head, const toolCfgBounds_type* bounds,
                                       ToolSubpktCkSm_type* cksm);
-toolStatus_type ToolProcessEntryPayload(toolDataAccess_type* stream, const toolCfgEntryDefine_type* row,
-                                        uint32_t payloadSize, void* field, const toolCfgBounds_type* bounds,
+toolStatus_type ToolProcessEntryPayload(toolDataAccess_type* stream,
+                                        const toolCfgEntryDefine_type* row, uint32_t payloadSize,
+                                        void* field, const toolCfgBounds_type* bounds,
                                         ToolSubpktCkSm_type* cksm);
-toolStatus_type ToolGetEntry(toolDataAccess_type* stream, uint32_t* pId, toolCfgEntryType_type* pType,
-                             uint32_t* pSize);
-toolStatus_type ToolCfgSkipBytes(toolDataAccess_type* stream, uint32_t count, ToolSubpktCkSm_type* cksm);
+toolStatus_type ToolGetEntry(toolDataAccess_type* stream, uint32_t* pId,
+                             toolCfgEntryType_type* pType, uint32_t* pSize);
+toolStatus_type ToolCfgSkipBytes(toolDataAccess_type* stream, uint32_t count,
+                                 ToolSubpktCkSm_type* cksm);
 void ToolCfgInitBounds(toolCfgBounds_type* bounds, void* base, uint32_t size);
 
 // Streams.
@@ -196,13 +197,15 @@ toolStatus_type ToolDataWrite(const void* buffer, uint32_t size, void* handle);
 toolStatus_type ToolDataSeek(int64_t size, void* handle);
 toolStatus_type ToolDataTell(uint32_t* position, void* handle);
 // Fills a memory stream over buffer/size (mem is the caller's state record).
-void ToolInitMemStream(toolDataAccess_type* stream, toolDataMem_type* mem, const void* buffer, uint32_t size);
+void ToolInitMemStream(toolDataAccess_type* stream, toolDataMem_type* mem, const void* buffer,
+                       uint32_t size);
 
 toolStatus_type ToolPeekID(toolDataAccess_type* stream, uint32_t* pId);
 toolStatus_type ToolGetPktHeader(toolDataAccess_type* stream, uint32_t* pId, uint32_t* pPktNumber,
                                  uint32_t* pPktSize);
 toolStatus_type ToolGetID(toolDataAccess_type* stream, uint32_t* pId, uint32_t* pSize);
-toolStatus_type ToolGetSubpkt(toolDataAccess_type* stream, toolSubpktID_type* pSubpkt, uint32_t* pSize);
+toolStatus_type ToolGetSubpkt(toolDataAccess_type* stream, toolSubpktID_type* pSubpkt,
+                              uint32_t* pSize);
 toolSubpktID_type ToolMapSubpktID(uint32_t id);
 
 ToolSubpktCkSm_type* ToolCfgSubpktFindCksm(ToolSubpktCkSm_type* list, int32_t subpkt_id);

@@ -9,7 +9,9 @@
 
 namespace {
 
-void log_unable(int value) { TOUCH_LOG(TOUCH_LOG_ERR, "parser: unable to parse configuration (%d)!!", value); }
+void log_unable(int value) {
+    TOUCH_LOG(TOUCH_LOG_ERR, "parser: unable to parse configuration (%d)!!", value);
+}
 
 void point_stream(parserHandleType* h, void* config, uint32_t size) {
     toolDataMem_type* mem = static_cast<toolDataMem_type*>(h->toolHandle.handle);
@@ -23,7 +25,8 @@ void free_table(parserHandleType* h) {
 }
 
 bool valid_handle(const void* handle) {
-    return handle != NULL && static_cast<const parserHandleType*>(handle)->magic == PARSER_HANDLE_MAGIC;
+    return handle != NULL &&
+           static_cast<const parserHandleType*>(handle)->magic == PARSER_HANDLE_MAGIC;
 }
 
 }  // namespace
@@ -38,7 +41,8 @@ parserStatusType ParserCreateInstance(void** iHandle, void* config, size_t confi
         return PARSER_STATUS_INVHANDLE;
     }
     // A blob is never parsed without its length; the stream position is 32-bit signed.
-    if (config == NULL || configSize == 0 || configSize > (size_t)INT32_MAX) return PARSER_STATUS_BADINPUT;
+    if (config == NULL || configSize == 0 || configSize > (size_t)INT32_MAX)
+        return PARSER_STATUS_BADINPUT;
 
     if (h == NULL) {
         h = static_cast<parserHandleType*>(MM_MALLOC(sizeof(parserHandleType)));
@@ -61,8 +65,8 @@ parserStatusType ParserCreateInstance(void** iHandle, void* config, size_t confi
         toolDataMem_type* mem = static_cast<toolDataMem_type*>(MM_MALLOC(sizeof(toolDataMem_type)));
         if (mem == NULL) return PARSER_STATUS_MEM;
         h->toolHandle.handle = mem;
-    } else if (h->toolHandle.read_fn != ToolDataReadMem || h->toolHandle.seek_fn != ToolDataSeekMem ||
-               h->toolHandle.write_fn != NULL) {
+    } else if (h->toolHandle.read_fn != ToolDataReadMem ||
+               h->toolHandle.seek_fn != ToolDataSeekMem || h->toolHandle.write_fn != NULL) {
         TOUCH_LOG(TOUCH_LOG_ERR, "parser: BUG: invalid handle! Forcing handle state!");
     }
     free_table(h);
@@ -70,7 +74,8 @@ parserStatusType ParserCreateInstance(void** iHandle, void* config, size_t confi
     return PARSER_STATUS_SUCCESS;
 }
 
-parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType** ppTable, size_t* pNumRows) {
+parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType** ppTable,
+                                      size_t* pNumRows) {
     if (!valid_handle(handle)) return PARSER_STATUS_INVHANDLE;
     parserHandleType* h = static_cast<parserHandleType*>(handle);
     free_table(h);
@@ -80,7 +85,8 @@ parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType*
     toolDataAccess_type* s = &h->toolHandle;
     // Row addresses are taken from the memory stream, so only that stream will do.
     toolDataMem_type* mem = static_cast<toolDataMem_type*>(s->handle);
-    if (s->read_fn != ToolDataReadMem || s->seek_fn != ToolDataSeekMem || mem == NULL || mem->buffer == NULL) {
+    if (s->read_fn != ToolDataReadMem || s->seek_fn != ToolDataSeekMem || mem == NULL ||
+        mem->buffer == NULL) {
         return PARSER_STATUS_INVHANDLE;
     }
     mem->position = 0;
@@ -125,7 +131,8 @@ parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType*
             }
             uint32_t subId = 0, subSize = 0;
             st = ToolGetID(s, &subId, &subSize);
-            if (st == TOOL_STATUS_FAILURE || subSize < TOOL_SUBPKT_HEADER_SIZE || subSize > body - consumed) {
+            if (st == TOOL_STATUS_FAILURE || subSize < TOOL_SUBPKT_HEADER_SIZE ||
+                subSize > body - consumed) {
                 log_unable(1);
                 return PARSER_STATUS_FAILURE;
             }
@@ -153,8 +160,8 @@ parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType*
         TOUCH_LOG(TOUCH_LOG_ERR, "parser: invalid configuration data!!");
         return PARSER_STATUS_FAILURE;
     }
-    parserConfigSubPktTableType* table =
-        static_cast<parserConfigSubPktTableType*>(MM_MALLOC(numRows * sizeof(parserConfigSubPktTableType)));
+    parserConfigSubPktTableType* table = static_cast<parserConfigSubPktTableType*>(
+        MM_MALLOC(numRows * sizeof(parserConfigSubPktTableType)));
     if (table == NULL) {
         TOUCH_LOG(TOUCH_LOG_ERR, "parser: insufficient memory!");
         return PARSER_STATUS_MEM;
@@ -168,13 +175,15 @@ parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType*
 }
 
 parserStatusType ParserGetConfigEntries(void* configStruct, size_t configStructSize, void* config,
-                                        size_t configSize, const toolCfgEntryDefine_type* cfgEntryIDTable,
+                                        size_t configSize,
+                                        const toolCfgEntryDefine_type* cfgEntryIDTable,
                                         size_t cfgEntryIDTableSize) {
     if (config == NULL || configSize == 0 || cfgEntryIDTable == NULL || cfgEntryIDTableSize == 0 ||
         configStruct == NULL || configStructSize == 0) {
         return PARSER_STATUS_BADINPUT;
     }
-    if (configSize > (size_t)INT32_MAX || configStructSize > UINT32_MAX || cfgEntryIDTableSize > UINT32_MAX) {
+    if (configSize > (size_t)INT32_MAX || configStructSize > UINT32_MAX ||
+        cfgEntryIDTableSize > UINT32_MAX) {
         return PARSER_STATUS_BADINPUT;
     }
     toolDataMem_type mem;
@@ -185,7 +194,7 @@ parserStatusType ParserGetConfigEntries(void* configStruct, size_t configStructS
     toolStatus_type st = ToolProcessSubPkt(&stream, cfgEntryIDTable, (uint32_t)cfgEntryIDTableSize,
                                            (uint32_t)configSize, configStruct, &bounds, NULL);
     return (st == TOOL_STATUS_SUCCESS || st == TOOL_STATUS_END_OF_DATA) ? PARSER_STATUS_SUCCESS
-                                                                         : PARSER_STATUS_FAILURE;
+                                                                        : PARSER_STATUS_FAILURE;
 }
 
 void ParserDestroyInstance(void* handle) {

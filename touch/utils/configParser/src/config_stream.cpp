@@ -17,7 +17,7 @@ toolStatus_type ReadExact(toolDataAccess_type* stream, void* buffer, uint32_t si
         }
     }
     toolStatus_type st = ToolRead(stream, buffer, size);
-    return st == TOOL_STATUS_FAILURE ? TOOL_STATUS_FAILURE : st;
+    return st;
 }
 
 }  // namespace parser_detail
@@ -53,7 +53,8 @@ toolStatus_type ToolDataReadMem(void* buffer, uint32_t size, void* handle) {
     uint32_t n = size < left ? size : left;
     if (n > 0) memcpy(buffer, mem->buffer + pos, n);
     mem->position = (int32_t)(pos + n);
-    return (mem->filesize - (uint32_t)mem->position) > 0 ? TOOL_STATUS_SUCCESS : TOOL_STATUS_END_OF_DATA;
+    return (mem->filesize - (uint32_t)mem->position) > 0 ? TOOL_STATUS_SUCCESS
+                                                         : TOOL_STATUS_END_OF_DATA;
 }
 
 toolStatus_type ToolDataSeekMem(int64_t size, void* handle) {
@@ -61,7 +62,8 @@ toolStatus_type ToolDataSeekMem(int64_t size, void* handle) {
     if (mem == NULL) return TOOL_STATUS_FAILURE;
     // 64-bit arithmetic: a forward skip near 2^32 cannot wrap or turn backwards.
     int64_t target = (int64_t)mem->position + size;
-    toolStatus_type st = target < (int64_t)mem->filesize ? TOOL_STATUS_SUCCESS : TOOL_STATUS_END_OF_DATA;
+    toolStatus_type st =
+        target < (int64_t)mem->filesize ? TOOL_STATUS_SUCCESS : TOOL_STATUS_END_OF_DATA;
     if (target < 0) target = 0;
     if (target > (int64_t)mem->filesize) target = mem->filesize;
     mem->position = (int32_t)target;
@@ -104,7 +106,8 @@ toolStatus_type ToolDataTell(uint32_t* position, void* handle) {
     return TOOL_STATUS_SUCCESS;
 }
 
-void ToolInitMemStream(toolDataAccess_type* stream, toolDataMem_type* mem, const void* buffer, uint32_t size) {
+void ToolInitMemStream(toolDataAccess_type* stream, toolDataMem_type* mem, const void* buffer,
+                       uint32_t size) {
     if (stream == NULL || mem == NULL) return;
     mem->filesize = size;
     mem->buffer = static_cast<const uint8_t*>(buffer);
@@ -137,31 +140,32 @@ toolStatus_type ToolGetPktHeader(toolDataAccess_type* stream, uint32_t* pId, uin
                                  uint32_t* pPktSize) {
     if (pId == NULL || pPktNumber == NULL || pPktSize == NULL) return TOOL_STATUS_FAILURE;
     toolStatus_type st = read_u32(stream, pId);
-    if (st != TOOL_STATUS_SUCCESS) return st == TOOL_STATUS_FAILURE ? st : TOOL_STATUS_FAILURE;
+    if (st != TOOL_STATUS_SUCCESS) return static_cast<toolStatus_type>(TOOL_STATUS_FAILURE);
     st = read_u32(stream, pPktNumber);
-    if (st != TOOL_STATUS_SUCCESS) return st == TOOL_STATUS_FAILURE ? st : TOOL_STATUS_FAILURE;
+    if (st != TOOL_STATUS_SUCCESS) return static_cast<toolStatus_type>(TOOL_STATUS_FAILURE);
     return read_u32(stream, pPktSize);
 }
 
 toolStatus_type ToolGetID(toolDataAccess_type* stream, uint32_t* pId, uint32_t* pSize) {
     if (pId == NULL || pSize == NULL) return TOOL_STATUS_FAILURE;
     toolStatus_type st = read_u32(stream, pId);
-    if (st != TOOL_STATUS_SUCCESS) return st == TOOL_STATUS_FAILURE ? st : TOOL_STATUS_FAILURE;
+    if (st != TOOL_STATUS_SUCCESS) return static_cast<toolStatus_type>(TOOL_STATUS_FAILURE);
     return read_u32(stream, pSize);
 }
 
 toolSubpktID_type ToolMapSubpktID(uint32_t id) {
     static const uint32_t kIds[TOOL_SUBPKT_UNKNOWN] = {
-        0xA100u, 0xA200u,      0xA500u,      0xA300u,      0xA600u,      0x6F544350u,
-        0x53676643u, 0xC100u,  0xC200u,      0xC300u,      0x73455253u,  0x6D536B43u,
-        0x43152511u, 0xD100u,  0xE100u,      0xF100u,      0x44313C20u,  0x3D314216u};
+        0xA100u,     0xA200u, 0xA500u, 0xA300u, 0xA600u,     0x6F544350u,
+        0x53676643u, 0xC100u, 0xC200u, 0xC300u, 0x73455253u, 0x6D536B43u,
+        0x43152511u, 0xD100u, 0xE100u, 0xF100u, 0x44313C20u, 0x3D314216u};
     for (uint32_t i = 0; i < TOOL_SUBPKT_UNKNOWN; i++) {
         if (kIds[i] == id) return i;
     }
     return TOOL_SUBPKT_UNKNOWN;
 }
 
-toolStatus_type ToolGetSubpkt(toolDataAccess_type* stream, toolSubpktID_type* pSubpkt, uint32_t* pSize) {
+toolStatus_type ToolGetSubpkt(toolDataAccess_type* stream, toolSubpktID_type* pSubpkt,
+                              uint32_t* pSize) {
     if (pSubpkt == NULL) return TOOL_STATUS_FAILURE;
     uint32_t id = 0;
     toolStatus_type st = ToolGetID(stream, &id, pSize);
@@ -187,9 +191,12 @@ void ToolCfgCksmUpdate(ToolSubpktCkSm_type* cksm, const void* data, uint32_t siz
     (void)size;
 }
 
-void ToolCfgCksmFinal(ToolSubpktCkSm_type* cksm) { (void)cksm; }
+void ToolCfgCksmFinal(ToolSubpktCkSm_type* cksm) {
+    (void)cksm;
+}
 
-toolStatus_type ToolCfgSkipBytes(toolDataAccess_type* stream, uint32_t count, ToolSubpktCkSm_type* cksm) {
+toolStatus_type ToolCfgSkipBytes(toolDataAccess_type* stream, uint32_t count,
+                                 ToolSubpktCkSm_type* cksm) {
     if (cksm == NULL) return ToolSeek(stream, (int64_t)count);
     toolStatus_type st = TOOL_STATUS_SUCCESS;
     for (uint32_t i = 0; i < count; i++) {

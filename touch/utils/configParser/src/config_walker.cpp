@@ -17,7 +17,8 @@ constexpr uint32_t kMaxNesting = 16;
 
 enum class WalkKind { SubPkt, Map };
 
-const toolCfgEntryDefine_type* find_row(const toolCfgEntryDefine_type* table, uint32_t rows, uint32_t id) {
+const toolCfgEntryDefine_type* find_row(const toolCfgEntryDefine_type* table, uint32_t rows,
+                                        uint32_t id) {
     for (uint32_t i = 0; i < rows; i++) {
         if (table[i].ID == id) return &table[i];
     }
@@ -31,15 +32,16 @@ toolStatus_type read_header(toolDataAccess_type* stream, uint32_t* id, toolCfgEn
     toolStatus_type st = ReadExact(stream, b, 8);
     if (st == TOOL_STATUS_FAILURE) return st;
     *id = (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16);
-    *type = b[3] > TOOL_CFG_ENTRY_TYPE_INT8 ? (toolCfgEntryType_type)TOOL_CFG_ENTRY_TYPE_UNKNOWN : b[3];
+    *type =
+        b[3] > TOOL_CFG_ENTRY_TYPE_INT8 ? (toolCfgEntryType_type)TOOL_CFG_ENTRY_TYPE_UNKNOWN : b[3];
     *size = parser_detail::LoadLe32(b + 4);
     return st;
 }
 
 // The next entry header of a payload: checks that it and its whole entry fit
 // in what is left, so nothing is read from behind the payload.
-toolStatus_type next_header(toolDataAccess_type* stream, uint32_t payloadSize, uint32_t consumed, uint32_t* id,
-                            toolCfgEntryType_type* type, uint32_t* size) {
+toolStatus_type next_header(toolDataAccess_type* stream, uint32_t payloadSize, uint32_t consumed,
+                            uint32_t* id, toolCfgEntryType_type* type, uint32_t* size) {
     uint32_t left = payloadSize - consumed;
     if (left < TOOL_ENTRY_HEADER_SIZE) {
         TOUCH_LOG(TOUCH_LOG_ERR, "parser: Overrun payload: %d, %d", (int)payloadSize,
@@ -67,14 +69,16 @@ bool too_deep(uint32_t depth) {
 }
 
 // An entry size less its header; 0 for sizes that have no payload.
-uint32_t less_header(uint32_t size) { return size > TOOL_ENTRY_HEADER_SIZE ? size - TOOL_ENTRY_HEADER_SIZE : 0; }
+uint32_t less_header(uint32_t size) {
+    return size > TOOL_ENTRY_HEADER_SIZE ? size - TOOL_ENTRY_HEADER_SIZE : 0;
+}
 
 // Hands each entry of a payload, its header read and checked, to `on_entry`
 // (id, type, entry size, body size), which consumes the body. Stops at the
 // first failure; what a success leaves unread is skipped.
 template <typename OnEntry>
-toolStatus_type for_each_entry(toolDataAccess_type* stream, uint32_t payloadSize, ToolSubpktCkSm_type* cksm,
-                               OnEntry on_entry) {
+toolStatus_type for_each_entry(toolDataAccess_type* stream, uint32_t payloadSize,
+                               ToolSubpktCkSm_type* cksm, OnEntry on_entry) {
     uint32_t consumed = 0;
     toolStatus_type st = TOOL_STATUS_SUCCESS;
     while (consumed < payloadSize && st == TOOL_STATUS_SUCCESS) {
@@ -99,12 +103,13 @@ bool in_window(uintptr_t field, uint32_t width, const toolCfgBounds_type* bounds
     return off <= bounds->size && width <= bounds->size - off;
 }
 
-toolStatus_type walk(WalkKind kind, toolDataAccess_type* stream, const toolCfgEntryDefine_type* table,
-                     uint32_t rows, uint32_t payloadSize, uintptr_t base, const toolCfgBounds_type* bounds,
-                     ToolSubpktCkSm_type* cksm, uint32_t depth);
+toolStatus_type walk(WalkKind kind, toolDataAccess_type* stream,
+                     const toolCfgEntryDefine_type* table, uint32_t rows, uint32_t payloadSize,
+                     uintptr_t base, const toolCfgBounds_type* bounds, ToolSubpktCkSm_type* cksm,
+                     uint32_t depth);
 
-toolStatus_type payload(toolDataAccess_type* stream, const toolCfgEntryDefine_type* row, uint32_t size,
-                        uintptr_t field, const toolCfgBounds_type* bounds) {
+toolStatus_type payload(toolDataAccess_type* stream, const toolCfgEntryDefine_type* row,
+                        uint32_t size, uintptr_t field, const toolCfgBounds_type* bounds) {
     uint32_t width = 0;
     uint32_t align = 1;
     switch (row->entry_type) {
@@ -158,7 +163,8 @@ toolStatus_type payload(toolDataAccess_type* stream, const toolCfgEntryDefine_ty
 
     if (row->entry_type == TOOL_CFG_ENTRY_TYPE_STRING) {
         memset(dst, 0, width);
-        toolStatus_type st = size > 0 ? ReadExact(stream, dst, size) : TOOL_STATUS_SUCCESS;
+        toolStatus_type st = size > 0 ? ReadExact(stream, dst, size)
+                                      : static_cast<toolStatus_type>(TOOL_STATUS_SUCCESS);
         if (st == TOOL_STATUS_FAILURE) {
             memset(dst, 0, width);
             return st;
@@ -234,9 +240,10 @@ toolCfgEntryDefine_type payload_row(const toolCfgEntryDefine_type& row, toolCfgE
     return r;
 }
 
-toolStatus_type walk_array(toolDataAccess_type* stream, const toolCfgEntryDefine_type* table, uint32_t rows,
-                           const toolCfgEntryDefine_type* row, uint32_t payloadSize, uintptr_t head,
-                           const toolCfgBounds_type* bounds, ToolSubpktCkSm_type* cksm, uint32_t depth) {
+toolStatus_type walk_array(toolDataAccess_type* stream, const toolCfgEntryDefine_type* table,
+                           uint32_t rows, const toolCfgEntryDefine_type* row, uint32_t payloadSize,
+                           uintptr_t head, const toolCfgBounds_type* bounds,
+                           ToolSubpktCkSm_type* cksm, uint32_t depth) {
     if (row == NULL || head == 0) return ToolCfgSkipBytes(stream, payloadSize, cksm);
     if (too_deep(depth)) return TOOL_STATUS_FAILURE;
     // A row is sized for its field: the largest entry filled with the largest
@@ -245,94 +252,108 @@ toolStatus_type walk_array(toolDataAccess_type* stream, const toolCfgEntryDefine
     uint32_t perElem = row->element_max_size;
     if (perElem < TOOL_ENTRY_HEADER_SIZE || perElem > room) {
         // Elements of open size (maps): the entry size is the only limit.
-        perElem = row->element_min_size > TOOL_ENTRY_HEADER_SIZE ? row->element_min_size : TOOL_ENTRY_HEADER_SIZE;
+        perElem = row->element_min_size > TOOL_ENTRY_HEADER_SIZE ? row->element_min_size
+                                                                 : TOOL_ENTRY_HEADER_SIZE;
     }
     uint32_t capacity = room / perElem;
     uint32_t taken = 0;
-    return for_each_entry(stream, payloadSize, cksm, [&](uint32_t, toolCfgEntryType_type type, uint32_t size,
-                                                         uint32_t body) {
-        if (type != row->array_type || size < row->element_min_size || size > row->element_max_size ||
-            taken >= capacity) {
-            return ToolCfgSkipBytes(stream, body, cksm);
-        }
-        toolStatus_type st;
-        if (type == TOOL_CFG_ENTRY_TYPE_MAP || type == TOOL_CFG_ENTRY_TYPE_ARRAY) {
-            st = walk(WalkKind::Map, stream, table, rows, body, head, bounds, cksm, depth + 1);
-        } else {
-            toolCfgEntryDefine_type r = payload_row(*row, type, row->element_min_size, row->element_max_size);
-            st = payload(stream, &r, body, head, bounds);
-        }
-        head += row->element_size;
-        taken++;
-        return st;
-    });
+    return for_each_entry(
+        stream, payloadSize, cksm,
+        [&](uint32_t, toolCfgEntryType_type type, uint32_t size, uint32_t body) {
+            if (type != row->array_type || size < row->element_min_size ||
+                size > row->element_max_size || taken >= capacity) {
+                return ToolCfgSkipBytes(stream, body, cksm);
+            }
+            toolStatus_type st;
+            if (type == TOOL_CFG_ENTRY_TYPE_MAP || type == TOOL_CFG_ENTRY_TYPE_ARRAY) {
+                st = walk(WalkKind::Map, stream, table, rows, body, head, bounds, cksm, depth + 1);
+            } else {
+                toolCfgEntryDefine_type r =
+                    payload_row(*row, type, row->element_min_size, row->element_max_size);
+                st = payload(stream, &r, body, head, bounds);
+            }
+            head += row->element_size;
+            taken++;
+            return st;
+        });
 }
 
-toolStatus_type walk(WalkKind kind, toolDataAccess_type* stream, const toolCfgEntryDefine_type* table,
-                     uint32_t rows, uint32_t payloadSize, uintptr_t base, const toolCfgBounds_type* bounds,
-                     ToolSubpktCkSm_type* cksm, uint32_t depth) {
+toolStatus_type walk(WalkKind kind, toolDataAccess_type* stream,
+                     const toolCfgEntryDefine_type* table, uint32_t rows, uint32_t payloadSize,
+                     uintptr_t base, const toolCfgBounds_type* bounds, ToolSubpktCkSm_type* cksm,
+                     uint32_t depth) {
     if (stream == NULL || table == NULL || base == 0 || rows == 0) return TOOL_STATUS_FAILURE;
     if (payloadSize == 0) return TOOL_STATUS_SUCCESS;
     if (too_deep(depth)) return TOOL_STATUS_FAILURE;
-    return for_each_entry(stream, payloadSize, cksm, [&](uint32_t id, toolCfgEntryType_type type, uint32_t size,
-                                                         uint32_t body) {
-        const toolCfgEntryDefine_type* row = find_row(table, rows, id);
-        if (row == NULL || row->entry_type != type || size < row->min_size || size > row->max_size) {
-            if (kind == WalkKind::Map) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "parser: Unrecognized entry\n");
-            } else {
-                TOUCH_LOG(TOUCH_LOG_ERR, "parser: \t\tUnrecognized entry\n");
+    return for_each_entry(
+        stream, payloadSize, cksm,
+        [&](uint32_t id, toolCfgEntryType_type type, uint32_t size, uint32_t body) {
+            const toolCfgEntryDefine_type* row = find_row(table, rows, id);
+            if (row == NULL || row->entry_type != type || size < row->min_size ||
+                size > row->max_size) {
+                if (kind == WalkKind::Map) {
+                    TOUCH_LOG(TOUCH_LOG_ERR, "parser: Unrecognized entry\n");
+                } else {
+                    TOUCH_LOG(TOUCH_LOG_ERR, "parser: \t\tUnrecognized entry\n");
+                }
+                return ToolCfgSkipBytes(stream, body, cksm);
             }
-            return ToolCfgSkipBytes(stream, body, cksm);
-        }
-        uintptr_t field = base + row->value_offset;
-        switch (type) {
-            case TOOL_CFG_ENTRY_TYPE_MAP:
-                return walk(WalkKind::Map, stream, table, rows, body, field, bounds, cksm, depth + 1);
-            case TOOL_CFG_ENTRY_TYPE_ARRAY:
-                return walk_array(stream, table, rows, row, body, field, bounds, cksm, depth + 1);
-            case TOOL_CFG_ENTRY_TYPE_STRING: {
-                toolCfgEntryDefine_type r = payload_row(*row, type, row->min_size, row->max_size);
-                return payload(stream, &r, body, field, bounds);
+            uintptr_t field = base + row->value_offset;
+            switch (type) {
+                case TOOL_CFG_ENTRY_TYPE_MAP:
+                    return walk(WalkKind::Map, stream, table, rows, body, field, bounds, cksm,
+                                depth + 1);
+                case TOOL_CFG_ENTRY_TYPE_ARRAY:
+                    return walk_array(stream, table, rows, row, body, field, bounds, cksm,
+                                      depth + 1);
+                case TOOL_CFG_ENTRY_TYPE_STRING: {
+                    toolCfgEntryDefine_type r =
+                        payload_row(*row, type, row->min_size, row->max_size);
+                    return payload(stream, &r, body, field, bounds);
+                }
+                default:
+                    return payload(stream, row, body, field, bounds);
             }
-            default:
-                return payload(stream, row, body, field, bounds);
-        }
-    });
+        });
 }
 
 }  // namespace
 
 extern "C" {
 
-toolStatus_type ToolGetEntry(toolDataAccess_type* stream, uint32_t* pId, toolCfgEntryType_type* pType,
-                             uint32_t* pSize) {
+toolStatus_type ToolGetEntry(toolDataAccess_type* stream, uint32_t* pId,
+                             toolCfgEntryType_type* pType, uint32_t* pSize) {
     if (stream == NULL || pId == NULL || pType == NULL || pSize == NULL) return TOOL_STATUS_FAILURE;
     toolStatus_type st = read_header(stream, pId, pType, pSize);
-    return st == TOOL_STATUS_SUCCESS ? st : TOOL_STATUS_FAILURE;
+    return st == TOOL_STATUS_SUCCESS ? st : static_cast<toolStatus_type>(TOOL_STATUS_FAILURE);
 }
 
 toolStatus_type ToolProcessSubPkt(toolDataAccess_type* stream, const toolCfgEntryDefine_type* table,
                                   uint32_t rowCount, uint32_t payloadSize, void* base,
                                   const toolCfgBounds_type* bounds, ToolSubpktCkSm_type* cksm) {
-    return walk(WalkKind::SubPkt, stream, table, rowCount, payloadSize, (uintptr_t)base, bounds, cksm, 0);
+    return walk(WalkKind::SubPkt, stream, table, rowCount, payloadSize, (uintptr_t)base, bounds,
+                cksm, 0);
 }
 
-toolStatus_type ToolProcessEntryMap(toolDataAccess_type* stream, const toolCfgEntryDefine_type* table,
-                                    uint32_t rowCount, uint32_t payloadSize, void* mapField,
+toolStatus_type ToolProcessEntryMap(toolDataAccess_type* stream,
+                                    const toolCfgEntryDefine_type* table, uint32_t rowCount,
+                                    uint32_t payloadSize, void* mapField,
                                     const toolCfgBounds_type* bounds, ToolSubpktCkSm_type* cksm) {
-    return walk(WalkKind::Map, stream, table, rowCount, payloadSize, (uintptr_t)mapField, bounds, cksm, 0);
+    return walk(WalkKind::Map, stream, table, rowCount, payloadSize, (uintptr_t)mapField, bounds,
+                cksm, 0);
 }
 
-toolStatus_type ToolProcessEntryArray(toolDataAccess_type* stream, const toolCfgEntryDefine_type* table,
-                                      uint32_t rowCount, const toolCfgEntryDefine_type* row,
-                                      uint32_t payloadSize, void* head, const toolCfgBounds_type* bounds,
+toolStatus_type ToolProcessEntryArray(toolDataAccess_type* stream,
+                                      const toolCfgEntryDefine_type* table, uint32_t rowCount,
+                                      const toolCfgEntryDefine_type* row, uint32_t payloadSize,
+                                      void* head, const toolCfgBounds_type* bounds,
                                       ToolSubpktCkSm_type* cksm) {
     return walk_array(stream, table, rowCount, row, payloadSize, (uintptr_t)head, bounds, cksm, 0);
 }
 
-toolStatus_type ToolProcessEntryPayload(toolDataAccess_type* stream, const toolCfgEntryDefine_type* row,
-                                        uint32_t payloadSize, void* field, const toolCfgBounds_type* bounds,
+toolStatus_type ToolProcessEntryPayload(toolDataAccess_type* stream,
+                                        const toolCfgEntryDefine_type* row, uint32_t payloadSize,
+                                        void* field, const toolCfgBounds_type* bounds,
                                         ToolSubpktCkSm_type* cksm) {
     (void)cksm;
     if (stream == NULL || row == NULL) return TOOL_STATUS_FAILURE;

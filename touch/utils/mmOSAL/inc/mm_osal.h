@@ -83,3 +83,26 @@ int MM_ErrTriggerPDRestart(void);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+// Holds an OS-abstraction lock for a scope. A NULL handle is a no-op, so a
+// caller that may run before or after the lock exists needs no check.
+class MM_ScopedLock {
+  public:
+    explicit MM_ScopedLock(MM_HANDLE hLock) : mLock(hLock) {
+        if (mLock != NULL) MM_CriticalSection_Enter(mLock);
+    }
+    ~MM_ScopedLock() { unlock(); }
+    MM_ScopedLock(const MM_ScopedLock&) = delete;
+    MM_ScopedLock& operator=(const MM_ScopedLock&) = delete;
+
+    // Leaves early, before the scope ends; the destructor then does nothing.
+    void unlock() {
+        if (mLock != NULL) MM_CriticalSection_Leave(mLock);
+        mLock = NULL;
+    }
+
+  private:
+    MM_HANDLE mLock;
+};
+#endif

@@ -119,7 +119,8 @@ extern "C" kytStatus KytAfe_Init(kyt* pKyt) {
     }
     TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : rx = %d  /  tx = %d", (int)b->sAfeHalHwCap.rx_lines,
               (int)b->sAfeHalHwCap.tx_lines);
-    if (afe_hal_get_buffer_size(&b->sAfeHalBufferSize) != AFE_HAL_OK || b->sAfeHalBufferSize.mmap_size == 0) {
+    if (afe_hal_get_buffer_size(&b->sAfeHalBufferSize) != AFE_HAL_OK ||
+        b->sAfeHalBufferSize.mmap_size == 0) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_get_buffer_size() failed", fn);
         HAL_TRACE();
         return KYT_S_EFAIL;
@@ -138,7 +139,8 @@ extern "C" kytStatus KytAfe_Init(kyt* pKyt) {
         BQ_DeInit(&b->mMMapBufferQ);
         return KYT_S_EFAIL;
     }
-    if (BQ_Init(&b->mHALKYTThreadBufferQ, BQ_PUSH_POP_SEMANTICS, sizeof(void*), KYT_HANDOVER_Q_SIZE) != 1) {
+    if (BQ_Init(&b->mHALKYTThreadBufferQ, BQ_PUSH_POP_SEMANTICS, sizeof(void*),
+                KYT_HANDOVER_Q_SIZE) != 1) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed to allocated memory for Hal KYT Thread", fn);
         HAL_TRACE();
         BQ_DeInit(&b->mHalFrameDataBufferQ);
@@ -225,19 +227,21 @@ extern "C" kytStatus KytAfe_GetFrame(kyt* pKyt) {
     (void)pKyt;
     const afe_hal_err e = afe_hal_get_frame(nullptr);
     switch (e) {
-    case AFE_HAL_OK:
-        return KYT_S_SUCCESS;
-    case AFE_HAL_ETIMEOUT:
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : KytAfe_GetFrame() : afe_hal_get_frame() No response from AFE!");
-        return KYT_S_ENORESPONSE;
-    case AFE_HAL_EOTHER:
-        TOUCH_LOG(TOUCH_LOG_MED,
-                  "[HAL] : KytAfe_GetFrame() : afe_hal_get_frame() terminated due to SUSPEND!");
-        return KYT_S_EUNSUPPORTED;
-    default:
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : KytAfe_GetFrame() : afe_hal_get_frame() returned error:%d!", (int)e);
-        HAL_TRACE();
-        return KYT_S_EFAIL;
+        case AFE_HAL_OK:
+            return KYT_S_SUCCESS;
+        case AFE_HAL_ETIMEOUT:
+            TOUCH_LOG(TOUCH_LOG_MED,
+                      "[HAL] : KytAfe_GetFrame() : afe_hal_get_frame() No response from AFE!");
+            return KYT_S_ENORESPONSE;
+        case AFE_HAL_EOTHER:
+            TOUCH_LOG(TOUCH_LOG_MED,
+                      "[HAL] : KytAfe_GetFrame() : afe_hal_get_frame() terminated due to SUSPEND!");
+            return KYT_S_EUNSUPPORTED;
+        default:
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[HAL] : KytAfe_GetFrame() : afe_hal_get_frame() returned error:%d!", (int)e);
+            HAL_TRACE();
+            return KYT_S_EFAIL;
     }
 }
 
@@ -255,7 +259,8 @@ extern "C" kytStatus KytAfe_SetParam(kyt* pKyt, afe_hal_param_id id, int value) 
     return halResult(afe_hal_set_param(id, (uint32_t)value), fn, "set parameter failed ");
 }
 
-extern "C" kytStatus KytAfe_SetParamBscan(kyt* pKyt, uint16_t num_op_pt, AfeHalOpPtIndexType* op_pt_list) {
+extern "C" kytStatus KytAfe_SetParamBscan(kyt* pKyt, uint16_t num_op_pt,
+                                          AfeHalOpPtIndexType* op_pt_list) {
     (void)pKyt;
     static const char* fn = "KytAfe_SetParamBscan";
     TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
@@ -336,8 +341,9 @@ extern "C" kytStatus KytAfe_SetIrqTimeout(kyt* pKyt, uint32_t timeout) {
     return KYT_S_SUCCESS;
 }
 
-extern "C" kytStatus KytAfe_Inspection(kyt* pKyt, int32_t* result, int32_t test_id, const int32_t* args,
-                                       int arg_length, char* out, int out_size, uint32_t* used) {
+extern "C" kytStatus KytAfe_Inspection(kyt* pKyt, int32_t* result, int32_t test_id,
+                                       const int32_t* args, int arg_length, char* out, int out_size,
+                                       uint32_t* used) {
     (void)pKyt;
     static const char* fn = "KytAfe_Inspection";
     const afe_hal_err e = afe_hal_test(result, test_id, args, arg_length, out, out_size, used);
@@ -354,11 +360,13 @@ extern "C" kytStatus KytAfe_Inspection(kyt* pKyt, int32_t* result, int32_t test_
     return KYT_S_EFAIL;
 }
 
-extern "C" kytStatus KytAfe_ChipRead(kyt* pKyt, uint16_t startAddr, uint16_t count, uint16_t* pBuf) {
+extern "C" kytStatus KytAfe_ChipRead(kyt* pKyt, uint16_t startAddr, uint16_t count,
+                                     uint16_t* pBuf) {
     if (!hasContext(pKyt, "KytAfe_ChipRead")) {
         return KYT_S_EFAIL;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Received AFE read command, startAddr:0x%x, size:%d, read buffer:0x%x",
+    TOUCH_LOG(TOUCH_LOG_MED,
+              "[HAL] : Received AFE read command, startAddr:0x%x, size:%d, read buffer:0x%x",
               (unsigned)startAddr, (int)count, (unsigned)(uintptr_t)pBuf);
     if (pBuf == nullptr || afe_hal_chip_read(pBuf, startAddr, count) != AFE_HAL_OK) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : afe_hal_chip_read()failed!");
@@ -367,16 +375,19 @@ extern "C" kytStatus KytAfe_ChipRead(kyt* pKyt, uint16_t startAddr, uint16_t cou
     }
     TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : afe_hal_chip_read()successful!");
     for (unsigned i = 0; i < count; ++i) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Register 0x%x: 0x%x", (unsigned)(startAddr + i), (unsigned)pBuf[i]);
+        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Register 0x%x: 0x%x", (unsigned)(startAddr + i),
+                  (unsigned)pBuf[i]);
     }
     return KYT_S_SUCCESS;
 }
 
-extern "C" kytStatus KytAfe_ChipWrite(kyt* pKyt, uint16_t startAddr, uint16_t count, uint16_t* pBuf) {
+extern "C" kytStatus KytAfe_ChipWrite(kyt* pKyt, uint16_t startAddr, uint16_t count,
+                                      uint16_t* pBuf) {
     if (!hasContext(pKyt, "KytAfe_ChipWrite")) {
         return KYT_S_EFAIL;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Received AFE write command, startAddr:0x%x, size:%d, write buffer:0x%x",
+    TOUCH_LOG(TOUCH_LOG_MED,
+              "[HAL] : Received AFE write command, startAddr:0x%x, size:%d, write buffer:0x%x",
               (unsigned)startAddr, (int)count, (unsigned)(uintptr_t)pBuf);
     if (pBuf == nullptr) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : afe_hal_chip_write()failed!");
@@ -384,7 +395,8 @@ extern "C" kytStatus KytAfe_ChipWrite(kyt* pKyt, uint16_t startAddr, uint16_t co
         return KYT_S_EFAIL;
     }
     for (unsigned i = 0; i < count; ++i) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Register 0x%x: 0x%x", (unsigned)(startAddr + i), (unsigned)pBuf[i]);
+        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Register 0x%x: 0x%x", (unsigned)(startAddr + i),
+                  (unsigned)pBuf[i]);
     }
     if (afe_hal_chip_write(pBuf, startAddr, count) != AFE_HAL_OK) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : afe_hal_chip_write()failed!");
@@ -401,7 +413,7 @@ extern "C" kytStatus kytAfe_KordFwDownload(kyt* pKyt, kyt_Kord_FW* pFw) {
     }
     const uint32_t mul = pKyt->pBImgCtxt->sFwkConfig.sGeneralConfig.bMultipleFWCapability;
     return afe_hal_Kord_fw_download(mul, pFw->fw_image, pFw->fw_size) == AFE_HAL_OK ? KYT_S_SUCCESS
-                                                                                     : KYT_S_EFAIL;
+                                                                                    : KYT_S_EFAIL;
 }
 
 extern "C" kytStatus kytAfe_SetTTW(uint8_t mask) {
@@ -409,8 +421,9 @@ extern "C" kytStatus kytAfe_SetTTW(uint8_t mask) {
     return KYT_S_SUCCESS;
 }
 
-extern "C" kytStatus KytAFE_GetDataForAUE(uint16_t* CoOrdinates, size_t coordLen, uint16_t* strokelength,
-                                          size_t strokeLen, uint16_t* NoOfStrokes, uint32_t* TTWerr) {
+extern "C" kytStatus KytAFE_GetDataForAUE(uint16_t* CoOrdinates, size_t coordLen,
+                                          uint16_t* strokelength, size_t strokeLen,
+                                          uint16_t* NoOfStrokes, uint32_t* TTWerr) {
     afe_hal_getdataforaue(CoOrdinates, coordLen, strokelength, strokeLen, NoOfStrokes, TTWerr);
     return KYT_S_SUCCESS;
 }

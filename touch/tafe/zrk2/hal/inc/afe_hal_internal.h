@@ -30,9 +30,15 @@ typedef struct afe_hal_param {
 extern afe_hal_param g_param;
 
 // The HAL lock around state changes, and the state as a number for logs.
-inline void afe_hal_lock() { MM_CriticalSection_Enter(g_param.afehal_mutex); }
-inline void afe_hal_unlock() { MM_CriticalSection_Leave(g_param.afehal_mutex); }
-inline unsigned afe_hal_state_u() { return static_cast<unsigned>(g_param.state.load()); }
+inline void afe_hal_lock() {
+    MM_CriticalSection_Enter(g_param.afehal_mutex);
+}
+inline void afe_hal_unlock() {
+    MM_CriticalSection_Leave(g_param.afehal_mutex);
+}
+inline unsigned afe_hal_state_u() {
+    return static_cast<unsigned>(g_param.state.load());
+}
 
 // ---- the SPI receiver thread ----
 
@@ -143,7 +149,8 @@ extern bool zrk_param_bscan_updated;
 
 // Resets the records to an operating point (global index default_op_pt).
 afe_hal_err afe_hal_init_params(uint16_t default_op_pt, AfeHalScanMode default_scan_mode,
-                                uint16_t default_afe_mode, uint32_t default_image_mask, bool init_input);
+                                uint16_t default_afe_mode, uint32_t default_image_mask,
+                                bool init_input);
 // Applies global operating-point index x to the values in force (and to the
 // requested ones with init_input); clear_update drops their pending flags.
 afe_hal_err init_operating_point_params(uint16_t x, bool init_input, bool clear_update);
@@ -225,7 +232,8 @@ extern afe_hal_err_recovery_info_t g_afe_hal_err_info[AFE_HAL_ERR_COUNT];
 void afe_hal_populate_err_struct(void);
 // Applies one class of the mask to row `row`.
 void afe_hal_configure_err_recovery_fn(uint32_t mask, uint32_t type_mask, uint32_t type_shift,
-                                       uint32_t enable_mask, uint32_t enable_shift, e_afe_hal_err_t row);
+                                       uint32_t enable_mask, uint32_t enable_shift,
+                                       e_afe_hal_err_t row);
 afe_hal_err afe_hal_restart_pd(void);
 afe_hal_err afe_hal_no_recovery_action(void);
 // Row of the table for a negative driver result.

@@ -31,7 +31,7 @@ extern "C" {
 #define ZRK20H_REG_FRAME_CONTROL 0x6010u
 #define ZRK20H_REG_SCAN_COMMAND 0x6011u
 #define ZRK20H_REG_DDIC 0x6012u
-#define ZRK20H_REG_YCFG 0x6017u  // two words
+#define ZRK20H_REG_YCFG 0x6017u    // two words
 #define ZRK20H_REG_MC_DCO 0x6019u  // three equal words
 #define ZRK20H_REG_SC_DCO 0x601Cu
 #define ZRK20H_REG_AFECFG 0x601Du
@@ -168,7 +168,6 @@ int zrk20h_ddic_report_rate(int mode);
 // Offset waveform templates (32 samples; low byte DAC 1, high byte DAC 2).
 extern const u16 Config_Square_RAMOW[32];
 extern const u16 Config_Z20H_Self_RAMOW[32];
-
 
 #ifdef __cplusplus
 }

@@ -16,10 +16,7 @@ extern "C" {
 #endif
 
 // Classes of a combined channel-map entry (0xFFFF: line not in use).
-typedef enum e_zrk_map_codes {
-    E_2D_CH = 0x0100,
-    E_0D_CH = 0x0200
-} e_zrk_map_codes;
+typedef enum e_zrk_map_codes { E_2D_CH = 0x0100, E_0D_CH = 0x0200 } e_zrk_map_codes;
 
 #define ZRK_MAP_UNUSED 0xFFFFu
 

@@ -301,8 +301,12 @@ typedef struct sAfeContext {
 } sAfeContext;
 
 // The SPI thread picks its pass from is_in_uimg without the command lock.
-inline bool zrk_ctx_in_uimg(const sAfeContext* c) { return __atomic_load_n(&c->is_in_uimg, __ATOMIC_ACQUIRE); }
-inline void zrk_ctx_set_in_uimg(sAfeContext* c, bool v) { __atomic_store_n(&c->is_in_uimg, v, __ATOMIC_RELEASE); }
+inline bool zrk_ctx_in_uimg(const sAfeContext* c) {
+    return __atomic_load_n(&c->is_in_uimg, __ATOMIC_ACQUIRE);
+}
+inline void zrk_ctx_set_in_uimg(sAfeContext* c, bool v) {
+    __atomic_store_n(&c->is_in_uimg, v, __ATOMIC_RELEASE);
+}
 
 extern sAfeContext* pAfeCtx;
 

@@ -35,7 +35,8 @@ typedef struct zrk_inspection_context {
 
 // The operations of one item; each returns 0 for success.
 typedef struct zrk_inspection_item {
-    int (*config)(zrk_inspection_context* ctx, const int32_t* args, int nargs, char* out, int out_size);
+    int (*config)(zrk_inspection_context* ctx, const int32_t* args, int nargs, char* out,
+                  int out_size);
     int (*init)(zrk_inspection_context* ctx);
     int (*run)(zrk_inspection_context* ctx);
     int (*process)(zrk_inspection_context* ctx, int16_t* frame);

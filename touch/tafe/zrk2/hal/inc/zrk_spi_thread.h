@@ -24,8 +24,8 @@ afe_hal_err afe_hal_get_spi_data(void);
 // every member to AFE_OFFSET_ABSENT.
 void populate_afe_offset_struct(AfeMemoryMappedBufferType* offsetptr, uint16_t frame_type,
                                 const sZrkFrameData* data);
-void populate_afe_offset_idle_ttwhybridscans(AfeMemoryMappedBufferType* offsetptr, uint16_t frame_type,
-                                             const sZrkFrameData* data);
+void populate_afe_offset_idle_ttwhybridscans(AfeMemoryMappedBufferType* offsetptr,
+                                             uint16_t frame_type, const sZrkFrameData* data);
 // Every member of the map set to AFE_OFFSET_ABSENT.
 void afe_hal_offsets_absent(AfeMemoryMappedBufferType* offsetptr);
 
@@ -48,11 +48,12 @@ void zrk_get_frame_uimg(void* data, int ret);
 // Status parsing of the island handler: 0, -1 (reset) or -2 (invalid).
 // clear receives the two acknowledge words, *read_buf the reads to make
 // (bit 0 frame, bit 1 baseline, bit 2 gesture feed).
-int parse_irq_status_uimg(sAfeContext* ctx, bool* data_available, uint8_t* read_buf, uint16_t* data_address,
-                          uint16_t clear[2], const irq_param* param, uint16_t status, uint16_t* ttw_response);
+int parse_irq_status_uimg(sAfeContext* ctx, bool* data_available, uint8_t* read_buf,
+                          uint16_t* data_address, uint16_t clear[2], const irq_param* param,
+                          uint16_t status, uint16_t* ttw_response);
 // Buffer choice: 0, or -1 when neither buffer is ready.
-int select_buffer_uimg(uint16_t* address, uint16_t clear[2], const irq_param* param, uint16_t status,
-                       bool read_newest);
+int select_buffer_uimg(uint16_t* address, uint16_t clear[2], const irq_param* param,
+                       uint16_t status, bool read_newest);
 
 #define ZRK_UIMG_READ_FRAME 0x1u
 #define ZRK_UIMG_READ_BASELINE 0x2u

@@ -22,11 +22,12 @@ namespace {
 
 constexpr uint8_t kTraceFile = 1;
 
-void trace(uint16_t code) { KytDebugTrace(KYT_AREA_AFE, kTraceFile, code); }
+void trace(uint16_t code) {
+    KytDebugTrace(KYT_AREA_AFE, kTraceFile, code);
+}
 void info(uint16_t code, uint32_t data) {
     KytDebugData(KYT_AREA_AFE | KYT_AREA_INFO, kTraceFile, code, data);
 }
-
 
 // Geometry values arrive as floats from the host's configuration: clamp them
 // into 16 bits instead of letting an out-of-range conversion happen.
@@ -35,7 +36,9 @@ uint16_t to_u16(float v) {
     if (v >= 65535.0f) return 0xFFFF;
     return static_cast<uint16_t>(v);
 }
-uint16_t to_u16(int v) { return static_cast<uint16_t>(std::clamp(v, 0, 0xFFFF)); }
+uint16_t to_u16(int v) {
+    return static_cast<uint16_t>(std::clamp(v, 0, 0xFFFF));
+}
 
 void copy_shared_config() {
     if (g_param.shared_config_init || pAfeCtx == nullptr) return;
@@ -106,7 +109,8 @@ afe_hal_err afe_hal_err_from_int(int r) {
 
 afe_hal_err afe_hal_open(void) {
     if (g_param.state != AFE_HAL_STATE_CLOSED) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_open() failed, State = %u", afe_hal_state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_open() failed, State = %u",
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -153,7 +157,8 @@ void afe_hal_register_cb(afe_hal_cb_interface* fptr, void* arg) {
 afe_hal_err afe_hal_get_hw_cap(afe_hal_hw_cap* cap) {
     const afe_hal_state s = g_param.state;
     if (!in(s, {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY})) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_hw_cap() failed, State = %u", afe_hal_state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_hw_cap() failed, State = %u",
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -172,7 +177,8 @@ afe_hal_err afe_hal_get_hw_cap(afe_hal_hw_cap* cap) {
 afe_hal_err afe_hal_get_info(afe_hal_info* out) {
     const afe_hal_state s = g_param.state;
     if (!in(s, {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY})) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_info() failed, State = %u", afe_hal_state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_info() failed, State = %u",
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -208,7 +214,8 @@ afe_hal_err afe_hal_get_buffer_size(afe_hal_buffer_size* size) {
 afe_hal_err afe_hal_init(void) {
     TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [TouchAFE] Initializing AFE Device");
     if (g_param.afehal_mutex == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_init failed, State = %u", afe_hal_state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_init failed, State = %u",
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -218,20 +225,24 @@ afe_hal_err afe_hal_init(void) {
     unsigned result = AFE_HAL_OK;
     const afe_hal_state s = g_param.state;
     switch (s) {
-        case AFE_HAL_STATE_BEFINIT: break;
+        case AFE_HAL_STATE_BEFINIT:
+            break;
         case AFE_HAL_STATE_NORMAL:
-            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [TouchAFE] afe_hal_init  State is AFE_HAL_STATE_NORMAL");
+            TOUCH_LOG(TOUCH_LOG_MED,
+                      "[HAL] : [TouchAFE] afe_hal_init  State is AFE_HAL_STATE_NORMAL");
             break;
         case AFE_HAL_STATE_STANDBY:
             if (pAfeCtx != nullptr) pAfeCtx->num_of_frames_since_por = 0;
             break;
         case AFE_HAL_STATE_KORD_TTW:
-            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : afe_hal_init called while kord is still in control, exit kord now");
+            TOUCH_LOG(TOUCH_LOG_MED,
+                      "[HAL] : afe_hal_init called while kord is still in control, exit kord now");
             result |= leave_kord();
             break;
         default:
             afe_hal_unlock();
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_init failed, State = %u", afe_hal_state_u());
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_init failed, State = %u",
+                      afe_hal_state_u());
             trace(__LINE__);
             return AFE_HAL_ESTATE;
     }
@@ -240,8 +251,8 @@ afe_hal_err afe_hal_init(void) {
     if (g_param.state != AFE_HAL_STATE_KORD_TTW) {
         result |= afe_hal_err_from_int(zrk_init());
         if (pAfeCtx != nullptr)
-            result |= afe_hal_init_params(pAfeCtx->op_pt_index, AFE_HAL_SCAN_MODE_ACTIVE, AFE_HAL_AFE_MODE_NORMAL,
-                                          pAfeCtx->image_mask, true);
+            result |= afe_hal_init_params(pAfeCtx->op_pt_index, AFE_HAL_SCAN_MODE_ACTIVE,
+                                          AFE_HAL_AFE_MODE_NORMAL, pAfeCtx->image_mask, true);
     }
     if (result != AFE_HAL_OK) {
         afe_hal_unlock();
@@ -260,7 +271,8 @@ afe_hal_err afe_hal_init(void) {
 
 afe_hal_err afe_hal_suspend(void) {
     if (g_param.afehal_mutex == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_suspend() failed, State = %u", afe_hal_state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_suspend() failed, State = %u",
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -268,7 +280,8 @@ afe_hal_err afe_hal_suspend(void) {
     const afe_hal_state s = g_param.state;
     if (!in(s, {AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_KORD_TTW})) {
         afe_hal_unlock();
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_suspend() failed, State = %u", afe_hal_state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_suspend() failed, State = %u",
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -296,7 +309,8 @@ afe_hal_err afe_hal_suspend(void) {
         touch_spi_suspend();
         afe_hal_unlock();
         if (r != AFE_HAL_OK) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_suspend() entering touch-to-wake failed (%d)",
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[HAL] : [TouchAFE] afe_hal_suspend() entering touch-to-wake failed (%d)",
                       static_cast<int>(r));
             trace(__LINE__);
         }
@@ -304,9 +318,11 @@ afe_hal_err afe_hal_suspend(void) {
     }
 
     pause_thread();
-    if (m_SpiReceiverThread.signalQ != nullptr) MM_SignalQ_Reset(m_SpiReceiverThread.signalQ, SPI_THREAD_START_SIG);
+    if (m_SpiReceiverThread.signalQ != nullptr)
+        MM_SignalQ_Reset(m_SpiReceiverThread.signalQ, SPI_THREAD_START_SIG);
     const int r = zrk_suspend();
-    if (m_SpiReceiverThread.signalQ != nullptr) MM_SignalQ_Set(m_SpiReceiverThread.signalQ, SPI_THREAD_STOP_SIG);
+    if (m_SpiReceiverThread.signalQ != nullptr)
+        MM_SignalQ_Set(m_SpiReceiverThread.signalQ, SPI_THREAD_STOP_SIG);
     g_param.state = AFE_HAL_STATE_STANDBY;
     afe_hal_unlock();
     if (r != 0) {
@@ -328,12 +344,14 @@ afe_hal_err afe_hal_resume(void) {
     const afe_hal_state s = g_param.state;
     if (s == AFE_HAL_STATE_KORD_TTW) {
         trace(__LINE__);
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : afe_hal_resume called while kord is still in control, exit kord now");
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : afe_hal_resume called while kord is still in control, exit kord now");
         leave_kord();
     } else if (s != AFE_HAL_STATE_STANDBY) {
         afe_hal_unlock();
         trace(__LINE__);
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_resume() failed: State = %d", static_cast<int>(s));
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_resume() failed: State = %d",
+                  static_cast<int>(s));
         return AFE_HAL_ESTATE;
     }
     if (chip == nullptr) {
@@ -357,7 +375,8 @@ afe_hal_err afe_hal_resume(void) {
 
 afe_hal_err afe_hal_exit(void) {
     if (g_param.afehal_mutex == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_exit() failed, State = %u", afe_hal_state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_exit() failed, State = %u",
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -365,7 +384,8 @@ afe_hal_err afe_hal_exit(void) {
     const afe_hal_state s = g_param.state;
     if (!in(s, {AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY, AFE_HAL_STATE_KORD_TTW})) {
         afe_hal_unlock();
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_exit() failed, State = %u", afe_hal_state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_exit() failed, State = %u",
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -384,7 +404,8 @@ afe_hal_err afe_hal_exit(void) {
 afe_hal_err afe_hal_close(void) {
     const afe_hal_state s = g_param.state;
     if (!in(s, {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_STANDBY, AFE_HAL_STATE_KORD_TTW})) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_close() failed, State = %u", afe_hal_state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_close() failed, State = %u",
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -425,15 +446,16 @@ afe_hal_err afe_hal_en_multi_stroke_gests(bool enable) {
     return afe_hal_err_from_int(chip->mcu.update_param(ZRK20X_MCU_STROKE_TIMEOUT, enable ? 1 : 0));
 }
 
-afe_hal_err afe_hal_getdataforaue(uint16_t* CoOrdinates, size_t CoOrdinatesLen, uint16_t* strokeLength,
-                                  size_t strokeLengthLen, uint16_t* NoOfStrokes, uint32_t* TTWerr) {
+afe_hal_err afe_hal_getdataforaue(uint16_t* CoOrdinates, size_t CoOrdinatesLen,
+                                  uint16_t* strokeLength, size_t strokeLengthLen,
+                                  uint16_t* NoOfStrokes, uint32_t* TTWerr) {
     if (pAfeCtx == nullptr) return AFE_HAL_OK;
     const AUE_Info& a = pAfeCtx->AUEInfo;
     // The announced feed size comes from the controller: never copy more
     // than the coordinate buffer holds or the caller has room for.
     if (CoOrdinates != nullptr && a.CoOrdForAUE != nullptr) {
-        const size_t n = std::min({static_cast<size_t>(a.FEED_SIZE), static_cast<size_t>(ZRK_COORD_BYTES),
-                                   CoOrdinatesLen});
+        const size_t n = std::min({static_cast<size_t>(a.FEED_SIZE),
+                                   static_cast<size_t>(ZRK_COORD_BYTES), CoOrdinatesLen});
         memcpy(CoOrdinates, a.CoOrdForAUE, n);
     }
     if (strokeLength != nullptr)
@@ -451,8 +473,8 @@ int afe_hal_getdataforaue_uimg(uint16_t* CoOrdinates, size_t CoOrdinatesLen, uin
     if (pAfeCtx == nullptr) return 0;
     const AUE_Info& a = pAfeCtx->AUEInfo;
     if (CoOrdinates != nullptr && a.CoOrdForAUE != nullptr) {
-        const size_t n = std::min({static_cast<size_t>(a.FEED_SIZE), static_cast<size_t>(ZRK_COORD_BYTES),
-                                   CoOrdinatesLen});
+        const size_t n = std::min({static_cast<size_t>(a.FEED_SIZE),
+                                   static_cast<size_t>(ZRK_COORD_BYTES), CoOrdinatesLen});
         memcpy(CoOrdinates, a.CoOrdForAUE, n);
     }
     if (strokeLength != nullptr)
@@ -470,7 +492,8 @@ void afe_hal_get_ttwdatatype(uint16_t* AUEDataType) {
     }
     *AUEDataType = pAfeCtx->AUEInfo.AUEDataType;
     if (*AUEDataType != 0)
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : pAfeCtx->AUEInfo.AUEDataType = %x", static_cast<unsigned>(*AUEDataType));
+        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : pAfeCtx->AUEInfo.AUEDataType = %x",
+                  static_cast<unsigned>(*AUEDataType));
     pAfeCtx->AUEInfo.AUEDataType = 0;
 }
 
@@ -518,13 +541,14 @@ afe_hal_err chip_access(const char* fn, int (*op)(u16, u16*, u16), void* buf, ui
 }  // namespace
 
 afe_hal_err afe_hal_chip_read(void* buf, uint16_t address, uint16_t length) {
-    return chip_access(__func__, chip != nullptr ? chip->access.chip.read : nullptr, buf, address, length,
-                       ZRK_CHIP_MAX_READ_WORDS, "zrk_chip_read returned error!", __LINE__);
+    return chip_access(__func__, chip != nullptr ? chip->access.chip.read : nullptr, buf, address,
+                       length, ZRK_CHIP_MAX_READ_WORDS, "zrk_chip_read returned error!", __LINE__);
 }
 
 afe_hal_err afe_hal_chip_write(void* buf, uint16_t address, uint16_t length) {
-    return chip_access(__func__, chip != nullptr ? chip->access.chip.write : nullptr, buf, address, length,
-                       ZRK_CHIP_MAX_WRITE_WORDS, "zrk_set_registers returned error!", __LINE__);
+    return chip_access(__func__, chip != nullptr ? chip->access.chip.write : nullptr, buf, address,
+                       length, ZRK_CHIP_MAX_WRITE_WORDS, "zrk_set_registers returned error!",
+                       __LINE__);
 }
 
 afe_hal_err afe_hal_reg_dump(void* buf) {
@@ -556,8 +580,10 @@ afe_hal_err afe_hal_get_irq_state(uint8_t* state) {
 afe_hal_err afe_hal_set_irq_timeout(uint32_t timeout) {
     const afe_hal_state s = g_param.state;
     if (g_param.afehal_mutex == nullptr ||
-        !in(s, {AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY, AFE_HAL_STATE_SCAN_FREQUENCY, AFE_HAL_STATE_KORD_TTW})) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] %s() failed, State = %u", __func__, afe_hal_state_u());
+        !in(s, {AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY, AFE_HAL_STATE_SCAN_FREQUENCY,
+                AFE_HAL_STATE_KORD_TTW})) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] %s() failed, State = %u", __func__,
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }

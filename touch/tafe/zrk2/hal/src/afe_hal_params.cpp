@@ -19,11 +19,12 @@ namespace {
 
 constexpr uint8_t kTraceFile = 4;
 
-void trace(uint16_t code) { KytDebugTrace(KYT_AREA_AFE, kTraceFile, code); }
+void trace(uint16_t code) {
+    KytDebugTrace(KYT_AREA_AFE, kTraceFile, code);
+}
 void info(uint16_t code, uint32_t data) {
     KytDebugData(KYT_AREA_AFE | KYT_AREA_INFO, kTraceFile, code, data);
 }
-
 
 struct CommandLock {
     CommandLock() { MM_CriticalSection_Enter(pAfeCtx->mutex_command); }
@@ -31,12 +32,16 @@ struct CommandLock {
 };
 
 bool valid_scan_mode(uint32_t m) {
-    return m == AFE_HAL_SCAN_MODE_IDLE || m == AFE_HAL_SCAN_MODE_ACTIVE || m == AFE_HAL_SCAN_MODE_FREQ_SEARCH;
+    return m == AFE_HAL_SCAN_MODE_IDLE || m == AFE_HAL_SCAN_MODE_ACTIVE ||
+           m == AFE_HAL_SCAN_MODE_FREQ_SEARCH;
 }
 bool is_ttw_mode(uint32_t m) {
-    return m == AFE_HAL_AFE_MODE_TTW_32 || m == AFE_HAL_AFE_MODE_TTW_64 || m == AFE_HAL_AFE_MODE_TTW;
+    return m == AFE_HAL_AFE_MODE_TTW_32 || m == AFE_HAL_AFE_MODE_TTW_64 ||
+           m == AFE_HAL_AFE_MODE_TTW;
 }
-bool valid_afe_mode(uint32_t m) { return m == AFE_HAL_AFE_MODE_NORMAL || is_ttw_mode(m); }
+bool valid_afe_mode(uint32_t m) {
+    return m == AFE_HAL_AFE_MODE_NORMAL || is_ttw_mode(m);
+}
 
 // A model operation that may be missing from the descriptor.
 template <typename Fn, typename... Args>
@@ -139,7 +144,8 @@ bool afe_hal_op_pt_lookup(const afe_hal_op_pt* table, uint16_t n, uint16_t x, ui
 
 afe_hal_err afe_hal_get_op_pts(afe_hal_op_pt* op_pt) {
     if (g_param.state == AFE_HAL_STATE_CLOSED || g_param.afehal_mutex == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_op_pts() failed, State = %u", afe_hal_state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_op_pts() failed, State = %u",
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -152,7 +158,8 @@ afe_hal_err afe_hal_get_op_pts(afe_hal_op_pt* op_pt) {
     uint16_t written = 0;
     for (uint16_t nm = 0; nm < TSC_MAX_NOISE_MODES; ++nm)
         written = static_cast<uint16_t>(
-            written + build_noise_mode(nm, op_pt + written, static_cast<uint16_t>(AFE_HAL_MAX_OP_PTS - written)));
+            written + build_noise_mode(nm, op_pt + written,
+                                       static_cast<uint16_t>(AFE_HAL_MAX_OP_PTS - written)));
     if (op_pt == g_op_pt) g_op_pt_built = written;
     afe_hal_unlock();
     return AFE_HAL_OK;
@@ -161,7 +168,8 @@ afe_hal_err afe_hal_get_op_pts(afe_hal_op_pt* op_pt) {
 afe_hal_err init_operating_point_params(uint16_t x, bool init_input, bool clear_update) {
     const uint16_t n = op_pt_count();
     uint16_t i = 0, f = 0;
-    if (n == 0 || n > AFE_HAL_MAX_OP_PTS || !afe_hal_op_pt_lookup(g_op_pt, n, x, &i, &f)) return AFE_HAL_EINVAL;
+    if (n == 0 || n > AFE_HAL_MAX_OP_PTS || !afe_hal_op_pt_lookup(g_op_pt, n, x, &i, &f))
+        return AFE_HAL_EINVAL;
     const afe_hal_op_pt& o = g_op_pt[i];
     auto fill = [&](zrk_param_s& p) {
         p.scan_interval = o.scan_interval_us;
@@ -187,17 +195,20 @@ afe_hal_err init_operating_point_params(uint16_t x, bool init_input, bool clear_
     return AFE_HAL_OK;
 }
 
-afe_hal_err afe_hal_init_params(uint16_t default_op_pt, AfeHalScanMode default_scan_mode, uint16_t default_afe_mode,
-                                uint32_t default_image_mask, bool init_input) {
+afe_hal_err afe_hal_init_params(uint16_t default_op_pt, AfeHalScanMode default_scan_mode,
+                                uint16_t default_afe_mode, uint32_t default_image_mask,
+                                bool init_input) {
     if (g_param.state == AFE_HAL_STATE_CLOSED || g_param.afehal_mutex == nullptr) {
         TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[HAL] : [TouchAFE] afe_init_param() probably doesn't have afehal_mutex yet, State = %u",
+                  "[HAL] : [TouchAFE] afe_init_param() probably doesn't have afehal_mutex yet, "
+                  "State = %u",
                   afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
     if (default_op_pt >= AFE_HAL_MAX_OP_PTS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAfe] afe_hal_init_params() received invalid argument");
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : [TouchAfe] afe_hal_init_params() received invalid argument");
         trace(__LINE__);
         return AFE_HAL_EINVAL;
     }
@@ -222,8 +233,10 @@ afe_hal_err afe_hal_init_params(uint16_t default_op_pt, AfeHalScanMode default_s
 
 afe_hal_err afe_hal_set_param(afe_hal_param_id id, uint32_t value) {
     const afe_hal_state s = g_param.state;
-    if (g_param.afehal_mutex == nullptr || s < AFE_HAL_STATE_BEFINIT || s > AFE_HAL_STATE_KORD_TTW) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_set_param() failed, State = %u", afe_hal_state_u());
+    if (g_param.afehal_mutex == nullptr || s < AFE_HAL_STATE_BEFINIT ||
+        s > AFE_HAL_STATE_KORD_TTW) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_set_param() failed, State = %u",
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -235,14 +248,22 @@ afe_hal_err afe_hal_set_param(afe_hal_param_id id, uint32_t value) {
     bool ok = true;
     switch (id) {
         case SCAN_INTERVAL:
-        case REPORT_INTERVAL: ok = value != 0; break;
-        case SCAN_MODE: ok = valid_scan_mode(value); break;
-        case AFE_MODE: ok = valid_afe_mode(value); break;
-        default: break;
+        case REPORT_INTERVAL:
+            ok = value != 0;
+            break;
+        case SCAN_MODE:
+            ok = valid_scan_mode(value);
+            break;
+        case AFE_MODE:
+            ok = valid_afe_mode(value);
+            break;
+        default:
+            break;
     }
     if (!ok) {
         afe_hal_unlock();
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_set_param() invalid value %u for parameter %u",
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : [TouchAFE] afe_hal_set_param() invalid value %u for parameter %u",
                   static_cast<unsigned>(value), static_cast<unsigned>(id));
         trace(__LINE__);
         return AFE_HAL_EINVAL;
@@ -256,18 +277,53 @@ afe_hal_err afe_hal_set_param(afe_hal_param_id id, uint32_t value) {
             in.scan_interval = in.report_interval = value;
             up.scan_interval = up.report_interval = 1;
             break;
-        case BURST_FREQ: in.burst_freq = static_cast<uint16_t>(value); up.burst_freq = 1; break;
-        case PULSE_NUM: in.pulse_num = static_cast<uint16_t>(value); up.pulse_num = 1; break;
-        case TX_VOLTAGE: in.tx_voltage = value; up.tx_voltage = 1; break;
-        case INT_TIME: in.int_time = value; up.int_time = 1; break;
-        case INT_GAIN: in.int_gain = value; up.int_gain = 1; break;
-        case SCAN_MODE: in.scan_mode = static_cast<AfeHalScanMode>(value); up.scan_mode = 1; break;
-        case SIG_RANGE_IDX: in.sig_range_idx = static_cast<uint16_t>(value); up.sig_range_idx = 1; break;
-        case FINGER_THRESHOLD: in.finger_threshold = static_cast<uint16_t>(value); up.finger_threshold = 1; break;
-        case AFE_MODE: in.afe_mode = static_cast<uint16_t>(value); up.afe_mode = 1; break;
-        case OP_PT_IDX: in.op_pt_index = static_cast<uint16_t>(value); up.op_pt_index = 1; break;
-        case DEBUG_MASK: in.debug_mask = value; up.debug_mask = 1; break;
-        default: r = AFE_HAL_EINVAL; break;
+        case BURST_FREQ:
+            in.burst_freq = static_cast<uint16_t>(value);
+            up.burst_freq = 1;
+            break;
+        case PULSE_NUM:
+            in.pulse_num = static_cast<uint16_t>(value);
+            up.pulse_num = 1;
+            break;
+        case TX_VOLTAGE:
+            in.tx_voltage = value;
+            up.tx_voltage = 1;
+            break;
+        case INT_TIME:
+            in.int_time = value;
+            up.int_time = 1;
+            break;
+        case INT_GAIN:
+            in.int_gain = value;
+            up.int_gain = 1;
+            break;
+        case SCAN_MODE:
+            in.scan_mode = static_cast<AfeHalScanMode>(value);
+            up.scan_mode = 1;
+            break;
+        case SIG_RANGE_IDX:
+            in.sig_range_idx = static_cast<uint16_t>(value);
+            up.sig_range_idx = 1;
+            break;
+        case FINGER_THRESHOLD:
+            in.finger_threshold = static_cast<uint16_t>(value);
+            up.finger_threshold = 1;
+            break;
+        case AFE_MODE:
+            in.afe_mode = static_cast<uint16_t>(value);
+            up.afe_mode = 1;
+            break;
+        case OP_PT_IDX:
+            in.op_pt_index = static_cast<uint16_t>(value);
+            up.op_pt_index = 1;
+            break;
+        case DEBUG_MASK:
+            in.debug_mask = value;
+            up.debug_mask = 1;
+            break;
+        default:
+            r = AFE_HAL_EINVAL;
+            break;
     }
     afe_hal_unlock();
     return r;
@@ -283,7 +339,8 @@ afe_hal_err afe_hal_get_param(afe_hal_param_id id, int* value) {
     if (g_param.afehal_mutex == nullptr ||
         (s != AFE_HAL_STATE_BEFINIT && s != AFE_HAL_STATE_NORMAL && s != AFE_HAL_STATE_STANDBY &&
          s != AFE_HAL_STATE_KORD_TTW)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_param() failed, State = %u", afe_hal_state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_param() failed, State = %u",
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -292,20 +349,48 @@ afe_hal_err afe_hal_get_param(afe_hal_param_id id, int* value) {
     afe_hal_err r = AFE_HAL_OK;
     uint32_t v = 0;
     switch (id) {
-        case SCAN_INTERVAL: v = p.scan_interval; break;
-        case REPORT_INTERVAL: v = p.report_interval; break;
-        case BURST_FREQ: v = p.burst_freq; break;
-        case PULSE_NUM: v = p.pulse_num; break;
-        case TX_VOLTAGE: v = p.tx_voltage; break;
-        case INT_TIME: v = p.int_time; break;
-        case INT_GAIN: v = p.int_gain; break;
-        case SCAN_MODE: v = p.scan_mode; break;
-        case SIG_RANGE_IDX: v = p.sig_range_idx; break;
-        case FINGER_THRESHOLD: v = p.finger_threshold; break;
-        case AFE_MODE: v = p.afe_mode; break;
-        case OP_PT_IDX: v = p.op_pt_index; break;
-        case DEBUG_MASK: v = p.debug_mask; break;
-        default: r = AFE_HAL_EINVAL; break;
+        case SCAN_INTERVAL:
+            v = p.scan_interval;
+            break;
+        case REPORT_INTERVAL:
+            v = p.report_interval;
+            break;
+        case BURST_FREQ:
+            v = p.burst_freq;
+            break;
+        case PULSE_NUM:
+            v = p.pulse_num;
+            break;
+        case TX_VOLTAGE:
+            v = p.tx_voltage;
+            break;
+        case INT_TIME:
+            v = p.int_time;
+            break;
+        case INT_GAIN:
+            v = p.int_gain;
+            break;
+        case SCAN_MODE:
+            v = p.scan_mode;
+            break;
+        case SIG_RANGE_IDX:
+            v = p.sig_range_idx;
+            break;
+        case FINGER_THRESHOLD:
+            v = p.finger_threshold;
+            break;
+        case AFE_MODE:
+            v = p.afe_mode;
+            break;
+        case OP_PT_IDX:
+            v = p.op_pt_index;
+            break;
+        case DEBUG_MASK:
+            v = p.debug_mask;
+            break;
+        default:
+            r = AFE_HAL_EINVAL;
+            break;
     }
     if (r == AFE_HAL_OK) *value = static_cast<int>(v);
     afe_hal_unlock();
@@ -314,14 +399,17 @@ afe_hal_err afe_hal_get_param(afe_hal_param_id id, int* value) {
 
 afe_hal_err afe_hal_set_param_bscan(uint16_t num_op_pt, AfeHalOpPtIndexType* op_pt_list) {
     const afe_hal_state s = g_param.state;
-    if (g_param.afehal_mutex == nullptr || s < AFE_HAL_STATE_BEFINIT || s > AFE_HAL_STATE_KORD_TTW) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_set_param_list() failed, State = %u", afe_hal_state_u());
+    if (g_param.afehal_mutex == nullptr || s < AFE_HAL_STATE_BEFINIT ||
+        s > AFE_HAL_STATE_KORD_TTW) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_set_param_list() failed, State = %u",
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
     // The list holds ZRK_BSCAN_MAX_OP_PT entries.
     if (num_op_pt > ZRK_BSCAN_MAX_OP_PT || (num_op_pt != 0 && op_pt_list == nullptr)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_set_param_list() invalid list of %u entries",
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : [TouchAFE] afe_hal_set_param_list() invalid list of %u entries",
                   static_cast<unsigned>(num_op_pt));
         trace(__LINE__);
         return AFE_HAL_EINVAL;
@@ -340,7 +428,8 @@ afe_hal_err afe_hal_set_idle_ttw_debug_mask(uint16_t logmask) {
         return AFE_HAL_ESTATE;
     }
     if (chip->mcu.set_idle_ttw_logging_mask == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: chip doesn't support logging in Idle TTW modes", __func__);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: chip doesn't support logging in Idle TTW modes",
+                  __func__);
         return AFE_HAL_EOTHER;
     }
     CommandLock cl;
@@ -353,7 +442,8 @@ afe_hal_err afe_hal_set_idle_ttw_debug_mask(uint16_t logmask) {
 // so the values in force always match what the controller was told.
 afe_hal_err afe_hal_update_params(void) {
     if (g_param.afehal_mutex == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_update_params() failed, State = %u", afe_hal_state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_update_params() failed, State = %u",
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -361,13 +451,15 @@ afe_hal_err afe_hal_update_params(void) {
     const afe_hal_state s0 = g_param.state;
     if (s0 != AFE_HAL_STATE_NORMAL && s0 != AFE_HAL_STATE_STANDBY && s0 != AFE_HAL_STATE_KORD_TTW) {
         afe_hal_unlock();
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_update_params() failed, State = %u", afe_hal_state_u());
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_update_params() failed, State = %u",
+                  afe_hal_state_u());
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
     if (chip == nullptr || pAfeCtx == nullptr) {
         afe_hal_unlock();
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAfe] afe_hal_update_params() chip is uninitialized!");
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : [TouchAfe] afe_hal_update_params() chip is uninitialized!");
         return AFE_HAL_ESTATE;
     }
     zrk_param_s& cur = zrk_params;
@@ -386,7 +478,8 @@ afe_hal_err afe_hal_update_params(void) {
     // 1. Scan mode.
     if (cur.scan_mode != req.scan_mode) {
         const unsigned c = cur.scan_mode, r = req.scan_mode;
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [TouchAFE] %s: SCAN_MODE update: %u-->%u", __func__, c, r);
+        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [TouchAFE] %s: SCAN_MODE update: %u-->%u", __func__, c,
+                  r);
         afe_hal_err e = AFE_HAL_OK;
         if (c == AFE_HAL_SCAN_MODE_ACTIVE && r == AFE_HAL_SCAN_MODE_IDLE) {
             e = afe_hal_err_from_int(zrk_enter_idle_mode());
@@ -414,7 +507,8 @@ afe_hal_err afe_hal_update_params(void) {
         } else {
             // Idle and frequency search have no way into each other, and no
             // other mode is known to the controller.
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] Unsupported SCAN_MODE change requested %u-->%u", c, r);
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[HAL] : [TouchAFE] Unsupported SCAN_MODE change requested %u-->%u", c, r);
             trace(__LINE__);
             e = AFE_HAL_ESTATE;
         }
@@ -425,7 +519,8 @@ afe_hal_err afe_hal_update_params(void) {
                 req.scan_interval = req.report_interval = cur.scan_interval = cur.report_interval =
                     pAfeCtx->scan_interval;
         } else {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] SCAN_MODE change requested failed %u-->%u", c, r);
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] SCAN_MODE change requested failed %u-->%u",
+                      c, r);
             trace(__LINE__);
             req.scan_mode = cur.scan_mode;
         }
@@ -468,7 +563,8 @@ afe_hal_err afe_hal_update_params(void) {
         if (e == AFE_HAL_OK) {
             cur.afe_mode = req.afe_mode;
         } else {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_mode change requested failed %u-->%u", c, r);
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_mode change requested failed %u-->%u",
+                      c, r);
             trace(__LINE__);
             req.afe_mode = cur.afe_mode;
         }
@@ -477,14 +573,18 @@ afe_hal_err afe_hal_update_params(void) {
     // 3. Burst frequency.
     if (cur.burst_freq != req.burst_freq) {
         const unsigned c = cur.burst_freq, r = req.burst_freq;
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [TouchAFE] %s: BURST_FREQ update %u-->%u", __func__, c, r);
+        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [TouchAFE] %s: BURST_FREQ update %u-->%u", __func__, c,
+                  r);
         afe_hal_err e = AFE_HAL_OK;
-        if (cur.scan_mode == AFE_HAL_SCAN_MODE_ACTIVE || cur.scan_mode == AFE_HAL_SCAN_MODE_FREQ_SEARCH) {
+        if (cur.scan_mode == AFE_HAL_SCAN_MODE_ACTIVE ||
+            cur.scan_mode == AFE_HAL_SCAN_MODE_FREQ_SEARCH) {
             const uint16_t f1f2 = tsc_config.mc.f1f2 != 0 ? tsc_config.mc.f1f2 : 2;
             CommandLock cl;
-            e = call_slot("op_pt.set_mc_frequency", chip->op_pt.set_mc_frequency, req.burst_freq, f1f2);
+            e = call_slot("op_pt.set_mc_frequency", chip->op_pt.set_mc_frequency, req.burst_freq,
+                          f1f2);
         } else {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] Unsupported BURST_FREQ change requested %u-->%u", c, r);
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[HAL] : [TouchAFE] Unsupported BURST_FREQ change requested %u-->%u", c, r);
             trace(__LINE__);
             e = AFE_HAL_ESTATE;
         }
@@ -492,7 +592,8 @@ afe_hal_err afe_hal_update_params(void) {
         if (e == AFE_HAL_OK) {
             cur.burst_freq = req.burst_freq;
         } else {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] BURST_FREQ change requested failed %u-->%u", c, r);
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[HAL] : [TouchAFE] BURST_FREQ change requested failed %u-->%u", c, r);
             trace(__LINE__);
             req.burst_freq = cur.burst_freq;
         }
@@ -502,7 +603,8 @@ afe_hal_err afe_hal_update_params(void) {
     {
         const unsigned c = cur.op_pt_index, r = req.op_pt_index;
         if (c != r) {
-            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [TouchAFE] %s: OP_PT_IDX update: %u-->%u", __func__, c, r);
+            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [TouchAFE] %s: OP_PT_IDX update: %u-->%u", __func__,
+                      c, r);
             afe_hal_err e = AFE_HAL_OK;
             if (!op_pt_valid(req.op_pt_index)) {
                 e = AFE_HAL_EINVAL;
@@ -511,9 +613,12 @@ afe_hal_err afe_hal_update_params(void) {
                 e = call_slot("freq_search.scan", chip->freq_search.scan, static_cast<size_t>(r));
             } else if (cur.scan_mode == AFE_HAL_SCAN_MODE_ACTIVE) {
                 CommandLock cl;
-                e = call_slot("freq_search.hop", chip->freq_search.hop, static_cast<size_t>(r), &zrk_param_bscan_in);
+                e = call_slot("freq_search.hop", chip->freq_search.hop, static_cast<size_t>(r),
+                              &zrk_param_bscan_in);
             } else {
-                TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] Unsupported OP_PT_IDX change requested %u-->%u", c, r);
+                TOUCH_LOG(TOUCH_LOG_ERR,
+                          "[HAL] : [TouchAFE] Unsupported OP_PT_IDX change requested %u-->%u", c,
+                          r);
                 trace(__LINE__);
                 e = AFE_HAL_ESTATE;
             }
@@ -522,11 +627,13 @@ afe_hal_err afe_hal_update_params(void) {
                 cur.op_pt_index = req.op_pt_index;
                 result |= init_operating_point_params(req.op_pt_index, true, true);
             } else {
-                TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] OP_PT_IDX change requested failed %u-->%u", c, r);
+                TOUCH_LOG(TOUCH_LOG_ERR,
+                          "[HAL] : [TouchAFE] OP_PT_IDX change requested failed %u-->%u", c, r);
                 req.op_pt_index = cur.op_pt_index;
             }
         } else if (upd.op_pt_index != 0 || zrk_param_bscan_updated) {
-            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [TouchAFE] %s: OP_PT_IDX update no change: %u-->%u", __func__, c, r);
+            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [TouchAFE] %s: OP_PT_IDX update no change: %u-->%u",
+                      __func__, c, r);
             if (cur.scan_mode == AFE_HAL_SCAN_MODE_ACTIVE) {
                 afe_hal_err e;
                 {
@@ -535,10 +642,12 @@ afe_hal_err afe_hal_update_params(void) {
                                   &zrk_param_bscan_in);
                 }
                 result |= e;
-                if (e == AFE_HAL_OK) result |= init_operating_point_params(req.op_pt_index, true, true);
+                if (e == AFE_HAL_OK)
+                    result |= init_operating_point_params(req.op_pt_index, true, true);
             } else if (cur.scan_mode == AFE_HAL_SCAN_MODE_FREQ_SEARCH) {
                 CommandLock cl;
-                result |= call_slot("freq_search.scan", chip->freq_search.scan, static_cast<size_t>(r));
+                result |=
+                    call_slot("freq_search.scan", chip->freq_search.scan, static_cast<size_t>(r));
             }
         }
     }
@@ -560,14 +669,16 @@ afe_hal_err afe_hal_update_params(void) {
         } else {
             req.scan_interval = cur.scan_interval;
             req.report_interval = cur.report_interval;
-            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [TouchAFE]: REPORT_INTERVAL update failed, current value: %u",
+            TOUCH_LOG(TOUCH_LOG_MED,
+                      "[HAL] : [TouchAFE]: REPORT_INTERVAL update failed, current value: %u",
                       static_cast<unsigned>(cur.report_interval));
         }
     }
 
     // 6. Debug mask.
     if (upd.debug_mask != 0) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [TouchAFE] %s: DEBUG_MASK change requested 0x%08X-->0x%08X", __func__,
+        TOUCH_LOG(TOUCH_LOG_MED,
+                  "[HAL] : [TouchAFE] %s: DEBUG_MASK change requested 0x%08X-->0x%08X", __func__,
                   static_cast<unsigned>(cur.debug_mask), static_cast<unsigned>(req.debug_mask));
         MM_CriticalSection_Enter(pAfeCtx->mutex_data);
         pAfeCtx->image_mask = req.debug_mask;

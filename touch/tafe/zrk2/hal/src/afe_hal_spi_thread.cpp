@@ -10,7 +10,9 @@ namespace {
 
 constexpr uint8_t kTraceFile = 2;
 
-void trace(uint16_t code) { KytDebugTrace(KYT_AREA_AFE, kTraceFile, code); }
+void trace(uint16_t code) {
+    KytDebugTrace(KYT_AREA_AFE, kTraceFile, code);
+}
 
 std::atomic<afe_hal_spi_pass_fn> g_pass_override{nullptr};
 
@@ -20,7 +22,9 @@ extern "C" {
 
 sSpiReceiverThread m_SpiReceiverThread = {};
 
-afe_hal_spi_pass_fn afe_hal_set_spi_pass(afe_hal_spi_pass_fn fn) { return g_pass_override.exchange(fn); }
+afe_hal_spi_pass_fn afe_hal_set_spi_pass(afe_hal_spi_pass_fn fn) {
+    return g_pass_override.exchange(fn);
+}
 
 int afe_hal_spi_receiver_thread(void*) {
     sSpiReceiverThread& t = m_SpiReceiverThread;
@@ -61,8 +65,8 @@ int afe_hal_create_spi_thread(void) {
     t.bThreadPaused = false;
     strncpy(t.name, AFE_HAL_SPI_THREAD_NAME, sizeof(t.name) - 1);
     t.name[sizeof(t.name) - 1] = '\0';
-    if (MM_Thread_CreateEx(static_cast<int>(t.nPriority), 0, t.pfnStart, t.pvStartArg, t.nStackSize, t.name,
-                           &t.handle) != 0) {
+    if (MM_Thread_CreateEx(static_cast<int>(t.nPriority), 0, t.pfnStart, t.pvStartArg, t.nStackSize,
+                           t.name, &t.handle) != 0) {
         t.handle = nullptr;
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] MM_Thread_CreateEx failed");
         trace(__LINE__);

@@ -31,8 +31,12 @@ constexpr uint32_t kDcoPollUs = 1500;
 constexpr int kDdicReads = 10;
 constexpr unsigned kWaveWords = 32;
 
-int write(u16 addr, u16 v) { return chip->access.write_word(addr, v); }
-int read(u16 addr, u16* v) { return chip->access.chip.read(addr, v, 1); }
+int write(u16 addr, u16 v) {
+    return chip->access.write_word(addr, v);
+}
+int read(u16 addr, u16* v) {
+    return chip->access.chip.read(addr, v, 1);
+}
 
 }  // namespace
 
@@ -83,8 +87,8 @@ int zrk20h_dco_calibration(u16* output, u16 dco_value) {
 
 int zrk20h_get_freq_factors(u16 freq, u16* prange, u16* pndiv, u16* pmdiv) {
     if (dco.nmax == dco.nmin || dco.nmin == 0 || dco.nmax == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZK20H] DCO calibration failed! (%d, %d)", static_cast<int>(dco.nmax),
-                  static_cast<int>(dco.nmin));
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZK20H] DCO calibration failed! (%d, %d)",
+                  static_cast<int>(dco.nmax), static_cast<int>(dco.nmin));
         return -1;
     }
     if (freq < 125 || freq > 4000) {
@@ -122,17 +126,21 @@ int zrk20h_get_freq_factors(u16 freq, u16* prange, u16* pndiv, u16* pmdiv) {
 int zrk20h_init_off_wav_mem(const u16* wave, i16 OFFDAC1_Phase, i16 OFFDAC1_Amp, i16 OFFDAC2_Phase,
                             i16 OFFDAC2_Amp) {
     if (OFFDAC1_Phase < -32 || OFFDAC1_Phase > 32) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Offset DAC1 phase out of range, phase of %d", static_cast<int>(OFFDAC1_Phase));
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Offset DAC1 phase out of range, phase of %d",
+                  static_cast<int>(OFFDAC1_Phase));
         return -1;
     }
     if (OFFDAC2_Phase < -32 || OFFDAC2_Phase > 32) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Offset DAC2 phase out of range, phase of %d", static_cast<int>(OFFDAC2_Phase));
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Offset DAC2 phase out of range, phase of %d",
+                  static_cast<int>(OFFDAC2_Phase));
         return -2;
     }
     if (wave == nullptr) return -1;
     for (unsigned i = 0; i < kWaveWords; ++i) OFFSET_RAM[i] = 0;
-    const unsigned s1 = static_cast<unsigned>(OFFDAC1_Phase < 0 ? OFFDAC1_Phase + 32 : OFFDAC1_Phase);
-    const unsigned s2 = static_cast<unsigned>(OFFDAC2_Phase < 0 ? OFFDAC2_Phase + 32 : OFFDAC2_Phase);
+    const unsigned s1 =
+        static_cast<unsigned>(OFFDAC1_Phase < 0 ? OFFDAC1_Phase + 32 : OFFDAC1_Phase);
+    const unsigned s2 =
+        static_cast<unsigned>(OFFDAC2_Phase < 0 ? OFFDAC2_Phase + 32 : OFFDAC2_Phase);
     for (unsigned i = 0; i < kWaveWords; ++i) {
         const u16 w = wave[i];
         unsigned j1 = s1 + i;
@@ -141,10 +149,12 @@ int zrk20h_init_off_wav_mem(const u16* wave, i16 OFFDAC1_Phase, i16 OFFDAC1_Amp,
         if (j2 > 31) j2 -= 32;
         // DAC 1 sample kept to its byte: an amplitude outside 0..256 must not
         // spill into the DAC 2 sample.
-        const uint32_t v1 = static_cast<uint32_t>(32768 + ((w & 0xFF) - 128) * static_cast<int32_t>(OFFDAC1_Amp));
+        const uint32_t v1 =
+            static_cast<uint32_t>(32768 + ((w & 0xFF) - 128) * static_cast<int32_t>(OFFDAC1_Amp));
         const u16 lo = static_cast<u16>((v1 >> 8) & 0xFF);
         OFFSET_RAM[j1] = static_cast<i16>(static_cast<u16>(OFFSET_RAM[j1]) | lo);
-        const uint32_t v2 = static_cast<uint32_t>(32768 + ((w >> 8) - 128) * static_cast<int32_t>(OFFDAC2_Amp));
+        const uint32_t v2 =
+            static_cast<uint32_t>(32768 + ((w >> 8) - 128) * static_cast<int32_t>(OFFDAC2_Amp));
         const u16 hi = static_cast<u16>(v2 & 0xFF00);
         OFFSET_RAM[j2] = static_cast<i16>((static_cast<u16>(OFFSET_RAM[j2]) & 0x00FF) | hi);
     }
@@ -154,8 +164,9 @@ int zrk20h_init_off_wav_mem(const u16* wave, i16 OFFDAC1_Phase, i16 OFFDAC1_Amp,
 int zrk20h_ConfigParamsToKord(void) {
     const auto& cfg = chip->config;
     const sensor_button_s& b = sensor_config.button;
-    const u16 buttonmode = static_cast<u16>((b.self_cap_based & 1) | ((b.dedicated_rx & 1) << 1) |
-                                            ((b.dedicated_tx & 1) << 2) | ((b.tx_count_of_data & 7) << 3));
+    const u16 buttonmode =
+        static_cast<u16>((b.self_cap_based & 1) | ((b.dedicated_rx & 1) << 1) |
+                         ((b.dedicated_tx & 1) << 2) | ((b.tx_count_of_data & 7) << 3));
     const struct {
         u16 addr;
         u16 value;
@@ -188,15 +199,18 @@ int zrk20h_ConfigParamsToKord(void) {
 int zrk20h_load_firmware(u16* fwimage, u16 image_size) {
     // Only whole images are written: the loader reads 8,192 words.
     if (fwimage == nullptr || image_size < ZRK20H_KORD_IMAGE_WORDS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] failed to add message (%d)! Ignoring for now!", -1);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] failed to add message (%d)! Ignoring for now!",
+                  -1);
         return 1;
     }
     chip->hal_info.fw_version = fwimage[ZRK20H_KORD_IMAGE_WORDS - 1];
     for (unsigned k = 0; k < ZRK20H_KORD_IMAGE_WORDS / ZRK20H_KORD_CHUNK_WORDS; ++k) {
-        const int r = chip->access.chip.write(static_cast<u16>(ZRK20H_MEM_KORD_IRAM + 0x400u * k),
-                                              fwimage + ZRK20H_KORD_CHUNK_WORDS * k, ZRK20H_KORD_CHUNK_WORDS);
+        const int r =
+            chip->access.chip.write(static_cast<u16>(ZRK20H_MEM_KORD_IRAM + 0x400u * k),
+                                    fwimage + ZRK20H_KORD_CHUNK_WORDS * k, ZRK20H_KORD_CHUNK_WORDS);
         if (r != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] failed to add message (%d)! Ignoring for now!", r);
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[HAL] : [ZRK20X] failed to add message (%d)! Ignoring for now!", r);
             return 1;
         }
     }

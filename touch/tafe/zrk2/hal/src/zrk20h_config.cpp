@@ -31,7 +31,9 @@ constexpr u16 kStatusReset = 0x8000;
 constexpr uint32_t kResetLowUs = 20;
 constexpr uint32_t kResetSettleUs = 20000;
 
-u16 mul16(unsigned a, unsigned b) { return static_cast<u16>((a * b) & 0xFFFF); }
+u16 mul16(unsigned a, unsigned b) {
+    return static_cast<u16>((a * b) & 0xFFFF);
+}
 
 // The channel map must place the R sense lines on sensor columns 0..R-1,
 // each once: anything else would scatter or drop columns of the frame.
@@ -47,7 +49,8 @@ bool check_rx_map(const u8* map, unsigned n) {
             TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Channel map value greater than max RX channels");
             ok = false;
         } else if (seen[v]) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Repeated channel map value found, item %d", static_cast<int>(i));
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Repeated channel map value found, item %d",
+                      static_cast<int>(i));
             ok = false;
         } else {
             seen[v] = true;
@@ -134,8 +137,8 @@ int chip_read_analog_word(u16 reg, u16* value) {
 }
 
 int chip_access_sequence(void) {
-    static const u16 seq[ZRK_ACS_UNLOCK_WORDS] = {ZRK_ACS_UNLOCK_WORD0, ZRK_ACS_UNLOCK_WORD1, ZRK_ACS_UNLOCK_WORD2,
-                                                  ZRK_ACS_UNLOCK_WORD3};
+    static const u16 seq[ZRK_ACS_UNLOCK_WORDS] = {ZRK_ACS_UNLOCK_WORD0, ZRK_ACS_UNLOCK_WORD1,
+                                                  ZRK_ACS_UNLOCK_WORD2, ZRK_ACS_UNLOCK_WORD3};
     int r = 0;
     for (u16 w : seq) r |= chip->access.write_word(ZRK20H_REG_UNLOCK, w);
     return r;
@@ -245,17 +248,22 @@ void zrk20h_update_inuse_param(u16 scan_mode) {
     cfg.inusescanmode = scan_mode;
 }
 
-u16 zrk20h_get_inuse_scan_mode(void) { return zrk20h.config.inusescanmode; }
+u16 zrk20h_get_inuse_scan_mode(void) {
+    return zrk20h.config.inusescanmode;
+}
 
 void zrk20h_init_drivechannel_stub(u8*, u16*, channel_config_t*) {}
 
 void zrk20h_init_sensechannel(u8* col_array, u16* ycfg, channel_config_t*) {
     if (col_array == nullptr || ycfg == nullptr) return;
     for (unsigned i = 0; i < kRxLines; ++i)
-        if (col_array[i] != kNoLine) ycfg[i / 16] = static_cast<u16>(ycfg[i / 16] | (1u << (i % 16)));
+        if (col_array[i] != kNoLine)
+            ycfg[i / 16] = static_cast<u16>(ycfg[i / 16] | (1u << (i % 16)));
 }
 
-int zrk20h_idle_setup_stub(i16*, size_t, u16) { return 0; }
+int zrk20h_idle_setup_stub(i16*, size_t, u16) {
+    return 0;
+}
 
 int zrk20h_configure_scan(void) {
     auto& cfg = zrk20h.config;
@@ -268,9 +276,11 @@ int zrk20h_configure_scan(void) {
     }
 
     for (unsigned i = 0; i < kProdRowLimit; ++i)
-        if (info.tx_mapping[i] < kProdRowLimit) production_row_map[info.tx_mapping[i]] = static_cast<u8>(i);
+        if (info.tx_mapping[i] < kProdRowLimit)
+            production_row_map[info.tx_mapping[i]] = static_cast<u8>(i);
     for (unsigned j = 0; j < kProdColLimit; ++j)
-        if (info.rx_mapping[j] < kProdColLimit) production_col_map[info.rx_mapping[j]] = static_cast<u8>(j);
+        if (info.rx_mapping[j] < kProdColLimit)
+            production_col_map[info.rx_mapping[j]] = static_cast<u8>(j);
 
     cfg.display2d.tx_count = static_cast<u16>(t);
     cfg.display2d.rx_count = static_cast<u16>(r);
@@ -296,8 +306,9 @@ int zrk20h_configure_scan(void) {
     }
     // Buttons and their dedicated lines must still fit the chip, and the raw
     // frame one read of the transfer buffer.
-    const uint32_t raw_words = (uint32_t{cfg.total.tx_count} + info.bscan_pulses + info.selfcap_rx_pulses) *
-                               uint32_t{cfg.total.rx_count};
+    const uint32_t raw_words =
+        (uint32_t{cfg.total.tx_count} + info.bscan_pulses + info.selfcap_rx_pulses) *
+        uint32_t{cfg.total.rx_count};
     if (cfg.total.rx_count > kRxLines || cfg.total.tx_count > zrk20h.limits.tx_max_count ||
         raw_words > ZRK_CHIP_MAX_READ_WORDS) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : invalid sensor scan configuration!");
@@ -311,7 +322,8 @@ int zrk20h_configure_scan(void) {
         for (u8 c : b.rx_mapping)
             if (c != kNoLine) button_map[c] = c;
     zrk20h.init.init_sense_channel(button_map, cfg.button.ycfg, &channel_config);
-    zrk20h.init.init_sense_channel(sensor_config.info.rx_mapping, cfg.display2d.ycfg, &channel_config);
+    zrk20h.init.init_sense_channel(sensor_config.info.rx_mapping, cfg.display2d.ycfg,
+                                   &channel_config);
     for (unsigned k = 0; k < 2; ++k)
         cfg.total.ycfg[k] = static_cast<u16>(cfg.display2d.ycfg[k] | cfg.button.ycfg[k]);
 
@@ -337,7 +349,8 @@ int zrk20h_configure_scan(void) {
         zrk_update_scan_param(cls);
 
     const unsigned inuse_r = cfg.inusecfg.rx_count;
-    frame_data_size = static_cast<u16>(cfg.inusecfg.tx_count * inuse_r + (info.bscan_pulses + info.selfcap_rx_pulses) * inuse_r);
+    frame_data_size = static_cast<u16>(cfg.inusecfg.tx_count * inuse_r +
+                                       (info.bscan_pulses + info.selfcap_rx_pulses) * inuse_r);
     TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] Config loaded");
     return 0;
 }

@@ -103,8 +103,8 @@ void zrk20h_deinterleave(i16* buf_out, i16* buf_in) {
 
     // Drive line maps.
     u16* ctm = cfg.combined_tx_mapping;
-    const unsigned txmax = zrk20h.limits.tx_max_count < kMaxTxMap ? zrk20h.limits.tx_max_count
-                                                                  : kMaxTxMap;
+    const unsigned txmax =
+        zrk20h.limits.tx_max_count < kMaxTxMap ? zrk20h.limits.tx_max_count : kMaxTxMap;
     for (unsigned t = 0; t < txmax; ++t) ctm[t] = ZRK_MAP_UNUSED;
     for (unsigned i = 0; i < SENSOR_MAX_BUTTONS; ++i) cfg.button_tx_index[i] = kNone;
     for (unsigned t = 0; t < txmax; ++t) {
@@ -113,8 +113,8 @@ void zrk20h_deinterleave(i16* buf_out, i16* buf_in) {
         ctm[t] = ctm[t] == ZRK_MAP_UNUSED ? static_cast<u16>(E_2D_CH | r)
                                           : static_cast<u16>(ctm[t] | E_2D_CH | r);
     }
-    const unsigned nbtx = cfg.button.tx_count < SENSOR_MAX_BUTTONS ? cfg.button.tx_count
-                                                                   : SENSOR_MAX_BUTTONS;
+    const unsigned nbtx =
+        cfg.button.tx_count < SENSOR_MAX_BUTTONS ? cfg.button.tx_count : SENSOR_MAX_BUTTONS;
     if (present || tuning) {
         for (unsigned i = 0; i < nbtx; ++i) {
             const unsigned t = btn.tx_mapping[i];
@@ -151,7 +151,8 @@ void zrk20h_deinterleave(i16* buf_out, i16* buf_in) {
     const unsigned nr = cfg.inusecfg.rx_count;
     if (nr == 0) return;
     const unsigned nb = cfg.inuserawframe.bscan_data != 0 ? cfg.inuserawframe.bscan_data / nr : 0;
-    const unsigned ns = cfg.inuserawframe.scap_rx_data != 0 ? cfg.inuserawframe.scap_rx_data / nr : 0;
+    const unsigned ns =
+        cfg.inuserawframe.scap_rx_data != 0 ? cfg.inuserawframe.scap_rx_data / nr : 0;
     const unsigned tx = cfg.inusecfg.tx_count;
     unsigned rows = tx + nb + ns;
     // Never past the raw frame buffer.

@@ -25,9 +25,13 @@ namespace {
 constexpr u16 kScanGain = 15;
 constexpr size_t kRx = 32;
 
-u16 f1f2() { return tsc_config.mc.f1f2 != 0 ? tsc_config.mc.f1f2 : 2; }
+u16 f1f2() {
+    return tsc_config.mc.f1f2 != 0 ? tsc_config.mc.f1f2 : 2;
+}
 
-u16 clamp16(u32 v) { return static_cast<u16>(v > 0xFFFF ? 0xFFFF : v); }
+u16 clamp16(u32 v) {
+    return static_cast<u16>(v > 0xFFFF ? 0xFFFF : v);
+}
 
 u16 active_interval(u16 fallback) {
     const u16 rate = chip->scan.active_scan_rate;
@@ -51,10 +55,12 @@ struct DumpFile {
     u16 first;
 };
 constexpr DumpFile kDumpFiles[ZRK20H_REG_DUMP_FILES] = {
-    {DumpFile::kDirect, 64, 0x6000}, {DumpFile::kDirect, 64, 0x6080}, {DumpFile::kDirect, 8, 0x60E0},
-    {DumpFile::kAnalog, 32, 0x0004}, {DumpFile::kAnalog, 32, 0x0044}, {DumpFile::kAnalog, 32, 0x0084},
-    {DumpFile::kAnalog, 32, 0x00C4}, {DumpFile::kAnalog, 2, 0x002C},  {DumpFile::kAnalog, 4, 0x0034},
-    {DumpFile::kAnalog, 2, 0x0038},  {DumpFile::kAnalog, 2, 0x003C},  {DumpFile::kWave, 128, 0x2000},
+    {DumpFile::kDirect, 64, 0x6000}, {DumpFile::kDirect, 64, 0x6080},
+    {DumpFile::kDirect, 8, 0x60E0},  {DumpFile::kAnalog, 32, 0x0004},
+    {DumpFile::kAnalog, 32, 0x0044}, {DumpFile::kAnalog, 32, 0x0084},
+    {DumpFile::kAnalog, 32, 0x00C4}, {DumpFile::kAnalog, 2, 0x002C},
+    {DumpFile::kAnalog, 4, 0x0034},  {DumpFile::kAnalog, 2, 0x0038},
+    {DumpFile::kAnalog, 2, 0x003C},  {DumpFile::kWave, 128, 0x2000},
 };
 constexpr u16 kWaveReadWords = 32;
 
@@ -129,7 +135,8 @@ int zrk20h_frequency_scan_complete(int index, zrk_param_bscan*) {
     const bool in_range = index >= 0 && index < op_modes_count && index < TSC_MAX_OP_MODES;
     int p = index;
     if (!in_range) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] %s op_mode %d is not in range, choosing prev_freq %d",
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : [ZRK20H] %s op_mode %d is not in range, choosing prev_freq %d",
                   "zrk20h_frequency_scan_complete", index, static_cast<int>(Prev_freq_Index));
         p = Prev_freq_Index;
         // The point in force before the search; never an index outside the table.
@@ -141,8 +148,8 @@ int zrk20h_frequency_scan_complete(int index, zrk_param_bscan*) {
     op_mode = &tsc_config.op_modes[p];
     Curr_ScanFreq = op_mode->mc.frequency;
     zrk_update_scan_param(zrk_find_active_operating_class(static_cast<size_t>(p)));
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] Old freq = %d, Current freq = %d", static_cast<int>(Old_ScanFrequency),
-              static_cast<int>(Curr_ScanFreq));
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] Old freq = %d, Current freq = %d",
+              static_cast<int>(Old_ScanFrequency), static_cast<int>(Curr_ScanFreq));
 
     chip->config.update_inuse_param(ZRK_NORMAL_SCAN);
     int r = chip->op_pt.set(op_mode, true);
@@ -204,10 +211,17 @@ int zrk20h_frequency_hop(size_t index, zrk_param_bscan*) {
 zrk_inspection_item* zrk20h_inspection_select(u16 test_id) {
     const zrk_inspection_item* item = nullptr;
     switch (test_id) {
-        case 1: item = &noise_scan; break;
-        case 2: item = &sensor_tuning; break;
-        case 3: item = &production_test; break;
-        default: break;
+        case 1:
+            item = &noise_scan;
+            break;
+        case 2:
+            item = &sensor_tuning;
+            break;
+        case 3:
+            item = &production_test;
+            break;
+        default:
+            break;
     }
     return const_cast<zrk_inspection_item*>(item);
 }
@@ -233,13 +247,15 @@ int zrk20h_reg_dump(u16* buffer) {
                 break;
             case DumpFile::kWave:
                 for (u16 i = 0; i < f.count; i = static_cast<u16>(i + kWaveReadWords))
-                    (void)chip->access.chip.read(static_cast<u16>(f.first + i), out + i, kWaveReadWords);
+                    (void)chip->access.chip.read(static_cast<u16>(f.first + i), out + i,
+                                                 kWaveReadWords);
                 break;
         }
         pos += f.count;
         values = static_cast<u16>(values + f.count);
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s Total register size %d", "zrk20h_reg_dump", static_cast<int>(values));
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s Total register size %d", "zrk20h_reg_dump",
+              static_cast<int>(values));
     buffer[0] = ZRK20H_REG_DUMP_FILES;
     return 0;
 }

@@ -21,8 +21,12 @@ constexpr u16 kSysCtlAfterCal = 0x0600;
 constexpr u16 kAllRxDefault = 0x03FF;
 constexpr u16 kStartFreq = 4000;
 
-int write(u16 addr, u16 v) { return chip->access.write_word(addr, v); }
-int read(u16 addr, u16* v) { return chip->access.chip.read(addr, v, 1); }
+int write(u16 addr, u16 v) {
+    return chip->access.write_word(addr, v);
+}
+int read(u16 addr, u16* v) {
+    return chip->access.chip.read(addr, v, 1);
+}
 
 // Common-mode and swing codes of the analog front end; out-of-range settings
 // are forced to the nearest end.
@@ -49,9 +53,10 @@ int set_voltages() {
     const u16 cm = vcm_code(tsc_config.mc.vcm, &forced);
     const u16 mc_swing = swing_code(tsc_config.mc.swing, &forced);
     const u16 sc_swing = swing_code(tsc_config.sc.swing, &forced);
-    if (forced) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] invalid voltage settings! forcing default");
-    int r = chip->access.write_analog_word(ZRK20H_ANA_RXBUF,
-                                           static_cast<u16>(mc_swing | (cm << 2) | (sc_swing << 11)));
+    if (forced)
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] invalid voltage settings! forcing default");
+    int r = chip->access.write_analog_word(
+        ZRK20H_ANA_RXBUF, static_cast<u16>(mc_swing | (cm << 2) | (sc_swing << 11)));
     r |= chip->access.write_analog_word(ZRK20H_ANA_OFFDRV, static_cast<u16>(cm << 14));
     r |= chip->access.write_analog_word(ZRK20H_ANA_ALL_RX, kAllRxDefault);
     if (r != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] failed to set voltage");
@@ -94,7 +99,8 @@ int calibrate_receivers() {
 // Read-modify-write of one analog register; its status does not count.
 void set_analog_bits(u16 reg, u16 bits) {
     u16 v = 0;
-    if (chip->access.read_analog_word(reg, &v) == 0) (void)chip->access.write_analog_word(reg, static_cast<u16>(v | bits));
+    if (chip->access.read_analog_word(reg, &v) == 0)
+        (void)chip->access.write_analog_word(reg, static_cast<u16>(v | bits));
 }
 
 int start_mutual_scan() {
@@ -104,14 +110,15 @@ int start_mutual_scan() {
     u16 buffers[3] = {ZRK20H_MEM_FRAME_A, ZRK20H_MEM_FRAME_B, ZRK20H_MEM_BASELINE};
     s |= chip->access.chip.write(ZRK20H_REG_BUFFER_A, buffers, 3);
     s |= write(ZRK20H_REG_MC_SETUP,
-               static_cast<u16>((tsc_config.mc.cdc & 0xFFu) | ((sensor_config.info.scan_delay & 0x1Fu) << 8)));
+               static_cast<u16>((tsc_config.mc.cdc & 0xFFu) |
+                                ((sensor_config.info.scan_delay & 0x1Fu) << 8)));
     set_analog_bits(ZRK20H_ANA_MC_SETUP, 0x0800);
     set_analog_bits(ZRK20H_ANA_SC_COARSE, 0x0400);
 
     Curr_ScanFreq = op_mode->mc.frequency;
     s |= chip->op_pt.set(op_mode, true);
     s |= write(ZRK20H_REG_BSHIFT, static_cast<u16>(((tsc_config.sc.idle.bshift & 7u) << 3) |
-                                                    ((tsc_config.mc.idle.bshift & 7u) << 6)));
+                                                   ((tsc_config.mc.idle.bshift & 7u) << 6)));
     if (tsc_config.mc.idle.thd_det != 0)
         s |= write(ZRK20H_REG_THD_DET, static_cast<u16>(tsc_config.mc.idle.thd_det & 0x3C00u));
     s |= write(ZRK20H_REG_MC_IDLE_PTHD, static_cast<u16>(op_mode->mc.idle.pthd));
@@ -286,7 +293,8 @@ int zrk20h_sanitize_scan_mode(void) {
         chip->access.chip.enable_irq();
         return 0;
     }
-    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] unable to stop scan [%u]", static_cast<unsigned>(line));
+    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] unable to stop scan [%u]",
+              static_cast<unsigned>(line));
     chip->access.chip.enable_irq();
     return r | s;
 }
@@ -311,23 +319,36 @@ int zrk20h_set_scan_mode(zrk20x_scan_mode mode, bool) {
 void zrk20h_update_chip_state(zrk20x_chip_states state, u16 value) {
     if (pAfeCtx == nullptr) return;
     switch (state) {
-        case ZRK20X_IDLE: pAfeCtx->Kord_idle = value; break;
-        case ZRK20X_TTW: pAfeCtx->Kord_TTW = value; break;
-        case ZRK20X_MCU: pAfeCtx->Kord_state = value; break;
-        default: break;
+        case ZRK20X_IDLE:
+            pAfeCtx->Kord_idle = value;
+            break;
+        case ZRK20X_TTW:
+            pAfeCtx->Kord_TTW = value;
+            break;
+        case ZRK20X_MCU:
+            pAfeCtx->Kord_state = value;
+            break;
+        default:
+            break;
     }
 }
 
 u16 zrk20h_get_chip_state(zrk20x_chip_states state) {
     if (pAfeCtx == nullptr) return 0;
     switch (state) {
-        case ZRK20X_IDLE: return pAfeCtx->Kord_idle;
-        case ZRK20X_TTW: return pAfeCtx->Kord_TTW;
-        case ZRK20X_MCU: return pAfeCtx->Kord_state;
-        default: return 0;
+        case ZRK20X_IDLE:
+            return pAfeCtx->Kord_idle;
+        case ZRK20X_TTW:
+            return pAfeCtx->Kord_TTW;
+        case ZRK20X_MCU:
+            return pAfeCtx->Kord_state;
+        default:
+            return 0;
     }
 }
 
-e_self_cap_scan_mode zrk20h_get_self_cap_scan_mode(void) { return E_SELF_CAP_1D_COL_NODRIVE; }
+e_self_cap_scan_mode zrk20h_get_self_cap_scan_mode(void) {
+    return E_SELF_CAP_1D_COL_NODRIVE;
+}
 
 }  // extern "C"

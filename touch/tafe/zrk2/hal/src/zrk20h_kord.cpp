@@ -24,11 +24,17 @@ constexpr u16 kBaselineMaxWords = ZRK_FRAME_SIZE_BYTES / 2;
 constexpr u16 kButtonIdlePthd = 0x0B77;
 constexpr u16 kButtonIdleNthd = 0x0B78;
 
-int write(u16 addr, u16 v) { return chip->access.write_word(addr, v); }
+int write(u16 addr, u16 v) {
+    return chip->access.write_word(addr, v);
+}
 
-int send(u16 command) { return chip->mcu.send_command(command, false); }
+int send(u16 command) {
+    return chip->mcu.send_command(command, false);
+}
 
-void set_state(zrk20x_chip_states s, u16 v) { chip->scan.update_state(s, v); }
+void set_state(zrk20x_chip_states s, u16 v) {
+    chip->scan.update_state(s, v);
+}
 
 bool multi_image() {
     zrk_fw_lock();
@@ -48,7 +54,9 @@ int deactivate_for_load() {
     int r = send(ZRK20H_KORD_CMD_DEACTIVATE);
     chip->access.chip.delay(ZRK20H_KORD_DEACTIVATE_WAIT_US);
     r |= chip->mcu.check_deactivation();
-    if (r != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s Failed to deactivate MCU", "zrk20h_check_and_load_firmware");
+    if (r != 0)
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s Failed to deactivate MCU",
+                  "zrk20h_check_and_load_firmware");
     return r;
 }
 
@@ -66,7 +74,8 @@ int write_baseline(i16* baseline) {
         u16 words = chip->config.inuserawframe.frame_data;
         if (words > kBaselineMaxWords) words = kBaselineMaxWords;
         for (u16 done = 0; done < words;) {
-            const u16 n = static_cast<u16>(words - done < kBaselineChunkWords ? words - done : kBaselineChunkWords);
+            const u16 n = static_cast<u16>(
+                words - done < kBaselineChunkWords ? words - done : kBaselineChunkWords);
             r |= chip->access.chip.write(static_cast<u16>(ZRK20H_MEM_BASELINE + done),
                                          reinterpret_cast<u16*>(baseline + done), n);
             done = static_cast<u16>(done + n);
@@ -115,22 +124,39 @@ int load_active_image() {
 
 extern "C" {
 
-int zrk20h_GetCoOrds(void) { return 0; }
+int zrk20h_GetCoOrds(void) {
+    return 0;
+}
 
-int zrk20h_mcu_send_command(u16 command, bool) { return write(ZRK20H_REG_MCU_COMMAND, command); }
+int zrk20h_mcu_send_command(u16 command, bool) {
+    return write(ZRK20H_REG_MCU_COMMAND, command);
+}
 
-int zrk20h_ttw_continue(void) { return write(ZRK20H_REG_MCU_COMMAND, ZRK20H_KORD_CMD_TTW_CONTINUE); }
+int zrk20h_ttw_continue(void) {
+    return write(ZRK20H_REG_MCU_COMMAND, ZRK20H_KORD_CMD_TTW_CONTINUE);
+}
 
-int zrk20h_update_mcu_param(zrk20x_mcu_params, u16) { return 0; }
+int zrk20h_update_mcu_param(zrk20x_mcu_params, u16) {
+    return 0;
+}
 
 int zrk20h_parse_kordstat(u16* type, u16 word) {
     if (type == nullptr) return -1;
     switch (word) {
-        case ZRK20H_KORD_STAT_DOUBLE_TAP: *type = 32; return 0;
-        case ZRK20H_KORD_STAT_GESTURE: *type = 64; return 0;
-        case ZRK20H_KORD_STAT_IDLE_EXIT: *type = 256; return 0;
-        case ZRK20H_KORD_STAT_EARLY_WAKE: *type = 512; return 0;
-        default: return -1;
+        case ZRK20H_KORD_STAT_DOUBLE_TAP:
+            *type = 32;
+            return 0;
+        case ZRK20H_KORD_STAT_GESTURE:
+            *type = 64;
+            return 0;
+        case ZRK20H_KORD_STAT_IDLE_EXIT:
+            *type = 256;
+            return 0;
+        case ZRK20H_KORD_STAT_EARLY_WAKE:
+            *type = 512;
+            return 0;
+        default:
+            return -1;
     }
 }
 
@@ -140,7 +166,8 @@ int zrk20h_check_kord_deactivated(void) {
         u16 cpuctrl = 0xFFFF;  // an unread value is not a stop
         const int s = chip->access.chip.read(ZRK20H_REG_CPUCTRL, &cpuctrl, 1);
         r |= s;
-        if (r != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [Finish Gesture] SPI read CPUCTRL register failed");
+        if (r != 0)
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [Finish Gesture] SPI read CPUCTRL register failed");
         TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: cpuctrl = 0x%04X", "zrk20h_check_kord_deactivated",
                   static_cast<unsigned>(cpuctrl));
         if (s == 0 && cpuctrl == 0) return r;
@@ -154,10 +181,12 @@ int zrk20h_check_and_load_firmware(afe_hal_fw_mode mode, bool init, u16) {
     bool already = false;
     // The loader records the image's mode flags only after a whole load,
     // so a failed load is tried again on the next mode change.
-    const int r = zrk_fw_check_and_load(mode, ZRK20H_KORD_IMAGE_WORDS, init ? nullptr : deactivate_for_load,
-                                        zrk20h_load_firmware, &already);
+    const int r =
+        zrk_fw_check_and_load(mode, ZRK20H_KORD_IMAGE_WORDS, init ? nullptr : deactivate_for_load,
+                              zrk20h_load_firmware, &already);
     if (already) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s The right FW has already been loaded", "zrk20h_check_and_load_firmware");
+        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s The right FW has already been loaded",
+                  "zrk20h_check_and_load_firmware");
         return 0;
     }
     return r;
@@ -169,7 +198,8 @@ int zrk20h_initialize_mcu(void) {
         r = load_active_image();
     } else {
         // Without a downloaded image there is nothing to write.
-        r = zrk_fw_check_and_load(ACTIVE_FW, ZRK20H_KORD_IMAGE_WORDS, nullptr, zrk20h_load_firmware, nullptr);
+        r = zrk_fw_check_and_load(ACTIVE_FW, ZRK20H_KORD_IMAGE_WORDS, nullptr, zrk20h_load_firmware,
+                                  nullptr);
     }
     if (r != 0) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Kord firmware download failed");
@@ -187,7 +217,8 @@ int zrk20h_initialize_mcu(void) {
 int zrk20h_idle_selfcap_Kord(i16* baseline) {
     TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : zrk20h_idle_selfcap_Kord E");
     if (chip->scan.get_state(ZRK20X_TTW) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s Invalid state transition from TTW to idle!", "zrk20h_idle_selfcap_Kord");
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s Invalid state transition from TTW to idle!",
+                  "zrk20h_idle_selfcap_Kord");
         return -1;
     }
     if (op_mode == nullptr) return -1;
@@ -221,11 +252,12 @@ int zrk20h_idle_selfcap_Kord(i16* baseline) {
     r |= write_baseline(baseline);
 
     r |= write(ZRK20H_REG_BSHIFT, static_cast<u16>(((tsc_config.sc.idle.bshift & 7u) << 3) |
-                                                    ((tsc_config.mc.idle.bshift & 7u) << 6)));
+                                                   ((tsc_config.mc.idle.bshift & 7u) << 6)));
     r |= write(ZRK20H_REG_THD_DET, detect);
 
     const u16 rate = idle_frame_rate();
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] :  %s Idle frame rate %d ", "zrk20h_idle_selfcap_Kord", static_cast<int>(rate));
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] :  %s Idle frame rate %d ", "zrk20h_idle_selfcap_Kord",
+              static_cast<int>(rate));
     uint32_t period = uint32_t{tsc_config.sc.idle.bpriod} * rate / 1000u;
     if (period > kMaxBaselinePeriod) period = kMaxBaselinePeriod;
     r |= write(ZRK20H_REG_BASELINE_PERIOD, static_cast<u16>(period));
@@ -239,7 +271,8 @@ int zrk20h_idle_selfcap_Kord(i16* baseline) {
     if (multi) {
         const int fw = zrk20h_check_and_load_firmware(IDLE_FW, false, ZRK20H_KORD_FLAG_IDLE);
         if (fw != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] idle firmware load failed (%d), host scanning kept", fw);
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[HAL] : [ZRK20H] idle firmware load failed (%d), host scanning kept", fw);
             restore_host_scanning();
             return -1;
         }
@@ -282,7 +315,8 @@ int zrk20h_EnterTTWKord(void) {
     int r = chip->access.chip.disable_irq();
     const bool multi = multi_image();
     if (chip->scan.get_state(ZRK20X_IDLE) == 1) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Enter TTW after entering active idle, and dont call zrk20x_suspend");
+        TOUCH_LOG(TOUCH_LOG_MED,
+                  "[HAL] : Enter TTW after entering active idle, and dont call zrk20x_suspend");
         r |= send(ZRK20H_KORD_CMD_DEACTIVATE);
         chip->access.chip.delay(ZRK20H_KORD_DEACTIVATE_WAIT_US);
         r |= chip->mcu.check_deactivation();

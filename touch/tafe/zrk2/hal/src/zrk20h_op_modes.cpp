@@ -13,7 +13,9 @@ constexpr unsigned kRx = 32;
 constexpr uint32_t kCorStepNumerator = 0x1F0000;
 constexpr u16 kDdicOpMode = 0xF840;
 
-int write(u16 addr, u16 v) { return chip->access.write_word(addr, v); }
+int write(u16 addr, u16 v) {
+    return chip->access.write_word(addr, v);
+}
 
 // Cycle count register and its correlation step; a count of 0 has no step.
 int write_cycle(u16 cycle_reg, u16 step_reg, u8 n) {
@@ -28,7 +30,8 @@ int write_cycle(u16 cycle_reg, u16 step_reg, u8 n) {
 }
 
 // Builds one offset-waveform block pair from a template and writes it.
-int write_offset_waveform(const u16* wave, const i16* phases, const i16* amplitudes, u16 addr1, u16 addr2) {
+int write_offset_waveform(const u16* wave, const i16* phases, const i16* amplitudes, u16 addr1,
+                          u16 addr2) {
     int r = zrk20h_init_off_wav_mem(wave, phases[0], amplitudes[0], phases[1], amplitudes[1]);
     if (r == 0) r |= chip->access.chip.write(addr1, reinterpret_cast<u16*>(OFFSET_RAM), 32);
     int r2 = zrk20h_init_off_wav_mem(wave, phases[2], amplitudes[2], phases[3], amplitudes[3]);
@@ -59,7 +62,8 @@ int configure_mutual(tsc_op_mode_s* op, bool mode_change) {
     if (rd == 0) r |= write(ZRK20H_REG_DDIC, static_cast<u16>((ddic & ~0x0400u) | 0x0300u));
     r |= o.set_scan_rate(chip->scan.active_scan_rate);
     target_scan_mode = ZRK20X_MUTUAL_FREE_RUN;
-    if (r != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] failed to configure mutual operating mode");
+    if (r != 0)
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] failed to configure mutual operating mode");
     return r;
 }
 
@@ -70,7 +74,8 @@ int configure_selfcap(tsc_op_mode_s* op) {
     int r = write(ZRK20H_REG_SC_SETUP,
                   static_cast<u16>((tsc_config.sc.cdc & 0x3FF) | ((rx.lna_clk_sel & 3u) << 10)));
     r |= zrk20h_set_sc_frequency(op->sc.frequency);
-    r |= write_cycle(ZRK20H_REG_SC_CYCLE, ZRK20H_REG_SC_COR_STEP, static_cast<u8>(op->sc.cycle & 0xFF));
+    r |= write_cycle(ZRK20H_REG_SC_CYCLE, ZRK20H_REG_SC_COR_STEP,
+                     static_cast<u8>(op->sc.cycle & 0xFF));
     r |= write(ZRK20H_REG_SC_OFFSET_CTL, static_cast<u16>((op->sc.gsel & 7u) << 3));
     r |= write_offset_waveform(Config_Z20H_Self_RAMOW, rx.offset_phase_delays, rx.offset_amplitude,
                                ZRK20H_MEM_SC_OFFSET_WAVE1, ZRK20H_MEM_SC_OFFSET_WAVE2);
@@ -98,7 +103,8 @@ int zrk20h_write_frame_control(u16 m, u16 b, u16 s) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : invalid scan mode!");
         return -1;
     }
-    return write(ZRK20H_REG_FRAME_CONTROL, static_cast<u16>((m8 & 0x3F) | ((s8 & 0xF) << 6) | (b8 << 10)));
+    return write(ZRK20H_REG_FRAME_CONTROL,
+                 static_cast<u16>((m8 & 0x3F) | ((s8 & 0xF) << 6) | (b8 << 10)));
 }
 
 int zrk20h_configure_op_mode(tsc_op_mode_s* op, bool mode_change) {
@@ -126,20 +132,27 @@ int zrk20h_set_sc_frequency(u16 freq) {
     const int f = zrk20h_get_freq_factors(freq, &range, &ndiv, &mdiv);
     if (f < 0) return f;
     return write(ZRK20H_REG_SC_DCO,
-                 static_cast<u16>(((ndiv << 3) & 0x0FF8u) | ((range & 3u) << 12) | (mdiv & 7u)));
+                 static_cast<u16>(((static_cast<unsigned>(ndiv) << 3) & 0x0FF8u) |
+                                  ((range & 3u) << 12) | (mdiv & 7u)));
 }
 
-int zrk20h_set_mc_cycle_count(u8 n) { return write_cycle(ZRK20H_REG_MC_CYCLE, ZRK20H_REG_MC_COR_STEP, n); }
+int zrk20h_set_mc_cycle_count(u8 n) {
+    return write_cycle(ZRK20H_REG_MC_CYCLE, ZRK20H_REG_MC_COR_STEP, n);
+}
 
-int zrk20h_set_sc_cycle_count(u8 n) { return write_cycle(ZRK20H_REG_SC_CYCLE, ZRK20H_REG_SC_COR_STEP, n); }
+int zrk20h_set_sc_cycle_count(u8 n) {
+    return write_cycle(ZRK20H_REG_SC_CYCLE, ZRK20H_REG_SC_COR_STEP, n);
+}
 
 int zrk20h_set_mc_gain_offset(u16* gain, u16* offset, size_t words) {
     if (gain == nullptr || offset == nullptr) return -1;
-    if (words == 0) return chip->access.write_analog_word(ZRK20H_ANA_ALL_RX, ZRK20H_LNA(gain[0], offset[0]));
+    if (words == 0)
+        return chip->access.write_analog_word(ZRK20H_ANA_ALL_RX, ZRK20H_LNA(gain[0], offset[0]));
     if (words > kRx) words = kRx;
     int r = 0;
     for (size_t i = 0; i < words; ++i)
-        r |= chip->access.write_analog_word(ZRK20H_ANA_RX(static_cast<unsigned>(i)), ZRK20H_LNA(gain[i], offset[i]));
+        r |= chip->access.write_analog_word(ZRK20H_ANA_RX(static_cast<unsigned>(i)),
+                                            ZRK20H_LNA(gain[i], offset[i]));
     return r;
 }
 
@@ -149,18 +162,24 @@ int zrk20h_set_sc_gain_offset(u16* gain, u16* offset, u8 cntrl, int channels) {
     if (channels > static_cast<int>(kRx)) channels = kRx;
     int r = 0;
     for (int i = 0; i < channels; ++i)
-        r |= chip->access.write_analog_word(static_cast<u16>(ZRK20H_ANA_RX(static_cast<unsigned>(i)) + 1),
-                                            static_cast<u16>(ZRK20H_LNA(gain[i], offset[i]) | ((cntrl & 3u) << 12)));
+        r |= chip->access.write_analog_word(
+            static_cast<u16>(ZRK20H_ANA_RX(static_cast<unsigned>(i)) + 1),
+            static_cast<u16>(ZRK20H_LNA(gain[i], offset[i]) | ((cntrl & 3u) << 12)));
     return r;
 }
 
-int zrk20h_set_mc_gsel(u16 g) { return write(ZRK20H_REG_AFECFG, static_cast<u16>((g & 7u) << 3)); }
+int zrk20h_set_mc_gsel(u16 g) {
+    return write(ZRK20H_REG_AFECFG, static_cast<u16>((g & 7u) << 3));
+}
 
-int zrk20h_set_sc_gsel(u16 g) { return write(ZRK20H_REG_SC_OFFSET_CTL, static_cast<u16>((g & 7u) << 3)); }
+int zrk20h_set_sc_gsel(u16 g) {
+    return write(ZRK20H_REG_SC_OFFSET_CTL, static_cast<u16>((g & 7u) << 3));
+}
 
 int zrk20h_set_tx_phase(i16* delays, u16* group_sizes, size_t words) {
     if (delays == nullptr) return -1;
-    if (group_sizes == nullptr) return write(ZRK20H_REG_TX_PHASE5, static_cast<u16>(delays[0] & 0x1F));
+    if (group_sizes == nullptr)
+        return write(ZRK20H_REG_TX_PHASE5, static_cast<u16>(delays[0] & 0x1F));
     if (words != 4 && words != 5) return 1;
     u16 w[5];
     for (unsigned k = 0; k < 4; ++k)
@@ -180,21 +199,23 @@ int zrk20h_set_cor_phase(i16* delays, i16*, size_t words) {
 
 int zrk20h_set_mc_offset_waveform(i16* phases, i16* amplitudes, size_t, i16) {
     if (phases == nullptr || amplitudes == nullptr) return 0;
-    const int r = write_offset_waveform(Config_Square_RAMOW, phases, amplitudes, ZRK20H_MEM_MC_OFFSET_WAVE1,
-                                        ZRK20H_MEM_MC_OFFSET_WAVE2);
+    const int r = write_offset_waveform(Config_Square_RAMOW, phases, amplitudes,
+                                        ZRK20H_MEM_MC_OFFSET_WAVE1, ZRK20H_MEM_MC_OFFSET_WAVE2);
     if (r != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Failed to set offset waveform");
     return r;
 }
 
 int zrk20h_set_sc_offset_waveform(i16* phases, i16* amplitudes) {
     if (phases == nullptr || amplitudes == nullptr) return 0;
-    const int r = write_offset_waveform(Config_Z20H_Self_RAMOW, phases, amplitudes, ZRK20H_MEM_SC_OFFSET_WAVE1,
-                                        ZRK20H_MEM_SC_OFFSET_WAVE2);
+    const int r = write_offset_waveform(Config_Z20H_Self_RAMOW, phases, amplitudes,
+                                        ZRK20H_MEM_SC_OFFSET_WAVE1, ZRK20H_MEM_SC_OFFSET_WAVE2);
     if (r != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Failed to set SelfCap offset waveform");
     return r;
 }
 
-int zrk20h_set_sc_coarse_dacs(u8 c) { return chip->access.write_analog_word(ZRK20H_ANA_SC_COARSE, c & 7u); }
+int zrk20h_set_sc_coarse_dacs(u8 c) {
+    return chip->access.write_analog_word(ZRK20H_ANA_SC_COARSE, c & 7u);
+}
 
 int zrk20h_set_sc_fine_dacs(u8* fine) {
     if (fine == nullptr) return -1;
@@ -214,7 +235,8 @@ int zrk20h_setup_polarity(polarity_ram_mode mode) {
             return zrk20h_write_frame_control(t, sensor_config.info.bscan_pulses,
                                               sensor_config.info.selfcap_rx_pulses);
         case POLARITY_NONE:
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Set to all background scan ", "zrk20h_setup_polarity");
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Set to all background scan ",
+                      "zrk20h_setup_polarity");
             return zrk20h_write_frame_control(0, t, 0);
         default:
             TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Invalid polarity mode %u selected", __func__,
@@ -223,9 +245,13 @@ int zrk20h_setup_polarity(polarity_ram_mode mode) {
     }
 }
 
-int zrk20h_set_split_scan_stub(bool, u8) { return 0; }
+int zrk20h_set_split_scan_stub(bool, u8) {
+    return 0;
+}
 
-int zrk20h_set_drive_channel_stub(u16*, size_t) { return 0; }
+int zrk20h_set_drive_channel_stub(u16*, size_t) {
+    return 0;
+}
 
 int zrk20h_set_sense_channel(u16* ycfg, size_t words) {
     if (ycfg == nullptr) {
@@ -251,7 +277,9 @@ int zrk20h_set_frame_rate(u16 rate) {
     return r;
 }
 
-int zrk20h_set_bscan_list_stub(size_t, zrk_param_bscan*) { return 0; }
+int zrk20h_set_bscan_list_stub(size_t, zrk_param_bscan*) {
+    return 0;
+}
 
 int zrk20h_configure_noise_sense_mode(bool) {
     int r = zrk_set_irq_param(RAW_DATA_BUFFER_SIZE, chip->config.inuserawframe.frame_data);
@@ -269,7 +297,8 @@ int zrk20h_set_mc_optimal_cycle(u16 time_us) {
     const uint64_t rx_ns = uint64_t{sensor_config.info.rx_count} * 1200u;
     // Too short for the sense lines' settling: no cycle count fits.
     if (total_ns <= rx_ns) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Select optimal cycle count: %d, TSHD time:%d", 0, static_cast<int>(time_us));
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Select optimal cycle count: %d, TSHD time:%d", 0,
+                  static_cast<int>(time_us));
         return -1;
     }
     const uint64_t ns = total_ns - rx_ns;
@@ -277,8 +306,8 @@ int zrk20h_set_mc_optimal_cycle(u16 time_us) {
     const uint32_t overhead = uint32_t{tsc_config.mc.cdc} + 2u;
     uint32_t cycle = it > overhead ? (it - overhead) >> 5 : 0;
     if (cycle > 0xFF) cycle = 0xFF;
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Select optimal cycle count: %d, TSHD time:%d", static_cast<int>(cycle),
-              static_cast<int>(time_us));
+    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Select optimal cycle count: %d, TSHD time:%d",
+              static_cast<int>(cycle), static_cast<int>(time_us));
     return chip->op_pt.set_mc_cycle(static_cast<u8>(cycle));
 }
 

@@ -204,9 +204,9 @@ zrk_chip zrk20h = {
     {/*chip=*/{chip_write, chip_read, chip_reset_pin, chip_enable_irq, chip_disable_irq,
                chip_irq_state, chip_delay, chip_enable_crc_err_int_stub,
                chip_disable_crc_err_int_stub},
-     /*write_word=*/chip_write_word,
-     zrk20h_access::chip_write_analog_word, zrk20h_access::chip_read_analog_word,
-     zrk20h_access::chip_access_sequence, zrk20h_access::chip_reset_sequence},
+     /*write_word=*/chip_write_word, zrk20h_access::chip_write_analog_word,
+     zrk20h_access::chip_read_analog_word, zrk20h_access::chip_access_sequence,
+     zrk20h_access::chip_reset_sequence},
     /*init=*/
     {/*num_of_frames_to_drop_on_por=*/0, zrk20h_configure_scan, zrk20h_initialize_scan,
      zrk20h_init_drivechannel_stub, zrk20h_init_sensechannel, zrk20h_idle_setup_stub},

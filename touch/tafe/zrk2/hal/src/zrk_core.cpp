@@ -24,9 +24,13 @@ constexpr uint32_t kResetSettleUs = 20000;
 constexpr uint16_t kDefaultStopScanUs = 15000;
 constexpr int32_t kRailOn = 2;
 
-void trace(uint16_t code) { KytDebugTrace(KYT_AREA_AFE, kTraceFile, code); }
+void trace(uint16_t code) {
+    KytDebugTrace(KYT_AREA_AFE, kTraceFile, code);
+}
 
-bool rail_configured(const TouchPowerCfg& rail) { return rail.name[0] != '\0'; }
+bool rail_configured(const TouchPowerCfg& rail) {
+    return rail.name[0] != '\0';
+}
 
 // Operating points of noise mode k that carry a frequency.
 uint16_t op_modes_of_noise_mode(uint16_t k) {
@@ -56,15 +60,33 @@ int zrk_set_irq_param(irq_param_id id, u16 value) {
     if (pAfeCtx == nullptr) return -1;
     irq_param& p = pAfeCtx->irq_param;
     switch (id) {
-        case BUFFER_A_ADDRESS: p.data.buffer_a = value; break;
-        case BUFFER_B_ADDRESS: p.data.buffer_b = value; break;
-        case BASELINE_BUFFER_ADDRESS: p.data.buffer_bl = value; break;
-        case RAW_DATA_BUFFER_SIZE: p.data.buffer_size = value; break;
-        case FRAME_A_READY: p.status.ready_a = value; break;
-        case FRAME_B_READY: p.status.ready_b = value; break;
-        case MCU_COMMAND_TTW: p.mcu_command.ttw = value; break;
-        case STOP_SCAN_DELAY: p.command.stop_scan_delay = value; break;
-        case BUFFER_SPCMODE_ADDRESS: p.data.buffer_spcmode = value; break;
+        case BUFFER_A_ADDRESS:
+            p.data.buffer_a = value;
+            break;
+        case BUFFER_B_ADDRESS:
+            p.data.buffer_b = value;
+            break;
+        case BASELINE_BUFFER_ADDRESS:
+            p.data.buffer_bl = value;
+            break;
+        case RAW_DATA_BUFFER_SIZE:
+            p.data.buffer_size = value;
+            break;
+        case FRAME_A_READY:
+            p.status.ready_a = value;
+            break;
+        case FRAME_B_READY:
+            p.status.ready_b = value;
+            break;
+        case MCU_COMMAND_TTW:
+            p.mcu_command.ttw = value;
+            break;
+        case STOP_SCAN_DELAY:
+            p.command.stop_scan_delay = value;
+            break;
+        case BUFFER_SPCMODE_ADDRESS:
+            p.data.buffer_spcmode = value;
+            break;
         default:
             TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: IRQ parameter %u not supported", __func__,
                       static_cast<unsigned>(id));
@@ -99,15 +121,13 @@ int zrk_open(void) {
     }
     sAfeContext* c = pAfeCtx;
     // A context left by an earlier failed open keeps only its locks.
-    if (c->mutex_data == nullptr &&
-        MM_CriticalSection_Create_uImg(&c->mutex_data) != 0) {
+    if (c->mutex_data == nullptr && MM_CriticalSection_Create_uImg(&c->mutex_data) != 0) {
         c->mutex_data = nullptr;
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot create pAfeCtx->mutex_data", __func__);
         trace(2);
         return -1;
     }
-    if (c->mutex_command == nullptr &&
-        MM_CriticalSection_Create_uImg(&c->mutex_command) != 0) {
+    if (c->mutex_command == nullptr && MM_CriticalSection_Create_uImg(&c->mutex_command) != 0) {
         c->mutex_command = nullptr;
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot create pAfeCtx->mutex_command", __func__);
         trace(3);
@@ -125,9 +145,11 @@ int zrk_open(void) {
             ? tsc_config.scan.selfcp_rx_idle_scan_pulses
             : info.selfcap_rx_pulses;
     c->numTTWSelfCapRxScan = info.selfcap_rx_pulses;
-    c->numTTWPartialScan = static_cast<u16>(tsc_config.mc.pts.count * (tsc_config.mc.pts.split_count != 0 ? 2 : 1));
-    c->numIdlePartialScan =
-        tsc_config.scan.mutcp_idle_scan_pulses != 0 ? tsc_config.scan.mutcp_idle_scan_pulses : c->numTTWPartialScan;
+    c->numTTWPartialScan =
+        static_cast<u16>(tsc_config.mc.pts.count * (tsc_config.mc.pts.split_count != 0 ? 2 : 1));
+    c->numIdlePartialScan = tsc_config.scan.mutcp_idle_scan_pulses != 0
+                                ? tsc_config.scan.mutcp_idle_scan_pulses
+                                : c->numTTWPartialScan;
 
     c->frequency_scan = false;
     c->frame_id = 0;
@@ -162,32 +184,41 @@ int zrk_open(void) {
     // Buffers of an earlier open are reused as they are (same sizes).
     if (c->xfer_buf == nullptr) c->xfer_buf = static_cast<u16*>(MM_MALLOC_UIMG(ZRK_XFER_BUF_BYTES));
     if (c->xfer_buf == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot allocate memory for pAfeCtx->xfer_buf", __func__);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot allocate memory for pAfeCtx->xfer_buf",
+                  __func__);
         trace(4);
         return -1;
     }
-    if (c->frame.tag_data == nullptr) c->frame.tag_data = static_cast<i16*>(MM_MALLOC_UIMG(c->frame_size));
+    if (c->frame.tag_data == nullptr)
+        c->frame.tag_data = static_cast<i16*>(MM_MALLOC_UIMG(c->frame_size));
     c->frame.data = c->frame.tag_data;
     if (c->frame.tag_data == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot allocate memory for pAfeCtx->frame.tag_data", __func__);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot allocate memory for pAfeCtx->frame.tag_data",
+                  __func__);
         trace(5);
         return -1;
     }
-    if (c->frame.spcMode == nullptr) c->frame.spcMode = static_cast<i16*>(MM_MALLOC_UIMG(c->frame_size + 6u));
+    if (c->frame.spcMode == nullptr)
+        c->frame.spcMode = static_cast<i16*>(MM_MALLOC_UIMG(c->frame_size + 6u));
     if (c->frame.spcMode == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot allocate memory for pAfeCtx->frame.spcMode", __func__);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot allocate memory for pAfeCtx->frame.spcMode",
+                  __func__);
         trace(7);
         return -1;
     }
-    if (c->frame.baseline == nullptr) c->frame.baseline = static_cast<i16*>(MM_MALLOC_UIMG(c->frame_size));
+    if (c->frame.baseline == nullptr)
+        c->frame.baseline = static_cast<i16*>(MM_MALLOC_UIMG(c->frame_size));
     if (c->frame.baseline == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot allocate memory for pAfeCtx->baseline", __func__);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot allocate memory for pAfeCtx->baseline",
+                  __func__);
         trace(6);
         return -1;
     }
-    if (c->frame.memdump == nullptr) c->frame.memdump = static_cast<i16*>(MM_MALLOC_UIMG(c->mcudata_size));
+    if (c->frame.memdump == nullptr)
+        c->frame.memdump = static_cast<i16*>(MM_MALLOC_UIMG(c->mcudata_size));
     if (c->frame.memdump == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot allocate memory for pAfeCtx->frame.memdump", __func__);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot allocate memory for pAfeCtx->frame.memdump",
+                  __func__);
         trace(6);
         return -1;
     }
@@ -195,7 +226,8 @@ int zrk_open(void) {
     // Every register access of the models goes through this buffer.
     zrk_chip_access_bind(c->xfer_buf, &c->spi_event_code);
 
-    if (touch_platform_open(4, 0, &touch_platform, TOUCH_HW_CFG_SIZE) != RET_TS_PLATFORM_OK) return -1;
+    if (touch_platform_open(4, 0, &touch_platform, TOUCH_HW_CFG_SIZE) != RET_TS_PLATFORM_OK)
+        return -1;
 
     touch_gpio_config(touch_platform.sResetCfg.GpioNum, touch_platform.sResetCfg.Active);
     touch_gpio_config(touch_platform.sIrqCfg.GpioNum, touch_platform.sIrqCfg.Active);
@@ -220,7 +252,8 @@ int zrk_open(void) {
     c->irq_timeout_ms = ZRK_IRQ_TIMEOUT_MS;
 
     // Their users test these for null.
-    if (c->AUEInfo.feedCoOrd == nullptr) c->AUEInfo.feedCoOrd = static_cast<u16*>(MM_MALLOC_UIMG(ZRK_FEED_BYTES));
+    if (c->AUEInfo.feedCoOrd == nullptr)
+        c->AUEInfo.feedCoOrd = static_cast<u16*>(MM_MALLOC_UIMG(ZRK_FEED_BYTES));
     if (c->AUEInfo.CoOrdForAUE == nullptr)
         c->AUEInfo.CoOrdForAUE = static_cast<u16*>(MM_MALLOC_UIMG(ZRK_COORD_BYTES));
 
@@ -281,7 +314,8 @@ int zrk_init(void) {
         if (!rail_configured(rail)) continue;
         const int r = touch_olx_set(rail.id, kRailOn);
         if (r != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed to turn on power rail %s (%d)", __func__, rail.name, r);
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed to turn on power rail %s (%d)", __func__,
+                      rail.name, r);
             trace(32);
         }
         rails |= r;
@@ -302,11 +336,12 @@ int zrk_init(void) {
         // A failed read must not leave a stale ID to be matched.
         afeid = 0;
         if (chip_read(ZRK_PRODUCT_ID_ADDR, &afeid, 1) != 0) afeid = 0;
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: Product ID = %d / 0x%04x", __func__, static_cast<int>(afeid),
-                  static_cast<unsigned>(afeid));
+        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: Product ID = %d / 0x%04x", __func__,
+                  static_cast<int>(afeid), static_cast<unsigned>(afeid));
         index = verify_chip(afeid);
         if (index >= 0) break;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Touch id invalid! Waiting for AFE to power up", __func__);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Touch id invalid! Waiting for AFE to power up",
+                  __func__);
         trace(33);
     }
     if (index < 0) {
@@ -401,7 +436,8 @@ operating_class* zrk_find_active_operating_class(size_t op_pt_idx) {
 
 int zrk_get_frame_size(u16* frame_size) {
     if (frame_size == nullptr) return -1;
-    *frame_size = pAfeCtx == nullptr ? 0 : static_cast<u16>(pAfeCtx->frame_size + pAfeCtx->mcudata_size);
+    *frame_size =
+        pAfeCtx == nullptr ? 0 : static_cast<u16>(pAfeCtx->frame_size + pAfeCtx->mcudata_size);
     return 0;
 }
 
@@ -410,8 +446,9 @@ void zrk_update_scan_param(operating_class* op_class) {
     chip->scan.active_scan_rate = op_class->frame_rate;
     chip->scan.idle_to_active_scan_rate = op_class->idle_to_active_frame_rate;
     chip->scan.idle_disabled = op_class->idle_disabled;
-    chip->scan.stop_scan_timeout =
-        op_class->max_integration_time_us != 0 ? op_class->max_integration_time_us : kDefaultStopScanUs;
+    chip->scan.stop_scan_timeout = op_class->max_integration_time_us != 0
+                                       ? op_class->max_integration_time_us
+                                       : kDefaultStopScanUs;
 }
 
 }  // extern "C"

@@ -37,7 +37,8 @@ void zrk_get_frame(void* data, int ret) {
         return;
     }
     if (ret != ACTIVE_FRAMES_AFE_OUTPUT) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [AFE_SPI_Thread] Skipped frame conversion due to SUSPEND");
+        TOUCH_LOG(TOUCH_LOG_MED,
+                  "[HAL] : [AFE_SPI_Thread] Skipped frame conversion due to SUSPEND");
         return;
     }
     sAfeContext* ctx = pAfeCtx;

@@ -20,7 +20,9 @@ namespace {
 
 constexpr uint8_t kTraceFile = 7;
 
-void trace(uint16_t code) { KytDebugTrace(KYT_AREA_AFE, kTraceFile, code); }
+void trace(uint16_t code) {
+    KytDebugTrace(KYT_AREA_AFE, kTraceFile, code);
+}
 
 // One inspection at a time: the item, its context and the queue are single.
 std::atomic<bool> g_running{false};
@@ -43,9 +45,10 @@ afe_hal_err set_chip_info(int32_t test_id, const int32_t* args, int arg_length) 
     }
     for (int i = 0; i < arg_length; ++i) target[i] = static_cast<char>(args[i] & 0xFF);
     target[arg_length] = '\0';
-    TOUCH_LOG(TOUCH_LOG_MED,
-              test_id == AFE_HAL_TEST_CHIP_NAME ? "[HAL] : %s: name = %s" : "[HAL] : %s: serial = %s",
-              "afe_hal_set_chip_info", target);
+    TOUCH_LOG(
+        TOUCH_LOG_MED,
+        test_id == AFE_HAL_TEST_CHIP_NAME ? "[HAL] : %s: name = %s" : "[HAL] : %s: serial = %s",
+        "afe_hal_set_chip_info", target);
     MM_CriticalSection_Leave(ctx->mutex_command);
     return AFE_HAL_OK;
 }
@@ -89,11 +92,13 @@ void wait_outcome(sAfeContext* ctx, int32_t* result, uint32_t* used) {
                 return;
             case TEST_FAILURE_SIG:
                 trace(__LINE__);
-                TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s error encountered during test", "afe_hal_test");
+                TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s error encountered during test",
+                          "afe_hal_test");
                 *used = inspection_ctx.output_offset;
                 *result = AFE_HAL_EIO;
                 return;
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -110,7 +115,8 @@ int handle_afe_hal_test(bool* send_frame, AfeHalRawDataType* image) {
     const zrk_inspection_item* item = inspection;
     if (ctx == nullptr || item == nullptr) return 1;
     bool deliver = false;
-    if (item->process == nullptr || item->process(&inspection_ctx, image) != 0) return frame_failed(ctx);
+    if (item->process == nullptr || item->process(&inspection_ctx, image) != 0)
+        return frame_failed(ctx);
     deliver = inspection_ctx.frame_complete;
     inspection_ctx.frame_complete = false;
     if (send_frame != nullptr) *send_frame = deliver;
@@ -127,7 +133,8 @@ int handle_afe_hal_test(bool* send_frame, AfeHalRawDataType* image) {
         return 0;
     }
     // An item that never finishes must not hold the command for ever.
-    if (++g_frames > ZRK_INSPECTION_MAX_FRAMES || item->run == nullptr || item->run(&inspection_ctx) != 0) {
+    if (++g_frames > ZRK_INSPECTION_MAX_FRAMES || item->run == nullptr ||
+        item->run(&inspection_ctx) != 0) {
         MM_CriticalSection_Leave(ctx->mutex_command);
         return frame_failed(ctx);
     }
@@ -143,8 +150,8 @@ void afe_hal_test_abort(void) {
     MM_CriticalSection_Leave(ctx->mutex_command);
 }
 
-afe_hal_err afe_hal_test(int32_t* result, int32_t test_id, const int32_t* args, int arg_length, char* out,
-                         int out_size, uint32_t* used) {
+afe_hal_err afe_hal_test(int32_t* result, int32_t test_id, const int32_t* args, int arg_length,
+                         char* out, int out_size, uint32_t* used) {
     if (test_id == AFE_HAL_TEST_CHIP_NAME || test_id == AFE_HAL_TEST_CHIP_SERIAL)
         return set_chip_info(test_id, args, arg_length);
 
@@ -192,7 +199,8 @@ afe_hal_err afe_hal_test(int32_t* result, int32_t test_id, const int32_t* args, 
         memset(&inspection_ctx, 0, sizeof inspection_ctx);
         g_frames = 0;
         const int c = inspection->config != nullptr
-                          ? inspection->config(&inspection_ctx, args, arg_length, out, out_size < 0 ? 0 : out_size)
+                          ? inspection->config(&inspection_ctx, args, arg_length, out,
+                                               out_size < 0 ? 0 : out_size)
                           : 1;
         if (c != 0) {
             *used = inspection_ctx.output_offset;
@@ -200,7 +208,8 @@ afe_hal_err afe_hal_test(int32_t* result, int32_t test_id, const int32_t* args, 
             TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s arguments invalid", "afe_hal_test");
             *result = AFE_HAL_EINVAL;
         } else {
-            if (test_signalQ != nullptr) MM_SignalQ_Reset(test_signalQ, TEST_SUCCESS_SIG | TEST_FAILURE_SIG | TEST_INT_SIG);
+            if (test_signalQ != nullptr)
+                MM_SignalQ_Reset(test_signalQ, TEST_SUCCESS_SIG | TEST_FAILURE_SIG | TEST_INT_SIG);
             zrk_irq_set_inspection(handle_afe_hal_test, test_signalQ);
             ctx->Testing = 1;
             int s = inspection->init != nullptr ? inspection->init(&inspection_ctx) : 0;
@@ -222,7 +231,8 @@ afe_hal_err afe_hal_test(int32_t* result, int32_t test_id, const int32_t* args, 
     }
 
     // 11. The scan as it was before.
-    r = chip->scan.restore_scan != nullptr ? afe_hal_err_from_int(chip->scan.restore_scan()) : AFE_HAL_OK;
+    r = chip->scan.restore_scan != nullptr ? afe_hal_err_from_int(chip->scan.restore_scan())
+                                           : AFE_HAL_OK;
     inspection = nullptr;
     MM_CriticalSection_Leave(ctx->mutex_command);
     g_running = false;

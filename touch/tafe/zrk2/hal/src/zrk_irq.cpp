@@ -89,7 +89,8 @@ bool choose_buffer(Run& run, bool newest, u16* ready_bits) {
         take_a = false;
         *ready_bits = p.status.ready_b;
     } else {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: IRQ: frame ready not detected, unexpected status 0x%04X",
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : %s: IRQ: frame ready not detected, unexpected status 0x%04X",
                   "select_buffer", static_cast<unsigned>(run.status));
         trace(49);
         return false;
@@ -163,13 +164,15 @@ Decode mcu_report(Run& run) {
     u16 value = 0;
     int r = chip->access.chip.read(p.mcu_status.address, &value, 1);
     ctx->is_in_special_spi_mode = false;
-    r |= chip->mcu.parse_status != nullptr ? chip->mcu.parse_status(&ctx->AUEInfo.AUEDataType, value)
-                                           : -1;
+    r |= chip->mcu.parse_status != nullptr
+             ? chip->mcu.parse_status(&ctx->AUEInfo.AUEDataType, value)
+             : -1;
     const u16 type = ctx->AUEInfo.AUEDataType;
     if (type != ZRK_MCU_LOGGING)
         TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: B_KORD_INTERRUPT detected", "parse_mcu_stat");
     if (r != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: KORD: unrecognized value [%#x] => %#x (was expecting %#x)",
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : %s: KORD: unrecognized value [%#x] => %#x (was expecting %#x)",
                   "parse_mcu_stat", static_cast<unsigned>(p.mcu_status.address),
                   static_cast<unsigned>(value), static_cast<unsigned>(p.mcu_status.idle_response));
         trace(65);
@@ -229,7 +232,8 @@ Decode mcu_report(Run& run) {
         case ZRK_MCU_GESTURE:
             TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: KORD: Gesture detected", "parse_mcu_stat");
             run.ttw_response = ZRK_MCU_GESTURE;
-            if (chip->mcu.check_mcu_idle_ttw_debug != nullptr && chip->mcu.check_mcu_idle_ttw_debug(0x800)) {
+            if (chip->mcu.check_mcu_idle_ttw_debug != nullptr &&
+                chip->mcu.check_mcu_idle_ttw_debug(0x800)) {
                 ctx->logging_params.bIdleTTWLogging = true;
                 ctx->logging_params.bNoFrametoLog = true;
                 ctx->logging_params.bLogTTWGestureInfo = true;
@@ -238,11 +242,12 @@ Decode mcu_report(Run& run) {
             run.fetch_gesture = true;
             break;
         case ZRK_MCU_GESTURE_ERROR:
-            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: KORD: GESTURE_ERROR detectedK 0x%x", "parse_mcu_stat",
-                      static_cast<unsigned>(value));
-            ctx->AUEInfo.MCUTTWerr = chip->mcu.get_mapped_ttw_error_type != nullptr
-                                         ? static_cast<u32>(chip->mcu.get_mapped_ttw_error_type(value))
-                                         : 0;
+            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: KORD: GESTURE_ERROR detectedK 0x%x",
+                      "parse_mcu_stat", static_cast<unsigned>(value));
+            ctx->AUEInfo.MCUTTWerr =
+                chip->mcu.get_mapped_ttw_error_type != nullptr
+                    ? static_cast<u32>(chip->mcu.get_mapped_ttw_error_type(value))
+                    : 0;
             run.ttw_response = ZRK_MCU_GESTURE_ERROR;
             run.read_frame = false;
             break;
@@ -262,10 +267,12 @@ Decode decode_status(Run& run) {
         u16 inten = 0, cmd = 0;
         chip->access.chip.read(p.interrupt.address, &inten, 1);
         chip->access.chip.read(p.command.address, &cmd, 1);
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[HAL] : %s: err mask 0x%x invalid bits set in status 0x%x, TSIINTEN 0x%x TSICMD 0x%x",
-                  "parse_irq_status", static_cast<unsigned>(p.status.error_mask),
-                  static_cast<unsigned>(status), static_cast<unsigned>(inten), static_cast<unsigned>(cmd));
+        TOUCH_LOG(
+            TOUCH_LOG_ERR,
+            "[HAL] : %s: err mask 0x%x invalid bits set in status 0x%x, TSIINTEN 0x%x TSICMD 0x%x",
+            "parse_irq_status", static_cast<unsigned>(p.status.error_mask),
+            static_cast<unsigned>(status), static_cast<unsigned>(inten),
+            static_cast<unsigned>(cmd));
         zrk_register_dump();
         raise(ctx, SPI_EVENT_INVALID_IRQ_STATUS);
         return Decode::Failed;
@@ -282,14 +289,16 @@ Decode decode_status(Run& run) {
         chip->access.chip.read(p.interrupt.address, &inten, 1);
         chip->access.chip.read(p.command.address, &cmd, 1);
         if (inten & p.interrupt.crc_err_int_en) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[HAL] : %s: CRC Write Err interrupt detectedTSIINTEN 0x%x TSICMD 0x%x status 0x%x",
-                      "parse_irq_status", static_cast<unsigned>(inten), static_cast<unsigned>(cmd),
-                      static_cast<unsigned>(status));
+            TOUCH_LOG(
+                TOUCH_LOG_ERR,
+                "[HAL] : %s: CRC Write Err interrupt detectedTSIINTEN 0x%x TSICMD 0x%x status 0x%x",
+                "parse_irq_status", static_cast<unsigned>(inten), static_cast<unsigned>(cmd),
+                static_cast<unsigned>(status));
             trace(84);
         } else {
             TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[HAL] : %s: Spurious CRC Write Err interrupt detected. Ignore it, since CRC Wr Int is "
+                      "[HAL] : %s: Spurious CRC Write Err interrupt detected. Ignore it, since CRC "
+                      "Wr Int is "
                       "not enabled, TSIINTEN 0x%x TSICMD 0x%x status 0x%x",
                       "parse_irq_status", static_cast<unsigned>(inten), static_cast<unsigned>(cmd),
                       static_cast<unsigned>(status));
@@ -303,7 +312,8 @@ Decode decode_status(Run& run) {
         if (!choose_buffer(run, true, &bits)) {
             d = Decode::NoFrame;
         } else {
-            run.clear[0] = static_cast<u16>(bits | p.status.lna_saturation | p.status.threshold_detected);
+            run.clear[0] =
+                static_cast<u16>(bits | p.status.lna_saturation | p.status.threshold_detected);
             run.ret = chip->access.write_word(p.command.address, p.command.stop_scan);
             run.read_baseline = true;
             d = Decode::Frame;
@@ -371,19 +381,21 @@ bool read_frame(Run& run) {
         if (run.read_frame) {
             ztrc("KYT_AFEHAL_SPI_FRAMEREAD: ENTER; ID : %d", ctx->frame_id);
             const u16 n = chip->limits.bscan_tag_max_count;
-            r |= read_words(static_cast<u16>(run.data_address - n), f.tag_data, static_cast<size_t>(n) + size,
-                            kFrameWords);
+            r |= read_words(static_cast<u16>(run.data_address - n), f.tag_data,
+                            static_cast<size_t>(n) + size, kFrameWords);
             ztrc("KYT_AFEHAL_SPI_FRAMEREAD: EXIT; ID : %d", ctx->frame_id);
         }
         return r == 0;
     }
     const auto& c = chip->config;
-    if (run.read_baseline) r |= read_words(p.data.buffer_bl, f.baseline, c.inuseidlettwbaselinesize, kFrameWords);
+    if (run.read_baseline)
+        r |= read_words(p.data.buffer_bl, f.baseline, c.inuseidlettwbaselinesize, kFrameWords);
     if (run.read_frame) {
         ztrc("KYT_AFEHAL_SPI_FRAMEREAD: ENTER; ID : %d", ctx->frame_id);
         if (ctx->logging_params.bHybridFrameAvailabletoLog) {
             const u16 off = c.inuseidlettwframe.offset;
-            r |= read_words(static_cast<u16>(run.data_address + off), f.data, c.inuseidlettwframe.size, kFrameWords);
+            r |= read_words(static_cast<u16>(run.data_address + off), f.data,
+                            c.inuseidlettwframe.size, kFrameWords);
         } else if (!ctx->logging_params.bNoFrametoLog) {
             r |= read_words(run.data_address, f.data, c.inuseidlettwbaselinesize, kFrameWords);
         } else {
@@ -468,7 +480,8 @@ int prepare_frame(Run& run, bool* available) {
         f.op_pt_index = ctx->op_pt_index;
         f.numButton = ctx->numButton;
         f.numButtonTx = ctx->numButtonTx;
-        f.numButtonPrimaryScan = (ctx->image_mask & 1u) ? ctx->numButtonPrimaryScan : ctx->numButtonMaxPrimaryScan;
+        f.numButtonPrimaryScan =
+            (ctx->image_mask & 1u) ? ctx->numButtonPrimaryScan : ctx->numButtonMaxPrimaryScan;
     }
     f.bEarlyWakeUp = 0;
     f.notify = ctx->notify;
@@ -521,17 +534,19 @@ PassEnd read_and_acknowledge(Run& run) {
     if (!(run.used_special_spi_mode && (run.clear[0] & ~p.status.spc_read_mask) == 0)) {
         const int w = write_clear(run.clear);
         if (w != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: can't clear IRQ status (%d)", "zrk_irq_handler", w);
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: can't clear IRQ status (%d)", "zrk_irq_handler",
+                      w);
             trace(83);
         }
     }
     if ((ctx->Kord_idle || ctx->Kord_TTW) && chip->mcu.unpause_mcu_during_logging != nullptr)
         chip->mcu.unpause_mcu_during_logging();
     u8 level = 0xFF;
-    if (chip->access.chip.irq_state(&level) == 0 && run.seq <= ZRK_IRQ_MAX_PASSES - 1 && level == 0 &&
-        !ctx->is_in_special_spi_mode) {
+    if (chip->access.chip.irq_state(&level) == 0 && run.seq <= ZRK_IRQ_MAX_PASSES - 1 &&
+        level == 0 && !ctx->is_in_special_spi_mode) {
         --ctx->frame_id;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: IRQ status is still low after clearing status, update frame_id",
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : %s: IRQ status is still low after clearing status, update frame_id",
                   "zrk_irq_handler");
     }
     return PassEnd::Continue;
@@ -544,13 +559,15 @@ PassEnd one_pass(Run& run) {
     const irq_param& p = ctx->irq_param;
     ctx->time_us = touch_get_time_since_init_us();
 
-    if (ctx->is_in_special_spi_mode && chip->config.use_special_read_mode && chip->limits.bscan_tag_max_count == 0) {
+    if (ctx->is_in_special_spi_mode && chip->config.use_special_read_mode &&
+        chip->limits.bscan_tag_max_count == 0) {
         ztrc("KYT_AFEHAL_SPC_FRAMEREAD: ENTER; ID : %d", ctx->frame_id);
-        const int r = read_words(p.data.buffer_spcmode, ctx->frame.spcMode, static_cast<size_t>(p.data.buffer_size) + 3,
-                                 kFrameWords);
+        const int r = read_words(p.data.buffer_spcmode, ctx->frame.spcMode,
+                                 static_cast<size_t>(p.data.buffer_size) + 3, kFrameWords);
         ztrc("KYT_AFEHAL_SPC_FRAMEREAD: EXIT; ID : %d", ctx->frame_id);
         if (r != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: can't read special spi mode buffer (%d)", "zrk_irq_handler", r);
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: can't read special spi mode buffer (%d)",
+                      "zrk_irq_handler", r);
             trace(91);
             raise(ctx, SPI_EVENT_SPL_SPI_MODE_ERR);
             MM_CriticalSection_Leave(ctx->mutex_command);
@@ -563,7 +580,8 @@ PassEnd one_pass(Run& run) {
         u16 status = 0;
         const int r = chip->access.chip.read(p.status.address, &status, 1);
         if (r != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: can't read IRQ status (%d)", "zrk_irq_handler", r);
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: can't read IRQ status (%d)", "zrk_irq_handler",
+                      r);
             trace(81);
             raise(ctx, SPI_EVENT_IRQ_STATUS_UNREADABLE);
             MM_CriticalSection_Leave(ctx->mutex_command);
@@ -621,14 +639,19 @@ const EventRow kEvents[] = {
     {SPI_EVENT_TIMEOUT, AFE_WDOG_TIMEOUT_ERR,
      "[HAL] : [AFE_SPI_Thread] Timeout signal detected. Stopping mTouchAfeIrqSignalQ wait."},
     {SPI_EVENT_MCU_WDOG_IDLEMODE_TIMEOUT, AFE_MCU_WDOG_IDLEMODE_TIMEOUT_ERR,
-     "[HAL] : [AFE_SPI_Thread] MCU IDLEMODE Timeout signal detected. Stopping mTouchAfeIrqSignalQ wait."},
+     "[HAL] : [AFE_SPI_Thread] MCU IDLEMODE Timeout signal detected. Stopping mTouchAfeIrqSignalQ "
+     "wait."},
     {SPI_EVENT_GLITCH_IRQ, AFE_IRQ_GLITCH_ERR, "[HAL] : [AFE_SPI_Thread] IRQ glitch detected."},
-    {SPI_EVENT_IRQ_STUCK_LOW, AFE_IRQ_STUCK_LOW_ERR, "[HAL] : [AFE_SPI_Thread] IRQ stuck low detected."},
-    {SPI_EVENT_INVALID_IRQ_STATUS, AFE_INVALID_IRQ_STATUS_ERR, "[HAL] : [AFE_SPI_Thread] Invalid IRQ status detected."},
+    {SPI_EVENT_IRQ_STUCK_LOW, AFE_IRQ_STUCK_LOW_ERR,
+     "[HAL] : [AFE_SPI_Thread] IRQ stuck low detected."},
+    {SPI_EVENT_INVALID_IRQ_STATUS, AFE_INVALID_IRQ_STATUS_ERR,
+     "[HAL] : [AFE_SPI_Thread] Invalid IRQ status detected."},
     {SPI_EVENT_RW_CRC_ERR, AFE_CRC_RW_ERR, "[HAL] : [AFE_SPI_Thread] CRC RW Err detected."},
     {SPI_EVENT_CHIP_UNINIT, AFE_CHIP_UNINIT_ERR, "[HAL] : [AFE_SPI_Thread] Chip uninitialized."},
-    {SPI_EVENT_IRQ_STATUS_UNREADABLE, AFE_IRQ_STATUS_UNREADABLE_ERR, "[HAL] : [AFE_SPI_Thread] IRQ status unreadable."},
-    {SPI_EVENT_SPL_SPI_MODE_ERR, AFE_SPL_SPI_MODE_ERR, "[HAL] : [AFE_SPI_Thread] SPI Special mode error."},
+    {SPI_EVENT_IRQ_STATUS_UNREADABLE, AFE_IRQ_STATUS_UNREADABLE_ERR,
+     "[HAL] : [AFE_SPI_Thread] IRQ status unreadable."},
+    {SPI_EVENT_SPL_SPI_MODE_ERR, AFE_SPL_SPI_MODE_ERR,
+     "[HAL] : [AFE_SPI_Thread] SPI Special mode error."},
 };
 
 }  // namespace
@@ -664,18 +687,20 @@ int zrk_irq_handler(sAfeContext* ctx, unsigned) {
             r = run.irq_state == 0xFF ? -1 : 0;
         }
         if (run.seq >= ZRK_IRQ_MAX_PASSES) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: IRQ pin is stuck low or too noisy, or host is too slow",
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[HAL] : %s: IRQ pin is stuck low or too noisy, or host is too slow",
                       "zrk_irq_handler");
             run.ret = AFE_IRQ_STUCK_LOW_ERR;
             raise(ctx, SPI_EVENT_IRQ_STUCK_LOW);
         } else if (run.seq == 0 && run.irq_state == 1) {
             ctx->irq_glitch_count = static_cast<u16>(ctx->irq_glitch_count + 1);
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: interrupt pin glitch detected %d times", "zrk_irq_handler",
-                      static_cast<int>(ctx->irq_glitch_count));
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: interrupt pin glitch detected %d times",
+                      "zrk_irq_handler", static_cast<int>(ctx->irq_glitch_count));
             trace(88);
             run.ret = AFE_IRQ_GLITCH_ERR;
             if (ctx->irq_glitch_count >= ctx->irq_glitch_thresh) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: interrupt pin glitch detection exceeded threshold",
+                TOUCH_LOG(TOUCH_LOG_ERR,
+                          "[HAL] : %s: interrupt pin glitch detection exceeded threshold",
                           "zrk_irq_handler");
                 raise(ctx, SPI_EVENT_GLITCH_IRQ);
             } else {
@@ -685,24 +710,28 @@ int zrk_irq_handler(sAfeContext* ctx, unsigned) {
         if (!run.cleared) {
             const int w = write_clear(run.clear);
             if (w != 0) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: can't clear IRQ status (%d)", "zrk_irq_handler", w);
+                TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: can't clear IRQ status (%d)",
+                          "zrk_irq_handler", w);
                 trace(89);
             }
             run.cleared = true;
-            if ((ctx->Kord_idle || ctx->Kord_TTW) && chip->mcu.unpause_mcu_during_logging != nullptr)
+            if ((ctx->Kord_idle || ctx->Kord_TTW) &&
+                chip->mcu.unpause_mcu_during_logging != nullptr)
                 chip->mcu.unpause_mcu_during_logging();
         }
-        if (ctx->timeout_enb_flag == 1 && !run.testing && !ctx->frequency_scan && ctx->Kord_idle == 0 &&
-            run.ttw_response == 0 && ctx->Kord_TTW == 0) {
+        if (ctx->timeout_enb_flag == 1 && !run.testing && !ctx->frequency_scan &&
+            ctx->Kord_idle == 0 && run.ttw_response == 0 && ctx->Kord_TTW == 0) {
             touch_timer_start(0);
             ctx->set_irq_timer_flag = 1;
         }
         access.enable_irq();
         if (run.ttw_response == ZRK_MCU_DOUBLE_TAP || run.ttw_response == ZRK_MCU_GESTURE) {
-            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: Placing AFE back into TTW mode", "post_ttw_setup");
+            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: Placing AFE back into TTW mode",
+                      "post_ttw_setup");
             if (chip->mcu.ttw_continue != nullptr) chip->mcu.ttw_continue();
         } else if (run.ttw_response == ZRK_MCU_GESTURE_ERROR) {
-            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: GESTURE_ERROR dont do anything", "post_ttw_setup");
+            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: GESTURE_ERROR dont do anything",
+                      "post_ttw_setup");
         }
         if (run.ttw_response == ZRK_MCU_DOUBLE_TAP || run.ttw_response == ZRK_MCU_GESTURE ||
             run.ttw_response == ZRK_MCU_GESTURE_ERROR) {
@@ -715,7 +744,8 @@ int zrk_irq_handler(sAfeContext* ctx, unsigned) {
         u8 level = 0xFF;
         const int lr = access.irq_state(&level);
         if (!(lr == 0 && run.seq <= ZRK_IRQ_MAX_PASSES - 1 && level == 0)) return run.ret;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: TIRQ IS STILL LOW!!! Restarting handler", "zrk_irq_handler");
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: TIRQ IS STILL LOW!!! Restarting handler",
+                  "zrk_irq_handler");
         trace(97);
         MM_CriticalSection_Enter(ctx->mutex_command);
         if (chip_missing(ctx)) return AFE_CHIP_UNINIT_ERR;
@@ -781,11 +811,13 @@ void zrk_irq_timeout_handler(void) {
         ctx->set_irq_timer_flag = 0;
         zrk_register_dump();
         raise(ctx, SPI_EVENT_TIMEOUT);
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: IRQ timeout happened: Triggering Timeout Signal to Restart AFE",
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : %s: IRQ timeout happened: Triggering Timeout Signal to Restart AFE",
                   __func__);
         trace(178);
     } else {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Nothing to handle as the timeout not enabled", __func__);
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Nothing to handle as the timeout not enabled",
+                  __func__);
         trace(179);
     }
     MM_CriticalSection_Leave(ctx->mutex_command);
@@ -802,7 +834,8 @@ void zrk_get_mcu_data_gesture_data(void* out_data, int) {
         size_t words = chip->mcu.shared_mem_size;
         if (words * 2 > ctx->mcudata_size) words = ctx->mcudata_size / 2;
         if (out->data != nullptr && ctx->frame.memdump != nullptr && words != 0)
-            memcpy(reinterpret_cast<uint8_t*>(out->data) + ctx->frame_size, ctx->frame.memdump, words * 2);
+            memcpy(reinterpret_cast<uint8_t*>(out->data) + ctx->frame_size, ctx->frame.memdump,
+                   words * 2);
         if (chip->frame_process.populate_mcu_data != nullptr && ctx->frame.memdump != nullptr)
             chip->frame_process.populate_mcu_data(&out->mcuState, ctx->frame.memdump);
     }
@@ -819,7 +852,8 @@ void zrk_get_mcu_data_gesture_data(void* out_data, int) {
         const AUE_Info& a = ctx->AUEInfo;
         out->gestures.nStrokes = a.NoOfStrokes;
         memcpy(out->gestures.nStrokeLen, a.StrokeLength, sizeof(out->gestures.nStrokeLen));
-        if (a.CoOrdForAUE != nullptr) memcpy(out->gestures.sCoOrdpoints, a.CoOrdForAUE, ZRK_COORD_BYTES);
+        if (a.CoOrdForAUE != nullptr)
+            memcpy(out->gestures.sCoOrdpoints, a.CoOrdForAUE, ZRK_COORD_BYTES);
     }
 }
 

@@ -28,9 +28,13 @@ constexpr u32 kNotifyIdle = 0x100;
 // controller unconfigured, so the next resume has to bring it up again.
 std::atomic<bool> g_powered_down{false};
 
-void trace(uint16_t code) { KytDebugTrace(KYT_AREA_AFE, kTraceFile, code); }
+void trace(uint16_t code) {
+    KytDebugTrace(KYT_AREA_AFE, kTraceFile, code);
+}
 
-bool rail_configured(const TouchPowerCfg& rail) { return rail.name[0] != '\0'; }
+bool rail_configured(const TouchPowerCfg& rail) {
+    return rail.name[0] != '\0';
+}
 
 u16 interval_from_rate(u16 rate, u16 fallback) {
     return rate != 0 ? static_cast<u16>(1000000u / rate) : fallback;
@@ -40,7 +44,9 @@ u16 interval_from_rate(u16 rate, u16 fallback) {
 
 extern "C" {
 
-void zrk_power_mark_configured(void) { g_powered_down = false; }
+void zrk_power_mark_configured(void) {
+    g_powered_down = false;
+}
 
 int zrk_suspend(void) {
     sAfeContext* c = pAfeCtx;
@@ -58,10 +64,13 @@ int zrk_suspend(void) {
 
     int ret = 0;
     if (c->Kord_idle == 1) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: Already in KORD active idle state! Command KORD to stop scan", __func__);
+        TOUCH_LOG(TOUCH_LOG_MED,
+                  "[HAL] : %s: Already in KORD active idle state! Command KORD to stop scan",
+                  __func__);
         ret = chip->scan.stop_scan_mcu != nullptr ? chip->scan.stop_scan_mcu() : -1;
     } else if (c->Kord_idle == 0) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: Not in KORD active idle state! Stopping scan", __func__);
+        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: Not in KORD active idle state! Stopping scan",
+                  __func__);
         ret = chip->scan.stop_scan != nullptr ? chip->scan.stop_scan() : -1;
         if (chip->scan.stop_scan_workaround != nullptr) ret |= chip->scan.stop_scan_workaround();
     }
@@ -82,7 +91,8 @@ int zrk_suspend(void) {
         if (!rail_configured(rail)) continue;
         const int r = touch_olx_set(rail.id, kRailLowPower);
         if (r != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed to set power rail %s to LPM (%d)", __func__, rail.name, r);
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed to set power rail %s to LPM (%d)",
+                      __func__, rail.name, r);
             trace(113);
         }
         ret |= r;
@@ -105,7 +115,8 @@ int zrk_resume(void) {
         // Interrupts and a scan restart alone would leave a reset, unpowered
         // controller: take the start path (rails, reset, detection, bring-up,
         // firmware, watchdog as configured).
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: controller was powered down, bringing it up again", __func__);
+        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: controller was powered down, bringing it up again",
+                  __func__);
         const int r = zrk_init();
         if (r != 0) {
             TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: bring-up after standby failed (%d)", __func__, r);
@@ -162,8 +173,10 @@ int zrk_enter_idle_mode(void) {
     if (c == nullptr || chip == nullptr) return -1;
     MM_CriticalSection_Enter(c->mutex_command);
     if (chip->scan.idle_disabled) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: IDLE mode disabled for this operating point class, rejecting transition",
-                  __func__);
+        TOUCH_LOG(
+            TOUCH_LOG_ERR,
+            "[HAL] : %s: IDLE mode disabled for this operating point class, rejecting transition",
+            __func__);
         MM_CriticalSection_Leave(c->mutex_command);
         return -1;
     }

@@ -17,7 +17,9 @@ namespace {
 
 constexpr uint8_t kTraceFile = 5;
 
-void trace(uint16_t code) { KytDebugTrace(KYT_AREA_AFE, kTraceFile, code); }
+void trace(uint16_t code) {
+    KytDebugTrace(KYT_AREA_AFE, kTraceFile, code);
+}
 
 const char* const kRowNames[AFE_HAL_ERR_COUNT] = {
     "UNDEFINED",
@@ -60,24 +62,32 @@ afe_hal_err afe_hal_no_recovery_action(void) {
 }
 
 void afe_hal_configure_err_recovery_fn(uint32_t mask, uint32_t type_mask, uint32_t type_shift,
-                                       uint32_t enable_mask, uint32_t enable_shift, e_afe_hal_err_t row) {
+                                       uint32_t enable_mask, uint32_t enable_shift,
+                                       e_afe_hal_err_t row) {
     afe_hal_err_recovery_info_t& e = g_afe_hal_err_info[row];
     const uint32_t type = (mask & type_mask) >> type_shift;
     e.enable = ((mask & enable_mask) >> enable_shift) != 0;
     e.recovery_type = static_cast<uint16_t>(type);
     if (!e.enable) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s, %s recovery type is disabled. Default to No recovery", __func__,
-                  e.err_string);
+        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s, %s recovery type is disabled. Default to No recovery",
+                  __func__, e.err_string);
         e.err_fn = afe_hal_no_recovery_action;
         e.recovery_type = AFE_HAL_ERR_NO_RECOVERY;
         return;
     }
     switch (type) {
-        case AFE_HAL_ERR_SOFT_RECOVERY: e.err_fn = afe_hal_init; break;
-        case AFE_HAL_ERR_HARD_RECOVERY: e.err_fn = afe_hal_restart_pd; break;
-        case AFE_HAL_ERR_NO_RECOVERY: e.err_fn = afe_hal_no_recovery_action; break;
+        case AFE_HAL_ERR_SOFT_RECOVERY:
+            e.err_fn = afe_hal_init;
+            break;
+        case AFE_HAL_ERR_HARD_RECOVERY:
+            e.err_fn = afe_hal_restart_pd;
+            break;
+        case AFE_HAL_ERR_NO_RECOVERY:
+            e.err_fn = afe_hal_no_recovery_action;
+            break;
         default:
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s Bad %s recovery type received %d. Default to Soft recovery",
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[HAL] : %s Bad %s recovery type received %d. Default to Soft recovery",
                       __func__, e.err_string, static_cast<int>(type));
             e.recovery_type = AFE_HAL_ERR_SOFT_RECOVERY;
             e.err_fn = afe_hal_init;
@@ -86,7 +96,8 @@ void afe_hal_configure_err_recovery_fn(uint32_t mask, uint32_t type_mask, uint32
 }
 
 void afe_hal_populate_err_struct(void) {
-    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s error count %d", __func__, static_cast<int>(AFE_HAL_ERR_COUNT));
+    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s error count %d", __func__,
+              static_cast<int>(AFE_HAL_ERR_COUNT));
     for (int i = 0; i < AFE_HAL_ERR_COUNT; ++i) {
         afe_hal_err_recovery_info_t& e = g_afe_hal_err_info[i];
         e.enable = true;
@@ -95,27 +106,30 @@ void afe_hal_populate_err_struct(void) {
         snprintf(e.err_string, sizeof(e.err_string), "%s", kRowNames[i]);
     }
     const uint32_t mask = sensor_config.err_config.afe_err_recovery_mask;
-    afe_hal_configure_err_recovery_fn(mask, E_CRC_RW_ERR_RECOVERY_TYPE_MASK, E_CRC_RW_ERR_RECOVERY_TYPE_SHIFT,
-                                      E_CRC_RW_ERR_RECOVERY_ENABLE_MASK, E_CRC_RW_ERR_RECOVERY_ENABLE_SHIFT,
-                                      AFE_HAL_CRC_RW_ERR);
-    afe_hal_configure_err_recovery_fn(mask, E_WDOG_ERR_RECOVERY_TYPE_MASK, E_WDOG_ERR_RECOVERY_TYPE_SHIFT,
-                                      E_WDOG_ERR_RECOVERY_ENABLE_MASK, E_WDOG_ERR_RECOVERY_ENABLE_SHIFT,
-                                      AFE_HAL_WDOG_TIMEOUT_ERR);
-    afe_hal_configure_err_recovery_fn(mask, E_INVALID_IRQ_ERR_RECOVERY_TYPE_MASK,
-                                      E_INVALID_IRQ_ERR_RECOVERY_TYPE_SHIFT, E_INVALID_IRQ_ERR_RECOVERY_ENABLE_MASK,
-                                      E_INVALID_IRQ_ERR_RECOVERY_ENABLE_SHIFT, AFE_HAL_INVALID_IRQ_STATUS_ERR);
-    afe_hal_configure_err_recovery_fn(mask, E_WDOG_IDLEMODE_ERR_RECOVERY_TYPE_MASK,
-                                      E_WDOG_IDLEMODE_ERR_RECOVERY_TYPE_SHIFT,
-                                      E_WDOG_IDLEMODE_ERR_RECOVERY_ENABLE_MASK,
-                                      E_WDOG_IDLEMODE_ERR_RECOVERY_ENABLE_SHIFT, AFE_HAL_MCU_WDOG_IDLEMODE_TIMEOUT_ERR);
+    afe_hal_configure_err_recovery_fn(
+        mask, E_CRC_RW_ERR_RECOVERY_TYPE_MASK, E_CRC_RW_ERR_RECOVERY_TYPE_SHIFT,
+        E_CRC_RW_ERR_RECOVERY_ENABLE_MASK, E_CRC_RW_ERR_RECOVERY_ENABLE_SHIFT, AFE_HAL_CRC_RW_ERR);
+    afe_hal_configure_err_recovery_fn(mask, E_WDOG_ERR_RECOVERY_TYPE_MASK,
+                                      E_WDOG_ERR_RECOVERY_TYPE_SHIFT,
+                                      E_WDOG_ERR_RECOVERY_ENABLE_MASK,
+                                      E_WDOG_ERR_RECOVERY_ENABLE_SHIFT, AFE_HAL_WDOG_TIMEOUT_ERR);
+    afe_hal_configure_err_recovery_fn(
+        mask, E_INVALID_IRQ_ERR_RECOVERY_TYPE_MASK, E_INVALID_IRQ_ERR_RECOVERY_TYPE_SHIFT,
+        E_INVALID_IRQ_ERR_RECOVERY_ENABLE_MASK, E_INVALID_IRQ_ERR_RECOVERY_ENABLE_SHIFT,
+        AFE_HAL_INVALID_IRQ_STATUS_ERR);
+    afe_hal_configure_err_recovery_fn(
+        mask, E_WDOG_IDLEMODE_ERR_RECOVERY_TYPE_MASK, E_WDOG_IDLEMODE_ERR_RECOVERY_TYPE_SHIFT,
+        E_WDOG_IDLEMODE_ERR_RECOVERY_ENABLE_MASK, E_WDOG_IDLEMODE_ERR_RECOVERY_ENABLE_SHIFT,
+        AFE_HAL_MCU_WDOG_IDLEMODE_TIMEOUT_ERR);
     afe_hal_err_recovery_info_t& sus = g_afe_hal_err_info[AFE_HAL_SUSPEND_SIGNAL];
     sus.enable = false;
     sus.recovery_type = AFE_HAL_ERR_NO_RECOVERY;
     sus.err_fn = afe_hal_no_recovery_action;
     for (int i = 0; i < AFE_HAL_ERR_COUNT; ++i) {
         const afe_hal_err_recovery_info_t& e = g_afe_hal_err_info[i];
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s error %d, str %s enable %d, recv_t %d, err_fn %x ", __func__, i,
-                  e.err_string, e.enable ? 1 : 0, static_cast<int>(e.recovery_type), fn_id(e.err_fn));
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s error %d, str %s enable %d, recv_t %d, err_fn %x ",
+                  __func__, i, e.err_string, e.enable ? 1 : 0, static_cast<int>(e.recovery_type),
+                  fn_id(e.err_fn));
     }
 }
 
@@ -127,11 +141,13 @@ e_afe_hal_err_t afe_hal_err_row(int afe_ret) {
 afe_hal_err afe_hal_err_recovery(int afe_ret) {
     const e_afe_hal_err_t row = afe_hal_err_row(afe_ret);
     if (afe_ret == AFE_RESET_ERR || afe_ret == AFE_WDOG_TIMEOUT_ERR) trace(__LINE__);
-    if (afe_ret == AFE_MCU_WDOG_IDLEMODE_TIMEOUT_ERR) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : AFE_HAL MCU IDLEMODE Timeout");
+    if (afe_ret == AFE_MCU_WDOG_IDLEMODE_TIMEOUT_ERR)
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : AFE_HAL MCU IDLEMODE Timeout");
     const afe_hal_err_recovery_info_t& e = g_afe_hal_err_info[row];
-    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] :  %s [AFE_SPI_Thread] indicated %s signal", "afe_hal_get_spi_data",
-              e.err_string);
-    if (e.recovery_type == AFE_HAL_ERR_SOFT_RECOVERY || e.recovery_type == AFE_HAL_ERR_HARD_RECOVERY) {
+    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] :  %s [AFE_SPI_Thread] indicated %s signal",
+              "afe_hal_get_spi_data", e.err_string);
+    if (e.recovery_type == AFE_HAL_ERR_SOFT_RECOVERY ||
+        e.recovery_type == AFE_HAL_ERR_HARD_RECOVERY) {
         if (pAfeCtx != nullptr && chip != nullptr && chip->access.chip.disable_irq != nullptr) {
             MM_CriticalSection_Enter(pAfeCtx->mutex_command);
             chip->access.chip.disable_irq();
@@ -144,9 +160,10 @@ afe_hal_err afe_hal_err_recovery(int afe_ret) {
         }
     }
     trace(__LINE__);
-    TOUCH_LOG(TOUCH_LOG_ERR,
-              "[HAL] : [AFE_SPI_Thread] Calling the AFE Error Recovery function, afe_ret %d, afe_err %d", afe_ret,
-              static_cast<int>(row));
+    TOUCH_LOG(
+        TOUCH_LOG_ERR,
+        "[HAL] : [AFE_SPI_Thread] Calling the AFE Error Recovery function, afe_ret %d, afe_err %d",
+        afe_ret, static_cast<int>(row));
     if (e.err_fn != nullptr) (void)e.err_fn();
     return AFE_HAL_OK;
 }

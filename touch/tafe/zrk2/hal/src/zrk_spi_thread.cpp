@@ -27,12 +27,15 @@ namespace {
 
 constexpr uint8_t kTraceFile = 6;
 
-void trace(uint16_t code) { KytDebugTrace(KYT_AREA_AFE, kTraceFile, code); }
+void trace(uint16_t code) {
+    KytDebugTrace(KYT_AREA_AFE, kTraceFile, code);
+}
 
 std::atomic<uint32_t> g_backoff_ms{0};
 
 static_assert(sizeof(AfeHalGestureInfo) == sizeof(gesture_info), "gesture records share a layout");
-static_assert(sizeof(AfeHalMCUStateInfo) == sizeof(mcu_state_info), "mcu state records share a layout");
+static_assert(sizeof(AfeHalMCUStateInfo) == sizeof(mcu_state_info),
+              "mcu state records share a layout");
 
 // ---- placement ----
 
@@ -55,10 +58,16 @@ void place_at(AfeOffsetSizeType* part, int32_t offset, int32_t bytes) {
     part->size = static_cast<int16_t>(bytes);
 }
 
-int32_t button_count() { return static_cast<int32_t>(sensor_config.button.count); }
+int32_t button_count() {
+    return static_cast<int32_t>(sensor_config.button.count);
+}
 
-idle_type idle_scan_type() { return chip != nullptr ? chip->config.zrk_idle_scan_type : 0; }
-idle_type ttw_idle_scan_type() { return chip != nullptr ? chip->config.zrk_ttw_idle_scan_type : 0; }
+idle_type idle_scan_type() {
+    return chip != nullptr ? chip->config.zrk_idle_scan_type : 0;
+}
+idle_type ttw_idle_scan_type() {
+    return chip != nullptr ? chip->config.zrk_ttw_idle_scan_type : 0;
+}
 
 // ---- pools ----
 
@@ -73,7 +82,8 @@ struct Taken {
 bool give_back(afe_hal_returnmemmappedbuffertoqueue_cb_fptr fn, void* what) {
     if (what == nullptr || fn == nullptr) return true;
     if (fn(pKyt_CallbackArg, what) != 0) return true;
-    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to clear memory");
+    TOUCH_LOG(TOUCH_LOG_ERR,
+              "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to clear memory");
     trace(__LINE__);
     return false;
 }
@@ -89,18 +99,23 @@ afe_hal_err give_back_all(Taken& t, afe_hal_err result) {
 afe_hal_power_mode power_mode_of(uint16_t frame_type) {
     switch (frame_type) {
         case ZRK_IDLE:
-        case ZRK_IDLE_HYBRID: return AFE_HAL_POWER_MODE_ACTIVE_IDLE;
+        case ZRK_IDLE_HYBRID:
+            return AFE_HAL_POWER_MODE_ACTIVE_IDLE;
         case ZRK_TTW_IDLE:
-        case ZRK_TTW_HYBRID: return AFE_HAL_POWER_MODE_GESTURE_IDLE;
-        case ZRK_TTW_ACTIVE: return AFE_HAL_POWER_MODE_GESTURE_ACTIVE;
-        default: return AFE_HAL_POWER_MODE_ACTIVE;
+        case ZRK_TTW_HYBRID:
+            return AFE_HAL_POWER_MODE_GESTURE_IDLE;
+        case ZRK_TTW_ACTIVE:
+            return AFE_HAL_POWER_MODE_GESTURE_ACTIVE;
+        default:
+            return AFE_HAL_POWER_MODE_ACTIVE;
     }
 }
 
 void fill_record(afe_hal_frame_data* r, const sZrkFrameData& f, void* data) {
     r->time_us = f.time_us;
     r->frame = static_cast<AfeHalRawDataType*>(data);
-    r->frameLen = static_cast<int>(f.numRx) * 1000 + ((static_cast<int>(f.numTx) + f.numBkgndScan) % 256);
+    r->frameLen =
+        static_cast<int>(f.numRx) * 1000 + ((static_cast<int>(f.numTx) + f.numBkgndScan) % 256);
     r->notify = f.notify;
     r->frame_id = f.frame_id;
     r->frame_type = f.frame_type;
@@ -114,7 +129,8 @@ void fill_record(afe_hal_frame_data* r, const sZrkFrameData& f, void* data) {
     // The record holds at most six tag entries, whatever the driver counted.
     const uint16_t n = std::min<uint16_t>(f.bscan_tag.num_op_pt, AFE_HAL_BSCAN_MAX_OP_PT);
     r->bscan_tag.num_op_pt = n;
-    for (uint16_t i = 0; i < n; ++i) r->bscan_tag.op_pt_idx[i] = static_cast<AfeHalOpPtIndexType>(f.bscan_tag.op_pt_idx[i]);
+    for (uint16_t i = 0; i < n; ++i)
+        r->bscan_tag.op_pt_idx[i] = static_cast<AfeHalOpPtIndexType>(f.bscan_tag.op_pt_idx[i]);
     r->numSelfRxScan = f.numSelfCapRxScan;
     r->numSelfTxScan = f.numSelfCapTxScan;
     r->numIdleSelfRxScan = f.numIdleSelfRxScan;
@@ -166,20 +182,24 @@ afe_hal_err run_start() {
 
 extern "C" {
 
-uint32_t afe_hal_retry_backoff_ms(void) { return g_backoff_ms.load(); }
+uint32_t afe_hal_retry_backoff_ms(void) {
+    return g_backoff_ms.load();
+}
 
 void afe_hal_offsets_absent(AfeMemoryMappedBufferType* m) {
     if (m == nullptr) return;
     AfeOffsetSizeType* p = reinterpret_cast<AfeOffsetSizeType*>(m);
-    for (size_t i = 0; i < sizeof(*m) / sizeof(AfeOffsetSizeType); ++i) p[i] = {AFE_OFFSET_ABSENT, AFE_OFFSET_ABSENT};
+    for (size_t i = 0; i < sizeof(*m) / sizeof(AfeOffsetSizeType); ++i)
+        p[i] = {AFE_OFFSET_ABSENT, AFE_OFFSET_ABSENT};
 }
 
-void populate_afe_offset_struct(AfeMemoryMappedBufferType* m, uint16_t frame_type, const sZrkFrameData* d) {
+void populate_afe_offset_struct(AfeMemoryMappedBufferType* m, uint16_t frame_type,
+                                const sZrkFrameData* d) {
     if (m == nullptr || d == nullptr) return;
     const int32_t R = d->numRx, T = d->numTx, B = d->numBkgndScan, SR = d->numSelfCapRxScan,
                   ST = d->numSelfCapTxScan, ISR = d->numIdleSelfRxScan, IP = d->numIdlePartialScan,
-                  TSR = d->numTTWSelfRxScan, TP = d->numTTWPartialScan, BP = d->numButtonPrimaryScan,
-                  BT = d->numButtonTx;
+                  TSR = d->numTTWSelfRxScan, TP = d->numTTWPartialScan,
+                  BP = d->numButtonPrimaryScan, BT = d->numButtonTx;
     const int32_t K = button_count();
     Afe2DBufferType& r2 = m->Region2D;
     AfeBufferType& b = m->Buttons;
@@ -207,7 +227,8 @@ void populate_afe_offset_struct(AfeMemoryMappedBufferType* m, uint16_t frame_typ
                     if (ISR) c.place(&r2.ConcurrentSelfCapRx, R * ISR * 2);
                     if (K) c.place(&b.ConcurrentSelfCapRx, K * ISR * 2);
                     return;
-                default: return;
+                default:
+                    return;
             }
         case ZRK_TTW_IDLE:
             switch (ttw_idle_scan_type()) {
@@ -217,7 +238,8 @@ void populate_afe_offset_struct(AfeMemoryMappedBufferType* m, uint16_t frame_typ
                 case SELF_CAP_COL:
                     if (TSR) c.place(&r2.ConcurrentSelfCapRx, R * TSR * 2);
                     return;
-                default: return;
+                default:
+                    return;
             }
         case ZRK_IDLE_HYBRID:
         case ZRK_TTW_HYBRID:
@@ -288,7 +310,8 @@ afe_hal_err afe_hal_get_frame(afe_hal_frame_data* frame_data) {
     const afe_hal_state s = g_param.state;
     if (s != AFE_HAL_STATE_NORMAL && s != AFE_HAL_STATE_STANDBY && s != AFE_HAL_STATE_KORD_TTW) {
         MM_CriticalSection_Leave(g_param.afehal_mutex);
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] %s() failed, State = %u", __func__, static_cast<unsigned>(s));
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] %s() failed, State = %u", __func__,
+                  static_cast<unsigned>(s));
         trace(__LINE__);
         return AFE_HAL_ESTATE;
     }
@@ -303,7 +326,8 @@ afe_hal_err afe_hal_get_frame(afe_hal_frame_data* frame_data) {
 
 afe_hal_err afe_hal_get_spi_data(void) {
     sAfeContext* ctx = pAfeCtx;
-    if (ctx != nullptr && zrk_ctx_in_uimg(ctx) && chip_uimg != nullptr) return afe_hal_get_spi_data_uimg();
+    if (ctx != nullptr && zrk_ctx_in_uimg(ctx) && chip_uimg != nullptr)
+        return afe_hal_get_spi_data_uimg();
 
     // 1. State.
     if (g_param.afehal_mutex == nullptr) return AFE_HAL_ESTATE;
@@ -311,7 +335,8 @@ afe_hal_err afe_hal_get_spi_data(void) {
     const afe_hal_state s = g_param.state;
     MM_CriticalSection_Leave(g_param.afehal_mutex);
     if (s == AFE_HAL_STATE_BEFINIT) return run_start();
-    if (s != AFE_HAL_STATE_NORMAL && s != AFE_HAL_STATE_SCAN_FREQUENCY && s != AFE_HAL_STATE_KORD_TTW) {
+    if (s != AFE_HAL_STATE_NORMAL && s != AFE_HAL_STATE_SCAN_FREQUENCY &&
+        s != AFE_HAL_STATE_KORD_TTW) {
         // Nothing to read in this state; wait for the pause rather than spin.
         retry_backoff();
         return AFE_HAL_ESTATE;
@@ -329,29 +354,36 @@ afe_hal_err afe_hal_get_spi_data(void) {
     const int32_t ev = touch_irq_wait();
     switch (static_cast<uint32_t>(ev)) {
         case TOUCH_IRQ_EVENT_CLOSE:
-            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [AFE_IRQ_Thread] Got driver close signal. Exit thread");
+            TOUCH_LOG(TOUCH_LOG_MED,
+                      "[HAL] : [AFE_IRQ_Thread] Got driver close signal. Exit thread");
             m_SpiReceiverThread.bThreadPaused = true;
             MM_Thread_Exit(m_SpiReceiverThread.handle, 0);
             return AFE_HAL_EOTHER;  // not reached on the SPI thread
-        case TOUCH_IRQ_EVENT_STOP: return AFE_HAL_EOTHER;
+        case TOUCH_IRQ_EVENT_STOP:
+            return AFE_HAL_EOTHER;
         case TOUCH_IRQ_EVENT_TIMER:
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_IRQ_Thread] IRQ timeout detected. Attempting to reset AFE");
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "[HAL] : [AFE_IRQ_Thread] IRQ timeout detected. Attempting to reset AFE");
             if (ctx->set_irq_timer_flag)
                 zrk_irq_timeout_handler();
             else
                 TOUCH_LOG(TOUCH_LOG_ERR,
-                          "[HAL] : Unexpected event! Neither IRQ or IDLE timer started but got timeout indication!");
+                          "[HAL] : Unexpected event! Neither IRQ or IDLE timer started but got "
+                          "timeout indication!");
             break;
         case TOUCH_IRQ_EVENT_IRQ: {
             const int n = zrk_irq_handler(ctx, 0);
             if (n < 0) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] irq_handler returned error! return value:%d", n);
+                TOUCH_LOG(TOUCH_LOG_ERR,
+                          "[HAL] : [AFE_SPI_Thread] irq_handler returned error! return value:%d",
+                          n);
                 trace(__LINE__);
             }
             break;
         }
         default:
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_IRQ_Thread] Got error signal %d!", static_cast<int>(ev));
+            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_IRQ_Thread] Got error signal %d!",
+                      static_cast<int>(ev));
             trace(__LINE__);
             return AFE_HAL_EIO;
     }
@@ -359,23 +391,28 @@ afe_hal_err afe_hal_get_spi_data(void) {
     // 4. One driver event.
     const AFEDriverRetType e = zrk_process_spi_events();
     if (e < 0) return afe_hal_err_recovery(e);
-    if (e != ACTIVE_FRAMES_AFE_OUTPUT && e != GESTURE_AFE_OUTPUT && e != HB_AFE_OUTPUT) return AFE_HAL_OK;
+    if (e != ACTIVE_FRAMES_AFE_OUTPUT && e != GESTURE_AFE_OUTPUT && e != HB_AFE_OUTPUT)
+        return AFE_HAL_OK;
 
     // 5. The record.
     const afe_hal_cb_interface& cb = kyt_hal_cb_int;
     Taken t;
     if (cb.get_halframedata_from_queue_cb == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] get_halframedata_from_queue_cb not defined!");
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : [AFE_SPI_Thread] get_halframedata_from_queue_cb not defined!");
         return AFE_HAL_OK;
     }
     void* rec = nullptr;
     if (cb.get_halframedata_from_queue_cb(pKyt_CallbackArg, &rec) == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to get HALFrameData memory");
+        TOUCH_LOG(
+            TOUCH_LOG_ERR,
+            "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to get HALFrameData memory");
         trace(__LINE__);
         return AFE_HAL_ENOMEM;
     }
     if (rec == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] Did not properly fetch frame buffer from queue");
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : [AFE_SPI_Thread] Did not properly fetch frame buffer from queue");
         return AFE_HAL_ENOMEM;
     }
     t.record = static_cast<afe_hal_frame_data*>(rec);
@@ -383,19 +420,22 @@ afe_hal_err afe_hal_get_spi_data(void) {
 
     // 6. The two buffers.
     if (cb.get_mmap_buffer_from_queue_cb == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] get_mmap_buffer_from_queue_cb not defined!");
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : [AFE_SPI_Thread] get_mmap_buffer_from_queue_cb not defined!");
         return give_back_all(t, AFE_HAL_OK);
     }
     void* buf = nullptr;
     if (cb.get_mmap_buffer_from_queue_cb(pKyt_CallbackArg, &buf) == 0 || buf == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to get memory");
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to get memory");
         trace(__LINE__);
         return give_back_all(t, AFE_HAL_ENOMEM);
     }
     t.data = buf;
     buf = nullptr;
     if (cb.get_mmap_buffer_from_queue_cb(pKyt_CallbackArg, &buf) == 0 || buf == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to get memory");
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to get memory");
         trace(__LINE__);
         return give_back_all(t, AFE_HAL_ENOMEM);
     }
@@ -447,15 +487,17 @@ afe_hal_err afe_hal_get_spi_data(void) {
         r->baseline = static_cast<AfeHalRawDataType*>(t.baseline);
         afe_hal_offsets_absent(&r->baselineOffsetSize);
         if (lp.bIdleTTWLogging)
-            populate_afe_offset_idle_ttwhybridscans(&r->baselineOffsetSize, staging.frame_type, &staging);
+            populate_afe_offset_idle_ttwhybridscans(&r->baselineOffsetSize, staging.frame_type,
+                                                    &staging);
         else
             populate_afe_offset_struct(&r->baselineOffsetSize, staging.frame_type, &staging);
     } else {
         void* bl = t.baseline;
         t.baseline = nullptr;
         if (!give_back(cb.return_mmapbuffer_to_queue_cb, bl)) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to clear baseline memory");
+            TOUCH_LOG(
+                TOUCH_LOG_ERR,
+                "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to clear baseline memory");
             trace(__LINE__);
             result = AFE_HAL_ENOMEM;
         }
@@ -469,8 +511,8 @@ afe_hal_err afe_hal_get_spi_data(void) {
         if (lp.bMCUMemoryStateLogging) {
             const size_t need = static_cast<size_t>(ctx->frame_size) + staging.shared_mem_size;
             if (need <= static_cast<size_t>(ctx->frame_size) + ctx->mcudata_size)
-                r->memdump = reinterpret_cast<AfeHalMCUSharedMemoryType*>(static_cast<uint8_t*>(t.data) +
-                                                                          ctx->frame_size);
+                r->memdump = reinterpret_cast<AfeHalMCUSharedMemoryType*>(
+                    static_cast<uint8_t*>(t.data) + ctx->frame_size);
             memcpy(&r->mcuState, &staging.mcuState, sizeof(r->mcuState));
             r->sharedMemSaddr = chip != nullptr ? chip->mcu.shared_mem_saddr : 0;
             r->bMCUMemoryStateLogging = 1;
@@ -519,12 +561,15 @@ constexpr uint8_t kTraceHalUimg = 2;
 constexpr uint8_t kTraceDrvUimg = 4;
 constexpr uint16_t kFrameWordsUimg = ZRK_FRAME_SIZE_BYTES / 2;
 
-void uerr(uint8_t file, uint16_t code) { KytDebugTrace_uImg(KYT_AREA_AFE, file, code); }
+void uerr(uint8_t file, uint16_t code) {
+    KytDebugTrace_uImg(KYT_AREA_AFE, file, code);
+}
 
 // One island read into a context buffer, never past the buffer.
 int uimg_read(u16 addr, i16* dst, u16 words) {
     if (words == 0) return 0;
-    if (dst == nullptr || words > kFrameWordsUimg || chip_uimg->access.chip.read == nullptr) return 1;
+    if (dst == nullptr || words > kFrameWordsUimg || chip_uimg->access.chip.read == nullptr)
+        return 1;
     return chip_uimg->access.chip.read(addr, reinterpret_cast<u16*>(dst), words);
 }
 
@@ -560,8 +605,9 @@ int select_buffer_uimg(uint16_t* address, uint16_t clear[2], const irq_param* p,
     return -1;
 }
 
-int parse_irq_status_uimg(sAfeContext* ctx, bool* data_available, uint8_t* read_buf, uint16_t* data_address,
-                          uint16_t clear[2], const irq_param* p, uint16_t status, uint16_t* ttw_response) {
+int parse_irq_status_uimg(sAfeContext* ctx, bool* data_available, uint8_t* read_buf,
+                          uint16_t* data_address, uint16_t clear[2], const irq_param* p,
+                          uint16_t status, uint16_t* ttw_response) {
     *data_available = false;
     if (status & p->status.error_mask) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : parse_irq_status(): Invalid IRQ status [%#x]",
@@ -576,14 +622,17 @@ int parse_irq_status_uimg(sAfeContext* ctx, bool* data_available, uint8_t* read_
     }
     if (status & p->status.mcu) {
         u16 word = 0;
-        int r = chip_uimg->access.chip.read != nullptr ? chip_uimg->access.chip.read(p->mcu_status.address, &word, 1)
-                                                       : 1;
+        int r = chip_uimg->access.chip.read != nullptr
+                    ? chip_uimg->access.chip.read(p->mcu_status.address, &word, 1)
+                    : 1;
         if (r == 0)
-            r = chip_uimg->mcu.parse_status != nullptr ? chip_uimg->mcu.parse_status(&ctx->AUEInfo.AUEDataType, word)
-                                                       : -1;
+            r = chip_uimg->mcu.parse_status != nullptr
+                    ? chip_uimg->mcu.parse_status(&ctx->AUEInfo.AUEDataType, word)
+                    : -1;
         if (r != 0) {
             TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[HAL_UIMG] : parse_irq_status(): Invalid KORD status [%#x] => %#x (was expecting %#x)",
+                      "[HAL_UIMG] : parse_irq_status(): Invalid KORD status [%#x] => %#x (was "
+                      "expecting %#x)",
                       static_cast<unsigned>(p->mcu_status.address), static_cast<unsigned>(word),
                       static_cast<unsigned>(p->mcu_status.idle_response));
             uerr(kTraceDrvUimg, __LINE__);
@@ -611,7 +660,8 @@ int parse_irq_status_uimg(sAfeContext* ctx, bool* data_available, uint8_t* read_
     }
     const bool threshold = (status & p->status.threshold_detected) != 0;
     if (select_buffer_uimg(data_address, clear, p, status, threshold) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : %s: IRQ: frame ready not detected, unexpected status 0x%04X",
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[HAL_UIMG] : %s: IRQ: frame ready not detected, unexpected status 0x%04X",
                   "select_buffer_uimg", static_cast<unsigned>(status));
         uerr(kTraceDrvUimg, __LINE__);
         return 0;
@@ -622,7 +672,9 @@ int parse_irq_status_uimg(sAfeContext* ctx, bool* data_available, uint8_t* read_
     clear[0] = static_cast<uint16_t>(clear[0] | p->status.threshold_detected);
     *read_buf = static_cast<uint8_t>(*read_buf | ZRK_UIMG_READ_BASELINE);
     u16 stop = p->command.stop_scan;
-    return chip_uimg->access.chip.write != nullptr ? chip_uimg->access.chip.write(p->command.address, &stop, 1) : 1;
+    return chip_uimg->access.chip.write != nullptr
+               ? chip_uimg->access.chip.write(p->command.address, &stop, 1)
+               : 1;
 }
 
 int zrk_irq_handler_uimg(sAfeContext* ctx, unsigned) {
@@ -638,15 +690,17 @@ int zrk_irq_handler_uimg(sAfeContext* ctx, unsigned) {
 
     // The plain accessors answer the platform's code: anything but 0 failed.
     u16 status = 0;
-    const int rs = chip_uimg->access.chip.read != nullptr ? chip_uimg->access.chip.read(p.status.address, &status, 1)
-                                                          : 1;
+    const int rs = chip_uimg->access.chip.read != nullptr
+                       ? chip_uimg->access.chip.read(p.status.address, &status, 1)
+                       : 1;
     if (rs != 0) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : IRQ Status Read Failed (%d)", rs);
         uerr(kTraceDrvUimg, __LINE__);
         MM_CriticalSection_Leave(ctx->mutex_command);
         return -1;
     }
-    const int parsed = parse_irq_status_uimg(ctx, &available, &reads, &address, clear, &p, status, &ttw);
+    const int parsed =
+        parse_irq_status_uimg(ctx, &available, &reads, &address, clear, &p, status, &ttw);
     if (parsed == -1) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : REINIT Detected");
         ctx->spi_event_code |= SPI_EVENT_RESET;
@@ -658,7 +712,8 @@ int zrk_irq_handler_uimg(sAfeContext* ctx, unsigned) {
         } else {
             const u16 words = p.data.buffer_size;
             int r = 0;
-            if (reads & ZRK_UIMG_READ_BASELINE) r |= uimg_read(p.data.buffer_bl, ctx->frame.baseline, words);
+            if (reads & ZRK_UIMG_READ_BASELINE)
+                r |= uimg_read(p.data.buffer_bl, ctx->frame.baseline, words);
             if (reads & ZRK_UIMG_READ_FRAME) r |= uimg_read(address, ctx->frame.data, words);
             if (r == 0) {
                 sZrkFrameData& f = ctx->frame;
@@ -678,7 +733,8 @@ int zrk_irq_handler_uimg(sAfeContext* ctx, unsigned) {
                 }
                 f.frame_id = ctx->frame_id++;
                 f.notify = ctx->notify;
-                ctx->spi_event_code = (ctx->spi_event_code & (SPI_EVENT_RESET | SPI_EVENT_TIMEOUT | SPI_EVENT_SUSPEND)) |
+                ctx->spi_event_code = (ctx->spi_event_code &
+                                       (SPI_EVENT_RESET | SPI_EVENT_TIMEOUT | SPI_EVENT_SUSPEND)) |
                                       SPI_EVENT_FRAME_IRQ;
                 result = 0;
             }
@@ -687,7 +743,9 @@ int zrk_irq_handler_uimg(sAfeContext* ctx, unsigned) {
     }
 
     u16 ack[2] = {clear[0], clear[1]};
-    const int w = chip_uimg->access.chip.write != nullptr ? chip_uimg->access.chip.write(p.status.address, ack, 2) : 1;
+    const int w = chip_uimg->access.chip.write != nullptr
+                      ? chip_uimg->access.chip.write(p.status.address, ack, 2)
+                      : 1;
     if (w != 0) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : IRQ Status Write Failed (%d)", w);
         uerr(kTraceDrvUimg, __LINE__);
@@ -714,7 +772,8 @@ AFEDriverRetType zrk_process_spi_events_uimg(void) {
     } else if (ctx->spi_event_code & SPI_EVENT_KORD_IRQ) {
         ctx->spi_event_code &= ~SPI_EVENT_KORD_IRQ;
         const u16 k = ctx->AUEInfo.AUEDataType;
-        r = (k == ZRK_MCU_DOUBLE_TAP || k == ZRK_MCU_GESTURE) ? GESTURE_AFE_OUTPUT : ACTIVE_FRAMES_AFE_OUTPUT;
+        r = (k == ZRK_MCU_DOUBLE_TAP || k == ZRK_MCU_GESTURE) ? GESTURE_AFE_OUTPUT
+                                                              : ACTIVE_FRAMES_AFE_OUTPUT;
     } else {
         ctx->spi_event_code &= ~SPI_EVENT_FRAME_IRQ;
     }
@@ -744,8 +803,10 @@ void zrk_get_frame_uimg(void*, int ret) {
 afe_hal_err afe_hal_get_spi_data_uimg(void) {
     sAfeContext* ctx = pAfeCtx;
     const afe_hal_state s = g_param.state;
-    if (s != AFE_HAL_STATE_NORMAL && s != AFE_HAL_STATE_SCAN_FREQUENCY && s != AFE_HAL_STATE_KORD_TTW) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : get_spi_data(): Invalid HAL State [%d]", static_cast<int>(s));
+    if (s != AFE_HAL_STATE_NORMAL && s != AFE_HAL_STATE_SCAN_FREQUENCY &&
+        s != AFE_HAL_STATE_KORD_TTW) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : get_spi_data(): Invalid HAL State [%d]",
+                  static_cast<int>(s));
         uerr(kTraceHalUimg, __LINE__);
     }
     if (DataRxThread.mutex != nullptr) {
@@ -767,8 +828,11 @@ afe_hal_err afe_hal_get_spi_data_uimg(void) {
             TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : TIMEOUT Detected");
             uerr(kTraceHalUimg, __LINE__);
             return AFE_HAL_EIO;
-        case TOUCH_IRQ_EVENT_CLOSE: uerr(kTraceHalUimg, __LINE__); return AFE_HAL_EIO;
-        case TOUCH_IRQ_EVENT_STOP: return AFE_HAL_EOTHER;
+        case TOUCH_IRQ_EVENT_CLOSE:
+            uerr(kTraceHalUimg, __LINE__);
+            return AFE_HAL_EIO;
+        case TOUCH_IRQ_EVENT_STOP:
+            return AFE_HAL_EOTHER;
         default:
             TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : ERROR Detected (%d)", static_cast<int>(ev));
             return AFE_HAL_EIO;
@@ -778,7 +842,8 @@ afe_hal_err afe_hal_get_spi_data_uimg(void) {
     zrk_get_frame_uimg(nullptr, e);
     if (e == AFE_SUSPEND_SIGNAL) return AFE_HAL_OK;
     if (e == AFE_RESET_ERR || e == AFE_WDOG_TIMEOUT_ERR) {
-        TOUCH_LOG(TOUCH_LOG_ERR, e == AFE_RESET_ERR ? "[HAL_UIMG] : RESET Detected" : "[HAL_UIMG] : TIMEOUT Detected");
+        TOUCH_LOG(TOUCH_LOG_ERR, e == AFE_RESET_ERR ? "[HAL_UIMG] : RESET Detected"
+                                                    : "[HAL_UIMG] : TIMEOUT Detected");
         uerr(kTraceHalUimg, __LINE__);
         if (g_param.afehal_mutex != nullptr) MM_CriticalSection_Enter(g_param.afehal_mutex);
         g_param.state = AFE_HAL_STATE_BEFINIT;

@@ -21,7 +21,9 @@ constexpr uint16_t kCrcBytes = 2;
 uint16_t* g_xfer_buf = nullptr;
 uint32_t* g_event_code = nullptr;
 
-uint8_t* bytes(uint16_t* p) { return reinterpret_cast<uint8_t*>(p); }
+uint8_t* bytes(uint16_t* p) {
+    return reinterpret_cast<uint8_t*>(p);
+}
 
 // Words travel little-endian whatever the host order.
 void put_word(uint8_t* p, uint16_t v) {
@@ -29,7 +31,9 @@ void put_word(uint8_t* p, uint16_t v) {
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-uint16_t get_word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t get_word(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 uint16_t header(uint16_t address, uint16_t rd) {
     return static_cast<uint16_t>((address << 1) | rd);
@@ -44,8 +48,8 @@ bool admit(const char* op, const void* data, uint16_t words, uint16_t max_words)
     else if (data == nullptr)
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s(): refused, no data buffer", op);
     else
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s(): %u words refused (1 to %u)", op, static_cast<unsigned>(words),
-                  static_cast<unsigned>(max_words));
+        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s(): %u words refused (1 to %u)", op,
+                  static_cast<unsigned>(words), static_cast<unsigned>(max_words));
     KytDebugTrace(kTraceArea, kTraceFile, kTraceRefused);
     return false;
 }
@@ -126,7 +130,8 @@ int chip_write_word(uint16_t address, uint16_t value) {
 }
 
 int chip_write_crc(uint16_t address, uint16_t* buffer, uint16_t words) {
-    if (!admit("chip_write_crc", buffer, words, ZRK_CHIP_MAX_WRITE_WORDS_CRC)) return ZRK_CHIP_ERR_REFUSED;
+    if (!admit("chip_write_crc", buffer, words, ZRK_CHIP_MAX_WRITE_WORDS_CRC))
+        return ZRK_CHIP_ERR_REFUSED;
     return write_frame(address, buffer, words, true);
 }
 
@@ -136,7 +141,8 @@ int chip_write_word_crc(uint16_t address, uint16_t value) {
 }
 
 int chip_read_crc(uint16_t address, uint16_t* buffer, uint16_t words) {
-    if (!admit("chip_read_crc", buffer, words, ZRK_CHIP_MAX_READ_WORDS_CRC)) return ZRK_CHIP_ERR_REFUSED;
+    if (!admit("chip_read_crc", buffer, words, ZRK_CHIP_MAX_READ_WORDS_CRC))
+        return ZRK_CHIP_ERR_REFUSED;
     // A failed transfer is reported as such: its words are not data.
     const int r = read_frame(address, words, true);
     if (r != 0) return r;

@@ -37,7 +37,8 @@ int8_t walk(R* record, void* blob, uint32_t size, const toolCfgEntryDefine_type 
 static_assert(sizeof(TouchHwCfg) == 572, "the platform record is a wire format");
 static_assert(offsetof(tsc_t, scan.active.bscan_capability) % 2 == 0,
               "the 16-bit bscan entry needs an aligned field");
-static_assert(offsetof(active_mode_s, bscan_capability_hi) == offsetof(active_mode_s, bscan_capability) + 1,
+static_assert(offsetof(active_mode_s, bscan_capability_hi) ==
+                  offsetof(active_mode_s, bscan_capability) + 1,
               "the high byte of the bscan entry lands in its own byte");
 
 extern "C" {
@@ -59,7 +60,8 @@ int8_t tsc_set_config(void* blob, uint32_t size) {
     if (tsc.mc.fsdc > 0xFFF) tsc.mc.fsdc = 0xFFF;
     if (tsc.version.major != AFE_CFG_TSC_VERSION_MAJOR) {
         TOUCH_LOG(TOUCH_LOG_ERR, "parser: TSC version mismatch! Expecting %u got %u",
-                  static_cast<unsigned>(AFE_CFG_TSC_VERSION_MAJOR), static_cast<unsigned>(tsc.version.major));
+                  static_cast<unsigned>(AFE_CFG_TSC_VERSION_MAJOR),
+                  static_cast<unsigned>(tsc.version.major));
         return PARSER_STATUS_BADINPUT;
     }
     tsc_config = tsc;
@@ -78,7 +80,8 @@ int8_t platform_set_config(void* blob, uint32_t size) {
     memset(&g_platform_stage, 0, sizeof(g_platform_stage));
     const int8_t r = walk(&g_platform_stage, blob, size, platform_config_entry_table);
     if (g_platform_stage.VersionMajor != AFE_CFG_PLATFORM_VERSION_MAJOR) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : parser: Touch Platform version mismatch! Expecting %u got %u",
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "[DRV] : parser: Touch Platform version mismatch! Expecting %u got %u",
                   static_cast<unsigned>(AFE_CFG_PLATFORM_VERSION_MAJOR),
                   static_cast<unsigned>(g_platform_stage.VersionMajor));
         return PARSER_STATUS_BADINPUT;

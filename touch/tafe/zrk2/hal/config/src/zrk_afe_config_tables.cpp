@@ -54,7 +54,8 @@ constexpr Row u32(uint32_t id, toolCfgType_type fam, size_t off, int32_t lo = 0,
                   int32_t hi = static_cast<int32_t>(0xFFFFFFFFu)) {
     return scalar(id, fam, TOOL_CFG_ENTRY_TYPE_UINT32, off, lo, hi);
 }
-constexpr Row u16(uint32_t id, toolCfgType_type fam, size_t off, int32_t lo = 0, int32_t hi = 65535) {
+constexpr Row u16(uint32_t id, toolCfgType_type fam, size_t off, int32_t lo = 0,
+                  int32_t hi = 65535) {
     return scalar(id, fam, TOOL_CFG_ENTRY_TYPE_UINT16, off, lo, hi);
 }
 constexpr Row i16(uint32_t id, toolCfgType_type fam, size_t off, int32_t lo = -32768,
@@ -69,8 +70,8 @@ constexpr Row boolean(uint32_t id, toolCfgType_type fam, size_t off) {
 }
 
 // An ARRAY of n scalar elements, each an entry of its own.
-constexpr Row arr(uint32_t id, toolCfgType_type fam, toolCfgEntryType_type et, size_t off, uint32_t n,
-                  int32_t lo, int32_t hi) {
+constexpr Row arr(uint32_t id, toolCfgType_type fam, toolCfgEntryType_type et, size_t off,
+                  uint32_t n, int32_t lo, int32_t hi) {
     Row r{};
     r.ID = id;
     r.type = fam;
@@ -86,7 +87,8 @@ constexpr Row arr(uint32_t id, toolCfgType_type fam, toolCfgEntryType_type et, s
     r.max_value = hi;
     return r;
 }
-constexpr Row arr_f32(uint32_t id, toolCfgType_type fam, size_t off, uint32_t n, float lo, float hi) {
+constexpr Row arr_f32(uint32_t id, toolCfgType_type fam, size_t off, uint32_t n, float lo,
+                      float hi) {
     Row r = arr(id, fam, TOOL_CFG_ENTRY_TYPE_FLOAT, off, n, 0, 0);
     r.min_float = lo;
     r.max_float = hi;
@@ -122,7 +124,8 @@ constexpr Row map_arr(uint32_t id, toolCfgType_type fam, size_t off, uint32_t n,
     return r;
 }
 
-constexpr Row str(uint32_t id, toolCfgType_type fam, size_t off, uint32_t min_size, uint32_t max_size) {
+constexpr Row str(uint32_t id, toolCfgType_type fam, size_t off, uint32_t min_size,
+                  uint32_t max_size) {
     Row r{};
     r.ID = id;
     r.type = fam;
@@ -180,19 +183,18 @@ extern "C" const toolCfgEntryDefine_type preClassifier_config_entry_table[] = {
 #define SN(f) offsetof(sensor_t, f)
 #define SN_ARR(id, f, et, lo, hi) \
     arr(id, S, et, SN(f), sizeof(((sensor_t*)0)->f) / width(et), lo, hi)
-#define SN_F32(id, f) \
-    arr_f32(id, S, SN(f), sizeof(((sensor_t*)0)->f) / 4, -10000.0f, 10000.0f)
+#define SN_F32(id, f) arr_f32(id, S, SN(f), sizeof(((sensor_t*)0)->f) / 4, -10000.0f, 10000.0f)
 // One self-capacitance electrode set of the sensor's operating point.
-#define SN_ELECTRODE(set, g, o, tp, cp, a, ph, co, fi, ca, cs)                                   \
-    SN_ARR(g, op_mode.sc.set.gain, TOOL_CFG_ENTRY_TYPE_UINT16, 0, 15),                          \
-        SN_ARR(o, op_mode.sc.set.offset, TOOL_CFG_ENTRY_TYPE_UINT16, 0, 31),                    \
-        SN_ARR(tp, op_mode.sc.set.tx_phase_delays, TOOL_CFG_ENTRY_TYPE_INT16, 0, 31),           \
-        SN_ARR(cp, op_mode.sc.set.cor_phase_delays, TOOL_CFG_ENTRY_TYPE_INT16, 0, 127),         \
-        SN_ARR(a, op_mode.sc.set.offset_amplitude, TOOL_CFG_ENTRY_TYPE_INT16, 0, 255),          \
-        SN_ARR(ph, op_mode.sc.set.offset_phase_delays, TOOL_CFG_ENTRY_TYPE_INT16, -16, 31),     \
-        u8(co, S, SN(op_mode.sc.set.coarse), 0, 7),                                             \
-        SN_ARR(fi, op_mode.sc.set.fine, TOOL_CFG_ENTRY_TYPE_UINT8, 0, 15),                      \
-        SN_ARR(ca, op_mode.sc.set.calib_offset, TOOL_CFG_ENTRY_TYPE_INT16, -128, 127),          \
+#define SN_ELECTRODE(set, g, o, tp, cp, a, ph, co, fi, ca, cs)                              \
+    SN_ARR(g, op_mode.sc.set.gain, TOOL_CFG_ENTRY_TYPE_UINT16, 0, 15),                      \
+        SN_ARR(o, op_mode.sc.set.offset, TOOL_CFG_ENTRY_TYPE_UINT16, 0, 31),                \
+        SN_ARR(tp, op_mode.sc.set.tx_phase_delays, TOOL_CFG_ENTRY_TYPE_INT16, 0, 31),       \
+        SN_ARR(cp, op_mode.sc.set.cor_phase_delays, TOOL_CFG_ENTRY_TYPE_INT16, 0, 127),     \
+        SN_ARR(a, op_mode.sc.set.offset_amplitude, TOOL_CFG_ENTRY_TYPE_INT16, 0, 255),      \
+        SN_ARR(ph, op_mode.sc.set.offset_phase_delays, TOOL_CFG_ENTRY_TYPE_INT16, -16, 31), \
+        u8(co, S, SN(op_mode.sc.set.coarse), 0, 7),                                         \
+        SN_ARR(fi, op_mode.sc.set.fine, TOOL_CFG_ENTRY_TYPE_UINT8, 0, 15),                  \
+        SN_ARR(ca, op_mode.sc.set.calib_offset, TOOL_CFG_ENTRY_TYPE_INT16, -128, 127),      \
         u8(cs, S, SN(op_mode.sc.set.calib_offset_shift), 0, 7)
 
 extern "C" const toolCfgEntryDefine_type sensor_config_entry_table[] = {
@@ -251,8 +253,8 @@ extern "C" const toolCfgEntryDefine_type sensor_config_entry_table[] = {
     u8(0x30113, S, SN(op_mode.sc.lna_clk_sel), 0, 3),
     u8(0x30114, S, SN(op_mode.sc.fb_res_cfg), 0, 3),
     u16(0x30102, S, SN(op_mode.sc.gsel), 0, 7),
-    SN_ELECTRODE(rx, 0x30103, 0x30104, 0x30123, 0x30124, 0x30105, 0x30106, 0x30107, 0x30108, 0x30109,
-                 0x3010a),
+    SN_ELECTRODE(rx, 0x30103, 0x30104, 0x30123, 0x30124, 0x30105, 0x30106, 0x30107, 0x30108,
+                 0x30109, 0x3010a),
     SN_ELECTRODE(tx_a, 0x3010b, 0x3010c, 0x30125, 0x30126, 0x3010d, 0x3010e, 0x3010f, 0x30110,
                  0x30111, 0x30112),
     SN_ELECTRODE(tx_b, 0x3011b, 0x3011c, 0x30127, 0x30128, 0x3011d, 0x3011e, 0x3011f, 0x30120,
@@ -317,18 +319,20 @@ extern "C" const toolCfgEntryDefine_type sensor_config_entry_table[] = {
 #define IM(f) offsetof(integration_mode_s, f)
 #define OC(f) offsetof(operating_class, f)
 #define OM(f) offsetof(tsc_op_mode_s, f)
-#define OM_ARR(id, f, et, lo, hi) arr(id, T, et, OM(f), sizeof(((tsc_op_mode_s*)0)->f) / width(et), lo, hi)
+#define OM_ARR(id, f, et, lo, hi) \
+    arr(id, T, et, OM(f), sizeof(((tsc_op_mode_s*)0)->f) / width(et), lo, hi)
 #define OM_THD(p, n, f) i16(p, T, OM(f.pthd)), i16(n, T, OM(f.nthd))
 // One self-capacitance electrode set of an operating point.
-#define OM_ELECTRODE(set, g, o, tp, cp, a, ph, co, fi, ca, cs)                                   \
-    OM_ARR(g, sc.set.gain, TOOL_CFG_ENTRY_TYPE_UINT16, 0, 15),                                  \
-        OM_ARR(o, sc.set.offset, TOOL_CFG_ENTRY_TYPE_UINT16, 0, 31),                            \
-        OM_ARR(tp, sc.set.tx_phase_delays, TOOL_CFG_ENTRY_TYPE_INT16, 0, 31),                   \
-        OM_ARR(cp, sc.set.cor_phase_delays, TOOL_CFG_ENTRY_TYPE_INT16, 0, 127),                 \
-        OM_ARR(a, sc.set.offset_amplitude, TOOL_CFG_ENTRY_TYPE_INT16, 0, 255),                  \
-        OM_ARR(ph, sc.set.offset_phase_delays, TOOL_CFG_ENTRY_TYPE_INT16, -16, 31),             \
-        u8(co, T, OM(sc.set.coarse), 0, 7), OM_ARR(fi, sc.set.fine, TOOL_CFG_ENTRY_TYPE_UINT8, 0, 15), \
-        OM_ARR(ca, sc.set.calib_offset, TOOL_CFG_ENTRY_TYPE_INT16, -128, 127),                  \
+#define OM_ELECTRODE(set, g, o, tp, cp, a, ph, co, fi, ca, cs)                      \
+    OM_ARR(g, sc.set.gain, TOOL_CFG_ENTRY_TYPE_UINT16, 0, 15),                      \
+        OM_ARR(o, sc.set.offset, TOOL_CFG_ENTRY_TYPE_UINT16, 0, 31),                \
+        OM_ARR(tp, sc.set.tx_phase_delays, TOOL_CFG_ENTRY_TYPE_INT16, 0, 31),       \
+        OM_ARR(cp, sc.set.cor_phase_delays, TOOL_CFG_ENTRY_TYPE_INT16, 0, 127),     \
+        OM_ARR(a, sc.set.offset_amplitude, TOOL_CFG_ENTRY_TYPE_INT16, 0, 255),      \
+        OM_ARR(ph, sc.set.offset_phase_delays, TOOL_CFG_ENTRY_TYPE_INT16, -16, 31), \
+        u8(co, T, OM(sc.set.coarse), 0, 7),                                         \
+        OM_ARR(fi, sc.set.fine, TOOL_CFG_ENTRY_TYPE_UINT8, 0, 15),                  \
+        OM_ARR(ca, sc.set.calib_offset, TOOL_CFG_ENTRY_TYPE_INT16, -128, 127),      \
         u8(cs, T, OM(sc.set.calib_offset_shift), 0, 7)
 
 extern "C" const toolCfgEntryDefine_type tsc_config_entry_table[] = {
@@ -341,7 +345,8 @@ extern "C" const toolCfgEntryDefine_type tsc_config_entry_table[] = {
     u16(0x10002, T, TS(scan.gesture_active.mode)),
     u16(0x10003, T, TS(scan.gesture_idle.mode)),
     u16(0x10004, T, TS(idle_ttw_debug_mask)),
-    map_arr(0x11000, T, TS(scan.active.integration_mode), TSC_MAX_NOISE_MODES, sizeof(integration_mode_s)),
+    map_arr(0x11000, T, TS(scan.active.integration_mode), TSC_MAX_NOISE_MODES,
+            sizeof(integration_mode_s)),
     u16(0x11001, T, IM(class_cnt), 0, 1),
     map_arr(0x11002, T, IM(class_), TSC_MAX_OP_CLASSES, sizeof(operating_class)),
     // The bound is meant to cover every 16-bit value.
@@ -421,14 +426,14 @@ extern "C" const toolCfgEntryDefine_type tsc_config_entry_table[] = {
     u16(0x40106, T, OM(sc.frequency), 250, 4000),
     u16(0x40107, T, OM(sc.cycle), 8, 64),
     u16(0x40300, T, OM(sc.gsel), 0, 7),
-    OM_ELECTRODE(rx, 0x40400, 0x40401, 0x40405, 0x40406, 0x40500, 0x40501, 0x40800, 0x40801, 0x40802,
-                 0x40803),
+    OM_ELECTRODE(rx, 0x40400, 0x40401, 0x40405, 0x40406, 0x40500, 0x40501, 0x40800, 0x40801,
+                 0x40802, 0x40803),
     u8(0x40108, T, OM(sc.rx.lna_clk_sel), 0, 3),
     u8(0x40109, T, OM(sc.rx.fb_res_cfg)),
-    OM_ELECTRODE(tx_a, 0x40402, 0x40403, 0x40407, 0x40408, 0x40502, 0x40503, 0x40804, 0x40805, 0x40806,
-                 0x40807),
-    OM_ELECTRODE(tx_b, 0x4086c, 0x4086d, 0x4086e, 0x4086f, 0x40870, 0x40871, 0x40872, 0x40873, 0x40874,
-                 0x40875),
+    OM_ELECTRODE(tx_a, 0x40402, 0x40403, 0x40407, 0x40408, 0x40502, 0x40503, 0x40804, 0x40805,
+                 0x40806, 0x40807),
+    OM_ELECTRODE(tx_b, 0x4086c, 0x4086d, 0x4086e, 0x4086f, 0x40870, 0x40871, 0x40872, 0x40873,
+                 0x40874, 0x40875),
     OM_THD(0x40700, 0x40701, sc.idle),
     OM_THD(0x40702, 0x40703, sc.gesture),
     OM_THD(0x40704, 0x40705, sc.button_rx),
@@ -449,18 +454,18 @@ constexpr uint32_t kBitBangMapMax = kHdr + 4 * kBitBangLineMax;
 }  // namespace
 
 // One pin set-up (Active or Suspend) with its four fields.
-#define HW_PINS(map_id, field_base, f)                                                   \
-    map(map_id, L, GP(f), kPinMapMax), u8((field_base) + 1, L, PN(Function), 0, 15),      \
+#define HW_PINS(map_id, field_base, f)                                                         \
+    map(map_id, L, GP(f), kPinMapMax), u8((field_base) + 1, L, PN(Function), 0, 15),           \
         u8((field_base) + 2, L, PN(Direction), 0, 1), u8((field_base) + 3, L, PN(Pull), 0, 3), \
         u8((field_base) + 4, L, PN(DriveStrength), 2, 16)
 // Pin group g: its map, GPIO number, Active and Suspend set-ups.
-#define HW_GROUP(g, f)                                                                      \
-    map(0xA0000 + (g), L, HW(f), kGroupMapMax), u32(0x10000 + (g), L, GP(GpioNum)),         \
-        HW_PINS(0x90000 + (g) * 0x1000, 0x20000 + ((g) + 1) * 0x1000, Active),              \
-        HW_PINS(0x90001 + (g) * 0x1000, 0x30000 + ((g) + 1) * 0x1000, Suspend)
-#define HW_BITBANG(p, f)                                                                        \
-    map(0x96000 + (p), L, offsetof(SpiBitBang, f), kBitBangLineMax),                            \
-        u8(0x7001 + ((p) + 2) * 0x10000, L, offsetof(BitBangCfg, enable), 0, 1),                \
+#define HW_GROUP(g, f)                                                              \
+    map(0xA0000 + (g), L, HW(f), kGroupMapMax), u32(0x10000 + (g), L, GP(GpioNum)), \
+        HW_PINS(0x90000 + (g)*0x1000, 0x20000 + ((g) + 1) * 0x1000, Active),        \
+        HW_PINS(0x90001 + (g)*0x1000, 0x30000 + ((g) + 1) * 0x1000, Suspend)
+#define HW_BITBANG(p, f)                                                         \
+    map(0x96000 + (p), L, offsetof(SpiBitBang, f), kBitBangLineMax),             \
+        u8(0x7001 + ((p) + 2) * 0x10000, L, offsetof(BitBangCfg, enable), 0, 1), \
         u8(0x7002 + ((p) + 2) * 0x10000, L, offsetof(BitBangCfg, value), 0, 1)
 
 extern "C" const toolCfgEntryDefine_type platform_config_entry_table[] = {
@@ -501,7 +506,8 @@ extern "C" const toolCfgEntryDefine_type platform_config_entry_table[] = {
     HW_BITBANG(3, sClk),
 };
 
-static_assert(sizeof(preClassifier_config_entry_table) / sizeof(Row) == AFE_CFG_ROW_COUNT_PRECLASSIFIER);
+static_assert(sizeof(preClassifier_config_entry_table) / sizeof(Row) ==
+              AFE_CFG_ROW_COUNT_PRECLASSIFIER);
 static_assert(sizeof(sensor_config_entry_table) / sizeof(Row) == AFE_CFG_ROW_COUNT_SENSOR);
 static_assert(sizeof(tsc_config_entry_table) / sizeof(Row) == AFE_CFG_ROW_COUNT_TSC);
 static_assert(sizeof(platform_config_entry_table) / sizeof(Row) == AFE_CFG_ROW_COUNT_PLATFORM);

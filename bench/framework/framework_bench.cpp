@@ -37,11 +37,11 @@ vrex_output_type report(uint32_t i) {
     o.touchOutput.numFrame = 1;
     vrex_touch_output_frame_type& f = o.touchOutput.frame[0];
     f.hasTouch = true;
-    f.numTouch = (int)(i % VREX_MAX_TOUCHES) + 1;
+    f.numTouch = static_cast<int>(i % VREX_MAX_TOUCHES) + 1;
     for (int k = 0; k < f.numTouch; ++k) {
         f.pt[k].id = k + 1;
-        f.pt[k].x = (int)(100 + i + 10 * (unsigned)k);
-        f.pt[k].y = (int)(200 + i + 20 * (unsigned)k);
+        f.pt[k].x = static_cast<int>(100 + i + 10 * static_cast<unsigned>(k));
+        f.pt[k].y = static_cast<int>(200 + i + 20 * static_cast<unsigned>(k));
     }
     return o;
 }
@@ -59,7 +59,7 @@ void BM_ActiveFrame(benchmark::State& state) {
     vrex_double::Reset();
     kytHandle h = nullptr;
     cfgpkt::Bytes blob = configBlob();
-    kytSetParams params{blob.data(), (int)blob.size()};
+    kytSetParams params{blob.data(), static_cast<int>(blob.size())};
     uint32_t mask = 0;
     if (Kyt_Open(nullptr, &h) != KYT_S_SUCCESS ||
         Kyt_SetParams(h, &params, &mask) != KYT_S_SUCCESS ||
@@ -97,10 +97,11 @@ void BM_ActiveFrame(benchmark::State& state) {
     }
     MM_Heap_Stats after;
     MM_Memory_GetStats(&after);
-    const double frames = (double)state.iterations();
+    const double frames = static_cast<double>(state.iterations());
     state.counters["alloc_bytes_per_frame"] =
-        frames > 0 ? (double)(after.nTotalBytes - before.nTotalBytes) / frames : 0;
-    state.counters["live_blocks_delta"] = (double)after.nNumHeaps - (double)before.nNumHeaps;
+        frames > 0 ? static_cast<double>(after.nTotalBytes - before.nTotalBytes) / frames : 0;
+    state.counters["live_blocks_delta"] =
+        static_cast<double>(after.nNumHeaps) - static_cast<double>(before.nNumHeaps);
     state.counters["frames"] = frames;
 
     Kyt_DeRegisterCallback(h, client);

@@ -6,12 +6,12 @@
 namespace cfgpkt {
 
 void PutU16(Bytes& out, uint16_t v) {
-    out.push_back((uint8_t)(v & 0xFF));
-    out.push_back((uint8_t)(v >> 8));
+    out.push_back(static_cast<uint8_t>(v & 0xFF));
+    out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
 void PutU32(Bytes& out, uint32_t v) {
-    for (int i = 0; i < 4; i++) out.push_back((uint8_t)(v >> (8 * i)));
+    for (int i = 0; i < 4; i++) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 namespace {
@@ -24,7 +24,7 @@ Entry Scalar(uint32_t id, uint8_t type, const void* v, size_t n) {
     // Host and wire are both little-endian here; copy byte by byte anyway.
     uint32_t bits = 0;
     memcpy(&bits, p, n);
-    for (size_t i = 0; i < n; i++) e.payload.push_back((uint8_t)(bits >> (8 * i)));
+    for (size_t i = 0; i < n; i++) e.payload.push_back(static_cast<uint8_t>(bits >> (8 * i)));
     return e;
 }
 
@@ -86,15 +86,15 @@ Entry Entry::Raw(uint32_t id, uint8_t type, Bytes payload) {
 }
 
 uint32_t Entry::TrueSize() const {
-    uint32_t n = 8 + (uint32_t)payload.size();
+    uint32_t n = 8 + static_cast<uint32_t>(payload.size());
     for (const Entry& c : children) n += c.TrueSize();
     return n;
 }
 
 void Entry::Serialize(Bytes& out) const {
-    out.push_back((uint8_t)(id & 0xFF));
-    out.push_back((uint8_t)((id >> 8) & 0xFF));
-    out.push_back((uint8_t)((id >> 16) & 0xFF));
+    out.push_back(static_cast<uint8_t>(id & 0xFF));
+    out.push_back(static_cast<uint8_t>((id >> 8) & 0xFF));
+    out.push_back(static_cast<uint8_t>((id >> 16) & 0xFF));
     out.push_back(type);
     PutU32(out, size.value_or(TrueSize()));
     out.insert(out.end(), payload.begin(), payload.end());
@@ -102,7 +102,7 @@ void Entry::Serialize(Bytes& out) const {
 }
 
 uint32_t SubPacket::TrueSize() const {
-    uint32_t n = 8 + (uint32_t)extra.size();
+    uint32_t n = 8 + static_cast<uint32_t>(extra.size());
     for (const Entry& e : entries) n += e.TrueSize();
     return n;
 }

@@ -14,7 +14,8 @@ namespace {
 constexpr int kMaxDepth = 16;
 
 uint32_t Le32(const uint8_t* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -30,7 +31,7 @@ std::string Fmt(const char* fmt, ...) {
 std::string FourCC(uint32_t id) {
     std::string s;
     for (int i = 0; i < 4; i++) {
-        char c = (char)((id >> (8 * i)) & 0xFF);
+        char c = static_cast<char>((id >> (8 * i)) & 0xFF);
         if (c < 0x20 || c > 0x7E) return "";
         s += c;
     }
@@ -40,7 +41,8 @@ std::string FourCC(uint32_t id) {
 std::string Hex(const uint8_t* p, size_t n) {
     std::string s;
     size_t shown = n < 32 ? n : 32;
-    for (size_t i = 0; i < shown; i++) s += Fmt("%s%02x", i ? " " : "", (unsigned)p[i]);
+    for (size_t i = 0; i < shown; i++)
+        s += Fmt("%s%02x", i ? " " : "", static_cast<unsigned>(p[i]));
     if (shown < n) s += Fmt(" ... (%zu bytes)", n);
     return s;
 }
@@ -49,44 +51,48 @@ std::string Value(uint8_t type, const uint8_t* p, size_t n) {
     auto want = [&](size_t w) { return n == w; };
     switch (type) {
         case kU32:
-            if (want(4)) return Fmt("%u", (unsigned)Le32(p));
+            if (want(4)) return Fmt("%u", static_cast<unsigned>(Le32(p)));
             break;
         case kI32:
-            if (want(4)) return Fmt("%d", (int)(int32_t)Le32(p));
+            if (want(4)) return Fmt("%d", static_cast<int>(static_cast<int32_t>(Le32(p))));
             break;
         case kU16:
-            if (want(2)) return Fmt("%u", (unsigned)(p[0] | (p[1] << 8)));
+            if (want(2)) return Fmt("%u", static_cast<unsigned>(p[0] | (p[1] << 8)));
             break;
         case kI16:
-            if (want(2)) return Fmt("%d", (int)(int16_t)(uint16_t)(p[0] | (p[1] << 8)));
+            if (want(2))
+                return Fmt("%d", static_cast<int>(static_cast<int16_t>(
+                                     static_cast<uint16_t>(p[0] | (p[1] << 8)))));
             break;
         case kU8:
-            if (want(1)) return Fmt("%u", (unsigned)p[0]);
+            if (want(1)) return Fmt("%u", static_cast<unsigned>(p[0]));
             break;
         case kI8:
-            if (want(1)) return Fmt("%d", (int)(int8_t)p[0]);
+            if (want(1)) return Fmt("%d", static_cast<int>(static_cast<int8_t>(p[0])));
             break;
         case kBool:
             if (want(1))
-                return p[0] == 0 ? "false"
-                                 : (p[0] == 1 ? "true" : Fmt("invalid bool %u", (unsigned)p[0]));
+                return p[0] == 0
+                           ? "false"
+                           : (p[0] == 1 ? "true"
+                                        : Fmt("invalid bool %u", static_cast<unsigned>(p[0])));
             break;
         case kFloat:
             if (want(4)) {
                 uint32_t bits = Le32(p);
                 float f;
                 memcpy(&f, &bits, 4);
-                return Fmt("%g", (double)f);
+                return Fmt("%g", static_cast<double>(f));
             }
             break;
         case kString: {
             std::string s = "\"";
             for (size_t i = 0; i < n; i++) {
-                char c = (char)p[i];
+                char c = static_cast<char>(p[i]);
                 if (c >= 0x20 && c <= 0x7E && c != '"' && c != '\\') {
                     s += c;
                 } else {
-                    s += Fmt("\\x%02x", (unsigned)p[i]);
+                    s += Fmt("\\x%02x", static_cast<unsigned>(p[i]));
                 }
             }
             return s + Fmt("\" (%zu chars)", n);
@@ -99,7 +105,7 @@ std::string Value(uint8_t type, const uint8_t* p, size_t n) {
 
 // Lists the entries of [p, p + n). base is the offset of p in the blob.
 bool ListEntries(const uint8_t* p, size_t n, size_t base, int depth, std::string& out) {
-    std::string indent((size_t)depth * 2, ' ');
+    std::string indent(static_cast<size_t>(depth) * 2, ' ');
     if (depth > kMaxDepth) {
         out += indent + "error: nesting deeper than " + std::to_string(kMaxDepth) + "\n";
         return false;
@@ -112,16 +118,17 @@ bool ListEntries(const uint8_t* p, size_t n, size_t base, int depth, std::string
             return false;
         }
         const uint8_t* e = p + off;
-        uint32_t id = (uint32_t)e[0] | ((uint32_t)e[1] << 8) | ((uint32_t)e[2] << 16);
+        uint32_t id = static_cast<uint32_t>(e[0]) | (static_cast<uint32_t>(e[1]) << 8) |
+                      (static_cast<uint32_t>(e[2]) << 16);
         uint8_t type = e[3];
         uint32_t size = Le32(e + 4);
-        std::string head =
-            indent + Fmt("[%zu] entry id 0x%x type %s size %u @+%zu", index, (unsigned)id,
-                         EntryTypeName(type), (unsigned)size, base + off);
+        std::string head = indent + Fmt("[%zu] entry id 0x%x type %s size %u @+%zu", index,
+                                        static_cast<unsigned>(id), EntryTypeName(type),
+                                        static_cast<unsigned>(size), base + off);
         if (size < 8 || size > n - off) {
             out += head + "\n" + indent +
-                   Fmt("error: entry size %u does not fit (%zu bytes left)\n", (unsigned)size,
-                       n - off);
+                   Fmt("error: entry size %u does not fit (%zu bytes left)\n",
+                       static_cast<unsigned>(size), n - off);
             return false;
         }
         const uint8_t* body = e + 8;
@@ -167,11 +174,12 @@ DumpResult Dump(const uint8_t* data, size_t len) {
     }
     uint32_t magic = Le32(data);
     if (magic != kMagic) {
-        out += Fmt("error: bad magic 0x%08x (want 0x%08x)\n", (unsigned)magic, (unsigned)kMagic);
+        out += Fmt("error: bad magic 0x%08x (want 0x%08x)\n", static_cast<unsigned>(magic),
+                   static_cast<unsigned>(kMagic));
         r.ok = false;
         return r;
     }
-    out += Fmt("blob: %zu bytes, magic 0x%08x\n", len, (unsigned)magic);
+    out += Fmt("blob: %zu bytes, magic 0x%08x\n", len, static_cast<unsigned>(magic));
     size_t off = 4;
     size_t pktIndex = 0;
     while (off < len) {
@@ -183,11 +191,12 @@ DumpResult Dump(const uint8_t* data, size_t len) {
         uint32_t id = Le32(data + off);
         uint32_t number = Le32(data + off + 4);
         uint32_t size = Le32(data + off + 8);
-        out += Fmt("packet %zu: id 0x%x%s number %u size %u @+%zu\n", pktIndex, (unsigned)id,
-                   FourCC(id).c_str(), (unsigned)number, (unsigned)size, off);
+        out += Fmt("packet %zu: id 0x%x%s number %u size %u @+%zu\n", pktIndex,
+                   static_cast<unsigned>(id), FourCC(id).c_str(), static_cast<unsigned>(number),
+                   static_cast<unsigned>(size), off);
         if (size < 12 || size > len - off) {
-            out += Fmt("error: packet size %u does not fit (%zu bytes left)\n", (unsigned)size,
-                       len - off);
+            out += Fmt("error: packet size %u does not fit (%zu bytes left)\n",
+                       static_cast<unsigned>(size), len - off);
             r.ok = false;
             return r;
         }
@@ -205,11 +214,12 @@ DumpResult Dump(const uint8_t* data, size_t len) {
                 }
                 uint32_t sid = Le32(data + body);
                 uint32_t ssize = Le32(data + body + 4);
-                out += Fmt("  subpacket %zu: id 0x%x%s size %u @+%zu\n", subIndex, (unsigned)sid,
-                           FourCC(sid).c_str(), (unsigned)ssize, body);
+                out += Fmt("  subpacket %zu: id 0x%x%s size %u @+%zu\n", subIndex,
+                           static_cast<unsigned>(sid), FourCC(sid).c_str(),
+                           static_cast<unsigned>(ssize), body);
                 if (ssize < 8 || ssize > end - body) {
                     out += Fmt("  error: sub-packet size %u does not fit (%zu bytes left)\n",
-                               (unsigned)ssize, end - body);
+                               static_cast<unsigned>(ssize), end - body);
                     r.ok = false;
                     return r;
                 }

@@ -16,13 +16,15 @@ struct View {
 
     bool has(size_t off, size_t len) const { return off <= n && len <= n - off; }
     uint32_t u32(size_t off) const {
-        return has(off, 4) ? (uint32_t)p[off] | (uint32_t)p[off + 1] << 8 |
-                                 (uint32_t)p[off + 2] << 16 | (uint32_t)p[off + 3] << 24
-                           : 0;
+        return has(off, 4)
+                   ? static_cast<uint32_t>(p[off]) | static_cast<uint32_t>(p[off + 1]) << 8 |
+                         static_cast<uint32_t>(p[off + 2]) << 16 |
+                         static_cast<uint32_t>(p[off + 3]) << 24
+                   : 0;
     }
-    int32_t i32(size_t off) const { return (int32_t)u32(off); }
+    int32_t i32(size_t off) const { return static_cast<int32_t>(u32(off)); }
     uint16_t u16(size_t off) const {
-        return has(off, 2) ? (uint16_t)(p[off] | p[off + 1] << 8) : 0;
+        return has(off, 2) ? static_cast<uint16_t>(p[off] | p[off + 1] << 8) : 0;
     }
     uint8_t u8(size_t off) const { return has(off, 1) ? p[off] : 0; }
     View sub(size_t off, size_t len) const {
@@ -37,7 +39,7 @@ void line(std::string& out, int depth, const char* fmt, ...) {
     va_start(ap, fmt);
     vsnprintf(text, sizeof(text), fmt, ap);
     va_end(ap);
-    out.append((size_t)depth * 2, ' ');
+    out.append(static_cast<size_t>(depth) * 2, ' ');
     out.append(text);
     out.push_back('\n');
 }
@@ -87,7 +89,7 @@ void samples(std::string& out, int depth, const View& body, const char* what) {
     int minV = 0, maxV = 0;
     std::string first;
     for (size_t i = 0; i < count; ++i) {
-        const int v = (int16_t)body.u16(4 + 2 * i);
+        const int v = static_cast<int16_t>(body.u16(4 + 2 * i));
         minV = i == 0 ? v : std::min(minV, v);
         maxV = i == 0 ? v : std::max(maxV, v);
         if (i < 8) {
@@ -189,7 +191,8 @@ void memDump(std::string& out, int depth, const View& v) {
     records(out, depth + 1, v, [&](uint32_t tag, const View& b, uint32_t) {
         if (tag == 1 && need(out, depth + 1, b, 16, "dump info")) {
             line(out, depth + 1, "start 0x%X size %u time %llu", b.u32(0), b.u32(4),
-                 (unsigned long long)b.u32(8) | (unsigned long long)b.u32(12) << 32);
+                 static_cast<unsigned long long>(b.u32(8)) |
+                     static_cast<unsigned long long>(b.u32(12)) << 32);
         } else if (tag == 2) {
             const uint32_t nSize = b.u32(0);
             if (nSize < 4 || !b.has(4, nSize - 4)) {
@@ -420,7 +423,7 @@ std::string Decode(const uint8_t* data, size_t size, size_t* used) {
     }
     if (len > all.n) {
         line(out, 0, "truncated: packet 0x%X claims %u bytes, %zu present", tag, len, all.n);
-        len = (uint32_t)all.n;
+        len = static_cast<uint32_t>(all.n);
     }
     if (used != nullptr) {
         *used = len;

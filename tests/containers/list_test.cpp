@@ -84,7 +84,9 @@ TEST_F(ListTest, FailedPreconditionsAssertAndChangeNothing) {
          [](ListHandle* l, std::vector<ListNode>& n) { return List_RemoveNode(l, &n[0]); },
          "pListHandle->pListHead != NULL"},
         {"NULL list size",
-         [](ListHandle*, std::vector<ListNode>&) { return (int)List_GetSize(nullptr); },
+         [](ListHandle*, std::vector<ListNode>&) {
+             return static_cast<int>(List_GetSize(nullptr));
+         },
          "(pListHandle != NULL)"},
         {"NULL node insert",
          [](ListHandle* l, std::vector<ListNode>&) { return List_InsertHead(l, nullptr); },

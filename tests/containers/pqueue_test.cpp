@@ -15,7 +15,7 @@ struct Rec {
 Rec MakeRec(uint32_t seq) {
     Rec r{};
     r.seq = seq;
-    snprintf(r.tag, sizeof r.tag, "rec%u", (unsigned)seq);
+    snprintf(r.tag, sizeof r.tag, "rec%u", static_cast<unsigned>(seq));
     return r;
 }
 

@@ -200,7 +200,7 @@ bool Deliver(const Frame& f) {
     memset(r, 0, sizeof(*r));
     int16_t* samples = static_cast<int16_t*>(data);
     for (size_t i = 0; i < mmapSize / 2; ++i) {
-        samples[i] = (int16_t)(f.fill + (int)i);
+        samples[i] = static_cast<int16_t>(f.fill + static_cast<int>(i));
     }
     r->frame = samples;
     r->type_of_afe_data = f.type;

@@ -29,7 +29,7 @@ void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
 
 uint32_t byte_sum(const std::vector<uint16_t>& data, uint16_t start, uint16_t size) {
     uint32_t s = 0;
-    for (uint32_t i = start; i < uint32_t(start) + size && i < data.size(); ++i)
+    for (uint32_t i = start; i < static_cast<uint32_t>(start) + size && i < data.size(); ++i)
         s += (data[i] & 0xFF) + (data[i] >> 8);
     return s;
 }
@@ -37,7 +37,7 @@ uint32_t byte_sum(const std::vector<uint16_t>& data, uint16_t start, uint16_t si
 // A container: header, records, then the image data words.
 std::vector<uint8_t> container(const std::vector<Rec>& recs, const std::vector<uint16_t>& data,
                                int header_size = -1) {
-    const size_t hs = header_size < 0 ? 8 + 16 * recs.size() : size_t(header_size);
+    const size_t hs = header_size < 0 ? 8 + 16 * recs.size() : static_cast<size_t>(header_size);
     std::vector<uint8_t> b(std::max(hs, 8 + 16 * recs.size()) + 2 * data.size(), 0);
     put16(b, 0, ZRK_FW_HEADER_ID1);
     put16(b, 2, ZRK_FW_HEADER_ID2);
@@ -51,7 +51,8 @@ std::vector<uint8_t> container(const std::vector<Rec>& recs, const std::vector<u
         put16(b, at + 4, r.start);
         put16(b, at + 6, static_cast<uint16_t>(r.start + r.size - 1));
         put16(b, at + 8, r.size);
-        const uint32_t cs = r.checksum < 0 ? byte_sum(data, r.start, r.size) : uint32_t(r.checksum);
+        const uint32_t cs =
+            r.checksum < 0 ? byte_sum(data, r.start, r.size) : static_cast<uint32_t>(r.checksum);
         put16(b, at + 12, static_cast<uint16_t>(cs));
         put16(b, at + 14, static_cast<uint16_t>(cs >> 16));
     }

@@ -210,7 +210,7 @@ TEST_F(FwkTest, InputEventsSetOnlyTheirBit) {
         kytInputEvent ev;
         uint32_t bits;
     } cases[] = {
-        {{KYT_EVENT_USB, (kytUsbState)3, KYT_HDMI_DISCONNECTED}, EVENT_USB_CONNECTED},
+        {{KYT_EVENT_USB, static_cast<kytUsbState>(3), KYT_HDMI_DISCONNECTED}, EVENT_USB_CONNECTED},
         {{KYT_EVENT_HDMI, KYT_USB_DISCONNECTED, KYT_HDMI_CONNECTED},
          EVENT_USB_CONNECTED | EVENT_HDMI_CONNECTED},
         {{KYT_NOEVENT, KYT_USB_DISCONNECTED, KYT_HDMI_DISCONNECTED},

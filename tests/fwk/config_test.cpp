@@ -96,7 +96,7 @@ TEST_F(FwkTest, BadBlobsAreRefused) {
     ASSERT_EQ(KYT_S_SUCCESS, Kyt_Open(nullptr, &h_));
     uint32_t mask = 0;
     uint8_t junk[16] = {1, 2, 3};
-    kytSetParams p{junk, (int)sizeof(junk)};
+    kytSetParams p{junk, static_cast<int>(sizeof(junk))};
     EXPECT_EQ(KYT_S_EFAIL, Kyt_SetParams(h_, &p, &mask));
     kytSetParams empty{junk, 0};
     EXPECT_EQ(KYT_S_EFAIL, Kyt_SetParams(h_, &empty, &mask));

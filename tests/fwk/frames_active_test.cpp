@@ -311,10 +311,10 @@ TEST_F(FramesTest, PerFramePathAllocatesNothing) {
     MM_Memory_GetStats(&before);
     ASSERT_LT(0u, before.nNumHeaps);  // tracking is on
     for (uint32_t id = 2; id < 600; ++id) {
-        const int kind = (int)(id % 4);
+        const int kind = static_cast<int>(id % 4);
         ProcessReport(id, kind == 0   ? Report(0)
                           : kind == 3 ? Report(0, true)
-                                      : Report((int)(id % 10) + 1));
+                                      : Report(static_cast<int>(id % 10) + 1));
         while (Events() > 0) {
             Fetch();
         }

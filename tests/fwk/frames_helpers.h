@@ -100,11 +100,11 @@ class FramesTest : public FwkTest {
         if (!ev.sLogInfoPresent) {
             return -1;
         }
-        return (int)((ev.sLogEventInfo.pBufMem - Vapps()) / BufSize());
+        return static_cast<int>((ev.sLogEventInfo.pBufMem - Vapps()) / BufSize());
     }
     // What the host reads through an event's reference.
     std::vector<uint8_t> HostRead(const kytEvent& ev) const {
-        std::vector<uint8_t> b((size_t)ev.sLogEventInfo.pBufMemLen);
+        std::vector<uint8_t> b(static_cast<size_t>(ev.sLogEventInfo.pBufMemLen));
         EXPECT_EQ(0, zipcall_hooks_host_read(ev.sLogEventInfo.pBufMem, b.data(), b.size()));
         return b;
     }
@@ -118,8 +118,8 @@ class FramesTest : public FwkTest {
 };
 
 inline uint32_t Le32(const std::vector<uint8_t>& b, size_t off) {
-    return (uint32_t)b[off] | (uint32_t)b[off + 1] << 8 | (uint32_t)b[off + 2] << 16 |
-           (uint32_t)b[off + 3] << 24;
+    return static_cast<uint32_t>(b[off]) | static_cast<uint32_t>(b[off + 1]) << 8 |
+           static_cast<uint32_t>(b[off + 2]) << 16 | static_cast<uint32_t>(b[off + 3]) << 24;
 }
 
 }  // namespace fwk

@@ -55,7 +55,7 @@ void FwkTest::TearDown() {
 }
 
 kytStatus FwkTest::Apply(cfgpkt::Bytes blob, uint32_t* mask) {
-    kytSetParams p{blob.data(), (int)blob.size()};
+    kytSetParams p{blob.data(), static_cast<int>(blob.size())};
     return Kyt_SetParams(h_, &p, mask);
 }
 

@@ -25,7 +25,7 @@ struct Packets {
 
     Packets() {
         for (int i = 0; i < 512; ++i) {
-            frame[i] = (int16_t)(i - 5);
+            frame[i] = static_cast<int16_t>(i - 5);
             baseline[i] = 7;
         }
         out.touchOutput.numFrame = 1;
@@ -131,7 +131,7 @@ TEST(LogDump, DamagedPacketsAreReportedNotOverread) {
     for (const std::vector<uint8_t>& good : packets) {
         for (size_t cut = 0; cut <= good.size(); ++cut) {
             // An exact-size copy, so a sanitizer sees any read past it.
-            std::vector<uint8_t> b(good.begin(), good.begin() + (long)cut);
+            std::vector<uint8_t> b(good.begin(), good.begin() + static_cast<long>(cut));
             const std::string t = logpkt::Decode(b.data(), b.size());
             EXPECT_FALSE(t.empty());
             if (cut < good.size()) {
@@ -142,7 +142,7 @@ TEST(LogDump, DamagedPacketsAreReportedNotOverread) {
             std::vector<uint8_t> b = good;
             for (int k = 0; k < 4; ++k) {
                 seed = seed * 1103515245u + 12345u;
-                b[(seed >> 8) % b.size()] = (uint8_t)(seed >> 24);
+                b[(seed >> 8) % b.size()] = static_cast<uint8_t>(seed >> 24);
             }
             EXPECT_FALSE(logpkt::Decode(b.data(), b.size()).empty());
         }

@@ -11,11 +11,11 @@
 namespace {
 
 uint32_t u32(const std::vector<uint8_t>& b, size_t off) {
-    return (uint32_t)b[off] | (uint32_t)b[off + 1] << 8 | (uint32_t)b[off + 2] << 16 |
-           (uint32_t)b[off + 3] << 24;
+    return static_cast<uint32_t>(b[off]) | static_cast<uint32_t>(b[off + 1]) << 8 |
+           static_cast<uint32_t>(b[off + 2]) << 16 | static_cast<uint32_t>(b[off + 3]) << 24;
 }
 uint16_t u16(const std::vector<uint8_t>& b, size_t off) {
-    return (uint16_t)(b[off] | b[off + 1] << 8);
+    return static_cast<uint16_t>(b[off] | b[off + 1] << 8);
 }
 
 AfeMemoryMappedBufferType absent() {
@@ -31,8 +31,8 @@ class LogPktTest : public ::testing::Test {
         memset(&out_, 0, sizeof(out_));
         memset(&w_, 0, sizeof(w_));
         for (size_t i = 0; i < sizeof(frame_) / 2; ++i) {
-            frame_[i] = (int16_t)(1000 + i);
-            baseline_[i] = (int16_t)(-(int)i);
+            frame_[i] = static_cast<int16_t>(1000 + i);
+            baseline_[i] = static_cast<int16_t>(-static_cast<int>(i));
         }
         w_.numTxLine = 16;
         w_.numRxLine = 30;
@@ -200,7 +200,7 @@ TEST_F(LogPktTest, FlatFrameRecordOfSixteenByThirty) {
 TEST_F(LogPktTest, RegionRecords) {
     uint8_t src[64];
     for (int i = 0; i < 64; ++i) {
-        src[i] = (uint8_t)i;
+        src[i] = static_cast<uint8_t>(i);
     }
     std::vector<uint8_t> out(256, 0xEE);
     int8_t* dst = reinterpret_cast<int8_t*>(out.data());
@@ -226,7 +226,7 @@ TEST_F(LogPktTest, RegionRecords) {
                                 &t.Buttons.ConcurrentSelfCapTx,
                                 &t.Buttons.PartialScan};
     for (int i = 0; i < 9; ++i) {
-        *all[i] = {(int16_t)(4 * i), 4};
+        *all[i] = {static_cast<int16_t>(4 * i), 4};
     }
     ASSERT_EQ(9u * 16u, kyt_fillAfeEntry(dst, src, t, sizeof(src), 256));
     const uint32_t tags[9] = {1, 2, 3, 9, 5, 6, 7, 8, 10};
@@ -311,7 +311,7 @@ TEST_F(LogPktTest, StrokesTakeTheirPointsInOrder) {
     g.nStrokeLen[1] = 5;
     g.nStrokeLen[2] = 6;
     for (int i = 0; i < AFE_HAL_MAX_STROKE_POINTS; ++i) {
-        g.sCoOrdpoints[i] = {(uint16_t)i, (uint16_t)(1000 + i)};
+        g.sCoOrdpoints[i] = {static_cast<uint16_t>(i), static_cast<uint16_t>(1000 + i)};
     }
     w_.pGestureInfo = &g;
     kytLogStrokePoints pt{11, 22};
@@ -472,9 +472,9 @@ TEST(LogPktMeta, PacketWithAndWithoutCapabilities) {
 
     for (int m = 0; m < AFE_HAL_POWER_MODE_MAX; ++m) {
         caps[m].enabled = true;
-        caps[m].noise_mode[0] = {(uint16_t)(m + 1), 2};
+        caps[m].noise_mode[0] = {static_cast<uint16_t>(m + 1), 2};
         caps[m].noise_mode[1] = {3, 4};
-        caps[m].default_afe_op_pt_class = (uint16_t)m;
+        caps[m].default_afe_op_pt_class = static_cast<uint16_t>(m);
         caps[m].bscan_capability = 1;
     }
     caps[1].noise_mode[1].num_of_classes = 0;  // that noise mode is left out

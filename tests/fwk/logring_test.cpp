@@ -12,7 +12,7 @@ class LogRingTest : public FramesTest {
     void ForceHeld(uint32_t mask) {
         MM_CriticalSection_Enter(B()->sLogging.mLogBufferLock);
         B()->sLogging.nHostHeldMask = mask;
-        B()->sLogging.nFreeBuffers = 20u - (uint32_t)__builtin_popcount(mask);
+        B()->sLogging.nFreeBuffers = 20u - static_cast<uint32_t>(__builtin_popcount(mask));
         for (int i = 0; i < 20; ++i) {
             if (((mask >> i) & 1u) == 0) {
                 B()->sLogging.nLogBufIdx = i;

@@ -75,10 +75,10 @@ TEST_F(ListingTest, BrokenBlobsFailWithoutReadingPastTheEnd) {
     auto withSubSize = [](uint32_t size) {
         Blob b({Packet({SubPacket(0xC100, {Entry::U32(1, 1)})})});
         Bytes out = b.Build();
-        out[4 + 12 + 4] = (uint8_t)size;
-        out[4 + 12 + 5] = (uint8_t)(size >> 8);
-        out[4 + 12 + 6] = (uint8_t)(size >> 16);
-        out[4 + 12 + 7] = (uint8_t)(size >> 24);
+        out[4 + 12 + 4] = static_cast<uint8_t>(size);
+        out[4 + 12 + 5] = static_cast<uint8_t>(size >> 8);
+        out[4 + 12 + 6] = static_cast<uint8_t>(size >> 16);
+        out[4 + 12 + 7] = static_cast<uint8_t>(size >> 24);
         return out;
     };
     Blob badMagic({Packet({SubPacket(0xC100)})});

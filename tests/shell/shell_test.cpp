@@ -110,19 +110,23 @@ class ShellTest : public ::testing::Test {
     Reply Raw(const void* name, uint32_t nameLen, const std::vector<int32_t>& args, char* out,
               uint32_t outLen, uint8_t level) {
         zipcall::Packer in(17);
-        in.u32(0, h_).u32(4, nameLen).u32(8, (uint32_t)args.size()).u32(12, outLen).u8(16, level);
+        in.u32(0, h_)
+            .u32(4, nameLen)
+            .u32(8, static_cast<uint32_t>(args.size()))
+            .u32(12, outLen)
+            .u8(16, level);
         std::vector<uint8_t> prim(8, 0xEE);
         zipcall::Call c(touchd::kSendCommand);
         c.In(in.data(), 17)
             .In(name, nameLen)
-            .In(args.data(), (uint32_t)(args.size() * sizeof(int32_t)))
+            .In(args.data(), static_cast<uint32_t>(args.size() * sizeof(int32_t)))
             .Out(prim.data(), 8)
             .Out(out, outLen);
         Reply r;
         r.rc = c.Invoke(rt_, remote_);
         r.primWritten = zipcall::rd32(prim.data(), 0) != 0xEEEEEEEEu ||
                         zipcall::rd32(prim.data(), 4) != 0xEEEEEEEEu;
-        r.result = (int32_t)zipcall::rd32(prim.data(), 0);
+        r.result = static_cast<int32_t>(zipcall::rd32(prim.data(), 0));
         r.used = zipcall::rd32(prim.data(), 4);
         if (out != nullptr && outLen > 0) r.text.assign(out, strnlen(out, outLen));
         return r;
@@ -132,7 +136,7 @@ class ShellTest : public ::testing::Test {
                uint8_t level = kLevelDebug, uint32_t outLen = 16384) {
         std::string n = name + '\0';
         std::vector<char> out(outLen, 0);
-        Reply r = Raw(n.data(), (uint32_t)n.size(), args, out.data(), outLen, level);
+        Reply r = Raw(n.data(), static_cast<uint32_t>(n.size()), args, out.data(), outLen, level);
         if (r.rc == 0) {
             EXPECT_EQ(r.used, r.text.empty() ? 0u : r.text.size() + 1) << name;
         }
@@ -193,7 +197,7 @@ const std::vector<std::pair<std::string, int>> kTable = {
 TEST_F(ShellTest, HelpListsTheCommandsEachLevelMayRun) {
     ASSERT_EQ(kTable.size(), 37u);
     for (int level : {0, 100, 255, 254}) {
-        Reply r = Send("help", {}, (uint8_t)level);
+        Reply r = Send("help", {}, static_cast<uint8_t>(level));
         ASSERT_EQ(r.rc, 0) << level;
         // Each usage text starts with its command at the start of a line; the
         // rest of its lines are indented.
@@ -247,8 +251,8 @@ TEST_F(ShellTest, NameMustEndInsideTheHostBuffer) {
         std::unique_ptr<char[]> name(new char[c.bytes.size()]);
         memcpy(name.get(), c.bytes.data(), c.bytes.size());
         std::vector<char> out(8192, 0);
-        Reply r = Raw(name.get(), (uint32_t)c.bytes.size(), {}, out.data(), (uint32_t)out.size(),
-                      kLevelRoot);
+        Reply r = Raw(name.get(), static_cast<uint32_t>(c.bytes.size()), {}, out.data(),
+                      static_cast<uint32_t>(out.size()), kLevelRoot);
         EXPECT_EQ(r.rc, c.found ? 0 : 1) << c.bytes;
         if (c.found) {
             EXPECT_EQ(r.text.substr(0, 13), "setPktTestRun");
@@ -266,22 +270,22 @@ TEST_F(ShellTest, OutputIdiomCountsTheNulAndRefusesACutText) {
     // Room for the text and its NUL: accepted.
     std::string name = "genericCommandTest";
     std::vector<char> out(text.size() + 1, 'x');
-    Reply fits =
-        Raw(name.data(), (uint32_t)name.size(), {}, out.data(), (uint32_t)out.size(), kLevelDebug);
+    Reply fits = Raw(name.data(), static_cast<uint32_t>(name.size()), {}, out.data(),
+                     static_cast<uint32_t>(out.size()), kLevelDebug);
     EXPECT_EQ(fits.rc, 0);
     EXPECT_EQ(fits.used, text.size() + 1);
 
     // Exactly the text's length: no room for the NUL, the text is cut and the
     // call fails without a count.
     std::unique_ptr<char[]> exact(new char[text.size()]);
-    Reply cut = Raw(name.data(), (uint32_t)name.size(), {}, exact.get(), (uint32_t)text.size(),
-                    kLevelDebug);
+    Reply cut = Raw(name.data(), static_cast<uint32_t>(name.size()), {}, exact.get(),
+                    static_cast<uint32_t>(text.size()), kLevelDebug);
     EXPECT_EQ(cut.rc, 1);
     EXPECT_FALSE(cut.primWritten);
     EXPECT_EQ(std::string(exact.get()), text.substr(0, text.size() - 1));
 
     // No output buffer at all.
-    Reply none = Raw(name.data(), (uint32_t)name.size(), {}, nullptr, 0, kLevelDebug);
+    Reply none = Raw(name.data(), static_cast<uint32_t>(name.size()), {}, nullptr, 0, kLevelDebug);
     EXPECT_EQ(none.rc, 1);
 
     // A command that writes nothing reports no text.
@@ -462,7 +466,7 @@ TEST_F(ShellTest, AfeReadPrintsRegistersAndKeepsToItsLimits) {
         if (a.address < 0xF800) continue;  // the four-register read above
         EXPECT_LE(a.words.size(), 1024u);
         EXPECT_EQ(a.address, next);
-        next += (uint32_t)a.words.size();
+        next += static_cast<uint32_t>(a.words.size());
         total += a.words.size();
     }
     EXPECT_EQ(total, 2048u);
@@ -482,7 +486,7 @@ TEST_F(ShellTest, AfeWriteStaysInsideItsBuffersAndLimits) {
     std::vector<int32_t> args = {0x10200, 0x12345, 7};
     for (int i = 0; i < 100; i++) args.push_back(i);
     char out[2] = {'q', 'q'};
-    Reply r = Raw(name.data(), (uint32_t)name.size(), args, out, 2, kLevelDebug);
+    Reply r = Raw(name.data(), static_cast<uint32_t>(name.size()), args, out, 2, kLevelDebug);
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.used, 0u);
     EXPECT_EQ(out[0], 'q');
@@ -506,7 +510,7 @@ TEST_F(ShellTest, AfeWriteStaysInsideItsBuffersAndLimits) {
         EXPECT_LE(w[i].words.size(), 1024u);
         EXPECT_EQ(w[i].address, next);
         EXPECT_EQ(w[i].words.front(), (uint16_t)(next - 0x4000));
-        next += (uint32_t)w[i].words.size();
+        next += static_cast<uint32_t>(w[i].words.size());
         total += w[i].words.size();
     }
     EXPECT_EQ(total, 2048u);
@@ -715,8 +719,8 @@ TEST_F(ShellTest, DebugTraceDumpSizesAndText) {
     for (uint32_t len = 93528; len < 93532; len++) {
         for (uint32_t off = 0; off < 4; off++) {
             std::unique_ptr<char[]> block(new char[len + off]);
-            Reply r =
-                Raw(name.data(), (uint32_t)name.size(), {}, block.get() + off, len, kLevelDebug);
+            Reply r = Raw(name.data(), static_cast<uint32_t>(name.size()), {}, block.get() + off,
+                          len, kLevelDebug);
             ASSERT_EQ(r.rc, 0) << len << "/" << off;
             EXPECT_LT(r.text.size(), 64784u);
             if (len != 93528 || off != 0) continue;

@@ -13,53 +13,59 @@ struct Zipcall_Touch_AUE_INIT_PARAMS_NATIVE {
 };
 
 [[maybe_unused]] const Zipcall_Touch_Type kT_u8 = {1, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 1};
-[[maybe_unused]] const Zipcall_Touch_Type kT_string = {(int32_t)sizeof(const char*),
+[[maybe_unused]] const Zipcall_Touch_Type kT_string = {static_cast<int32_t>(sizeof(const char*)),
                                                        {.seq = {&kT_u8, 0}},
                                                        ZT_SLIM_STRING,
-                                                       (uint8_t)alignof(const char*)};
+                                                       static_cast<uint8_t>(alignof(const char*))};
 [[maybe_unused]] const Zipcall_Touch_Type kT_handle = {8, {.prim = {0, 0}}, ZT_SLIM_OBJECT, 8};
 [[maybe_unused]] const Zipcall_Touch_Type kT_i32 = {4, {.prim = {0, 1}}, ZT_SLIM_PRIMITIVE, 4};
 const Zipcall_Touch_Type* const kM_KYT_OPEN_PARAMS[] = {&kT_i32};
 const Zipcall_Touch_StructType kS_KYT_OPEN_PARAMS = {
-    1, kM_KYT_OPEN_PARAMS, (int32_t)sizeof(Zipcall_Touch_KYT_OPEN_PARAMS), 4, 4, 4, 4};
+    1, kM_KYT_OPEN_PARAMS, static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_OPEN_PARAMS)), 4, 4, 4, 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_OPEN_PARAMS = {
-    (int32_t)sizeof(Zipcall_Touch_KYT_OPEN_PARAMS),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_OPEN_PARAMS)),
     {.st = {&kS_KYT_OPEN_PARAMS, 0}},
     ZT_SLIM_STRUCTURE,
-    (uint8_t)alignof(Zipcall_Touch_KYT_OPEN_PARAMS)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_OPEN_PARAMS))};
 [[maybe_unused]] const Zipcall_Touch_Type kT_u32 = {4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4};
 const Zipcall_Touch_Type* const kM_KYT_INIT_PARAMS[] = {&kT_i32};
 const Zipcall_Touch_StructType kS_KYT_INIT_PARAMS = {
-    1, kM_KYT_INIT_PARAMS, (int32_t)sizeof(Zipcall_Touch_KYT_INIT_PARAMS), 4, 4, 4, 4};
+    1, kM_KYT_INIT_PARAMS, static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INIT_PARAMS)), 4, 4, 4, 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_INIT_PARAMS = {
-    (int32_t)sizeof(Zipcall_Touch_KYT_INIT_PARAMS),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INIT_PARAMS)),
     {.st = {&kS_KYT_INIT_PARAMS, 0}},
     ZT_SLIM_STRUCTURE,
-    (uint8_t)alignof(Zipcall_Touch_KYT_INIT_PARAMS)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_INIT_PARAMS))};
 [[maybe_unused]] const Zipcall_Touch_Type kT_seq_u8 = {
-    (int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
     {.seq = {&kT_u8, 0}},
     ZT_SLIM_SEQUENCE,
-    (uint8_t)alignof(void*)};
+    static_cast<uint8_t>(alignof(void*))};
 [[maybe_unused]] const Zipcall_Touch_Type kT_STATUS = {4, {.prim = {0, 0}}, ZT_SLIM_ENUM, 4};
 const Zipcall_Touch_Type* const kM_KYT_CONFIG_PARAMS[] = {&kT_seq_u8};
 const Zipcall_Touch_StructType kS_KYT_CONFIG_PARAMS = {
-    1, kM_KYT_CONFIG_PARAMS, (int32_t)sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS), 4, 4, 4, 4};
+    1, kM_KYT_CONFIG_PARAMS, static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS)), 4, 4, 4,
+    4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_CONFIG_PARAMS = {
-    (int32_t)sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS)),
     {.st = {&kS_KYT_CONFIG_PARAMS, 0}},
     ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-    (uint8_t)alignof(Zipcall_Touch_KYT_CONFIG_PARAMS)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_CONFIG_PARAMS))};
 const Zipcall_Touch_Type* const kM_KYT_TOUCH_OUTPUT_POINT[] = {
     &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32};
 const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT_POINT = {
-    9, kM_KYT_TOUCH_OUTPUT_POINT, (int32_t)sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT), 36, 4, 36,
+    9,
+    kM_KYT_TOUCH_OUTPUT_POINT,
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT)),
+    36,
+    4,
+    36,
     4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT_POINT = {
-    (int32_t)sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT)),
     {.st = {&kS_KYT_TOUCH_OUTPUT_POINT, 0}},
     ZT_SLIM_STRUCTURE,
-    (uint8_t)alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT))};
 [[maybe_unused]] const Zipcall_Touch_Type kT_arr10_POINT = {
     360, {.array = {&kT_KYT_TOUCH_OUTPUT_POINT, 10}}, ZT_SLIM_ARRAY, 4};
 const Zipcall_Touch_Type* const kM_KYT_TOUCH_OUTPUT_FRAME[] = {&kT_u8, &kT_u8, &kT_i32,
@@ -67,34 +73,41 @@ const Zipcall_Touch_Type* const kM_KYT_TOUCH_OUTPUT_FRAME[] = {&kT_u8, &kT_u8, &
 const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT_FRAME = {
     5,
     kM_KYT_TOUCH_OUTPUT_FRAME,
-    (int32_t)sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME)),
     372,
     4,
     372,
     4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT_FRAME = {
-    (int32_t)sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME)),
     {.st = {&kS_KYT_TOUCH_OUTPUT_FRAME, 0}},
     ZT_SLIM_STRUCTURE,
-    (uint8_t)alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME))};
 [[maybe_unused]] const Zipcall_Touch_Type kT_arr5_FRAME = {
     1860, {.array = {&kT_KYT_TOUCH_OUTPUT_FRAME, 5}}, ZT_SLIM_ARRAY, 4};
 const Zipcall_Touch_Type* const kM_KYT_TOUCH_OUTPUT[] = {&kT_i32, &kT_arr5_FRAME};
 const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT = {
-    2, kM_KYT_TOUCH_OUTPUT, (int32_t)sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT), 1864, 4, 1864, 4};
+    2,
+    kM_KYT_TOUCH_OUTPUT,
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT)),
+    1864,
+    4,
+    1864,
+    4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT = {
-    (int32_t)sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT)),
     {.st = {&kS_KYT_TOUCH_OUTPUT, 0}},
     ZT_SLIM_STRUCTURE,
-    (uint8_t)alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT))};
 const Zipcall_Touch_Type* const kM_KYT_TOUCH_INFO[] = {&kT_u32, &kT_KYT_TOUCH_OUTPUT};
 const Zipcall_Touch_StructType kS_KYT_TOUCH_INFO = {
-    2, kM_KYT_TOUCH_INFO, (int32_t)sizeof(Zipcall_Touch_KYT_TOUCH_INFO), 1868, 4, 1868, 4};
+    2, kM_KYT_TOUCH_INFO, static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_INFO)), 1868, 4, 1868,
+    4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_INFO = {
-    (int32_t)sizeof(Zipcall_Touch_KYT_TOUCH_INFO),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_INFO)),
     {.st = {&kS_KYT_TOUCH_INFO, 0}},
     ZT_SLIM_STRUCTURE,
-    (uint8_t)alignof(Zipcall_Touch_KYT_TOUCH_INFO)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_TOUCH_INFO))};
 [[maybe_unused]] const Zipcall_Touch_Type kT_i16 = {2, {.prim = {0, 1}}, ZT_SLIM_PRIMITIVE, 2};
 [[maybe_unused]] const Zipcall_Touch_Type kT_arr144_i16 = {
     288, {.array = {&kT_i16, 144}}, ZT_SLIM_ARRAY, 2};
@@ -102,107 +115,124 @@ const Zipcall_Touch_StructType kS_KYT_TOUCH_INFO = {
     256, {.array = {&kT_i16, 128}}, ZT_SLIM_ARRAY, 2};
 const Zipcall_Touch_Type* const kM_KYT_SENSOR_DATA[] = {&kT_arr144_i16, &kT_arr128_i16};
 const Zipcall_Touch_StructType kS_KYT_SENSOR_DATA = {
-    2, kM_KYT_SENSOR_DATA, (int32_t)sizeof(Zipcall_Touch_KYT_SENSOR_DATA), 544, 2, 544, 2};
+    2, kM_KYT_SENSOR_DATA, static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_SENSOR_DATA)), 544, 2, 544,
+    2};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_SENSOR_DATA = {
-    (int32_t)sizeof(Zipcall_Touch_KYT_SENSOR_DATA),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_SENSOR_DATA)),
     {.st = {&kS_KYT_SENSOR_DATA, 0}},
     ZT_SLIM_STRUCTURE,
-    (uint8_t)alignof(Zipcall_Touch_KYT_SENSOR_DATA)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_SENSOR_DATA))};
 const Zipcall_Touch_Type* const kM_KYT_EVENT[] = {&kT_u8, &kT_KYT_TOUCH_INFO, &kT_u8,
                                                   &kT_KYT_SENSOR_DATA};
 const Zipcall_Touch_StructType kS_KYT_EVENT = {
-    4, kM_KYT_EVENT, (int32_t)sizeof(Zipcall_Touch_KYT_EVENT), 2420, 4, 2420, 4};
+    4, kM_KYT_EVENT, static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_EVENT)), 2420, 4, 2420, 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_EVENT = {
-    (int32_t)sizeof(Zipcall_Touch_KYT_EVENT),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_EVENT)),
     {.st = {&kS_KYT_EVENT, 0}},
     ZT_SLIM_STRUCTURE,
-    (uint8_t)alignof(Zipcall_Touch_KYT_EVENT)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_EVENT))};
 [[maybe_unused]] const Zipcall_Touch_Type kT_u64 = {8, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 8};
 const Zipcall_Touch_Type* const kM_KYT_LOG_INFO[] = {&kT_u64, &kT_u32};
 const Zipcall_Touch_StructType kS_KYT_LOG_INFO = {
-    2, kM_KYT_LOG_INFO, (int32_t)sizeof(Zipcall_Touch_KYT_LOG_INFO), 16, 8, 16, 8};
+    2, kM_KYT_LOG_INFO, static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_INFO)), 16, 8, 16, 8};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_LOG_INFO = {
-    (int32_t)sizeof(Zipcall_Touch_KYT_LOG_INFO),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_INFO)),
     {.st = {&kS_KYT_LOG_INFO, 0}},
     ZT_SLIM_STRUCTURE,
-    (uint8_t)alignof(Zipcall_Touch_KYT_LOG_INFO)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_LOG_INFO))};
 const Zipcall_Touch_Type* const kM_KYT_LOG_FLUSH_INFO[] = {&kT_seq_u8};
 const Zipcall_Touch_StructType kS_KYT_LOG_FLUSH_INFO = {
-    1, kM_KYT_LOG_FLUSH_INFO, (int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO), 4, 4, 4, 4};
+    1,
+    kM_KYT_LOG_FLUSH_INFO,
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+    4,
+    4,
+    4,
+    4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_LOG_FLUSH_INFO = {
-    (int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
     {.st = {&kS_KYT_LOG_FLUSH_INFO, 0}},
     ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-    (uint8_t)alignof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_LOG_FLUSH_INFO))};
 [[maybe_unused]] const Zipcall_Touch_Type kT_u16 = {2, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 2};
 [[maybe_unused]] const Zipcall_Touch_Type kT_seq_u16 = {
-    (int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
     {.seq = {&kT_u16, 0}},
     ZT_SLIM_SEQUENCE,
-    (uint8_t)alignof(void*)};
+    static_cast<uint8_t>(alignof(void*))};
 [[maybe_unused]] const Zipcall_Touch_Type kT_seq_i32 = {
-    (int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
     {.seq = {&kT_i32, 0}},
     ZT_SLIM_SEQUENCE,
-    (uint8_t)alignof(void*)};
+    static_cast<uint8_t>(alignof(void*))};
 [[maybe_unused]] const Zipcall_Touch_Type kT_EVENT_ID = {4, {.prim = {0, 0}}, ZT_SLIM_ENUM, 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_USB_STATE = {4, {.prim = {0, 0}}, ZT_SLIM_ENUM, 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_HDMI_STATE = {4, {.prim = {0, 0}}, ZT_SLIM_ENUM, 4};
 const Zipcall_Touch_Type* const kM_KYT_INPUT_EVENT[] = {&kT_EVENT_ID, &kT_USB_STATE,
                                                         &kT_HDMI_STATE};
 const Zipcall_Touch_StructType kS_KYT_INPUT_EVENT = {
-    3, kM_KYT_INPUT_EVENT, (int32_t)sizeof(Zipcall_Touch_KYT_INPUT_EVENT), 12, 4, 12, 4};
+    3, kM_KYT_INPUT_EVENT, static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INPUT_EVENT)), 12, 4, 12,
+    4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_INPUT_EVENT = {
-    (int32_t)sizeof(Zipcall_Touch_KYT_INPUT_EVENT),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INPUT_EVENT)),
     {.st = {&kS_KYT_INPUT_EVENT, 0}},
     ZT_SLIM_STRUCTURE,
-    (uint8_t)alignof(Zipcall_Touch_KYT_INPUT_EVENT)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_INPUT_EVENT))};
 const Zipcall_Touch_Type* const kM_AUE_INTERFACE_VER[] = {&kT_i32, &kT_i32};
 const Zipcall_Touch_StructType kS_AUE_INTERFACE_VER = {
-    2, kM_AUE_INTERFACE_VER, (int32_t)sizeof(Zipcall_Touch_AUE_INTERFACE_VER), 8, 4, 8, 4};
+    2, kM_AUE_INTERFACE_VER, static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INTERFACE_VER)), 8, 4, 8,
+    4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_AUE_INTERFACE_VER = {
-    (int32_t)sizeof(Zipcall_Touch_AUE_INTERFACE_VER),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INTERFACE_VER)),
     {.st = {&kS_AUE_INTERFACE_VER, 0}},
     ZT_SLIM_STRUCTURE,
-    (uint8_t)alignof(Zipcall_Touch_AUE_INTERFACE_VER)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_INTERFACE_VER))};
 const Zipcall_Touch_Type* const kM_AUE_INIT_PARAMS[] = {&kT_i32, &kT_i32};
 const Zipcall_Touch_StructType kS_AUE_INIT_PARAMS = {
-    2, kM_AUE_INIT_PARAMS, (int32_t)sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE), 8, 4, 8, 4};
+    2,
+    kM_AUE_INIT_PARAMS,
+    static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)),
+    8,
+    4,
+    8,
+    4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_AUE_INIT_PARAMS = {
-    (int32_t)sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)),
     {.st = {&kS_AUE_INIT_PARAMS, 0}},
     ZT_SLIM_STRUCTURE,
-    (uint8_t)alignof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE))};
 [[maybe_unused]] const Zipcall_Touch_Type kT_USE_CASE_ID = {4, {.prim = {0, 0}}, ZT_SLIM_ENUM, 4};
 const Zipcall_Touch_Type* const kM_AUE_BUFFER_INFO[] = {&kT_u64, &kT_u32};
 const Zipcall_Touch_StructType kS_AUE_BUFFER_INFO = {
-    2, kM_AUE_BUFFER_INFO, (int32_t)sizeof(Zipcall_Touch_AUE_BUFFER_INFO), 16, 8, 16, 8};
+    2, kM_AUE_BUFFER_INFO, static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_BUFFER_INFO)), 16, 8, 16,
+    8};
 [[maybe_unused]] const Zipcall_Touch_Type kT_AUE_BUFFER_INFO = {
-    (int32_t)sizeof(Zipcall_Touch_AUE_BUFFER_INFO),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_BUFFER_INFO)),
     {.st = {&kS_AUE_BUFFER_INFO, 0}},
     ZT_SLIM_STRUCTURE,
-    (uint8_t)alignof(Zipcall_Touch_AUE_BUFFER_INFO)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_BUFFER_INFO))};
 const Zipcall_Touch_Type* const kM_AUE_CONFIG_PARAMS[] = {&kT_seq_u8};
 const Zipcall_Touch_StructType kS_AUE_CONFIG_PARAMS = {
-    1, kM_AUE_CONFIG_PARAMS, (int32_t)sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS), 4, 4, 4, 4};
+    1, kM_AUE_CONFIG_PARAMS, static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS)), 4, 4, 4,
+    4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_AUE_CONFIG_PARAMS = {
-    (int32_t)sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
     {.st = {&kS_AUE_CONFIG_PARAMS, 0}},
     ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-    (uint8_t)alignof(Zipcall_Touch_AUE_CONFIG_PARAMS)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_CONFIG_PARAMS))};
 const Zipcall_Touch_Type* const kM_INTF_VERSIONS[] = {&kT_u16, &kT_u16, &kT_seq_u8};
 const Zipcall_Touch_StructType kS_INTF_VERSIONS = {
-    3, kM_INTF_VERSIONS, (int32_t)sizeof(Zipcall_Touch_INTF_VERSIONS), 8, 4, 8, 4};
+    3, kM_INTF_VERSIONS, static_cast<int32_t>(sizeof(Zipcall_Touch_INTF_VERSIONS)), 8, 4, 8, 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_INTF_VERSIONS = {
-    (int32_t)sizeof(Zipcall_Touch_INTF_VERSIONS),
+    static_cast<int32_t>(sizeof(Zipcall_Touch_INTF_VERSIONS)),
     {.st = {&kS_INTF_VERSIONS, 0}},
     ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-    (uint8_t)alignof(Zipcall_Touch_INTF_VERSIONS)};
+    static_cast<uint8_t>(alignof(Zipcall_Touch_INTF_VERSIONS))};
 
-const Zipcall_Touch_Parameter kP_0_0 = {{(int32_t)sizeof(const char*),
+const Zipcall_Touch_Parameter kP_0_0 = {{static_cast<int32_t>(sizeof(const char*)),
                                          {.seq = {&kT_u8, 0}},
                                          ZT_SLIM_STRING,
-                                         (uint8_t)alignof(const char*)},
+                                         static_cast<uint8_t>(alignof(const char*))},
                                         0,
                                         1};
 const Zipcall_Touch_Parameter kP_0_1 = {{8, {.prim = {0, 0}}, ZT_SLIM_OBJECT, 8}, 3, 1};
@@ -213,23 +243,25 @@ const Zipcall_Touch_Parameter kP_1_0 = {{8, {.prim = {0, 0}}, ZT_SLIM_OBJECT, 8}
 const Zipcall_Touch_Parameter* const kPs_1[] = {&kP_1_0};
 const Zipcall_Touch_Method kMethod_1 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 0, 0, 1, 0), 0, 0, 1, 1, kPs_1, 1, 1};
-const Zipcall_Touch_Parameter kP_2_0 = {{(int32_t)sizeof(Zipcall_Touch_KYT_OPEN_PARAMS),
-                                         {.st = {&kS_KYT_OPEN_PARAMS, 0}},
-                                         ZT_SLIM_STRUCTURE,
-                                         (uint8_t)alignof(Zipcall_Touch_KYT_OPEN_PARAMS)},
-                                        3,
-                                        1};
+const Zipcall_Touch_Parameter kP_2_0 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_OPEN_PARAMS)),
+     {.st = {&kS_KYT_OPEN_PARAMS, 0}},
+     ZT_SLIM_STRUCTURE,
+     static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_OPEN_PARAMS))},
+    3,
+    1};
 const Zipcall_Touch_Parameter kP_2_1 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
 const Zipcall_Touch_Parameter* const kPs_2[] = {&kP_2_0, &kP_2_1};
 const Zipcall_Touch_Method kMethod_2 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 0, 1, 0, 0), 0, 8, 1, 2, kPs_2, 1, 4};
 const Zipcall_Touch_Parameter kP_3_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_3_1 = {{(int32_t)sizeof(Zipcall_Touch_KYT_INIT_PARAMS),
-                                         {.st = {&kS_KYT_INIT_PARAMS, 0}},
-                                         ZT_SLIM_STRUCTURE,
-                                         (uint8_t)alignof(Zipcall_Touch_KYT_INIT_PARAMS)},
-                                        3,
-                                        1};
+const Zipcall_Touch_Parameter kP_3_1 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INIT_PARAMS)),
+     {.st = {&kS_KYT_INIT_PARAMS, 0}},
+     ZT_SLIM_STRUCTURE,
+     static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_INIT_PARAMS))},
+    3,
+    1};
 const Zipcall_Touch_Parameter* const kPs_3[] = {&kP_3_0, &kP_3_1};
 const Zipcall_Touch_Method kMethod_3 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 4, 4, 2, 2, kPs_3, 4, 4};
@@ -261,40 +293,43 @@ const Zipcall_Touch_Parameter* const kPs_9[] = {&kP_9_0, &kP_9_1};
 const Zipcall_Touch_Method kMethod_9 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 5, 0, 1, 2, kPs_9, 4, 1};
 const Zipcall_Touch_Parameter kP_10_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_10_1 = {{(int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                                          {.seq = {&kT_u8, 0}},
-                                          ZT_SLIM_SEQUENCE,
-                                          (uint8_t)alignof(void*)},
-                                         1,
-                                         1};
+const Zipcall_Touch_Parameter kP_10_1 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+     {.seq = {&kT_u8, 0}},
+     ZT_SLIM_SEQUENCE,
+     static_cast<uint8_t>(alignof(void*))},
+    1,
+    1};
 const Zipcall_Touch_Parameter kP_10_2 = {{4, {.prim = {0, 0}}, ZT_SLIM_ENUM, 4}, 3, 1};
 const Zipcall_Touch_Parameter* const kPs_10[] = {&kP_10_0, &kP_10_1, &kP_10_2};
 const Zipcall_Touch_Method kMethod_10 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 2, 0, 0), 8, 4, 3, 3, kPs_10, 4, 4};
 const Zipcall_Touch_Parameter kP_11_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_11_1 = {{(int32_t)sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS),
-                                          {.st = {&kS_KYT_CONFIG_PARAMS, 0}},
-                                          ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-                                          (uint8_t)alignof(Zipcall_Touch_KYT_CONFIG_PARAMS)},
-                                         0,
-                                         1};
+const Zipcall_Touch_Parameter kP_11_1 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS)),
+     {.st = {&kS_KYT_CONFIG_PARAMS, 0}},
+     ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
+     static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_CONFIG_PARAMS))},
+    0,
+    1};
 const Zipcall_Touch_Parameter kP_11_2 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
 const Zipcall_Touch_Parameter* const kPs_11[] = {&kP_11_0, &kP_11_1, &kP_11_2};
 const Zipcall_Touch_Method kMethod_11 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0), 8, 4, 3, 3, kPs_11, 4, 4};
 const Zipcall_Touch_Parameter kP_12_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_12_1 = {{(int32_t)sizeof(Zipcall_Touch_KYT_EVENT),
+const Zipcall_Touch_Parameter kP_12_1 = {{static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_EVENT)),
                                           {.st = {&kS_KYT_EVENT, 0}},
                                           ZT_SLIM_STRUCTURE,
-                                          (uint8_t)alignof(Zipcall_Touch_KYT_EVENT)},
+                                          static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_EVENT))},
                                          3,
                                          1};
-const Zipcall_Touch_Parameter kP_12_2 = {{(int32_t)sizeof(Zipcall_Touch_KYT_LOG_INFO),
-                                          {.st = {&kS_KYT_LOG_INFO, 0}},
-                                          ZT_SLIM_STRUCTURE,
-                                          (uint8_t)alignof(Zipcall_Touch_KYT_LOG_INFO)},
-                                         3,
-                                         1};
+const Zipcall_Touch_Parameter kP_12_2 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_INFO)),
+     {.st = {&kS_KYT_LOG_INFO, 0}},
+     ZT_SLIM_STRUCTURE,
+     static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_LOG_INFO))},
+    3,
+    1};
 const Zipcall_Touch_Parameter* const kPs_12[] = {&kP_12_0, &kP_12_1, &kP_12_2};
 const Zipcall_Touch_Method kMethod_12 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 4, 2440, 2, 3, kPs_12, 4, 8};
@@ -303,22 +338,24 @@ const Zipcall_Touch_Parameter* const kPs_13[] = {&kP_13_0};
 const Zipcall_Touch_Method kMethod_13 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, 1, kPs_13, 4, 1};
 const Zipcall_Touch_Parameter kP_14_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_14_1 = {{(int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                                          {.st = {&kS_KYT_LOG_FLUSH_INFO, 0}},
-                                          ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-                                          (uint8_t)alignof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)},
-                                         1,
-                                         1};
+const Zipcall_Touch_Parameter kP_14_1 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+     {.st = {&kS_KYT_LOG_FLUSH_INFO, 0}},
+     ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
+     static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_LOG_FLUSH_INFO))},
+    1,
+    1};
 const Zipcall_Touch_Parameter* const kPs_14[] = {&kP_14_0, &kP_14_1};
 const Zipcall_Touch_Method kMethod_14 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 8, 0, 2, 2, kPs_14, 4, 1};
 const Zipcall_Touch_Parameter kP_15_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_15_1 = {{(int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                                          {.seq = {&kT_u8, 0}},
-                                          ZT_SLIM_SEQUENCE,
-                                          (uint8_t)alignof(void*)},
-                                         0,
-                                         1};
+const Zipcall_Touch_Parameter kP_15_1 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+     {.seq = {&kT_u8, 0}},
+     ZT_SLIM_SEQUENCE,
+     static_cast<uint8_t>(alignof(void*))},
+    0,
+    1};
 const Zipcall_Touch_Parameter* const kPs_15[] = {&kP_15_0, &kP_15_1};
 const Zipcall_Touch_Method kMethod_15 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0), 8, 0, 2, 2, kPs_15, 4, 1};
@@ -330,46 +367,51 @@ const Zipcall_Touch_Method kMethod_16 = {
 const Zipcall_Touch_Parameter kP_17_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
 const Zipcall_Touch_Parameter kP_17_1 = {{2, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 2}, 0, 0};
 const Zipcall_Touch_Parameter kP_17_2 = {{2, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 2}, 0, 0};
-const Zipcall_Touch_Parameter kP_17_3 = {{(int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                                          {.seq = {&kT_u16, 0}},
-                                          ZT_SLIM_SEQUENCE,
-                                          (uint8_t)alignof(void*)},
-                                         1,
-                                         1};
+const Zipcall_Touch_Parameter kP_17_3 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+     {.seq = {&kT_u16, 0}},
+     ZT_SLIM_SEQUENCE,
+     static_cast<uint8_t>(alignof(void*))},
+    1,
+    1};
 const Zipcall_Touch_Parameter* const kPs_17[] = {&kP_17_0, &kP_17_1, &kP_17_2, &kP_17_3};
 const Zipcall_Touch_Method kMethod_17 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 12, 0, 2, 4, kPs_17, 4, 1};
 const Zipcall_Touch_Parameter kP_18_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
 const Zipcall_Touch_Parameter kP_18_1 = {{2, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 2}, 0, 0};
 const Zipcall_Touch_Parameter kP_18_2 = {{2, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 2}, 0, 0};
-const Zipcall_Touch_Parameter kP_18_3 = {{(int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                                          {.seq = {&kT_u16, 0}},
-                                          ZT_SLIM_SEQUENCE,
-                                          (uint8_t)alignof(void*)},
-                                         0,
-                                         1};
+const Zipcall_Touch_Parameter kP_18_3 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+     {.seq = {&kT_u16, 0}},
+     ZT_SLIM_SEQUENCE,
+     static_cast<uint8_t>(alignof(void*))},
+    0,
+    1};
 const Zipcall_Touch_Parameter* const kPs_18[] = {&kP_18_0, &kP_18_1, &kP_18_2, &kP_18_3};
 const Zipcall_Touch_Method kMethod_18 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0), 12, 0, 2, 4, kPs_18, 4, 1};
 const Zipcall_Touch_Parameter kP_19_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_19_1 = {{(int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                                          {.seq = {&kT_u8, 0}},
-                                          ZT_SLIM_SEQUENCE,
-                                          (uint8_t)alignof(void*)},
-                                         0,
-                                         1};
-const Zipcall_Touch_Parameter kP_19_2 = {{(int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                                          {.seq = {&kT_i32, 0}},
-                                          ZT_SLIM_SEQUENCE,
-                                          (uint8_t)alignof(void*)},
-                                         0,
-                                         1};
-const Zipcall_Touch_Parameter kP_19_3 = {{(int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                                          {.seq = {&kT_u8, 0}},
-                                          ZT_SLIM_SEQUENCE,
-                                          (uint8_t)alignof(void*)},
-                                         1,
-                                         1};
+const Zipcall_Touch_Parameter kP_19_1 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+     {.seq = {&kT_u8, 0}},
+     ZT_SLIM_SEQUENCE,
+     static_cast<uint8_t>(alignof(void*))},
+    0,
+    1};
+const Zipcall_Touch_Parameter kP_19_2 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+     {.seq = {&kT_i32, 0}},
+     ZT_SLIM_SEQUENCE,
+     static_cast<uint8_t>(alignof(void*))},
+    0,
+    1};
+const Zipcall_Touch_Parameter kP_19_3 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+     {.seq = {&kT_u8, 0}},
+     ZT_SLIM_SEQUENCE,
+     static_cast<uint8_t>(alignof(void*))},
+    1,
+    1};
 const Zipcall_Touch_Parameter kP_19_4 = {{1, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 1}, 0, 0};
 const Zipcall_Touch_Parameter kP_19_5 = {{4, {.prim = {0, 1}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
 const Zipcall_Touch_Parameter kP_19_6 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
@@ -378,21 +420,23 @@ const Zipcall_Touch_Parameter* const kPs_19[] = {&kP_19_0, &kP_19_1, &kP_19_2, &
 const Zipcall_Touch_Method kMethod_19 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 3, 2, 0, 0), 17, 8, 5, 7, kPs_19, 4, 4};
 const Zipcall_Touch_Parameter kP_20_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_20_1 = {{(int32_t)sizeof(Zipcall_Touch_KYT_INPUT_EVENT),
-                                          {.st = {&kS_KYT_INPUT_EVENT, 0}},
-                                          ZT_SLIM_STRUCTURE,
-                                          (uint8_t)alignof(Zipcall_Touch_KYT_INPUT_EVENT)},
-                                         0,
-                                         1};
+const Zipcall_Touch_Parameter kP_20_1 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INPUT_EVENT)),
+     {.st = {&kS_KYT_INPUT_EVENT, 0}},
+     ZT_SLIM_STRUCTURE,
+     static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_INPUT_EVENT))},
+    0,
+    1};
 const Zipcall_Touch_Parameter* const kPs_20[] = {&kP_20_0, &kP_20_1};
 const Zipcall_Touch_Method kMethod_20 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 16, 0, 1, 2, kPs_20, 4, 1};
-const Zipcall_Touch_Parameter kP_21_0 = {{(int32_t)sizeof(Zipcall_Touch_AUE_INTERFACE_VER),
-                                          {.st = {&kS_AUE_INTERFACE_VER, 0}},
-                                          ZT_SLIM_STRUCTURE,
-                                          (uint8_t)alignof(Zipcall_Touch_AUE_INTERFACE_VER)},
-                                         0,
-                                         1};
+const Zipcall_Touch_Parameter kP_21_0 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INTERFACE_VER)),
+     {.st = {&kS_AUE_INTERFACE_VER, 0}},
+     ZT_SLIM_STRUCTURE,
+     static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_INTERFACE_VER))},
+    0,
+    1};
 const Zipcall_Touch_Parameter kP_21_1 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
 const Zipcall_Touch_Parameter kP_21_2 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
 const Zipcall_Touch_Parameter* const kPs_21[] = {&kP_21_0, &kP_21_1, &kP_21_2};
@@ -403,12 +447,13 @@ const Zipcall_Touch_Parameter* const kPs_22[] = {&kP_22_0};
 const Zipcall_Touch_Method kMethod_22 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, 1, kPs_22, 4, 1};
 const Zipcall_Touch_Parameter kP_23_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_23_1 = {{(int32_t)sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE),
-                                          {.st = {&kS_AUE_INIT_PARAMS, 0}},
-                                          ZT_SLIM_STRUCTURE,
-                                          (uint8_t)alignof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)},
-                                         0,
-                                         1};
+const Zipcall_Touch_Parameter kP_23_1 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)),
+     {.st = {&kS_AUE_INIT_PARAMS, 0}},
+     ZT_SLIM_STRUCTURE,
+     static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE))},
+    0,
+    1};
 const Zipcall_Touch_Parameter* const kPs_23[] = {&kP_23_0, &kP_23_1};
 const Zipcall_Touch_Method kMethod_23 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 12, 0, 1, 2, kPs_23, 4, 1};
@@ -418,39 +463,43 @@ const Zipcall_Touch_Method kMethod_24 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, 1, kPs_24, 4, 1};
 const Zipcall_Touch_Parameter kP_25_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
 const Zipcall_Touch_Parameter kP_25_1 = {{4, {.prim = {0, 0}}, ZT_SLIM_ENUM, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_25_2 = {{(int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                                          {.seq = {&kT_u8, 0}},
-                                          ZT_SLIM_SEQUENCE,
-                                          (uint8_t)alignof(void*)},
-                                         1,
-                                         1};
+const Zipcall_Touch_Parameter kP_25_2 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+     {.seq = {&kT_u8, 0}},
+     ZT_SLIM_SEQUENCE,
+     static_cast<uint8_t>(alignof(void*))},
+    1,
+    1};
 const Zipcall_Touch_Parameter kP_25_3 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
-const Zipcall_Touch_Parameter kP_25_4 = {{(int32_t)sizeof(Zipcall_Touch_AUE_BUFFER_INFO),
-                                          {.st = {&kS_AUE_BUFFER_INFO, 0}},
-                                          ZT_SLIM_STRUCTURE,
-                                          (uint8_t)alignof(Zipcall_Touch_AUE_BUFFER_INFO)},
-                                         3,
-                                         1};
+const Zipcall_Touch_Parameter kP_25_4 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_BUFFER_INFO)),
+     {.st = {&kS_AUE_BUFFER_INFO, 0}},
+     ZT_SLIM_STRUCTURE,
+     static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_BUFFER_INFO))},
+    3,
+    1};
 const Zipcall_Touch_Parameter* const kPs_25[] = {&kP_25_0, &kP_25_1, &kP_25_2, &kP_25_3, &kP_25_4};
 const Zipcall_Touch_Method kMethod_25 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 2, 0, 0), 12, 24, 3, 5, kPs_25, 4, 8};
-const Zipcall_Touch_Parameter kP_26_0 = {{(int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                                          {.seq = {&kT_u8, 0}},
-                                          ZT_SLIM_SEQUENCE,
-                                          (uint8_t)alignof(void*)},
-                                         1,
-                                         1};
+const Zipcall_Touch_Parameter kP_26_0 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+     {.seq = {&kT_u8, 0}},
+     ZT_SLIM_SEQUENCE,
+     static_cast<uint8_t>(alignof(void*))},
+    1,
+    1};
 const Zipcall_Touch_Parameter* const kPs_26[] = {&kP_26_0};
 const Zipcall_Touch_Method kMethod_26 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 4, 0, 2, 1, kPs_26, 4, 1};
 const Zipcall_Touch_Parameter kP_27_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_ENUM, 4}, 0, 0};
 const Zipcall_Touch_Parameter kP_27_1 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_27_2 = {{(int32_t)sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS),
-                                          {.st = {&kS_AUE_CONFIG_PARAMS, 0}},
-                                          ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-                                          (uint8_t)alignof(Zipcall_Touch_AUE_CONFIG_PARAMS)},
-                                         0,
-                                         1};
+const Zipcall_Touch_Parameter kP_27_2 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
+     {.st = {&kS_AUE_CONFIG_PARAMS, 0}},
+     ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
+     static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_CONFIG_PARAMS))},
+    0,
+    1};
 const Zipcall_Touch_Parameter kP_27_3 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
 const Zipcall_Touch_Parameter* const kPs_27[] = {&kP_27_0, &kP_27_1, &kP_27_2, &kP_27_3};
 const Zipcall_Touch_Method kMethod_27 = {
@@ -467,12 +516,13 @@ const Zipcall_Touch_Parameter* const kPs_29[] = {&kP_29_0, &kP_29_1, &kP_29_2, &
 const Zipcall_Touch_Method kMethod_29 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 4, 16, 2, 4, kPs_29, 4, 8};
 const Zipcall_Touch_Parameter kP_30_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_30_1 = {{(int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                                          {.seq = {&kT_u8, 0}},
-                                          ZT_SLIM_SEQUENCE,
-                                          (uint8_t)alignof(void*)},
-                                         0,
-                                         1};
+const Zipcall_Touch_Parameter kP_30_1 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+     {.seq = {&kT_u8, 0}},
+     ZT_SLIM_SEQUENCE,
+     static_cast<uint8_t>(alignof(void*))},
+    0,
+    1};
 const Zipcall_Touch_Parameter kP_30_2 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
 const Zipcall_Touch_Parameter* const kPs_30[] = {&kP_30_0, &kP_30_1, &kP_30_2};
 const Zipcall_Touch_Method kMethod_30 = {
@@ -486,28 +536,31 @@ const Zipcall_Touch_Parameter* const kPs_32[] = {&kP_32_0};
 const Zipcall_Touch_Method kMethod_32 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 8, 0, 1, 1, kPs_32, 4, 1};
 const Zipcall_Touch_Parameter kP_33_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_33_1 = {{(int32_t)sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS),
-                                          {.st = {&kS_AUE_CONFIG_PARAMS, 0}},
-                                          ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-                                          (uint8_t)alignof(Zipcall_Touch_AUE_CONFIG_PARAMS)},
-                                         0,
-                                         1};
+const Zipcall_Touch_Parameter kP_33_1 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
+     {.st = {&kS_AUE_CONFIG_PARAMS, 0}},
+     ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
+     static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_CONFIG_PARAMS))},
+    0,
+    1};
 const Zipcall_Touch_Parameter* const kPs_33[] = {&kP_33_0, &kP_33_1};
 const Zipcall_Touch_Method kMethod_33 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0), 12, 0, 2, 2, kPs_33, 4, 1};
 const Zipcall_Touch_Parameter kP_34_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_34_1 = {{(int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                                          {.seq = {&kT_u8, 0}},
-                                          ZT_SLIM_SEQUENCE,
-                                          (uint8_t)alignof(void*)},
-                                         0,
-                                         1};
-const Zipcall_Touch_Parameter kP_34_2 = {{(int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                                          {.seq = {&kT_u8, 0}},
-                                          ZT_SLIM_SEQUENCE,
-                                          (uint8_t)alignof(void*)},
-                                         1,
-                                         1};
+const Zipcall_Touch_Parameter kP_34_1 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+     {.seq = {&kT_u8, 0}},
+     ZT_SLIM_SEQUENCE,
+     static_cast<uint8_t>(alignof(void*))},
+    0,
+    1};
+const Zipcall_Touch_Parameter kP_34_2 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+     {.seq = {&kT_u8, 0}},
+     ZT_SLIM_SEQUENCE,
+     static_cast<uint8_t>(alignof(void*))},
+    1,
+    1};
 const Zipcall_Touch_Parameter kP_34_3 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
 const Zipcall_Touch_Parameter* const kPs_34[] = {&kP_34_0, &kP_34_1, &kP_34_2, &kP_34_3};
 const Zipcall_Touch_Method kMethod_34 = {
@@ -526,12 +579,13 @@ const Zipcall_Touch_Method kMethod_37 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 8, 0, 1, 1, kPs_37, 4, 1};
 const Zipcall_Touch_Parameter kP_38_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
 const Zipcall_Touch_Parameter kP_38_1 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_38_2 = {{(int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                                          {.seq = {&kT_u8, 0}},
-                                          ZT_SLIM_SEQUENCE,
-                                          (uint8_t)alignof(void*)},
-                                         1,
-                                         1};
+const Zipcall_Touch_Parameter kP_38_2 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+     {.seq = {&kT_u8, 0}},
+     ZT_SLIM_SEQUENCE,
+     static_cast<uint8_t>(alignof(void*))},
+    1,
+    1};
 const Zipcall_Touch_Parameter* const kPs_38[] = {&kP_38_0, &kP_38_1, &kP_38_2};
 const Zipcall_Touch_Method kMethod_38 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 16, 0, 2, 3, kPs_38, 4, 1};
@@ -546,22 +600,24 @@ const Zipcall_Touch_Parameter* const kPs_40[] = {&kP_40_0, &kP_40_1};
 const Zipcall_Touch_Method kMethod_40 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 12, 0, 1, 2, kPs_40, 4, 1};
 const Zipcall_Touch_Parameter kP_41_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_41_1 = {{(int32_t)sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                                          {.seq = {&kT_u8, 0}},
-                                          ZT_SLIM_SEQUENCE,
-                                          (uint8_t)alignof(void*)},
-                                         0,
-                                         1};
+const Zipcall_Touch_Parameter kP_41_1 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+     {.seq = {&kT_u8, 0}},
+     ZT_SLIM_SEQUENCE,
+     static_cast<uint8_t>(alignof(void*))},
+    0,
+    1};
 const Zipcall_Touch_Parameter kP_41_2 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
 const Zipcall_Touch_Parameter* const kPs_41[] = {&kP_41_0, &kP_41_1, &kP_41_2};
 const Zipcall_Touch_Method kMethod_41 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0), 12, 4, 3, 3, kPs_41, 4, 4};
-const Zipcall_Touch_Parameter kP_42_0 = {{(int32_t)sizeof(Zipcall_Touch_INTF_VERSIONS),
-                                          {.st = {&kS_INTF_VERSIONS, 0}},
-                                          ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-                                          (uint8_t)alignof(Zipcall_Touch_INTF_VERSIONS)},
-                                         3,
-                                         1};
+const Zipcall_Touch_Parameter kP_42_0 = {
+    {static_cast<int32_t>(sizeof(Zipcall_Touch_INTF_VERSIONS)),
+     {.st = {&kS_INTF_VERSIONS, 0}},
+     ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
+     static_cast<uint8_t>(alignof(Zipcall_Touch_INTF_VERSIONS))},
+    3,
+    1};
 const Zipcall_Touch_Parameter* const kPs_42[] = {&kP_42_0};
 const Zipcall_Touch_Method kMethod_42 = {
     ZIPCALL_SCALARS_MAKEX(0, 0, 1, 2, 0, 0), 8, 4, 3, 1, kPs_42, 4, 2};

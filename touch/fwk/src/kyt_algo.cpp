@@ -18,7 +18,7 @@ bool present(const AfeOffsetSizeType& r) {
 }
 
 uint32_t sizeOf(const AfeOffsetSizeType& r) {
-    return (uint16_t)r.size;
+    return static_cast<uint16_t>(r.size);
 }
 
 // Every present region counted by the copy must lie inside the bytes copied.
@@ -26,7 +26,7 @@ bool regionInside(const AfeOffsetSizeType& r, uint32_t limit) {
     if (!present(r)) {
         return true;
     }
-    const uint32_t off = (uint16_t)r.offset;
+    const uint32_t off = static_cast<uint16_t>(r.offset);
     return off <= limit && sizeOf(r) <= limit - off;
 }
 

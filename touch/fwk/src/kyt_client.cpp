@@ -101,12 +101,12 @@ void applyInputEvent(KytCtxt_bImg* b, const kytInputEvent* ev) {
         case KYT_EVENT_USB:
             TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: usb state = %d", fn, (int)ev->usbState);
             b->sEvent = (b->sEvent & ~EVENT_USB_CONNECTED) |
-                        (((uint32_t)ev->usbState & 1u) ? EVENT_USB_CONNECTED : 0u);
+                        ((static_cast<uint32_t>(ev->usbState) & 1u) ? EVENT_USB_CONNECTED : 0u);
             break;
         case KYT_EVENT_HDMI:
             TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: hdmi state = %d", fn, (int)ev->hdmiState);
             b->sEvent = (b->sEvent & ~EVENT_HDMI_CONNECTED) |
-                        (((uint32_t)ev->hdmiState & 1u) ? EVENT_HDMI_CONNECTED : 0u);
+                        ((static_cast<uint32_t>(ev->hdmiState) & 1u) ? EVENT_HDMI_CONNECTED : 0u);
             break;
         case KYT_EVENT_BATTERY_LEVEL:
             TOUCH_LOG(

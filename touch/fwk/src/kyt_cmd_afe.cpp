@@ -77,9 +77,9 @@ bool param_id_known(int32_t id) {
 }
 
 int print_param_name(char* out, int outLen, uint32_t* outUsed, uint32_t id) {
-    if (id < (uint32_t)kNumParamNames)
+    if (id < static_cast<uint32_t>(kNumParamNames))
         return kyt_cmd_print(out, outLen, outUsed, "%s", afe_hal_param_id_names[id]);
-    return kyt_cmd_print(out, outLen, outUsed, "[%u]", (unsigned)id);
+    return kyt_cmd_print(out, outLen, outUsed, "[%u]", static_cast<unsigned>(id));
 }
 
 }  // namespace

@@ -46,9 +46,11 @@ int print_ring_set(char* out, int outLen, uint32_t* outUsed, const uint32_t* set
     if (set[1] != 0) {
         st = kyt_cmd_print(out, outLen, outUsed, "Error Log------\n");
         if (st == KYT_S_SUCCESS)
-            st = kyt_cmd_print(out, outLen, outUsed, "Head = %08lX\n", (unsigned long)set[2]);
+            st = kyt_cmd_print(out, outLen, outUsed, "Head = %08lX\n",
+                               static_cast<unsigned long>(set[2]));
         for (int i = 0; st == KYT_S_SUCCESS && i < errWords; i++)
-            st = kyt_cmd_print(out, outLen, outUsed, "%08lX\n", (unsigned long)ring[i]);
+            st =
+                kyt_cmd_print(out, outLen, outUsed, "%08lX\n", static_cast<unsigned long>(ring[i]));
         if (st == KYT_S_SUCCESS) st = kyt_cmd_print(out, outLen, outUsed, "\n");
         if (st != KYT_S_SUCCESS) return st;
     }
@@ -56,9 +58,11 @@ int print_ring_set(char* out, int outLen, uint32_t* outUsed, const uint32_t* set
     if (set[3] != 0) {
         st = kyt_cmd_print(out, outLen, outUsed, "Info Log-------\n");
         if (st == KYT_S_SUCCESS)
-            st = kyt_cmd_print(out, outLen, outUsed, "Head = %08lX\n", (unsigned long)set[4]);
+            st = kyt_cmd_print(out, outLen, outUsed, "Head = %08lX\n",
+                               static_cast<unsigned long>(set[4]));
         for (int i = 0; st == KYT_S_SUCCESS && i < infoWords; i++)
-            st = kyt_cmd_print(out, outLen, outUsed, "%08lX\n", (unsigned long)ring[i]);
+            st =
+                kyt_cmd_print(out, outLen, outUsed, "%08lX\n", static_cast<unsigned long>(ring[i]));
         if (st == KYT_S_SUCCESS) st = kyt_cmd_print(out, outLen, outUsed, "\n");
         if (st != KYT_S_SUCCESS) return st;
     }
@@ -66,10 +70,12 @@ int print_ring_set(char* out, int outLen, uint32_t* outUsed, const uint32_t* set
     if (set[5] != 0) {
         st = kyt_cmd_print(out, outLen, outUsed, "Data Log-------\n");
         if (st == KYT_S_SUCCESS)
-            st = kyt_cmd_print(out, outLen, outUsed, "Head = %08lX\n", (unsigned long)set[6]);
+            st = kyt_cmd_print(out, outLen, outUsed, "Head = %08lX\n",
+                               static_cast<unsigned long>(set[6]));
         for (int i = 0; st == KYT_S_SUCCESS && i + 1 < dataWords; i += 2)
-            st = kyt_cmd_print(out, outLen, outUsed, "%08lX %08lX\n", (unsigned long)ring[i],
-                               (unsigned long)ring[i + 1]);
+            st = kyt_cmd_print(out, outLen, outUsed, "%08lX %08lX\n",
+                               static_cast<unsigned long>(ring[i]),
+                               static_cast<unsigned long>(ring[i + 1]));
         if (st == KYT_S_SUCCESS) st = kyt_cmd_print(out, outLen, outUsed, "\n");
     }
     return st;

@@ -200,18 +200,15 @@ int Kyt_GetUXEvent(pKyt_uImg hKyt, const cmd_handler*, int32_t*, const int32_t*,
 
     kyt_cmd_lock(b->mFrameLock);
     const EventType ev = b->sEvent;
-    int st = kyt_cmd_print(out, outLen, outUsed, "GripRejectionEnable = %u\n", (unsigned)(ev & 1u));
+    int st = kyt_cmd_print(out, outLen, outUsed, "GripRejectionEnable = %u\n", (ev & 1u));
     if (st == KYT_S_SUCCESS)
-        st = kyt_cmd_print(out, outLen, outUsed, "GloveSupportEnable = %u\n",
-                           (unsigned)((ev >> 1) & 1u));
+        st = kyt_cmd_print(out, outLen, outUsed, "GloveSupportEnable = %u\n", ((ev >> 1) & 1u));
     if (st == KYT_S_SUCCESS)
-        st = kyt_cmd_print(out, outLen, outUsed, "USBConnected = %u\n", (unsigned)((ev >> 2) & 1u));
+        st = kyt_cmd_print(out, outLen, outUsed, "USBConnected = %u\n", ((ev >> 2) & 1u));
     if (st == KYT_S_SUCCESS)
-        st =
-            kyt_cmd_print(out, outLen, outUsed, "HDMIConnected = %u\n", (unsigned)((ev >> 3) & 1u));
+        st = kyt_cmd_print(out, outLen, outUsed, "HDMIConnected = %u\n", ((ev >> 3) & 1u));
     if (st == KYT_S_SUCCESS)
-        st = kyt_cmd_print(out, outLen, outUsed, "LowBatteryLevel = %u\n",
-                           (unsigned)((ev >> 4) & 1u));
+        st = kyt_cmd_print(out, outLen, outUsed, "LowBatteryLevel = %u\n", ((ev >> 4) & 1u));
     kyt_cmd_unlock(b->mFrameLock);
     return st;
 }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr toolCfgEntryDefine_type row(uint32_t id, toolCfgType_type type, toolCfgEntryType_type et,
                                       size_t offset, int32_t minV, int32_t maxV) {
-    return toolCfgEntryDefine_type{id, type, et, 12,   12,   0,    (uint32_t)offset,
+    return toolCfgEntryDefine_type{id, type, et, 12,   12,   0,    static_cast<uint32_t>(offset),
                                    4,  0,    0,  minV, maxV, 0.0f, 0.0f};
 }
 

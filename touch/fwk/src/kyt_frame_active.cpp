@@ -89,20 +89,22 @@ ReportScan scanReport(KytCtxt_bImg* b, const afe_hal_frame_data* f) {
     for (int i = 0; i < n; ++i) {
         const vrex_touch_output_frame_type& fr = out.frame[i];
         sendMarker("KYT_ALGO_PROCESSFRAME DEBOUNCE hasTouch=%d isDropFrame=%d ; ID : %ld",
-                   fr.hasTouch ? 1 : 0, fr.isDropFrame ? 1 : 0, (long)f->frame_id);
+                   fr.hasTouch ? 1 : 0, fr.isDropFrame ? 1 : 0, static_cast<long>(f->frame_id));
         const int touches = fr.numTouch < KYT_MAX_TOUCHES ? fr.numTouch : KYT_MAX_TOUCHES;
         for (int k = 0; k < touches; ++k) {
             const kytTouchOutputPoint& pt = ev.frame[i].pt[k];
             sendMarker(
                 "KYT_ALGO_PROCESSFRAME IIR touchId=%d x,y=(%d,%d) unfiltered_x,y=(%d,%d) ; ID : "
                 "%ld",
-                pt.id, pt.x, pt.y, fr.pt[k].unfiltered_x, fr.pt[k].unfiltered_y, (long)f->frame_id);
+                pt.id, pt.x, pt.y, fr.pt[k].unfiltered_x, fr.pt[k].unfiltered_y,
+                static_cast<long>(f->frame_id));
         }
     }
     // Lift tracking counts reports that were not wholly dropped.
     if (!r.allDropped) {
         if (!r.idsSeen && !r.buttonSeen) {
-            nNoTouchFrameCnt = nNoTouchFrameCnt < 2 ? (uint16_t)(nNoTouchFrameCnt + 1) : 2;
+            nNoTouchFrameCnt =
+                nNoTouchFrameCnt < 2 ? static_cast<uint16_t>(nNoTouchFrameCnt + 1) : 2;
         } else {
             nNoTouchFrameCnt = 0;
         }

@@ -14,10 +14,10 @@ namespace {
 #define FORM_TRACE(code) KytDebugTrace(KYT_AREA_FWK, KYT_FILE_THREAD, (code))
 
 unsigned hi(uint64_t v) {
-    return (unsigned)(v >> 32);
+    return static_cast<unsigned>(v >> 32);
 }
 unsigned lo(uint64_t v) {
-    return (unsigned)(v & 0xFFFFFFFFu);
+    return static_cast<unsigned>(v & 0xFFFFFFFFu);
 }
 
 // --- Which buffers the host holds. All under mLogBufferLock. ---
@@ -30,17 +30,18 @@ bool held(const kytLogging& lg, uint32_t i) {
 // (from `from` on, wrapping) whenever the one it points at is held.
 void settle(kytLogging& lg, uint32_t from) {
     const uint32_t cnt = lg.sLogParameters.bufCnt;
-    lg.nFreeBuffers = cnt - (uint32_t)__builtin_popcount(lg.nHostHeldMask);
+    lg.nFreeBuffers = cnt - static_cast<uint32_t>(__builtin_popcount(lg.nHostHeldMask));
     if (cnt == 0 || lg.nFreeBuffers == 0) {
         return;
     }
-    if (lg.nLogBufIdx >= 0 && (uint32_t)lg.nLogBufIdx < cnt && !held(lg, (uint32_t)lg.nLogBufIdx)) {
+    if (lg.nLogBufIdx >= 0 && static_cast<uint32_t>(lg.nLogBufIdx) < cnt &&
+        !held(lg, static_cast<uint32_t>(lg.nLogBufIdx))) {
         return;
     }
     for (uint32_t k = 0; k < cnt; ++k) {
         const uint32_t i = (from + k) % cnt;
         if (!held(lg, i)) {
-            lg.nLogBufIdx = (int32_t)i;
+            lg.nLogBufIdx = static_cast<int32_t>(i);
             return;
         }
     }
@@ -57,29 +58,31 @@ int32_t bufferOf(const KytCtxt_bImg* b, const kytEvent* ev) {
     if (a < lp.Vapps || a - lp.Vapps >= lp.totalAllocatedSize || (a - lp.Vapps) % lp.bufSize != 0) {
         return -1;
     }
-    return (int32_t)((a - lp.Vapps) / lp.bufSize);
+    return static_cast<int32_t>((a - lp.Vapps) / lp.bufSize);
 }
 
 void releaseBuffer(KytCtxt_bImg* b, int32_t i) {
     kytLogging& lg = b->sLogging;
-    if (i < 0 || !held(lg, (uint32_t)i)) {
+    if (i < 0 || !held(lg, static_cast<uint32_t>(i))) {
         return;
     }
     lg.nHostHeldMask &= ~(1u << i);
-    settle(lg, (uint32_t)lg.nLogBufIdx);
+    settle(lg, static_cast<uint32_t>(lg.nLogBufIdx));
 }
 
 // The buffer to write now, or -1.
 int32_t writableBuffer(const kytLogging& lg, const KytCtxt_bImg* b) {
     if (!b->bLogRegionMapped || lg.nFreeBuffers == 0 || lg.nLogBufIdx < 0 ||
-        (uint32_t)lg.nLogBufIdx >= lg.sLogParameters.bufCnt || held(lg, (uint32_t)lg.nLogBufIdx)) {
+        static_cast<uint32_t>(lg.nLogBufIdx) >= lg.sLogParameters.bufCnt ||
+        held(lg, static_cast<uint32_t>(lg.nLogBufIdx))) {
         return -1;
     }
     return lg.nLogBufIdx;
 }
 
 uint8_t* dspAddress(const kytLogParams& lp, int32_t i) {
-    return reinterpret_cast<uint8_t*>((uintptr_t)(lp.Vovra + (uint64_t)i * lp.bufSize));
+    return reinterpret_cast<uint8_t*>(
+        static_cast<uintptr_t>(lp.Vovra + static_cast<uint64_t>(i) * lp.bufSize));
 }
 
 uint32_t writeRoom(const kytLogParams& lp) {
@@ -90,8 +93,8 @@ uint32_t writeRoom(const kytLogParams& lp) {
 void baseParams(kyt* p, const afe_hal_frame_data* f, kytLogPktWriteParams* w) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     memset(w, 0, sizeof(*w));
-    w->numTxLine = (uint16_t)b->mConfigParams.lcd.numTxLine;
-    w->numRxLine = (uint16_t)b->mConfigParams.lcd.numRxLine;
+    w->numTxLine = static_cast<uint16_t>(b->mConfigParams.lcd.numTxLine);
+    w->numRxLine = static_cast<uint16_t>(b->mConfigParams.lcd.numRxLine);
     w->nFrameHeight = b->nFrameHeight;
     w->nFrameWidth = b->nFrameWidth;
     w->nNoiseSenseUnitsFreqShift = b->sAfeHalHwCap.num_noise_unit_freq_shift;
@@ -131,8 +134,8 @@ struct AfeLogBlocks {
 void attachAfeBlocks(KytCtxt_bImg* b, const afe_hal_frame_data* f, uint32_t shmSize,
                      AfeLogBlocks* blk, kytLogPktWriteParams* w) {
     const env_afe_setting_type& s = b->input.currAfeSetting;
-    blk->afe.nScanRate = (uint32_t)s.reportRate;
-    blk->afe.nReportRate = (uint32_t)s.reportRate;
+    blk->afe.nScanRate = static_cast<uint32_t>(s.reportRate);
+    blk->afe.nReportRate = static_cast<uint32_t>(s.reportRate);
     blk->afe.eScanMode = s.scanMode;
     blk->afe.nOpPtIdx = s.opPtIndex;
     blk->afe.ePowerMode = s.powerMode;
@@ -154,7 +157,7 @@ void setReference(KytCtxt_bImg* b, int32_t i, uint16_t len) {
     const kytLogParams& lp = b->sLogging.sLogParameters;
     kytEvent& ev = b->sCurrentTouchEvent;
     ev.sLogInfoPresent = 1;
-    ev.sLogEventInfo.pBufMem = lp.Vapps + (uint64_t)i * lp.bufSize;
+    ev.sLogEventInfo.pBufMem = lp.Vapps + static_cast<uint64_t>(i) * lp.bufSize;
     ev.sLogEventInfo.pBufMemLen = len;
 }
 

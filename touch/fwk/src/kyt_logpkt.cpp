@@ -43,20 +43,20 @@ struct Out {
     }
     void u8(uint8_t v) { p[pos++] = v; }
     void u16(uint16_t v) {
-        u8((uint8_t)v);
-        u8((uint8_t)(v >> 8));
+        u8(static_cast<uint8_t>(v));
+        u8(static_cast<uint8_t>(v >> 8));
     }
     void u32(uint32_t v) {
-        u16((uint16_t)v);
-        u16((uint16_t)(v >> 16));
+        u16(static_cast<uint16_t>(v));
+        u16(static_cast<uint16_t>(v >> 16));
     }
     void u64(uint64_t v) {
-        u32((uint32_t)v);
-        u32((uint32_t)(v >> 32));
+        u32(static_cast<uint32_t>(v));
+        u32(static_cast<uint32_t>(v >> 32));
     }
     void u32at(uint32_t at, uint32_t v) {
         for (uint32_t i = 0; i < 4; ++i) {
-            p[at + i] = (uint8_t)(v >> (8 * i));
+            p[at + i] = static_cast<uint8_t>(v >> (8 * i));
         }
     }
     void hdr(uint32_t tag, uint32_t len) {
@@ -386,7 +386,7 @@ void commonSubPacket(Out& o, const kytLogPktWriteParams* w) {
     if (o.take(24)) {
         o.hdr(0, 24);
         o.u32(w->nFrameId);
-        o.u32((uint32_t)w->nTime);
+        o.u32(static_cast<uint32_t>(w->nTime));
         o.u32(w->numRxLine);
         o.u32(w->numTxLine);
     }
@@ -404,7 +404,7 @@ void commonSubPacket(Out& o, const kytLogPktWriteParams* w) {
     }
     if (o.take(16)) {
         o.hdr(2, 16);
-        o.u32((uint32_t)touches);
+        o.u32(static_cast<uint32_t>(touches));
         o.u8(f0.isDropFrame ? 1 : 0);
         o.zero(3);
     }
@@ -414,18 +414,18 @@ void commonSubPacket(Out& o, const kytLogPktWriteParams* w) {
         }
         const vrex_touch_output_point_type& p = f0.pt[i];
         o.hdr(3, 72);
-        o.u32((uint32_t)t.numFrame);
+        o.u32(static_cast<uint32_t>(t.numFrame));
         for (int k = 0; k < 4; ++k) {
-            o.u32((uint32_t)t.frame[k].pt[i].x);
-            o.u32((uint32_t)t.frame[k].pt[i].y);
+            o.u32(static_cast<uint32_t>(t.frame[k].pt[i].x));
+            o.u32(static_cast<uint32_t>(t.frame[k].pt[i].y));
         }
-        o.u32((uint32_t)p.id);
-        o.u32((uint32_t)p.major);
-        o.u32((uint32_t)p.minor);
-        o.u32((uint32_t)p.orientation);
-        o.u32((uint32_t)p.hasOrientation);
-        o.u32((uint32_t)p.bStylus);
-        o.u32((uint32_t)p.area);
+        o.u32(static_cast<uint32_t>(p.id));
+        o.u32(static_cast<uint32_t>(p.major));
+        o.u32(static_cast<uint32_t>(p.minor));
+        o.u32(static_cast<uint32_t>(p.orientation));
+        o.u32(static_cast<uint32_t>(p.hasOrientation));
+        o.u32(static_cast<uint32_t>(p.bStylus));
+        o.u32(static_cast<uint32_t>(p.area));
     }
     if (w->bUseOffset != 0) {
         struct Dim {
@@ -450,7 +450,7 @@ void commonSubPacket(Out& o, const kytLogPktWriteParams* w) {
         }
         if (o.take(16)) {
             o.hdr(10, 16);
-            o.u32((uint32_t)t.numFrame);
+            o.u32(static_cast<uint32_t>(t.numFrame));
             for (int k = 0; k < 4; ++k) {
                 o.u8(t.frame[k].buttonStatus);
             }
@@ -497,7 +497,7 @@ kytStatus writePacket(int8_t* buf, kytLogPktWriteParams* w, uint16_t* pSize, boo
     o.u32at(0, idle ? KYT_LOGPKT_TAG_IDLE_TTW : KYT_LOGPKT_TAG_FRAME);
     o.u32at(4, seq);
     o.u32at(8, o.pos);
-    *pSize = (uint16_t)o.pos;
+    *pSize = static_cast<uint16_t>(o.pos);
     if (o.cut) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s() : Log packet cut to %u bytes to fit its buffer!", fn,
                   (unsigned)o.pos);

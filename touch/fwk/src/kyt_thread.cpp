@@ -236,7 +236,7 @@ kytStatus callClient(kyt* p, bool bigImage, const char* failText, bool island) {
         if (cb.pfCallback(ev, cb.pUserData) != KYT_S_SUCCESS) {
             TOUCH_LOG(TOUCH_LOG_ERR, "%s", failText);
             if (island) {
-                KytDebugTrace_uImg(KYT_AREA_AFE, KYT_FILE_THREAD, (uint16_t)__LINE__);
+                KytDebugTrace_uImg(KYT_AREA_AFE, KYT_FILE_THREAD, static_cast<uint16_t>(__LINE__));
             } else {
                 FWK_TRACE();
             }

@@ -11,8 +11,9 @@ toolStatus_type ReadExact(toolDataAccess_type* stream, void* buffer, uint32_t si
     if (stream == NULL || buffer == NULL) return TOOL_STATUS_FAILURE;
     if (stream->read_fn == ToolDataReadMem) {
         const toolDataMem_type* mem = static_cast<const toolDataMem_type*>(stream->handle);
-        if (mem == NULL || mem->position < 0 || (uint32_t)mem->position > mem->filesize ||
-            size > mem->filesize - (uint32_t)mem->position) {
+        if (mem == NULL || mem->position < 0 ||
+            static_cast<uint32_t>(mem->position) > mem->filesize ||
+            size > mem->filesize - static_cast<uint32_t>(mem->position)) {
             return TOOL_STATUS_FAILURE;
         }
     }

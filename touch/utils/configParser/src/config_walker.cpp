@@ -31,9 +31,11 @@ toolStatus_type read_header(toolDataAccess_type* stream, uint32_t* id, toolCfgEn
     uint8_t b[8];
     toolStatus_type st = ReadExact(stream, b, 8);
     if (st == TOOL_STATUS_FAILURE) return st;
-    *id = (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16);
-    *type =
-        b[3] > TOOL_CFG_ENTRY_TYPE_INT8 ? (toolCfgEntryType_type)TOOL_CFG_ENTRY_TYPE_UNKNOWN : b[3];
+    *id = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+          (static_cast<uint32_t>(b[2]) << 16);
+    *type = b[3] > TOOL_CFG_ENTRY_TYPE_INT8
+                ? static_cast<toolCfgEntryType_type>(TOOL_CFG_ENTRY_TYPE_UNKNOWN)
+                : b[3];
     *size = parser_detail::LoadLe32(b + 4);
     return st;
 }
@@ -182,7 +184,8 @@ toolStatus_type payload(toolDataAccess_type* stream, const toolCfgEntryDefine_ty
         case TOOL_CFG_ENTRY_TYPE_UINT32: {
             uint32_t x;
             memcpy(&x, v, 4);
-            ok = x >= (uint32_t)row->min_value && x <= (uint32_t)row->max_value;
+            ok = x >= static_cast<uint32_t>(row->min_value) &&
+                 x <= static_cast<uint32_t>(row->max_value);
             break;
         }
         case TOOL_CFG_ENTRY_TYPE_INT32: {
@@ -200,20 +203,24 @@ toolStatus_type payload(toolDataAccess_type* stream, const toolCfgEntryDefine_ty
         case TOOL_CFG_ENTRY_TYPE_UINT16: {
             uint16_t x;
             memcpy(&x, v, 2);
-            ok = x >= (uint16_t)row->min_value && x <= (uint16_t)row->max_value;
+            ok = x >= static_cast<uint16_t>(row->min_value) &&
+                 x <= static_cast<uint16_t>(row->max_value);
             break;
         }
         case TOOL_CFG_ENTRY_TYPE_INT16: {
             int16_t x;
             memcpy(&x, v, 2);
-            ok = x >= (int16_t)row->min_value && x <= (int16_t)row->max_value;
+            ok = x >= static_cast<int16_t>(row->min_value) &&
+                 x <= static_cast<int16_t>(row->max_value);
             break;
         }
         case TOOL_CFG_ENTRY_TYPE_UINT8:
-            ok = v[0] >= (uint8_t)row->min_value && v[0] <= (uint8_t)row->max_value;
+            ok = v[0] >= static_cast<uint8_t>(row->min_value) &&
+                 v[0] <= static_cast<uint8_t>(row->max_value);
             break;
         case TOOL_CFG_ENTRY_TYPE_INT8:
-            ok = (int8_t)v[0] >= (int8_t)row->min_value && (int8_t)v[0] <= (int8_t)row->max_value;
+            ok = static_cast<int8_t>(v[0]) >= static_cast<int8_t>(row->min_value) &&
+                 static_cast<int8_t>(v[0]) <= static_cast<int8_t>(row->max_value);
             break;
         case TOOL_CFG_ENTRY_TYPE_BOOL:
             ok = v[0] <= 1;

@@ -11,7 +11,8 @@ namespace parser_detail {
 toolStatus_type ReadExact(toolDataAccess_type* stream, void* buffer, uint32_t size);
 
 inline uint32_t LoadLe32(const uint8_t* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace parser_detail

@@ -83,10 +83,6 @@ cmd_handler_func Kyt_DumpDebugTrace;
 cmd_handler_func Kyt_CheckStackCorruption;
 cmd_handler_func Kyt_CheckHeapCorruption;
 
-// File number of the shell in the framework's trace records.
-#define KYT_CMD_TRACE_FILE 3
-#define KYT_CMD_TRACE() KytDebugTrace(KYT_AREA_FWK, KYT_CMD_TRACE_FILE, (uint16_t)__LINE__)
-
 // Output idiom: appends formatted text behind *outUsed and keeps it
 // NUL-terminated. 0, or KYT_S_EBADPARAM (no buffer), KYT_S_ENOSWRES (no room,
 // or the text was cut) and KYT_S_EFAIL (formatting error).
@@ -107,19 +103,12 @@ int kyt_cmd_usage_only(const cmd_handler* self, const char* fn, uint16_t line, i
 // The big-image context of a handle; logs and traces when there is none.
 KytCtxt_bImg* kyt_cmd_bimg(pKyt_uImg hKyt, const char* fn);
 
-// Framework locks that do not exist yet (before Kyt_Init) are skipped: no
-// framework thread runs then.
-static inline void kyt_cmd_lock(MM_HANDLE h) {
-    if (h != NULL) MM_CriticalSection_Enter(h);
-}
-static inline void kyt_cmd_unlock(MM_HANDLE h) {
-    if (h != NULL) MM_CriticalSection_Leave(h);
-}
-
-#define KYT_CMD_INVALID(self, result, out, outLen, outUsed) \
-    kyt_cmd_invalid_args((self), __func__, (uint16_t)__LINE__, (result), (out), (outLen), (outUsed))
-#define KYT_CMD_USAGE_ONLY(self, result, out, outLen, outUsed) \
-    kyt_cmd_usage_only((self), __func__, (uint16_t)__LINE__, (result), (out), (outLen), (outUsed))
+#define KYT_CMD_INVALID(self, result, out, outLen, outUsed)                                  \
+    kyt_cmd_invalid_args((self), __func__, static_cast<uint16_t>(__LINE__), (result), (out), \
+                         (outLen), (outUsed))
+#define KYT_CMD_USAGE_ONLY(self, result, out, outLen, outUsed)                             \
+    kyt_cmd_usage_only((self), __func__, static_cast<uint16_t>(__LINE__), (result), (out), \
+                       (outLen), (outUsed))
 
 #ifdef __cplusplus
 }

@@ -11,8 +11,9 @@
 #define KYT_FILE_LOGPKT 5
 #define KYT_FILE_THREAD 11
 
-#define KYT_TRACE_ERR(file) KytDebugTrace(KYT_AREA_FWK, (file), (uint16_t)__LINE__)
-#define KYT_TRACE_AFE(file) KytDebugTrace(KYT_AREA_AFE, (file), (uint16_t)__LINE__)
+// Kept only while kyt_config.cpp still uses it; new code writes
+// KYT_TRACE_AT(KYT_AREA_FWK, file).
+#define KYT_TRACE_ERR(file) KYT_TRACE_AT(KYT_AREA_FWK, (file))
 
 // Users of the locks and queues that Kyt_Init creates and Kyt_DeInit
 // destroys. Enter fails when they do not exist; teardown waits until every

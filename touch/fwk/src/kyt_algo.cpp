@@ -9,9 +9,9 @@
 #include "mm_memory.h"
 #include "touch_point_copy.h"
 
-namespace {
+#define TOUCH_LOG_TAG "[FWK] : "
 
-#define FWK_TRACE() KYT_TRACE_ERR(KYT_FILE_API)
+namespace {
 
 bool present(const AfeOffsetSizeType& r) {
     return r.offset != AFE_OFFSET_ABSENT;
@@ -81,8 +81,8 @@ extern "C" kytStatus KytAlgo_SetConfig(kyt* pKyt, void* pConfig, size_t size) {
     }
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
     if (vrex_init_config(&b->mConfigParams, pConfig, (unsigned)size) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: vrex_init_config failed!", "KytAlgo_SetConfig");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: vrex_init_config failed!", "KytAlgo_SetConfig");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
     if (b->mAlgoHandle != nullptr) {
@@ -94,7 +94,7 @@ extern "C" kytStatus KytAlgo_SetConfig(kyt* pKyt, void* pConfig, size_t size) {
 
 extern "C" kytStatus KytAlgo_Init(kyt* pKyt) {
     static const char* fn = "KytAlgo_Init";
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: E", fn);
+    TLOG(TOUCH_LOG_MED, "%s: E", fn);
     if (pKyt == nullptr || pKyt->pBImgCtxt == nullptr) {
         return KYT_S_EFAIL;
     }
@@ -108,43 +108,43 @@ extern "C" kytStatus KytAlgo_Init(kyt* pKyt) {
     env_afe_setting_type& cur = b->mConfigParams.envGov.currAfeSetting;
     int v = 0;
     if (KytAfe_GetParam(pKyt, SCAN_MODE, &v) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Get SCAN_MODE failed", fn);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: Get SCAN_MODE failed", fn);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         v = 0;
     }
     cur.scanMode = (uint16_t)v;
     v = 0;
     if (KytAfe_GetParam(pKyt, OP_PT_IDX, &v) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Get OP_PT_IDX failed", fn);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: Get OP_PT_IDX failed", fn);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         v = 0;
     }
     cur.opPtIndex = (uint16_t)v;
     v = 0;
     if (KytAfe_GetParam(pKyt, REPORT_INTERVAL, &v) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Get REPORT_INTERVAL failed", fn);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: Get REPORT_INTERVAL failed", fn);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         v = 0;
     }
     // No report interval means no known rate, not a division by zero.
     cur.reportRate = v > 0 ? 1000000 / v : 0;
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: SCAN_MODE = %d, OP_PT_IDX = %d, reportRate = %d", fn,
-              (int)cur.scanMode, (int)cur.opPtIndex, cur.reportRate);
+    TLOG(TOUCH_LOG_MED, "%s: SCAN_MODE = %d, OP_PT_IDX = %d, reportRate = %d", fn,
+         (int)cur.scanMode, (int)cur.opPtIndex, cur.reportRate);
 
     b->sEvent |= EVENT_GRIP_REJECTION_ENABLE | EVENT_GLOVE_SUPPORT_ENABLE;
 
     kytStatus result = KYT_S_SUCCESS;
     if (vrex_init(&b->mConfigParams, &b->mAlgoHandle) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: vrex_init failed!", fn);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: vrex_init failed!", fn);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         b->mAlgoHandle = nullptr;
         result = KYT_S_EFAIL;
     }
     const int vis = KytAlgo_GetVisualizationPktSize(pKyt);
     b->sLogging.sVisualizationBuffer = static_cast<uint8_t*>(MM_MALLOC(vis > 0 ? (size_t)vis : 1u));
     if (b->sLogging.sVisualizationBuffer == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Failed to allocate Algo log buffer");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Failed to allocate Algo log buffer");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
     const int tx = b->mConfigParams.lcd.numTxLine > 0 ? b->mConfigParams.lcd.numTxLine : 0;
@@ -152,12 +152,12 @@ extern "C" kytStatus KytAlgo_Init(kyt* pKyt) {
     const uint32_t samples = (uint32_t)tx * (uint32_t)rx;
     b->pDeltaFrame = static_cast<int16_t*>(MM_MALLOC(samples > 0 ? samples * 2u : 2u));
     if (b->pDeltaFrame == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Failed to allocate Algo delta frame buffer");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Failed to allocate Algo delta frame buffer");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
     b->nDeltaFrameSamples = samples;
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: X", fn);
+    TLOG(TOUCH_LOG_MED, "%s: X", fn);
     return result;
 }
 
@@ -169,8 +169,8 @@ extern "C" kytStatus KytAlgo_SetParams(kyt* pKyt) {
     }
     if (vrex_init(&b->mConfigParams, &b->mAlgoHandle) != 0) {
         b->mAlgoHandle = nullptr;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: X - vrex_init() failed", "KytAlgo_SetParams");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: X - vrex_init() failed", "KytAlgo_SetParams");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
     return KYT_S_SUCCESS;
@@ -199,11 +199,12 @@ extern "C" int KytAlgo_ProcessFrame(kyt* pKyt) {
     }
     vrex_input_output_data_type io{};
     io.deltaFrame = b->pDeltaFrame;
-    MM_CriticalSection_Enter(b->sLogging.mLogBufferLock);
-    if (b->sLogging.sLoggingEnabled && b->sLogging.nLogMask != 0) {
-        io.visualizationPacket = b->sLogging.sVisualizationBuffer;
+    {
+        MM_ScopedLock lock(b->sLogging.mLogBufferLock);
+        if (b->sLogging.sLoggingEnabled && b->sLogging.nLogMask != 0) {
+            io.visualizationPacket = b->sLogging.sVisualizationBuffer;
+        }
     }
-    MM_CriticalSection_Leave(b->sLogging.mLogBufferLock);
 
     AfeMemoryMappedBufferType& info = b->input.rawDataInfo;
     uint32_t bytes = 0;
@@ -242,10 +243,9 @@ extern "C" int KytAlgo_ProcessFrame(kyt* pKyt) {
     }
     // The copy must stay inside both the copy buffer and the mapped buffer.
     if (bytes > KYT_RAW_COPY_SIZE || bytes > b->sAfeHalBufferSize.mmap_size) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : %s: frame %u regions do not fit (%u bytes), frame skipped", fn,
-                  (unsigned)f->frame_id, (unsigned)bytes);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: frame %u regions do not fit (%u bytes), frame skipped", fn,
+             (unsigned)f->frame_id, (unsigned)bytes);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         memset(&b->sOutput, 0, sizeof(b->sOutput));
         return 1;
     }
@@ -261,8 +261,8 @@ extern "C" int KytAlgo_ProcessFrame(kyt* pKyt) {
     if (n > KYT_MAX_TOUCH_FRAMES) {
         const int old = n;
         n = n <= VREX_MAX_OUTPUT_FRAMES ? KYT_MAX_TOUCH_FRAMES : -1;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: numFrame = %d => %d", fn, old, n);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: numFrame = %d => %d", fn, old, n);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
     }
     return 0;
 }
@@ -270,9 +270,8 @@ extern "C" int KytAlgo_ProcessFrame(kyt* pKyt) {
 extern "C" kytStatus KytAlgo_CopyTouchOutput(const vrex_touch_output_type* src,
                                              kytTouchOutput* dst) {
     if (src == nullptr || dst == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: src/dst input parameter is NULL",
-                  "KytAlgo_CopyTouchOutput");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: src/dst input parameter is NULL", "KytAlgo_CopyTouchOutput");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EBADPARAM;
     }
     dst->numFrame = src->numFrame;

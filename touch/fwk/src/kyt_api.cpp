@@ -12,6 +12,8 @@
 #include "mm_memory.h"
 #include "kyt_power.h"
 
+#define TOUCH_LOG_TAG "[FWK] : "
+
 extern "C" {
 const kytVersionStrings gsKytVersionStrings = {"KYT version strings", "ZRK-250", "6.9.0"};
 IntfVerInfo gIntfVerInfo = {0, 0};
@@ -19,12 +21,10 @@ IntfVerInfo gIntfVerInfo = {0, 0};
 
 namespace {
 
-#define FWK_TRACE() KYT_TRACE_ERR(KYT_FILE_API)
-
 kytStatus lockedStateCheck(KytCtxt_bImg* b, const char* fn, bool (*ok)(StateType)) {
     if (!ok(b->mState)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s() : KYT in %d state", fn, (int)b->mState);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s() : KYT in %d state", fn, (int)b->mState);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EINVALSTATE;
     }
     return KYT_S_SUCCESS;
@@ -66,16 +66,15 @@ void touchEventComponentUndo(KytCtxt_bImg* b) {
 kytStatus touchEventComponentInit(KytCtxt_bImg* b) {
     b->mTouchEventQ = static_cast<PqHandle*>(MM_MALLOC(sizeof(PqHandle)));
     if (b->mTouchEventQ == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_TouchEventComponentInit() : failed to allocate touch event queue ");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR,
+             "Kyt_TouchEventComponentInit() : failed to allocate touch event queue ");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
     if (PQ_Init(b->mTouchEventQ, sizeof(kytEvent), KYT_TOUCH_EVENT_Q_SIZE) != 1) {
-        TOUCH_LOG(
-            TOUCH_LOG_ERR,
-            "[FWK] : Kyt_TouchEventComponentInit() : failed to initialize touch event queue ");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR,
+             "Kyt_TouchEventComponentInit() : failed to initialize touch event queue ");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         // PQ_Init frees what it made; only the record is ours.
         MM_FREE(b->mTouchEventQ);
         b->mTouchEventQ = nullptr;
@@ -83,10 +82,10 @@ kytStatus touchEventComponentInit(KytCtxt_bImg* b) {
     }
     if (MM_SignalQ_Create(&b->mTouchEventSignalQ) != 0) {
         b->mTouchEventSignalQ = nullptr;
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_TouchEventComponentInit() : failed to initialize touch event signal "
-                  "queue ");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR,
+             "Kyt_TouchEventComponentInit() : failed to initialize touch event signal "
+             "queue ");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         touchEventComponentUndo(b);
         return KYT_S_EFAIL;
     }
@@ -99,21 +98,20 @@ void stopFrameworkThread(KytCtxt_bImg* b) {
         return;
     }
     if (MM_SignalQ_Set(b->mThreadRequestSignalQ, THREAD_EXIT_SIGNAL) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_ComponentDeInit() : Thread exit signal set failed");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Kyt_ComponentDeInit() : Thread exit signal set failed");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return;
     }
     int exitCode = 0;
     if (MM_Thread_Join(b->mThreadHandle, &exitCode) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_ComponentDeInit() : Thread join failed");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Kyt_ComponentDeInit() : Thread join failed");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return;
     }
     if (MM_Thread_Release(b->mThreadHandle) != 0) {
-        TOUCH_LOG(
-            TOUCH_LOG_ERR,
-            "[FWK] : Kyt_ComponentDeInit() : Release resources associated with the thread failed");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR,
+             "Kyt_ComponentDeInit() : Release resources associated with the thread failed");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
     }
     b->mThreadHandle = nullptr;
 }
@@ -150,14 +148,12 @@ void drainComponentUsers(kyt* p) {
 
 bool KytComponents_Enter(kyt* pKyt) {
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
-    bool ok = false;
-    MM_CriticalSection_Enter(b->mStateLock);
-    if (b->bComponentsCreated) {
-        KytHandle_GetterEnter(pKyt);
-        ok = true;
+    MM_ScopedLock lock(b->mStateLock);
+    if (!b->bComponentsCreated) {
+        return false;
     }
-    MM_CriticalSection_Leave(b->mStateLock);
-    return ok;
+    KytHandle_GetterEnter(pKyt);
+    return true;
 }
 
 void KytComponents_Leave(kyt* pKyt) {
@@ -166,7 +162,7 @@ void KytComponents_Leave(kyt* pKyt) {
 
 kytStatus Kyt_ComponentInit(kyt* p) {
     KytCtxt_bImg* b = p->pBImgCtxt;
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_ComponentInit() : E");
+    TLOG(TOUCH_LOG_MED, "Kyt_ComponentInit() : E");
 
     // The touch-to-wake block from the mask up to the data kind.
     KytAUEInfo& aue = p->sKytAueInfo;
@@ -180,43 +176,38 @@ kytStatus Kyt_ComponentInit(kyt* p) {
     do {
         if (MM_SignalQ_Create(&b->mThreadRequestSignalQ) != 0 ||
             MM_SignalQ_Create(&b->mThreadResponseSignalQ) != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[FWK] : Kyt_ComponentInit() : Thread SignalQ creation failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Kyt_ComponentInit() : Thread SignalQ creation failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             break;
         }
         if (MM_CriticalSection_Create_uImg(&p->sCallback.mLock) != 0) {
             p->sCallback.mLock = nullptr;
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[FWK] : Kyt_ComponentInit() : frame data callback lock creation failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Kyt_ComponentInit() : frame data callback lock creation failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             break;
         }
         if (MM_CriticalSection_Create(&b->sLogging.mLogBufferLock) != 0) {
             b->sLogging.mLogBufferLock = nullptr;
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[FWK] : Kyt_ComponentInit() : log buffer lock creation failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Kyt_ComponentInit() : log buffer lock creation failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             break;
         }
         if (MM_CriticalSection_Create(&b->mHALKYTThreadBufferQLock) != 0) {
             b->mHALKYTThreadBufferQLock = nullptr;
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[FWK] : Kyt_ComponentInit() : HAL KYT buffer Q lock creation failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Kyt_ComponentInit() : HAL KYT buffer Q lock creation failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             break;
         }
         if (MM_CriticalSection_Create(&b->mAfeBusyLock) != 0) {
             b->mAfeBusyLock = nullptr;
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_ComponentInit() : afe busy lock creation failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Kyt_ComponentInit() : afe busy lock creation failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             break;
         }
         if (MM_CriticalSection_Create(&b->mFrameLock) != 0) {
             b->mFrameLock = nullptr;
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[FWK] : Kyt_ComponentInit() : frame boundary lock creation failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Kyt_ComponentInit() : frame boundary lock creation failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             break;
         }
         b->mThreadResponseCode[0] = KYT_S_SUCCESS;
@@ -224,14 +215,13 @@ kytStatus Kyt_ComponentInit(kyt* p) {
         if (MM_Thread_CreateEx(KYT_THREAD_PRIORITY, 0, KytThread_Func, p, KYT_THREAD_STACK_SIZE,
                                KYT_THREAD_NAME, &b->mThreadHandle) != 0) {
             b->mThreadHandle = nullptr;
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_ComponentInit() : Thread creation failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Kyt_ComponentInit() : Thread creation failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             break;
         }
         if (touchEventComponentInit(b) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[FWK] : Kyt_ComponentInit() : Touch Event component creation failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Kyt_ComponentInit() : Touch Event component creation failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             stopFrameworkThread(b);
             break;
         }
@@ -245,13 +235,13 @@ kytStatus Kyt_ComponentInit(kyt* p) {
     b->bComponentsCreated = true;
 
     Kyt_AllocateLogBuffers(p);
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_ComponentInit() : X");
+    TLOG(TOUCH_LOG_MED, "Kyt_ComponentInit() : X");
     return KYT_S_SUCCESS;
 }
 
 kytStatus Kyt_ComponentDeInit(kyt* p) {
     KytCtxt_bImg* b = p->pBImgCtxt;
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: Enter", "Kyt_ComponentDeInit");
+    TLOG(TOUCH_LOG_MED, "%s: Enter", "Kyt_ComponentDeInit");
 
     // No new user from here on; wake and wait out the present ones.
     b->bComponentsCreated = false;
@@ -263,25 +253,24 @@ kytStatus Kyt_ComponentDeInit(kyt* p) {
     MM_FREE(b->mTouchEventQ);
     b->mTouchEventQ = nullptr;
     if (MM_SignalQ_Release(b->mTouchEventSignalQ) != 0) {
-        TOUCH_LOG(
-            TOUCH_LOG_ERR,
-            "[FWK] : Kyt_TouchEventComponentDeInit() : unable to release touch event signal q");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR,
+             "Kyt_TouchEventComponentDeInit() : unable to release touch event signal q");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
     }
     b->mTouchEventSignalQ = nullptr;
 
     Kyt_FreeLogBuffers(p);
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: Exit", "Kyt_ComponentDeInit");
+    TLOG(TOUCH_LOG_MED, "%s: Exit", "Kyt_ComponentDeInit");
     return KYT_S_SUCCESS;
 }
 
 extern "C" kytStatus Kyt_Open(kytOpenParams* pOpenParams, kytHandle* pHandle) {
     (void)pOpenParams;
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : KYT %s", gsKytVersionStrings.szKytVersion);
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_Open() : Enter");
+    TLOG(TOUCH_LOG_MED, "KYT %s", gsKytVersionStrings.szKytVersion);
+    TLOG(TOUCH_LOG_MED, "Kyt_Open() : Enter");
     if (pHandle == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Open() : KYT Handle is NULL");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Kyt_Open() : KYT Handle is NULL");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
     MM_Memory_InitializeCheckPoint();
@@ -290,8 +279,8 @@ extern "C" kytStatus Kyt_Open(kytOpenParams* pOpenParams, kytHandle* pHandle) {
     kyt* p = static_cast<kyt*>(MM_MALLOC_UIMG(sizeof(kyt)));
     KytCtxt_bImg* b = static_cast<KytCtxt_bImg*>(MM_MALLOC(sizeof(KytCtxt_bImg)));
     if (p == nullptr || b == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Open() : Memory allocation failed");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Kyt_Open() : Memory allocation failed");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         if (b != nullptr) {
             MM_FREE(b);
         }
@@ -309,36 +298,36 @@ extern "C" kytStatus Kyt_Open(kytOpenParams* pOpenParams, kytHandle* pHandle) {
     bool ok = false;
     do {
         if (KytAfe_Open(p) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Open() : KytAfe_Open failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Kyt_Open() : KytAfe_Open failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             break;
         }
         if (MM_CriticalSection_Create(&b->mStateLock) != 0) {
             b->mStateLock = nullptr;
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Open() : state lock creation failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Kyt_Open() : state lock creation failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             KytAfe_Close(p);
             break;
         }
         if (MM_CriticalSection_Create(&b->mSensorLock) != 0) {
             b->mSensorLock = nullptr;
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Open() : sensor lock creation failed");
+            TLOG(TOUCH_LOG_ERR, "Kyt_Open() : sensor lock creation failed");
             releaseLock(&b->mStateLock);
             KytAfe_Close(p);
             break;
         }
         if (MM_CriticalSection_Create(&b->mRequestLock) != 0) {
             b->mRequestLock = nullptr;
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Open() : state lock creation failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Kyt_Open() : state lock creation failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             releaseLock(&b->mSensorLock);
             releaseLock(&b->mStateLock);
             KytAfe_Close(p);
             break;
         }
         if (KytHandle_Register(p) == 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Open() : Memory allocation failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Kyt_Open() : Memory allocation failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             releaseLock(&b->mRequestLock);
             releaseLock(&b->mSensorLock);
             releaseLock(&b->mStateLock);
@@ -356,86 +345,83 @@ extern "C" kytStatus Kyt_Open(kytOpenParams* pOpenParams, kytHandle* pHandle) {
     b->nIntfVerInfo = gIntfVerInfo;
     b->mState = STATE_OPENED;
     *pHandle = p;
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_Open() : Exit with handle 0x%08x (uImg) 0x%08x (bImg)",
-              (unsigned)(uintptr_t)p, (unsigned)(uintptr_t)b);
+    TLOG(TOUCH_LOG_MED, "Kyt_Open() : Exit with handle 0x%08x (uImg) 0x%08x (bImg)",
+         (unsigned)(uintptr_t)p, (unsigned)(uintptr_t)b);
     return KYT_S_SUCCESS;
 }
 
 extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
     (void)pInitParams;
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_Init() : E");
+    TLOG(TOUCH_LOG_MED, "Kyt_Init() : E");
     KytHandleRef ref(handle);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Init() : KYT Handle is NULL");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Kyt_Init() : KYT Handle is NULL");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
     kyt* p = handle;
 
-    MM_CriticalSection_Enter(b->mStateLock);
-    kytStatus st = lockedStateCheck(b, "Kyt_Init", isOpened);
-    if (st != KYT_S_SUCCESS) {
-        MM_CriticalSection_Leave(b->mStateLock);
-        return st;
-    }
-
     kytConfigPower& pw = b->sFwkConfig.sPowerConfig;
-    // The island must stay off while scanning actively; correct the flag
-    // before the active state is loaded with it.
-    if (pw.bEnableuImageActive != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_Init() : uImage should NOT be enabled in active mode (%d)",
-                  (int)pw.bEnableuImageActive);
-        pw.bEnableuImageActive = 0;
-    }
-    Kyt_ConfigureLoadedPowerState(3, pw.nMipsActiveState, pw.nLatencyActiveState, pw.nBwActiveState,
-                                  pw.bEnableuImageActive);
-    Kyt_ConfigureLoadedPowerState(0, pw.nMipsSleepState, pw.nLatencySleepState, pw.nBwSleepState,
-                                  pw.bEnableuImageSuspend);
-    Kyt_ConfigureLoadedPowerState(2, pw.nMipsTtwState, pw.nLatencyTtwState, pw.nBwTtwState,
-                                  pw.bEnableuImageTTW);
-    Kyt_ConfigureLoadedPowerState(1, pw.nMipsIdleState, pw.nLatencyIdleState, pw.nBwIdleState,
-                                  pw.bEnableuImageIdle);
+    kytStatus st = KYT_S_SUCCESS;
+    {
+        MM_ScopedLock lock(b->mStateLock);
+        st = lockedStateCheck(b, "Kyt_Init", isOpened);
+        if (st != KYT_S_SUCCESS) {
+            return st;
+        }
 
-    if (KytAfe_Init(p) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Init() : KytAfe_Init failed");
-        FWK_TRACE();
-        KytAfe_DeInit(p);
-        MM_CriticalSection_Leave(b->mStateLock);
-        return KYT_S_EFAIL;
+        // The island must stay off while scanning actively; correct the flag
+        // before the active state is loaded with it.
+        if (pw.bEnableuImageActive != 0) {
+            TLOG(TOUCH_LOG_ERR, "Kyt_Init() : uImage should NOT be enabled in active mode (%d)",
+                 (int)pw.bEnableuImageActive);
+            pw.bEnableuImageActive = 0;
+        }
+        Kyt_ConfigureLoadedPowerState(3, pw.nMipsActiveState, pw.nLatencyActiveState,
+                                      pw.nBwActiveState, pw.bEnableuImageActive);
+        Kyt_ConfigureLoadedPowerState(0, pw.nMipsSleepState, pw.nLatencySleepState,
+                                      pw.nBwSleepState, pw.bEnableuImageSuspend);
+        Kyt_ConfigureLoadedPowerState(2, pw.nMipsTtwState, pw.nLatencyTtwState, pw.nBwTtwState,
+                                      pw.bEnableuImageTTW);
+        Kyt_ConfigureLoadedPowerState(1, pw.nMipsIdleState, pw.nLatencyIdleState, pw.nBwIdleState,
+                                      pw.bEnableuImageIdle);
+
+        if (KytAfe_Init(p) != KYT_S_SUCCESS) {
+            TLOG(TOUCH_LOG_ERR, "Kyt_Init() : KytAfe_Init failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+            KytAfe_DeInit(p);
+            return KYT_S_EFAIL;
+        }
+        if (KytAlgo_Init(p) != KYT_S_SUCCESS) {
+            TLOG(TOUCH_LOG_ERR, "Kyt_Init() : KytAlgo_Init failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+            KytAlgo_DeInit(p);
+            KytAfe_DeInit(p);
+            return KYT_S_EFAIL;
+        }
+        if (Kyt_ComponentInit(p) != KYT_S_SUCCESS) {
+            TLOG(TOUCH_LOG_ERR, "Kyt_Init() : Kyt_ComponentInit failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+            KytAlgo_DeInit(p);
+            KytAfe_DeInit(p);
+            return KYT_S_EFAIL;
+        }
     }
-    if (KytAlgo_Init(p) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Init() : KytAlgo_Init failed");
-        FWK_TRACE();
-        KytAlgo_DeInit(p);
-        KytAfe_DeInit(p);
-        MM_CriticalSection_Leave(b->mStateLock);
-        return KYT_S_EFAIL;
-    }
-    if (Kyt_ComponentInit(p) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Init() : Kyt_ComponentInit failed");
-        FWK_TRACE();
-        KytAlgo_DeInit(p);
-        KytAfe_DeInit(p);
-        MM_CriticalSection_Leave(b->mStateLock);
-        return KYT_S_EFAIL;
-    }
-    MM_CriticalSection_Leave(b->mStateLock);
 
     uint32_t sig = 0;
     st = KYT_S_SUCCESS;
     if (MM_SignalQ_Wait(b->mThreadResponseSignalQ, &sig) != 0 || sig != THREAD_RESPONSE_READY) {
         if (sig == THREAD_RESPONSE_LAUNCH_FAILED) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Init() : Thread Launch failed ");
+            TLOG(TOUCH_LOG_ERR, "Kyt_Init() : Thread Launch failed ");
         } else {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Init() : Unknown signal recieved");
+            TLOG(TOUCH_LOG_ERR, "Kyt_Init() : Unknown signal recieved");
         }
-        FWK_TRACE();
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         st = KYT_S_EFAIL;
     }
 
-    MM_CriticalSection_Enter(b->mStateLock);
+    MM_ScopedLock lock(b->mStateLock);
     if (st == KYT_S_SUCCESS) {
         b->bThreadRunning = true;
         b->mState = STATE_INIT;
@@ -455,8 +441,8 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
         Kyt_SetPowerOpenuImage();
         p->bEnableIslandVote = 1;
     }
-    MM_CriticalSection_Leave(b->mStateLock);
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_Init() : X");
+    lock.unlock();
+    TLOG(TOUCH_LOG_MED, "Kyt_Init() : X");
     return st;
 }
 
@@ -465,37 +451,39 @@ namespace {
 // Posts a start or stop request to the framework thread and waits for its
 // answer. Requests are refused without a running thread.
 kytStatus threadRequest(kytHandle handle, const char* fn, uint32_t bit, int slot) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s : E", fn);
+    TLOG(TOUCH_LOG_MED, "%s : E", fn);
     KytHandleRef ref(handle);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s : KYT Handle is NULL", fn);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s : KYT Handle is NULL", fn);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
     // One request at a time, so each caller gets its own answer.
-    MM_CriticalSection_Enter(b->mRequestLock);
-    MM_CriticalSection_Enter(b->mStateLock);
-    const bool running = b->bThreadRunning && !b->bTeardownBusy;
-    const StateType state = b->mState;
-    MM_CriticalSection_Leave(b->mStateLock);
+    MM_ScopedLock request(b->mRequestLock);
+    bool running = false;
+    StateType state = STATE_NONE;
+    {
+        MM_ScopedLock lock(b->mStateLock);
+        running = b->bThreadRunning && !b->bTeardownBusy;
+        state = b->mState;
+    }
     if (!running) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s : KYT in %d state", fn, (int)state);
-        FWK_TRACE();
-        MM_CriticalSection_Leave(b->mRequestLock);
+        TLOG(TOUCH_LOG_ERR, "%s : KYT in %d state", fn, (int)state);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EINVALSTATE;
     }
     kytStatus st;
     uint32_t sig = 0;
     if (MM_SignalQ_Set(b->mThreadRequestSignalQ, bit) != 0 ||
         MM_SignalQ_Wait(b->mThreadResponseSignalQ, &sig) != 0) {
-        FWK_TRACE();
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         st = KYT_S_EFAIL;
     } else {
         st = b->mThreadResponseCode[slot];
     }
-    MM_CriticalSection_Leave(b->mRequestLock);
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s : X", fn);
+    request.unlock();
+    TLOG(TOUCH_LOG_MED, "%s : X", fn);
     return st;
 }
 
@@ -522,24 +510,25 @@ extern "C" kytStatus Kyt_GetTouchEvent(kytHandle handle, kytEvent* pEvent) {
     KytHandleRef ref(handle);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_GetTouchEvent() : KYT Handle is NULL");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Kyt_GetTouchEvent() : KYT Handle is NULL");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
     if (pEvent == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_GetTouchEvent() : KYT Handle is NULL");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Kyt_GetTouchEvent() : KYT Handle is NULL");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EBADPARAM;
     }
-    MM_CriticalSection_Enter(b->mStateLock);
-    if (b->mState == STATE_NONE || b->mState == STATE_OPENED || !b->bComponentsCreated) {
-        MM_CriticalSection_Leave(b->mStateLock);
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_GetTouchEvent() : KYT INIT did not happen yet!");
-        FWK_TRACE();
-        return KYT_S_EINVALSTATE;
+    {
+        MM_ScopedLock lock(b->mStateLock);
+        if (b->mState == STATE_NONE || b->mState == STATE_OPENED || !b->bComponentsCreated) {
+            lock.unlock();
+            TLOG(TOUCH_LOG_ERR, "Kyt_GetTouchEvent() : KYT INIT did not happen yet!");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+            return KYT_S_EINVALSTATE;
+        }
+        KytHandle_GetterEnter(handle);
     }
-    KytHandle_GetterEnter(handle);
-    MM_CriticalSection_Leave(b->mStateLock);
 
     // The buffer of the event handed out last is the host's no longer.
     KytLog_ReturnSentBuffer(handle);
@@ -552,9 +541,8 @@ extern "C" kytStatus Kyt_GetTouchEvent(kytHandle handle, kytEvent* pEvent) {
         for (;;) {
             uint32_t sig = 0;
             if (MM_SignalQ_Wait(b->mTouchEventSignalQ, &sig) != 0) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_GetTouchEvent() : Unknown signal %d received",
-                          (int)sig);
-                FWK_TRACE();
+                TLOG(TOUCH_LOG_ERR, "Kyt_GetTouchEvent() : Unknown signal %d received", (int)sig);
+                KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
                 st = KYT_S_EFAIL;
                 break;
             }
@@ -564,19 +552,17 @@ extern "C" kytStatus Kyt_GetTouchEvent(kytHandle handle, kytEvent* pEvent) {
                     break;
                 }
                 // A stale wake-up: never report an event that is not there.
-                TOUCH_LOG(TOUCH_LOG_ERR,
-                          "[FWK] : Kyt_GetTouchEvent(): Event signal set but no event in Q!");
-                FWK_TRACE();
+                TLOG(TOUCH_LOG_ERR, "Kyt_GetTouchEvent(): Event signal set but no event in Q!");
+                KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
                 continue;
             }
             if (sig == TOUCH_EVENT_EXIT_SIGNAL) {
-                TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_GetTouchEvent(): Exit signal received!");
+                TLOG(TOUCH_LOG_MED, "Kyt_GetTouchEvent(): Exit signal received!");
                 st = KYT_S_EINVALSTATE;
                 break;
             }
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_GetTouchEvent() : Unknown signal %d received",
-                      (int)sig);
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Kyt_GetTouchEvent() : Unknown signal %d received", (int)sig);
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             st = KYT_S_EFAIL;
             break;
         }
@@ -587,19 +573,18 @@ extern "C" kytStatus Kyt_GetTouchEvent(kytHandle handle, kytEvent* pEvent) {
 }
 
 extern "C" kytStatus Kyt_SetTTW(kytHandle handle, uint32_t mask) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_SetTTW() called");
+    TLOG(TOUCH_LOG_MED, "Kyt_SetTTW() called");
     KytHandleRef ref(handle);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetTTW() : KYT Handle is NULL");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Kyt_SetTTW() : KYT Handle is NULL");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
-    MM_CriticalSection_Enter(b->mStateLock);
+    MM_ScopedLock lock(b->mStateLock);
     if (handle->nGestureMode == 1) {
-        TOUCH_LOG(TOUCH_LOG_MED,
-                  "[FWK] : Already in TTW mode with mask 0x%x, accepting new mask 0x%x!",
-                  (unsigned)handle->sKytAueInfo.TTWmask, (unsigned)mask);
+        TLOG(TOUCH_LOG_MED, "Already in TTW mode with mask 0x%x, accepting new mask 0x%x!",
+             (unsigned)handle->sKytAueInfo.TTWmask, (unsigned)mask);
     }
     // The driver exists only between Kyt_Init and Kyt_DeInit; the stored
     // mask reaches it at the next stop either way.
@@ -607,7 +592,6 @@ extern "C" kytStatus Kyt_SetTTW(kytHandle handle, uint32_t mask) {
         kytAfe_SetTTW((uint8_t)mask);
     }
     handle->sKytAueInfo.TTWmask = (uint16_t)mask;
-    MM_CriticalSection_Leave(b->mStateLock);
     return KYT_S_SUCCESS;
 }
 
@@ -615,47 +599,49 @@ extern "C" kytStatus Kyt_DeInit(kytHandle handle) {
     KytHandleRef ref(handle);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_DeInit() : KYT Handle is NULL");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Kyt_DeInit() : KYT Handle is NULL");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
     kyt* p = handle;
 
     // The state is examined before anything is stopped, so a refused call
     // leaves the framework thread running.
-    MM_CriticalSection_Enter(b->mStateLock);
-    if (!isInitOrStopped(b->mState) || b->bTeardownBusy) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_DeInit() : KYT in %d state", (int)b->mState);
-        FWK_TRACE();
-        MM_CriticalSection_Leave(b->mStateLock);
-        return KYT_S_EINVALSTATE;
+    bool threadRunning = false;
+    {
+        MM_ScopedLock lock(b->mStateLock);
+        if (!isInitOrStopped(b->mState) || b->bTeardownBusy) {
+            TLOG(TOUCH_LOG_ERR, "Kyt_DeInit() : KYT in %d state", (int)b->mState);
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+            return KYT_S_EINVALSTATE;
+        }
+        b->bTeardownBusy = true;
+        threadRunning = b->bThreadRunning;
     }
-    b->bTeardownBusy = true;
-    const bool threadRunning = b->bThreadRunning;
-    MM_CriticalSection_Leave(b->mStateLock);
 
     if (threadRunning) {
         // Suspend check: touch-to-wake keeps the controller scanning; stop it
         // while no frame is being handled.
-        MM_CriticalSection_Enter(b->mAfeBusyLock);
-        MM_CriticalSection_Enter(b->mFrameLock);
-        if (p->nGestureMode != 0) {
-            TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : TTW is enabled! Ensuring AFE is stopped completely");
-            Kyt_SetTTW(handle, 0);
-            KytAfe_Stop(p);
+        {
+            MM_ScopedLock busy(b->mAfeBusyLock);
+            MM_ScopedLock frame(b->mFrameLock);
+            if (p->nGestureMode != 0) {
+                TLOG(TOUCH_LOG_MED, "TTW is enabled! Ensuring AFE is stopped completely");
+                Kyt_SetTTW(handle, 0);
+                KytAfe_Stop(p);
+            }
         }
-        MM_CriticalSection_Leave(b->mFrameLock);
-        MM_CriticalSection_Leave(b->mAfeBusyLock);
 
         stopFrameworkThread(b);
-        MM_CriticalSection_Enter(b->mStateLock);
+        MM_ScopedLock lock(b->mStateLock);
         b->bThreadRunning = b->mThreadHandle != nullptr;
-        MM_CriticalSection_Leave(b->mStateLock);
     }
 
-    MM_CriticalSection_Enter(b->mStateLock);
-    const bool threadStill = b->bThreadRunning;
-    MM_CriticalSection_Leave(b->mStateLock);
+    bool threadStill = false;
+    {
+        MM_ScopedLock lock(b->mStateLock);
+        threadStill = b->bThreadRunning;
+    }
 
     kytStatus st = KYT_S_SUCCESS;
     if (threadStill) {
@@ -664,19 +650,19 @@ extern "C" kytStatus Kyt_DeInit(kytHandle handle) {
     } else if (KytAfe_DeInit(p) != KYT_S_SUCCESS) {
         // Outside mStateLock: closing the driver joins the SPI thread, whose
         // frame hand-over takes that lock; bTeardownBusy keeps others out.
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_DeInit() : KytAfe_DeInit failed");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Kyt_DeInit() : KytAfe_DeInit failed");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         st = KYT_S_EFAIL;
     }
-    MM_CriticalSection_Enter(b->mStateLock);
+    MM_ScopedLock lock(b->mStateLock);
     if (st == KYT_S_SUCCESS) {
         if (KytAlgo_DeInit(p) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_DeInit() : KytAlgo_DeInit failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Kyt_DeInit() : KytAlgo_DeInit failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             st = KYT_S_EFAIL;
         } else if (b->bComponentsCreated && Kyt_ComponentDeInit(p) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_DeInit() : Kyt_ComponentDeInit failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Kyt_DeInit() : Kyt_ComponentDeInit failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             st = KYT_S_EFAIL;
         } else {
             p->nGestureMode = 0;
@@ -684,31 +670,32 @@ extern "C" kytStatus Kyt_DeInit(kytHandle handle) {
         }
     }
     b->bTeardownBusy = false;
-    MM_CriticalSection_Leave(b->mStateLock);
     return st;
 }
 
 extern "C" kytStatus Kyt_Close(kytHandle handle) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_Close() : E");
+    TLOG(TOUCH_LOG_MED, "Kyt_Close() : E");
     KytHandleRef ref(handle);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Close() : KYT Handle is NULL");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Kyt_Close() : KYT Handle is NULL");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
-    MM_CriticalSection_Enter(b->mStateLock);
-    kytStatus st = lockedStateCheck(b, "Kyt_Close", isOpened);
-    if (st == KYT_S_SUCCESS && KytAfe_Close(handle) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Close() : KytAfe_Close failed");
-        FWK_TRACE();
-        st = KYT_S_EFAIL;
+    kytStatus st = KYT_S_SUCCESS;
+    {
+        MM_ScopedLock lock(b->mStateLock);
+        st = lockedStateCheck(b, "Kyt_Close", isOpened);
+        if (st == KYT_S_SUCCESS && KytAfe_Close(handle) != KYT_S_SUCCESS) {
+            TLOG(TOUCH_LOG_ERR, "Kyt_Close() : KytAfe_Close failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+            st = KYT_S_EFAIL;
+        }
+        if (st == KYT_S_SUCCESS) {
+            // Refuse new callers before anything is released.
+            b->mState = STATE_NONE;
+        }
     }
-    if (st == KYT_S_SUCCESS) {
-        // Refuse new callers before anything is released.
-        b->mState = STATE_NONE;
-    }
-    MM_CriticalSection_Leave(b->mStateLock);
     if (st != KYT_S_SUCCESS) {
         return st;
     }
@@ -716,8 +703,8 @@ extern "C" kytStatus Kyt_Close(kytHandle handle) {
     KytHandle_Unregister(handle);
 
     if (MM_CriticalSection_Release(b->mSensorLock) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_Close() : Sensor lock release failed");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Kyt_Close() : Sensor lock release failed");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
     }
     MM_CriticalSection_Release(b->mRequestLock);
     MM_CriticalSection_Release(b->mStateLock);
@@ -727,6 +714,6 @@ extern "C" kytStatus Kyt_Close(kytHandle handle) {
     handle->pBImgCtxt = nullptr;
     MM_FREE_UIMG(handle);
     KytDebugTraceDeInit();
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_Close() : X");
+    TLOG(TOUCH_LOG_MED, "Kyt_Close() : X");
     return KYT_S_SUCCESS;
 }

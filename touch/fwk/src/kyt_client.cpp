@@ -8,86 +8,86 @@
 #include "kyt_api.h"
 #include "kyt_internal.h"
 
-namespace {
-#define FWK_TRACE() KYT_TRACE_ERR(KYT_FILE_API)
-}  // namespace
+#define TOUCH_LOG_TAG "[FWK] : "
 
 extern "C" kytStatus Kyt_RegisterCallback(kytHandle handle, KytFrameDataCbFuncPtr pfCallback,
                                           void* pUserData) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_RegisterCallback() : Enter");
+    TLOG(TOUCH_LOG_MED, "Kyt_RegisterCallback() : Enter");
     KytHandleRef ref(handle);
     if (ref.bimg() == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_RegisterCallback() : KYT Handle is NULL");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Kyt_RegisterCallback() : KYT Handle is NULL");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
     // The client lock exists between Kyt_Init and Kyt_DeInit.
     if (!KytComponents_Enter(handle)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_RegisterCallback() : KYT INIT did not happen yet!");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Kyt_RegisterCallback() : KYT INIT did not happen yet!");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EINVALSTATE;
     }
     kytStatus st = KYT_S_SUCCESS;
     KytFrameDataCallback& cb = handle->sCallback;
-    MM_CriticalSection_Enter(cb.mLock);
-    if (cb.nEnableFlag != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_RegisterCallback() : Callback already registered! Currently "
-                  "supporting only 1 callback.");
-        FWK_TRACE();
-        st = KYT_S_EFAIL;
-    } else {
-        cb.pfCallback = pfCallback;
-        cb.pUserData = pUserData;
-        cb.nEnableFlag = 1;
+    {
+        MM_ScopedLock lock(cb.mLock);
+        if (cb.nEnableFlag != 0) {
+            TLOG(TOUCH_LOG_ERR,
+                 "Kyt_RegisterCallback() : Callback already registered! Currently "
+                 "supporting only 1 callback.");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+            st = KYT_S_EFAIL;
+        } else {
+            cb.pfCallback = pfCallback;
+            cb.pUserData = pUserData;
+            cb.nEnableFlag = 1;
+        }
     }
-    MM_CriticalSection_Leave(cb.mLock);
     KytComponents_Leave(handle);
     if (st == KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_RegisterCallback() : Exit");
+        TLOG(TOUCH_LOG_MED, "Kyt_RegisterCallback() : Exit");
     }
     return st;
 }
 
 extern "C" kytStatus Kyt_DeRegisterCallback(kytHandle handle, KytFrameDataCbFuncPtr pfCallback) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_DeRegisterCallback() : Enter");
+    TLOG(TOUCH_LOG_MED, "Kyt_DeRegisterCallback() : Enter");
     KytHandleRef ref(handle);
     if (ref.bimg() == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_DeRegisterCallback() : KYT Handle is NULL");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Kyt_DeRegisterCallback() : KYT Handle is NULL");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
     if (!KytComponents_Enter(handle)) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_DeRegisterCallback() : Callback not registered! Register it first "
-                  "before de-register");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR,
+             "Kyt_DeRegisterCallback() : Callback not registered! Register it first "
+             "before de-register");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
     kytStatus st = KYT_S_SUCCESS;
     KytFrameDataCallback& cb = handle->sCallback;
-    MM_CriticalSection_Enter(cb.mLock);
-    if (cb.nEnableFlag == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_DeRegisterCallback() : Callback not registered! Register it first "
-                  "before de-register");
-        FWK_TRACE();
-        st = KYT_S_EFAIL;
-    } else if (cb.pfCallback != pfCallback) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_DeRegisterCallback() : Callback function pointer does not match "
-                  "previously registered callback");
-        FWK_TRACE();
-        st = KYT_S_EFAIL;
-    } else {
-        cb.pfCallback = nullptr;
-        cb.pUserData = nullptr;
-        cb.nEnableFlag = 0;
+    {
+        MM_ScopedLock lock(cb.mLock);
+        if (cb.nEnableFlag == 0) {
+            TLOG(TOUCH_LOG_ERR,
+                 "Kyt_DeRegisterCallback() : Callback not registered! Register it first "
+                 "before de-register");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+            st = KYT_S_EFAIL;
+        } else if (cb.pfCallback != pfCallback) {
+            TLOG(TOUCH_LOG_ERR,
+                 "Kyt_DeRegisterCallback() : Callback function pointer does not match "
+                 "previously registered callback");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+            st = KYT_S_EFAIL;
+        } else {
+            cb.pfCallback = nullptr;
+            cb.pUserData = nullptr;
+            cb.nEnableFlag = 0;
+        }
     }
-    MM_CriticalSection_Leave(cb.mLock);
     KytComponents_Leave(handle);
     if (st == KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_DeRegisterCallback() : Exit");
+        TLOG(TOUCH_LOG_MED, "Kyt_DeRegisterCallback() : Exit");
     }
     return st;
 }
@@ -96,23 +96,21 @@ namespace {
 
 void applyInputEvent(KytCtxt_bImg* b, const kytInputEvent* ev) {
     static const char* fn = "Kyt_SetInputEvent";
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: eventId = %d", fn, (int)ev->eventId);
+    TLOG(TOUCH_LOG_MED, "%s: eventId = %d", fn, (int)ev->eventId);
     switch (ev->eventId) {
         case KYT_EVENT_USB:
-            TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: usb state = %d", fn, (int)ev->usbState);
+            TLOG(TOUCH_LOG_MED, "%s: usb state = %d", fn, (int)ev->usbState);
             b->sEvent = (b->sEvent & ~EVENT_USB_CONNECTED) |
                         ((static_cast<uint32_t>(ev->usbState) & 1u) ? EVENT_USB_CONNECTED : 0u);
             break;
         case KYT_EVENT_HDMI:
-            TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: hdmi state = %d", fn, (int)ev->hdmiState);
+            TLOG(TOUCH_LOG_MED, "%s: hdmi state = %d", fn, (int)ev->hdmiState);
             b->sEvent = (b->sEvent & ~EVENT_HDMI_CONNECTED) |
                         ((static_cast<uint32_t>(ev->hdmiState) & 1u) ? EVENT_HDMI_CONNECTED : 0u);
             break;
         case KYT_EVENT_BATTERY_LEVEL:
-            TOUCH_LOG(
-                TOUCH_LOG_MED,
-                "[FWK] : %s: battery level event received, but we don't support passing value yet",
-                fn);
+            TLOG(TOUCH_LOG_MED,
+                 "%s: battery level event received, but we don't support passing value yet", fn);
             break;
         default:
             break;
@@ -125,36 +123,36 @@ template <typename Fn>
 void underFrameLock(kyt* p, Fn fn) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     if (KytComponents_Enter(p)) {
-        MM_CriticalSection_Enter(b->mFrameLock);
-        fn(b);
-        MM_CriticalSection_Leave(b->mFrameLock);
+        {
+            MM_ScopedLock lock(b->mFrameLock);
+            fn(b);
+        }
         KytComponents_Leave(p);
         return;
     }
-    MM_CriticalSection_Enter(b->mStateLock);
+    MM_ScopedLock lock(b->mStateLock);
     fn(b);
-    MM_CriticalSection_Leave(b->mStateLock);
 }
 
 }  // namespace
 
 extern "C" kytStatus Kyt_SetInputEvent(kytHandle handle, kytInputEvent* pEvent) {
     static const char* fn = "Kyt_SetInputEvent";
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: E", fn);
+    TLOG(TOUCH_LOG_MED, "%s: E", fn);
     KytHandleRef ref(handle);
     if (ref.bimg() == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Invalid handle", fn);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: Invalid handle", fn);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
     if (pEvent == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Invalid input event", fn);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: Invalid input event", fn);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
     const kytInputEvent ev = *pEvent;
     underFrameLock(handle, [&ev](KytCtxt_bImg* b) { applyInputEvent(b, &ev); });
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: X", fn);
+    TLOG(TOUCH_LOG_MED, "%s: X", fn);
     return KYT_S_SUCCESS;
 }
 
@@ -178,7 +176,7 @@ extern "C" kytStatus Kyt_EnableActiveIdle(kytHandle handle) {
 
 extern "C" kytStatus Kyt_GetIntfVersions(kytIntfVerInfo* pVerInfo) {
     static const char* fn = "Kyt_GetIntfVersions";
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s : E", fn);
+    TLOG(TOUCH_LOG_MED, "%s : E", fn);
     // Host threads may ask at once; the global is written only the first time.
     static std::once_flag published;
     std::call_once(published, [] {
@@ -193,12 +191,11 @@ extern "C" kytStatus Kyt_GetIntfVersions(kytIntfVerInfo* pVerInfo) {
         pVerInfo->nMagic = KYT_INTF_VERSION_MAGIC;
         const uint32_t words[2] = {gIntfVerInfo.nKytIntfVer, gIntfVerInfo.nAueIntfVer};
         memcpy(pVerInfo->pVerBuf, words, sizeof(words));
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s : X", fn);
+        TLOG(TOUCH_LOG_MED, "%s : X", fn);
         return KYT_S_SUCCESS;
     }
-    TOUCH_LOG(TOUCH_LOG_ERR,
-              "[FWK] : %s : Insufficient memory( %d bytes) sent by Daemon. Requires %d bytes %d",
-              fn, pVerInfo->nVerBufSize, 8, 8);
+    TLOG(TOUCH_LOG_ERR, "%s : Insufficient memory( %d bytes) sent by Daemon. Requires %d bytes %d",
+         fn, pVerInfo->nVerBufSize, 8, 8);
     pVerInfo->nMagic = 0xFFFF;
     return KYT_S_ENOSWRES;
 }
@@ -237,7 +234,7 @@ kytStatus withAfe(kytHandle handle, Fn fn) {
 }  // namespace
 
 extern "C" kytStatus Kyt_KordFirmwareDownload(kytHandle handle, kyt_Kord_FW* pFw) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_KordFirmwareDownload() called");
+    TLOG(TOUCH_LOG_MED, "Kyt_KordFirmwareDownload() called");
     if (pFw == nullptr) {
         return KYT_S_EBADPARAM;
     }

@@ -4,8 +4,15 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "kyt_afe.h"
+#include "kyt_api.h"
 #include "kyt_cmd_internal.h"
+#include "kyt_internal.h"
 #include "touch_log.h"
+#include "touch_platform.h"
+#include "vrex.h"
+
+#define TOUCH_LOG_TAG "[FWK] : "
 
 #define CMD_ROW(rec, idv, acc, nm, desc, fn) \
     static const cmd_handler rec = {(idv), (acc), (nm), (desc), (fn)}
@@ -219,8 +226,8 @@ int kyt_cmd_print(char* out, int outLen, uint32_t* outUsed, const char* fmt, ...
 int kyt_cmd_invalid_args(const cmd_handler* self, const char* fn, uint16_t line, int32_t* result,
                          char* out, int outLen, uint32_t* outUsed) {
     *result = -1;
-    TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Arguments invalid", fn);
-    KytDebugTrace(KYT_AREA_FWK, KYT_CMD_TRACE_FILE, line);
+    TLOG(TOUCH_LOG_ERR, "%s: Arguments invalid", fn);
+    KytDebugTrace(KYT_AREA_FWK, KYT_FILE_CMD, line);
     int st = kyt_cmd_print(out, outLen, outUsed, "Invalid arguments\n");
     if (st != KYT_S_SUCCESS) return st;
     return kyt_cmd_print(out, outLen, outUsed, "\n%s\n", self->description);
@@ -229,8 +236,8 @@ int kyt_cmd_invalid_args(const cmd_handler* self, const char* fn, uint16_t line,
 int kyt_cmd_usage_only(const cmd_handler* self, const char* fn, uint16_t line, int32_t* result,
                        char* out, int outLen, uint32_t* outUsed) {
     *result = -1;
-    TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Arguments invalid", fn);
-    KytDebugTrace(KYT_AREA_FWK, KYT_CMD_TRACE_FILE, line);
+    TLOG(TOUCH_LOG_ERR, "%s: Arguments invalid", fn);
+    KytDebugTrace(KYT_AREA_FWK, KYT_FILE_CMD, line);
     return kyt_cmd_print(out, outLen, outUsed, "\n%s\n", self->description);
 }
 
@@ -262,8 +269,8 @@ kytStatus Kyt_HandleCommand(struct kyt* pKyt, int32_t* result, const char* comma
         }
     }
     if (row == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Command not found", __func__);
-        KytDebugTrace(KYT_AREA_FWK, KYT_CMD_TRACE_FILE, 0x78);
+        TLOG(TOUCH_LOG_ERR, "%s: Command not found", __func__);
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_CMD, 0x78);
         return KYT_S_EUNSUPPORTED;
     }
 
@@ -299,19 +306,14 @@ int print_command_descriptions(pKyt_uImg, const cmd_handler*, int32_t*, const in
 
 extern "C" KytCtxt_bImg* kyt_cmd_bimg(pKyt_uImg hKyt, const char* fn) {
     if (hKyt == nullptr || hKyt->pBImgCtxt == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: KYT Handle is NULL", fn);
-        KYT_CMD_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: KYT Handle is NULL", fn);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         return nullptr;
     }
     return hKyt->pBImgCtxt;
 }
 
 // --- version -----------------------------------------------------------------
-
-#include "kyt_afe.h"
-#include "kyt_api.h"
-#include "vrex.h"
-#include "touch_platform.h"
 
 namespace {
 

@@ -6,8 +6,11 @@
 
 #include "kyt_afe.h"
 #include "kyt_cmd_internal.h"
+#include "kyt_internal.h"
 #include "kyt_thread.h"
 #include "touch_log.h"
+
+#define TOUCH_LOG_TAG "[FWK] : "
 
 namespace {
 
@@ -128,8 +131,8 @@ int print_afe_power_mode(char* out, int outLen, uint32_t* outUsed,
 
 int print_operating_point(char* out, int outLen, uint32_t* outUsed, const afe_hal_op_pt* op) {
     if (op->num_freq >= AFE_HAL_MAX_FREQ) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: operating point invalid!", "print_operating_point");
-        KYT_CMD_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: operating point invalid!", "print_operating_point");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         return KYT_S_EFAIL;
     }
     int st = kyt_cmd_print(out, outLen, outUsed, "\tscanInterval = %lu\n",
@@ -177,21 +180,20 @@ int KytAfe_PowerModeCommand(pKyt_uImg hKyt, const cmd_handler* self, int32_t* re
     if (b == nullptr) return KYT_S_EFAIL;
     if (argsLen != 1) return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
 
-    kyt_cmd_lock(b->mAfeBusyLock);
-    kyt_cmd_lock(b->mStateLock);
+    MM_ScopedLock busy(b->mAfeBusyLock);
+    MM_ScopedLock stateLock(b->mStateLock);
     int st = KYT_S_SUCCESS;
     const StateType state = b->mState;
     if (state != STATE_STARTED) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : %s: Cannot change sub-state while framework is in state %u", __func__,
-                  (unsigned)state);
-        KYT_CMD_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: Cannot change sub-state while framework is in state %u", __func__,
+             (unsigned)state);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         st = kyt_cmd_print(out, outLen, outUsed,
                            "Framework state %u currently doesn't allow power mode change, please "
                            "try again later",
                            (unsigned)state);
-        kyt_cmd_unlock(b->mStateLock);
-        kyt_cmd_unlock(b->mAfeBusyLock);
+        stateLock.unlock();
+        busy.unlock();
         *result = -1;
         return st;
     }
@@ -204,23 +206,21 @@ int KytAfe_PowerModeCommand(pKyt_uImg hKyt, const cmd_handler* self, int32_t* re
         case AFE_HAL_POWER_MODE_ACTIVE:
             st = KytAfe_SetParam(hKyt, SCAN_MODE, 2);
             if (st != KYT_S_SUCCESS) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Failed to set AFE parameter", __func__);
-                KYT_CMD_TRACE();
+                TLOG(TOUCH_LOG_ERR, "%s: Failed to set AFE parameter", __func__);
+                KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
                 break;
             }
             st = KytAfe_UpdateParams(hKyt);
             if (st != KYT_S_SUCCESS) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Failed to update AFE parameter", __func__);
-                KYT_CMD_TRACE();
+                TLOG(TOUCH_LOG_ERR, "%s: Failed to update AFE parameter", __func__);
+                KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
             }
             break;
         default:
-            kyt_cmd_unlock(b->mStateLock);
-            kyt_cmd_unlock(b->mAfeBusyLock);
+            stateLock.unlock();
+            busy.unlock();
             return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
     }
-    kyt_cmd_unlock(b->mStateLock);
-    kyt_cmd_unlock(b->mAfeBusyLock);
     return st;
 }
 
@@ -229,11 +229,12 @@ int KytAfe_SetOpPt(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, con
     KytCtxt_bImg* b = kyt_cmd_bimg(hKyt, __func__);
     if (b == nullptr) return KYT_S_EFAIL;
 
-    kyt_cmd_lock(b->mAfeBusyLock);
-    kyt_cmd_lock(b->mStateLock);
+    MM_ScopedLock busy(b->mAfeBusyLock);
+    MM_ScopedLock stateLock(b->mStateLock);
+    // The usage answer is printed with both locks released.
     auto unlock = [&] {
-        kyt_cmd_unlock(b->mStateLock);
-        kyt_cmd_unlock(b->mAfeBusyLock);
+        stateLock.unlock();
+        busy.unlock();
     };
 
     if (argsLen != 1 || args[0] > kMaxOpPtIndex) {
@@ -247,7 +248,6 @@ int KytAfe_SetOpPt(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, con
     int scanMode = 0;
     if (KytAfe_GetHWCap(hKyt, &cap) != KYT_S_SUCCESS ||
         KytAfe_GetParam(hKyt, SCAN_MODE, &scanMode) != KYT_S_SUCCESS) {
-        unlock();
         return KYT_S_EINVALSTATE;
     }
 
@@ -263,28 +263,25 @@ int KytAfe_SetOpPt(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, con
 
     const StateType state = b->mState;
     if (state != STATE_STARTED) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : %s: Cannot change operating point while framework is in state %u",
-                  __func__, (unsigned)state);
-        KYT_CMD_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: Cannot change operating point while framework is in state %u",
+             __func__, (unsigned)state);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         int st = kyt_cmd_print(out, outLen, outUsed,
                                "Framework state %u currently doesn't allow power mode change, "
                                "please try again later",
                                (unsigned)state);
-        unlock();
         *result = -1;
         return st;
     }
 
     if (scanMode != 1 && scanMode != 2) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Cannot change operating point from scan mode %u",
-                  __func__, (unsigned)scanMode);
-        KYT_CMD_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: Cannot change operating point from scan mode %u", __func__,
+             (unsigned)scanMode);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         int st = kyt_cmd_print(out, outLen, outUsed,
                                "AFE is currently in a scan mode (%u) that doesn't allow changing "
                                "operating points, please try again later",
                                (unsigned)scanMode);
-        unlock();
         *result = -1;
         return st;
     }
@@ -293,17 +290,15 @@ int KytAfe_SetOpPt(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, con
     int s1 = KytAfe_SetParam(hKyt, SCAN_MODE, 2);
     int s2 = KytAfe_SetParam(hKyt, OP_PT_IDX, index);
     if ((s1 | s2) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Failed to set AFE parameter", __func__);
-        KYT_CMD_TRACE();
-        unlock();
+        TLOG(TOUCH_LOG_ERR, "%s: Failed to set AFE parameter", __func__);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         return s1 | s2;
     }
     int st = KytAfe_UpdateParams(hKyt);
     if (st != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Failed to update AFE parameter", __func__);
-        KYT_CMD_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: Failed to update AFE parameter", __func__);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
     }
-    unlock();
     return st;
 }
 
@@ -358,8 +353,8 @@ int KytAfe_CommandGetOpPts(pKyt_uImg hKyt, const cmd_handler*, int32_t*, const i
         return KYT_S_EINVALSTATE;
 
     if (cap.num_op_pts > AFE_HAL_MAX_OP_PTS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: invalid hardware capability", __func__);
-        KYT_CMD_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: invalid hardware capability", __func__);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         return KYT_S_EFAIL;
     }
     int st = KYT_S_SUCCESS;
@@ -439,44 +434,39 @@ int KytAfe_Test(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const 
 
     // The frame lock is held for the whole inspection: no frame is processed
     // meanwhile, and a second inspection waits for this one.
-    kyt_cmd_lock(b->mFrameLock);
-    kyt_cmd_lock(b->mStateLock);
+    MM_ScopedLock frame(b->mFrameLock);
+    MM_ScopedLock stateLock(b->mStateLock);
     const StateType state = b->mState;
     if (state != STATE_STARTED) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Cannot run AFE test while framework is in state %u",
-                  __func__, (unsigned)state);
-        KYT_CMD_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: Cannot run AFE test while framework is in state %u", __func__,
+             (unsigned)state);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         int st = kyt_cmd_print(out, outLen, outUsed,
                                "Framework state %u currently doesn't allow AFE test, please try "
                                "again later. \"vrex_tool lcd on\" might help",
                                (unsigned)state);
-        kyt_cmd_unlock(b->mStateLock);
-        kyt_cmd_unlock(b->mFrameLock);
         *result = -1;
         return st;
     }
     const SubStateType saved = hKyt->mSubState;
     if (saved != SUB_STATE_ACTIVE_IDLE && saved != SUB_STATE_ACTIVE) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : %s: Cannot run AFE test while framework is in substate %u", __func__,
-                  (unsigned)saved);
-        KYT_CMD_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: Cannot run AFE test while framework is in substate %u", __func__,
+             (unsigned)saved);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         int st = kyt_cmd_print(out, outLen, outUsed,
                                "Framework substate %u currently doesn't allow AFE test, please "
                                "try again later.",
                                (unsigned)saved);
-        kyt_cmd_unlock(b->mStateLock);
-        kyt_cmd_unlock(b->mFrameLock);
         *result = -1;
         return st;
     }
     hKyt->mSubState = SUB_STATE_AFE_TEST;
-    kyt_cmd_unlock(b->mStateLock);
+    // The inspection runs under the frame lock alone.
+    stateLock.unlock();
 
     auto restore = [&] {
-        kyt_cmd_lock(b->mStateLock);
+        MM_ScopedLock again(b->mStateLock);
         hKyt->mSubState = saved;
-        kyt_cmd_unlock(b->mStateLock);
     };
 
     int32_t testId = self->id;
@@ -496,15 +486,12 @@ int KytAfe_Test(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const 
         int st = KytAfe_Inspection(hKyt, result, testId, args, argsLen, out, outLen, outUsed);
         if (st != KYT_S_EBADPARAM) {
             restore();
-            kyt_cmd_unlock(b->mFrameLock);
             return st;
         }
     }
 
     restore();
-    int st = KYT_CMD_USAGE_ONLY(self, result, out, outLen, outUsed);
-    kyt_cmd_unlock(b->mFrameLock);
-    return st;
+    return KYT_CMD_USAGE_ONLY(self, result, out, outLen, outUsed);
 }
 
 int KytAfe_SetChipInfo(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result,
@@ -522,8 +509,8 @@ int KytAfe_Read(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const 
                 int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t) {
     if (kyt_cmd_bimg(hKyt, __func__) == nullptr) return KYT_S_EFAIL;
     if (outLen <= kMinRegOutLen) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Output buffer from caller is too small!", __func__);
-        KYT_CMD_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: Output buffer from caller is too small!", __func__);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         return KYT_S_EFAIL;
     }
     if (out == nullptr) return KYT_S_EBADPARAM;
@@ -565,8 +552,8 @@ int KytAfe_Regdump(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, con
                    int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t) {
     if (kyt_cmd_bimg(hKyt, __func__) == nullptr) return KYT_S_EFAIL;
     if (outLen <= kMinRegOutLen) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Output buffer from caller is too small!", __func__);
-        KYT_CMD_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: Output buffer from caller is too small!", __func__);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         return KYT_S_EFAIL;
     }
     if (argsLen != 0) return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
@@ -599,9 +586,8 @@ int KytAfe_Regdump(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, con
 
 overrun:
     // Counts that run past the dump are not followed.
-    TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: register dump runs past its %d words", __func__,
-              kRegDumpWords);
-    KYT_CMD_TRACE();
+    TLOG(TOUCH_LOG_ERR, "%s: register dump runs past its %d words", __func__, kRegDumpWords);
+    KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
     return KYT_S_EFAIL;
 }
 

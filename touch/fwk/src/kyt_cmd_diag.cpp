@@ -4,10 +4,13 @@
 #include <string.h>
 
 #include "kyt_cmd_internal.h"
+#include "kyt_internal.h"
 #include "kyt_debug_trace.h"
 #include "mm_memory.h"
 #include "mm_osal.h"
 #include "touch_log.h"
+
+#define TOUCH_LOG_TAG "[FWK] : "
 
 namespace {
 
@@ -29,11 +32,11 @@ static_assert(KYT_TRACE_DUMP_UIMG_SIZE ==
                    KYT_TRACE_UIMG_DATA_WORDS));
 
 int too_small(char* out, int outLen, uint32_t* outUsed, uint16_t line) {
-    TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Output buffer from caller is too small!");
+    TLOG(TOUCH_LOG_ERR, "Output buffer from caller is too small!");
     // The answer is the failure whether or not the line fits: the shell
     // reports no text for it anyway.
     (void)kyt_cmd_print(out, outLen, outUsed, "Output buffer from caller is too small!\n");
-    KytDebugTrace(KYT_AREA_FWK, KYT_CMD_TRACE_FILE, line);
+    KytDebugTrace(KYT_AREA_FWK, KYT_FILE_CMD, line);
     return KYT_S_EFAIL;
 }
 
@@ -95,10 +98,10 @@ extern "C" {
 
 int Kyt_DumpDebugTrace(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, int, char* out,
                        int outLen, uint32_t* outUsed, uint8_t) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Dumping Debug Trace buffer: E");
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Required print buffer size = %d", kTracePrintSize);
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Required trace buffer size = %d", kTraceCopySize);
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Provided input buffer size = %d", outLen);
+    TLOG(TOUCH_LOG_MED, "Dumping Debug Trace buffer: E");
+    TLOG(TOUCH_LOG_MED, "Required print buffer size = %d", kTracePrintSize);
+    TLOG(TOUCH_LOG_MED, "Required trace buffer size = %d", kTraceCopySize);
+    TLOG(TOUCH_LOG_MED, "Provided input buffer size = %d", outLen);
     if (outLen < kTraceMinOutLen) return too_small(out, outLen, outUsed, (uint16_t)__LINE__);
     if (out == nullptr) return KYT_S_EBADPARAM;
 
@@ -109,11 +112,11 @@ int Kyt_DumpDebugTrace(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, 
     uint32_t* island = big + KYT_TRACE_DUMP_SIZE / sizeof(uint32_t);
 
     size_t got = KytDebugTraceDump(big, KYT_TRACE_DUMP_SIZE, island, KYT_TRACE_DUMP_UIMG_SIZE);
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Dump collected (%d bytes)", (int)got);
+    TLOG(TOUCH_LOG_MED, "Dump collected (%d bytes)", (int)got);
 
     int st = KYT_S_SUCCESS;
     if (big[0] != 0) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Printing bImage dump");
+        TLOG(TOUCH_LOG_MED, "Printing bImage dump");
         st = kyt_cmd_print(out, outLen, outUsed, "**bImage Dump**\n");
         if (st == KYT_S_SUCCESS)
             st = print_ring_set(out, outLen, outUsed, big, KYT_TRACE_ERR_WORDS,
@@ -121,20 +124,20 @@ int Kyt_DumpDebugTrace(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, 
         if (st != KYT_S_SUCCESS) return st;
     }
     if (island[0] != 0) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Printing uImage dump");
+        TLOG(TOUCH_LOG_MED, "Printing uImage dump");
         st = kyt_cmd_print(out, outLen, outUsed, "**uImage Dump**\n");
         if (st == KYT_S_SUCCESS)
             st = print_ring_set(out, outLen, outUsed, island, KYT_TRACE_UIMG_ERR_WORDS,
                                 KYT_TRACE_UIMG_INFO_WORDS, KYT_TRACE_UIMG_DATA_WORDS);
         if (st != KYT_S_SUCCESS) return st;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Dumping Debug Trace buffer: X");
+    TLOG(TOUCH_LOG_MED, "Dumping Debug Trace buffer: X");
     return KYT_S_SUCCESS;
 }
 
 int Kyt_CheckStackCorruption(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, int,
                              char* out, int outLen, uint32_t* outUsed, uint8_t) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Checking Stack Corruption: E");
+    TLOG(TOUCH_LOG_MED, "Checking Stack Corruption: E");
     if (outLen < kStackMinOutLen) return too_small(out, outLen, outUsed, (uint16_t)__LINE__);
 
     const int n = MM_Thread_CheckCorruption();
@@ -157,13 +160,13 @@ int Kyt_CheckStackCorruption(pKyt_uImg, const cmd_handler*, int32_t*, const int3
         }
     }
     if (st != KYT_S_SUCCESS) return st;
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Checking Stack Corruption: X");
+    TLOG(TOUCH_LOG_MED, "Checking Stack Corruption: X");
     return KYT_S_SUCCESS;
 }
 
 int Kyt_CheckHeapCorruption(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, int, char* out,
                             int outLen, uint32_t* outUsed, uint8_t) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Checking Heap Corruption: E");
+    TLOG(TOUCH_LOG_MED, "Checking Heap Corruption: E");
     if (outLen < kHeapMinOutLen) return too_small(out, outLen, outUsed, (uint16_t)__LINE__);
 
     const int n = MM_Heap_CheckCorruption();
@@ -181,7 +184,7 @@ int Kyt_CheckHeapCorruption(pKyt_uImg, const cmd_handler*, int32_t*, const int32
         }
     }
     if (st != KYT_S_SUCCESS) return st;
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Checking Heap Corruption: X");
+    TLOG(TOUCH_LOG_MED, "Checking Heap Corruption: X");
     return KYT_S_SUCCESS;
 }
 

@@ -13,12 +13,9 @@
 #include "kyt_thread.h"
 #include "touch_platform.h"
 
-namespace {
+#define TOUCH_LOG_TAG "[FWK] : "
 
-#define HAL_TRACE() KytDebugTrace(KYT_AREA_AFE, KYT_FILE_THREAD, (uint16_t)__LINE__)
-#define FWK_TRACE() KytDebugTrace(KYT_AREA_FWK, KYT_FILE_THREAD, (uint16_t)__LINE__)
-#define SUBSTATE_TRACE() \
-    KytDebugTrace(KYT_AREA_INFO | KYT_AREA_AFE, KYT_FILE_THREAD, (uint16_t)__LINE__)
+namespace {
 
 constexpr uint16_t kScanIdle = 1;
 constexpr uint16_t kScanMutual = 2;
@@ -39,23 +36,21 @@ struct ReportScan {
 };
 
 bool loggingOn(KytCtxt_bImg* b) {
-    MM_CriticalSection_Enter(b->sLogging.mLogBufferLock);
-    const bool on = b->sLogging.sLoggingEnabled;
-    MM_CriticalSection_Leave(b->sLogging.mLogBufferLock);
-    return on;
+    MM_ScopedLock lock(b->sLogging.mLogBufferLock);
+    return b->sLogging.sLoggingEnabled;
 }
 
 void setSubState(kyt* p, SubStateType s) {
-    MM_CriticalSection_Enter(p->pBImgCtxt->mStateLock);
+    MM_ScopedLock lock(p->pBImgCtxt->mStateLock);
     p->mSubState = s;
-    MM_CriticalSection_Leave(p->pBImgCtxt->mStateLock);
 }
 
 void releaseBusyLock(kyt* p) {
-    TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Releasing afe busy lock!",
-              "KytThread_ExecuteNoiseMitigation");
-    FWK_TRACE();
+    TLOG(TOUCH_LOG_ERR, "%s: Releasing afe busy lock!", "KytThread_ExecuteNoiseMitigation");
+    KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
     lockacquired = false;
+    // Taken by TryEnter at the start of a noise-sensing period and held
+    // across frames until it ends, so no scope can own it.
     MM_CriticalSection_Leave(p->pBImgCtxt->mAfeBusyLock);
 }
 
@@ -119,17 +114,16 @@ void queueEvent(kyt* p, const ReportScan& r) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     kytEvent& ev = b->sCurrentTouchEvent;
     const bool logging = loggingOn(b);
-    MM_CriticalSection_Enter(b->mStateLock);
+    MM_ScopedLock lock(b->mStateLock);
     const bool wanted = logging || (p->nGestureMode == 0 && !r.allDropped && nNoTouchFrameCnt < 2);
     if (!wanted) {
-        MM_CriticalSection_Leave(b->mStateLock);
         return;
     }
     if (b->mState != STATE_STARTED) {
         TOUCH_LOG(TOUCH_LOG_ERR,
                   "[HAL] : KytThread_ExecuteGetFrame() : Dropping frame %d, device in state %d...",
                   (int)ev.sTouchEvent.frameID, (int)b->mState);
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, KYT_FILE_THREAD);
     } else if (PQ_Push(b->mTouchEventQ, &ev) == 1) {
         KytLog_EventQueued(p, &ev);
         touch_ztrc_send_data("KYT_FRAME_PROCESSING: EXIT; ID : %d", ev.sTouchEvent.frameID);
@@ -158,28 +152,24 @@ void queueEvent(kyt* p, const ReportScan& r) {
         TOUCH_LOG(TOUCH_LOG_ERR,
                   "[HAL] : KytThread_ExecuteGetFrame() : Dropping frame %d, client not ready !!!",
                   (int)ev.sTouchEvent.frameID);
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, KYT_FILE_THREAD);
     }
-    MM_CriticalSection_Leave(b->mStateLock);
 }
 
 // Back to mutual scanning after a noise-sensing period that could not be
 // completed, so that the sub-state and a deferred stop do not stay stuck.
 void abandonNoiseSensing(kyt* p) {
-    TOUCH_LOG(TOUCH_LOG_ERR,
-              "[FWK] : KytThread_ExecuteNoiseMitigation() : Returning to mutual scan");
-    FWK_TRACE();
+    TLOG(TOUCH_LOG_ERR, "KytThread_ExecuteNoiseMitigation() : Returning to mutual scan");
+    KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
     if (KytAfe_SetParam(p, SCAN_MODE, kScanMutual) != KYT_S_SUCCESS ||
         KytAfe_UpdateParams(p) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_SetParam() failed");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "KytThread_ExecuteNoiseMitigation() : KytAfe_SetParam() failed");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
     }
-    MM_CriticalSection_Enter(p->pBImgCtxt->mStateLock);
+    MM_ScopedLock lock(p->pBImgCtxt->mStateLock);
     if (p->mSubState == SUB_STATE_NOISE_MITIGATION) {
         p->mSubState = SUB_STATE_ACTIVE;
     }
-    MM_CriticalSection_Leave(p->pBImgCtxt->mStateLock);
 }
 
 }  // namespace
@@ -215,77 +205,71 @@ extern "C" kytStatus KytThread_ExecuteNoiseMitigation(kyt* p) {
     bool entering = false;
     do {
         if (KytAfe_GetParam(p, SCAN_MODE, &c) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_GetParam() failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "KytThread_ExecuteNoiseMitigation() : KytAfe_GetParam() failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
             st = KYT_S_EFAIL;
             break;
         }
         if (r.scanMode == kScanNoiseSensing && c == kScanMutual) {
             entering = true;
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Acquiring afe busy lock!", fn);
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "%s: Acquiring afe busy lock!", fn);
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
             // Once per noise-sensing period, however often it is asked for.
             // This thread holds the frame lock, and the AFE-busy lock comes
             // first in the lock order: never block on it here. A command
             // holding it briefly only postpones the switch.
             if (!lockacquired) {
                 if (MM_CriticalSection_TryEnter(b->mAfeBusyLock) != 1) {
-                    TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: AFE busy, noise sensing postponed", fn);
-                    FWK_TRACE();
+                    TLOG(TOUCH_LOG_ERR, "%s: AFE busy, noise sensing postponed", fn);
+                    KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
                     st = KYT_S_EAGAIN;
                     entering = false;
                     break;
                 }
                 lockacquired = true;
             }
-            MM_CriticalSection_Enter(b->mStateLock);
+            MM_ScopedLock state(b->mStateLock);
             if (b->mState != STATE_STARTED) {
-                MM_CriticalSection_Leave(b->mStateLock);
-                TOUCH_LOG(TOUCH_LOG_MED,
-                          "[FWK] : KytThread_ExecuteNoiseMitigation() : already in suspend, abort");
+                state.unlock();
+                TLOG(TOUCH_LOG_MED,
+                     "KytThread_ExecuteNoiseMitigation() : already in suspend, abort");
                 st = KYT_S_EINVALSTATE;
                 entering = false;
                 break;
             }
             p->mSubState = SUB_STATE_NOISE_MITIGATION;
-            MM_CriticalSection_Leave(b->mStateLock);
         }
-        TOUCH_LOG(TOUCH_LOG_MED,
-                  "[FWK] : KytThread_ExecuteNoiseMitigation() : Enabling Frequency scan mode");
+        TLOG(TOUCH_LOG_MED, "KytThread_ExecuteNoiseMitigation() : Enabling Frequency scan mode");
         if (KytAfe_SetParam(p, SCAN_MODE, r.scanMode) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_SetParam() failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "KytThread_ExecuteNoiseMitigation() : KytAfe_SetParam() failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
             st = KYT_S_EFAIL;
             break;
         }
-        TOUCH_LOG(TOUCH_LOG_MED,
-                  "[FWK] : KytThread_ExecuteNoiseMitigation() : Changing operating point, index:%d",
-                  (int)r.opPtIndex);
+        TLOG(TOUCH_LOG_MED,
+             "KytThread_ExecuteNoiseMitigation() : Changing operating point, index:%d",
+             (int)r.opPtIndex);
         if (KytAfe_SetParam(p, OP_PT_IDX, r.opPtIndex) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_SetParam() failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "KytThread_ExecuteNoiseMitigation() : KytAfe_SetParam() failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
             st = KYT_S_EFAIL;
             break;
         }
         if (r.scanMode == kScanMutual) {
-            TOUCH_LOG(TOUCH_LOG_MED,
-                      "[FWK] : KytThread_ExecuteNoiseMitigation() : Set background scan frequency");
+            TLOG(TOUCH_LOG_MED,
+                 "KytThread_ExecuteNoiseMitigation() : Set background scan frequency");
             if (KytAfe_SetParamBscan(p, 0, nullptr) != KYT_S_SUCCESS) {
-                TOUCH_LOG(
-                    TOUCH_LOG_ERR,
-                    "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_SetParamBscan() failed");
-                FWK_TRACE();
+                TLOG(TOUCH_LOG_ERR,
+                     "KytThread_ExecuteNoiseMitigation() : KytAfe_SetParamBscan() failed");
+                KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
                 st = KYT_S_EFAIL;
                 break;
             }
         }
         if (KytAfe_UpdateParams(p) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[FWK] : KytThread_ExecuteNoiseMitigation() : KytAfe_UpdateParams() failed");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR,
+                 "KytThread_ExecuteNoiseMitigation() : KytAfe_UpdateParams() failed");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
             st = KYT_S_EFAIL;
             break;
         }
@@ -309,18 +293,18 @@ extern "C" kytStatus KytThread_ExecuteNoiseMitigation(kyt* p) {
 extern "C" kytStatus KytThread_EnterIdleMode(kyt* p) {
     static const char* fn = "KytThread_EnterIdleMode";
     if (KytAfe_SetParam(p, SCAN_MODE, kScanIdle) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s() : Set SCAN_MODE failed", fn);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s() : Set SCAN_MODE failed", fn);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         return KYT_S_EFAIL;
     }
     if (KytAfe_UpdateParams(p) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s() : Update SCAN_MODE failed", fn);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s() : Update SCAN_MODE failed", fn);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         return KYT_S_EFAIL;
     }
     if (KytAlgo_Suspend(p) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytAlgo_Suspend() : Unable to suspend algo !!!");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "KytAlgo_Suspend() : Unable to suspend algo !!!");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         return KYT_S_EFAIL;
     }
     KytThread_FlushFrames(p);
@@ -333,8 +317,8 @@ extern "C" kytStatus KytThread_EnterIdleMode(kyt* p) {
 extern "C" kytStatus KytThread_ExitIdleMode(kyt* p, afe_hal_frame_data* f) {
     static const char* fn = "KytThread_ExitIdleMode";
     if (f == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s(): pAfeHalFrameData == NULL", fn);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s(): pAfeHalFrameData == NULL", fn);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         return KYT_S_EBADPARAM;
     }
     KytCtxt_bImg* b = p->pBImgCtxt;
@@ -343,35 +327,36 @@ extern "C" kytStatus KytThread_ExitIdleMode(kyt* p, afe_hal_frame_data* f) {
     Kyt_SetPowerState(pw.nMipsActiveState, pw.nLatencyActiveState, pw.nBwActiveState,
                       pw.bEnableuImageActive);
     if (KytAfe_SetParam(p, SCAN_MODE, kScanMutual) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s() : Set SCAN_MODE failed", fn);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s() : Set SCAN_MODE failed", fn);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         touch_ztrc_send_data("KYT_THREAD_EXITIDLEMODE: EXIT; ID : %d", f->frame_id);
         return KYT_S_EFAIL;
     }
     if (KytAfe_UpdateParams(p) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s() : Update SCAN_MODE failed", fn);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s() : Update SCAN_MODE failed", fn);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         touch_ztrc_send_data("KYT_THREAD_EXITIDLEMODE: EXIT; ID : %d", f->frame_id);
         return KYT_S_EFAIL;
     }
     kytStatus st = KYT_S_SUCCESS;
-    MM_CriticalSection_Enter(p->sCallback.mLock);
-    if (f->bBlUpdate == 1) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s() : Baseline update triggered !!!", fn);
-        if (KytAlgo_Resume(p, 1) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytAlgo_Resume() : Unable to resume algo !!!");
-            FWK_TRACE();
-            st = KYT_S_EFAIL;
-        }
-    } else if (p->sCallback.nEnableFlag == 0) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s() : Algo reset triggered !!!", fn);
-        if (KytAlgo_Reset(p) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytAlgo_Reset() : Unable to reset algo !!!");
-            FWK_TRACE();
-            st = KYT_S_EFAIL;
+    {
+        MM_ScopedLock lock(p->sCallback.mLock);
+        if (f->bBlUpdate == 1) {
+            TLOG(TOUCH_LOG_MED, "%s() : Baseline update triggered !!!", fn);
+            if (KytAlgo_Resume(p, 1) != KYT_S_SUCCESS) {
+                TLOG(TOUCH_LOG_ERR, "KytAlgo_Resume() : Unable to resume algo !!!");
+                KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
+                st = KYT_S_EFAIL;
+            }
+        } else if (p->sCallback.nEnableFlag == 0) {
+            TLOG(TOUCH_LOG_MED, "%s() : Algo reset triggered !!!", fn);
+            if (KytAlgo_Reset(p) != KYT_S_SUCCESS) {
+                TLOG(TOUCH_LOG_ERR, "KytAlgo_Reset() : Unable to reset algo !!!");
+                KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
+                st = KYT_S_EFAIL;
+            }
         }
     }
-    MM_CriticalSection_Leave(p->sCallback.mLock);
     touch_ztrc_send_data("KYT_THREAD_EXITIDLEMODE: EXIT; ID : %d", f->frame_id);
     return st;
 }
@@ -380,7 +365,7 @@ extern "C" kytStatus KytThread_ExecuteGetFrame(kyt* p) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     if (!KytThread_GetPoppedBuffer(p) || b->sAfeHalFrameData == nullptr) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : KytThread_ExecuteGetFrame() : failed to pop the buffer");
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, KYT_FILE_THREAD);
         return KYT_S_EBADPARAM;
     }
     afe_hal_frame_data* f = b->sAfeHalFrameData;
@@ -400,17 +385,18 @@ extern "C" kytStatus KytThread_ExecuteGetFrame(kyt* p) {
             idleCounting = true;
         }
 
-        MM_CriticalSection_Enter(b->mStateLock);
-        if (p->mSubState == SUB_STATE_ACTIVE_IDLE) {
-            TOUCH_LOG(TOUCH_LOG_MED,
-                      "[HAL] : Changing KYT sub-state to ACTIVE_MUTUAL from ACTIVE_IDLE");
-            SUBSTATE_TRACE();
-            if (KytThread_ExitIdleMode(p, f) == KYT_S_SUCCESS) {
-                p->mSubState = SUB_STATE_ACTIVE;
-                nIdleFrameCnt = 0;
+        {
+            MM_ScopedLock lock(b->mStateLock);
+            if (p->mSubState == SUB_STATE_ACTIVE_IDLE) {
+                TOUCH_LOG(TOUCH_LOG_MED,
+                          "[HAL] : Changing KYT sub-state to ACTIVE_MUTUAL from ACTIVE_IDLE");
+                KYT_TRACE_AT(KYT_AREA_INFO | KYT_AREA_AFE, KYT_FILE_THREAD);
+                if (KytThread_ExitIdleMode(p, f) == KYT_S_SUCCESS) {
+                    p->mSubState = SUB_STATE_ACTIVE;
+                    nIdleFrameCnt = 0;
+                }
             }
         }
-        MM_CriticalSection_Leave(b->mStateLock);
 
         if (f->bEarlyWakeUp) {
             result = KYT_S_EFAIL;
@@ -421,7 +407,7 @@ extern "C" kytStatus KytThread_ExecuteGetFrame(kyt* p) {
         if (KytAlgo_ProcessFrame(p) != 0) {
             TOUCH_LOG(TOUCH_LOG_ERR,
                       "[HAL] : KytThread_ExecuteGetFrame() : Unable to process frame !!!");
-            HAL_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, KYT_FILE_THREAD);
         }
         touch_ztrc_send_data("KYT_ALGO_PROCESSFRAME: EXIT; ID : %d", f->frame_id);
 
@@ -430,7 +416,7 @@ extern "C" kytStatus KytThread_ExecuteGetFrame(kyt* p) {
                 TOUCH_LOG(TOUCH_LOG_ERR,
                           "[HAL] : KytThread_ExecuteNoiseMitigation() : Unable to do noise "
                           "mitigation !!!");
-                HAL_TRACE();
+                KYT_TRACE_AT(KYT_AREA_AFE, KYT_FILE_THREAD);
             }
             idleCounting = false;
         }
@@ -443,37 +429,41 @@ extern "C" kytStatus KytThread_ExecuteGetFrame(kyt* p) {
 
         const ReportScan r = scanReport(b, f);
 
-        MM_CriticalSection_Enter(b->mStateLock);
-        if (!r.touchSeen && countIdle) {
-            nIdleFrameCnt = nIdleFrameCnt < 0xFFFFu ? (uint16_t)(nIdleFrameCnt + 1) : nIdleFrameCnt;
-        } else {
-            nIdleFrameCnt = 0;
-        }
-        // Never idle in the middle of a noise-sensing period: it holds the
-        // AFE-busy lock until it switches back.
-        if (b->mState == STATE_STARTED && !lockacquired &&
-            ((uint32_t)nIdleFrameCnt > idleLimit || b->mTargetSubState == SUB_STATE_ACTIVE_IDLE)) {
-            if (KytThread_EnterIdleMode(p) == KYT_S_SUCCESS) {
-                TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Changing KYT sub-state to ACTIVE_IDLE");
-                SUBSTATE_TRACE();
-                p->mSubState = SUB_STATE_ACTIVE_IDLE;
-                b->mTargetSubState = 0;
+        {
+            MM_ScopedLock lock(b->mStateLock);
+            if (!r.touchSeen && countIdle) {
+                nIdleFrameCnt =
+                    nIdleFrameCnt < 0xFFFFu ? (uint16_t)(nIdleFrameCnt + 1) : nIdleFrameCnt;
             } else {
                 nIdleFrameCnt = 0;
             }
+            // Never idle in the middle of a noise-sensing period: it holds the
+            // AFE-busy lock until it switches back.
+            if (b->mState == STATE_STARTED && !lockacquired &&
+                ((uint32_t)nIdleFrameCnt > idleLimit ||
+                 b->mTargetSubState == SUB_STATE_ACTIVE_IDLE)) {
+                if (KytThread_EnterIdleMode(p) == KYT_S_SUCCESS) {
+                    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Changing KYT sub-state to ACTIVE_IDLE");
+                    KYT_TRACE_AT(KYT_AREA_INFO | KYT_AREA_AFE, KYT_FILE_THREAD);
+                    p->mSubState = SUB_STATE_ACTIVE_IDLE;
+                    b->mTargetSubState = 0;
+                } else {
+                    nIdleFrameCnt = 0;
+                }
+            }
         }
-        MM_CriticalSection_Leave(b->mStateLock);
 
         Kyt_CheckAndFormLogPacket(p, f);
         queueEvent(p, r);
 
         if (f->frame_type == 1 || f->frame_type == 2) {
-            MM_CriticalSection_Enter(b->mStateLock);
-            p->sKytAueInfo.AUEDataType = AUE_DATA_ACTIVE_FRAME;
-            MM_CriticalSection_Leave(b->mStateLock);
+            {
+                MM_ScopedLock lock(b->mStateLock);
+                p->sKytAueInfo.AUEDataType = AUE_DATA_ACTIVE_FRAME;
+            }
             if (KytThread_ExecuteCallback(p) != KYT_S_SUCCESS) {
                 TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : KytThread_ExecuteCallback() failed !!!");
-                HAL_TRACE();
+                KYT_TRACE_AT(KYT_AREA_AFE, KYT_FILE_THREAD);
             }
         }
     } while (false);

@@ -8,26 +8,24 @@
 #include "kyt_log_ring.h"
 #include "kyt_thread.h"
 
-namespace {
+#define TOUCH_LOG_TAG "[FWK] : "
 
-#define HAL_TRACE() KytDebugTrace(KYT_AREA_AFE, KYT_FILE_THREAD, (uint16_t)__LINE__)
-#define FWK_TRACE() KytDebugTrace(KYT_AREA_FWK, KYT_FILE_THREAD, (uint16_t)__LINE__)
+namespace {
 
 // The current event (with this frame's log reference) onto the queue,
 // whatever the state.
 void pushIdleEvent(kyt* p, const char* fn) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     kytEvent& ev = b->sCurrentTouchEvent;
-    MM_CriticalSection_Enter(b->mStateLock);
+    MM_ScopedLock lock(b->mStateLock);
     if (PQ_Push(b->mTouchEventQ, &ev) == 1) {
         KytLog_EventQueued(p, &ev);
         MM_SignalQ_Set(b->mTouchEventSignalQ, TOUCH_EVENT_SIGNAL);
     } else {
         TOUCH_LOG(TOUCH_LOG_ERR, "%s : Dropping frame %d, client not ready !!!", fn,
                   (int)ev.sTouchEvent.frameID);
-        FWK_TRACE();
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
     }
-    MM_CriticalSection_Leave(b->mStateLock);
 }
 
 void fetchFeed(kyt* p) {
@@ -50,14 +48,14 @@ extern "C" kytStatus KytThread_ExecuteGetFrame_Idle_TTW(kyt* p) {
     if (!KytThread_GetPoppedBuffer(p)) {
         TOUCH_LOG(TOUCH_LOG_ERR,
                   "[HAL] : KytThread_ExecuteGetFrame_Idle_TTW() : failed to pop the buffer");
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, KYT_FILE_THREAD);
         return KYT_S_EBADPARAM;
     }
     afe_hal_frame_data* f = b->sAfeHalFrameData;
     if (f == nullptr) {
         TOUCH_LOG(TOUCH_LOG_ERR,
                   "[HAL] : KytThread_ExecuteGetFrame_Idle_TTW() : sAfeHalFrameData is NULL");
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, KYT_FILE_THREAD);
         return KYT_S_EBADPARAM;
     }
     KytThread_RecordAfeSetting(p, f);
@@ -71,34 +69,35 @@ extern "C" kytStatus KytThread_ExecuteGetFrame_Idle_TTW(kyt* p) {
 extern "C" void KytThread_ExecuteTTW(kyt* p) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     if (!KytThread_GetPoppedBuffer(p)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteTTW() : failed to pop the buffer");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "KytThread_ExecuteTTW() : failed to pop the buffer");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         return;
     }
     afe_hal_frame_data* f = b->sAfeHalFrameData;
     if (f == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteTTW() : sAfeHalFrameData is NULL");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "KytThread_ExecuteTTW() : sAfeHalFrameData is NULL");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         return;
     }
     // Written by the frame callback on the SPI thread.
-    MM_CriticalSection_Enter(b->mStateLock);
-    const uint16_t kind = p->sKytAueInfo.AUEDataType;
-    MM_CriticalSection_Leave(b->mStateLock);
+    uint16_t kind = 0;
+    {
+        MM_ScopedLock lock(b->mStateLock);
+        kind = p->sKytAueInfo.AUEDataType;
+    }
     switch (kind) {
         case AUE_DATA_DOUBLE_TAP:
-            TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : There is Double tap for AUE");
+            TLOG(TOUCH_LOG_MED, "There is Double tap for AUE");
             break;
         case AUE_DATA_GESTURE_STROKES:
-            TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : There is new gesture data for AUE");
+            TLOG(TOUCH_LOG_MED, "There is new gesture data for AUE");
             fetchFeed(p);
-            TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : pKyt_uImg->KytAUEInfo.AUEDataType = %x",
-                      (unsigned)kind);
+            TLOG(TOUCH_LOG_MED, "pKyt_uImg->KytAUEInfo.AUEDataType = %x", (unsigned)kind);
             break;
         case AUE_DATA_GESTURE_ERROR:
             fetchFeed(p);
-            TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : There is GESTURE_ERROR for AUE  =0x%x",
-                      (unsigned)p->sKytAueInfo.TTWerr);
+            TLOG(TOUCH_LOG_MED, "There is GESTURE_ERROR for AUE  =0x%x",
+                 (unsigned)p->sKytAueInfo.TTWerr);
             break;
         default:
             break;
@@ -116,16 +115,14 @@ extern "C" void KytThread_ExecuteTTW(kyt* p) {
 extern "C" void KytThread_ExecuteTestDataFrame(kyt* p) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     if (!KytThread_GetPoppedBuffer(p)) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : KytThread_ExecuteTestDataFrame() : failed to pop the buffer");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "KytThread_ExecuteTestDataFrame() : failed to pop the buffer");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         return;
     }
     afe_hal_frame_data* f = b->sAfeHalFrameData;
     if (f == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : KytThread_ExecuteTestDataFrame() : sAfeHalFrameData is NULL");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "KytThread_ExecuteTestDataFrame() : sAfeHalFrameData is NULL");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         return;
     }
     // One output frame, not dropped, without touch.

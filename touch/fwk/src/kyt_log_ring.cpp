@@ -8,10 +8,9 @@
 #include "kyt_internal.h"
 #include "zipcall.h"
 
-namespace {
+#define TOUCH_LOG_TAG "[FWK] : "
 
-#define API_TRACE(code) KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, (code))
-#define FORM_TRACE(code) KytDebugTrace(KYT_AREA_FWK, KYT_FILE_THREAD, (code))
+namespace {
 
 unsigned hi(uint64_t v) {
     return static_cast<unsigned>(v >> 32);
@@ -179,8 +178,8 @@ int32_t pickBuffer(KytCtxt_bImg* b) {
     const int32_t i = writableBuffer(lg, b);
     if (i < 0) {
         clearReference(b);
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : No free log buffers to log data! Skipping logging!!");
-        FORM_TRACE(0x71);
+        TLOG(TOUCH_LOG_ERR, "No free log buffers to log data! Skipping logging!!");
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_THREAD, 0x71);
     }
     return i;
 }
@@ -188,12 +187,12 @@ int32_t pickBuffer(KytCtxt_bImg* b) {
 }  // namespace
 
 extern "C" kytStatus Kyt_GetLogBufSize(kytHandle pKyt_uImg, uint32_t* pBufSizeTotal) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_GetLogBufSize() : E");
+    TLOG(TOUCH_LOG_MED, "Kyt_GetLogBufSize() : E");
     KytHandleRef ref(pKyt_uImg);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr || pBufSizeTotal == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_GetLogBufSize() : KYT Handle is NULL");
-        API_TRACE(0x120);
+        TLOG(TOUCH_LOG_ERR, "Kyt_GetLogBufSize() : KYT Handle is NULL");
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x120);
         return KYT_S_EFAIL;
     }
     kytLogConfigParams lp{};
@@ -203,20 +202,19 @@ extern "C" kytStatus Kyt_GetLogBufSize(kytHandle pKyt_uImg, uint32_t* pBufSizeTo
     // Without an instance the library reports -1: reserve nothing for it.
     const int algo = KytAlgo_GetVisualizationPktSize(pKyt_uImg);
     lp.nAlgoLogPktSize = (uint16_t)(algo > 0 && algo <= 0xFFFF ? algo : 0);
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_GetLogBufSize() : AlgoPktSize : %d",
-              (int)lp.nAlgoLogPktSize);
+    TLOG(TOUCH_LOG_MED, "Kyt_GetLogBufSize() : AlgoPktSize : %d", (int)lp.nAlgoLogPktSize);
     lp.numSelfCapTxScan = b->sAfeHalHwCap.selfcap_tx_pulses;
     lp.numSelfCapRxScan = b->sAfeHalHwCap.selfcap_rx_pulses;
     lp.numButtons = b->sAfeHalHwCap.num_buttons;
     lp.numSharedMemSize = b->nSharedMemSize;
     uint16_t bound = 0;
     if (kyt_getLogPktSize(&lp, &bound) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_GetLogBufSize() : kyt_getLogPktSize failed");
-        API_TRACE(0x121);
+        TLOG(TOUCH_LOG_ERR, "Kyt_GetLogBufSize() : kyt_getLogPktSize failed");
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x121);
         return KYT_S_EFAIL;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_GetLogBufSize() : LogPktSize : %d", (int)bound);
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_GetLogBufSize() : X");
+    TLOG(TOUCH_LOG_MED, "Kyt_GetLogBufSize() : LogPktSize : %d", (int)bound);
+    TLOG(TOUCH_LOG_MED, "Kyt_GetLogBufSize() : X");
     *pBufSizeTotal = bound;
     return KYT_S_SUCCESS;
 }
@@ -224,55 +222,54 @@ extern "C" kytStatus Kyt_GetLogBufSize(kytHandle pKyt_uImg, uint32_t* pBufSizeTo
 extern "C" void Kyt_AllocateLogBuffers(kyt* pKyt) {
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
     kytLogParams& lp = b->sLogging.sLogParameters;
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_AllocateLogBuffers() : Enter");
+    TLOG(TOUCH_LOG_MED, "Kyt_AllocateLogBuffers() : Enter");
     uint32_t bound = 0;
     if (Kyt_GetLogBufSize(pKyt, &bound) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_FATAL, "[FWK] : Kyt_GetLogBufSize failed!");
-        API_TRACE(0x180);
+        TLOG(TOUCH_LOG_FATAL, "Kyt_GetLogBufSize failed!");
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x180);
         return;
     }
     lp.bufCnt = KYT_LOG_BUF_COUNT;
     lp.bufSize = (bound + KYT_LOG_BUF_ALIGN - 1u) & ~(KYT_LOG_BUF_ALIGN - 1u);
     lp.totalAllocatedSize = lp.bufCnt * lp.bufSize;
-    TOUCH_LOG(TOUCH_LOG_MED,
-              "[FWK] : [Kyt_AllocateLogBuffers] actual bufSize : %d, allocated bufSize: %d, "
-              "buffers allocated:%d ",
-              (int)bound, (int)lp.bufSize, (int)lp.bufCnt);
+    TLOG(TOUCH_LOG_MED,
+         "[Kyt_AllocateLogBuffers] actual bufSize : %d, allocated bufSize: %d, "
+         "buffers allocated:%d ",
+         (int)bound, (int)lp.bufSize, (int)lp.bufCnt);
     uint64_t vapps = 0;
     uint64_t vovra = 0;
     if (host_mem_request_map64(b->sFwkConfig.sGeneralConfig.nShmHeapId, 0, 0,
                                (int64_t)lp.totalAllocatedSize, &vapps, &vovra) != 0) {
-        TOUCH_LOG(
-            TOUCH_LOG_FATAL,
-            "[FWK] : [Kyt_AllocateLogBuffers]: host_mem_request_map64 failed, size:%d! Aborting!!!",
-            (int)lp.totalAllocatedSize);
+        TLOG(TOUCH_LOG_FATAL,
+             "[Kyt_AllocateLogBuffers]: host_mem_request_map64 failed, size:%d! Aborting!!!",
+             (int)lp.totalAllocatedSize);
         return;
     }
-    TOUCH_LOG(TOUCH_LOG_MED,
-              "[FWK] : [Kyt_AllocateLogBuffers]: Logging buffer successfully allocated with %d "
-              "Bytes. Apps virtual address: 0x%x%08x, DSP virtual address: 0x%x%08x",
-              (int)lp.totalAllocatedSize, hi(vapps), lo(vapps), hi(vovra), lo(vovra));
+    TLOG(TOUCH_LOG_MED,
+         "[Kyt_AllocateLogBuffers]: Logging buffer successfully allocated with %d "
+         "Bytes. Apps virtual address: 0x%x%08x, DSP virtual address: 0x%x%08x",
+         (int)lp.totalAllocatedSize, hi(vapps), lo(vapps), hi(vovra), lo(vovra));
     if (ovra_addref_mmap(vovra, (int64_t)lp.totalAllocatedSize) != 0) {
-        TOUCH_LOG(
-            TOUCH_LOG_FATAL,
-            "[FWK] : [Kyt_AllocateLogBuffers]: ovra_addref_mmap failed! Vovra:0x%x%08x, size:%d",
-            hi(vovra), lo(vovra), (int)lp.totalAllocatedSize);
-        API_TRACE(0x181);
+        TLOG(TOUCH_LOG_FATAL,
+             "[Kyt_AllocateLogBuffers]: ovra_addref_mmap failed! Vovra:0x%x%08x, size:%d",
+             hi(vovra), lo(vovra), (int)lp.totalAllocatedSize);
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x181);
         // Do not leave the mapping behind.
         host_mem_request_unmap64(vovra, (int64_t)lp.totalAllocatedSize);
         return;
     }
-    MM_CriticalSection_Enter(b->sLogging.mLogBufferLock);
-    lp.Vovra = vovra;
-    lp.Vapps = vapps;
-    b->sLogging.nFreeBuffers = KYT_LOG_BUF_COUNT;
-    b->sLogging.nLogBufIdx = 0;
-    b->sLogging.nHostHeldMask = 0;
-    b->sLogging.bLogBufSentToClient = false;
-    b->sLogging.nLogBufSentIdx = -1;
-    b->bLogRegionMapped = true;
-    MM_CriticalSection_Leave(b->sLogging.mLogBufferLock);
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_AllocateLogBuffers() : Exit");
+    {
+        MM_ScopedLock lock(b->sLogging.mLogBufferLock);
+        lp.Vovra = vovra;
+        lp.Vapps = vapps;
+        b->sLogging.nFreeBuffers = KYT_LOG_BUF_COUNT;
+        b->sLogging.nLogBufIdx = 0;
+        b->sLogging.nHostHeldMask = 0;
+        b->sLogging.bLogBufSentToClient = false;
+        b->sLogging.nLogBufSentIdx = -1;
+        b->bLogRegionMapped = true;
+    }
+    TLOG(TOUCH_LOG_MED, "Kyt_AllocateLogBuffers() : Exit");
 }
 
 extern "C" void Kyt_FreeLogBuffers(kyt* pKyt) {
@@ -281,7 +278,7 @@ extern "C" void Kyt_FreeLogBuffers(kyt* pKyt) {
     if (!b->bLogRegionMapped) {
         return;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_FreeLogBuffers() : Enter");
+    TLOG(TOUCH_LOG_MED, "Kyt_FreeLogBuffers() : Enter");
     const uint64_t vovra = lp.Vovra;
     // Nothing may write into the region or report it to the host from here on.
     b->bLogRegionMapped = false;
@@ -295,21 +292,21 @@ extern "C" void Kyt_FreeLogBuffers(kyt* pKyt) {
     b->sLogging.nHostHeldMask = 0;
     b->sLogging.nLogBufSentIdx = -1;
     if (ovra_release_mmap(vovra, (int64_t)lp.totalAllocatedSize) != 0) {
-        TOUCH_LOG(TOUCH_LOG_FATAL,
-                  "[FWK] : [Kyt_FreeLogBuffers]: ovra_release_mmap "
-                  "failed!pLogProp->Vovra:0x%x%08x, size:%d",
-                  hi(vovra), lo(vovra), (int)lp.totalAllocatedSize);
-        API_TRACE(0x190);
+        TLOG(TOUCH_LOG_FATAL,
+             "[Kyt_FreeLogBuffers]: ovra_release_mmap "
+             "failed!pLogProp->Vovra:0x%x%08x, size:%d",
+             hi(vovra), lo(vovra), (int)lp.totalAllocatedSize);
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x190);
         return;
     }
     if (host_mem_request_unmap64(vovra, (int64_t)lp.totalAllocatedSize) != 0) {
-        TOUCH_LOG(TOUCH_LOG_FATAL,
-                  "[FWK] : [Kyt_FreeLogBuffers]: host_mem_request_unmap64 failed! "
-                  "pLogProp->Vovra:0x%x%08x, size: %d",
-                  hi(vovra), lo(vovra), (int)lp.totalAllocatedSize);
-        API_TRACE(0x191);
+        TLOG(TOUCH_LOG_FATAL,
+             "[Kyt_FreeLogBuffers]: host_mem_request_unmap64 failed! "
+             "pLogProp->Vovra:0x%x%08x, size: %d",
+             hi(vovra), lo(vovra), (int)lp.totalAllocatedSize);
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x191);
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_FreeLogBuffers() : Exit");
+    TLOG(TOUCH_LOG_MED, "Kyt_FreeLogBuffers() : Exit");
 }
 
 // The steps both frame-packet functions share: pick a buffer, fill the
@@ -320,7 +317,7 @@ template <typename Write>
 void formFramePacket(kytHandle k, afe_hal_frame_data* f, uint32_t shmSize, Write write) {
     KytCtxt_bImg* b = k->pBImgCtxt;
     kytLogging& lg = b->sLogging;
-    MM_CriticalSection_Enter(lg.mLogBufferLock);
+    MM_ScopedLock lock(lg.mLogBufferLock);
     const int32_t i = pickBuffer(b);
     if (i >= 0) {
         AfeLogBlocks blk;
@@ -331,7 +328,6 @@ void formFramePacket(kytHandle k, afe_hal_frame_data* f, uint32_t shmSize, Write
         write(w, reinterpret_cast<int8_t*>(dspAddress(lg.sLogParameters, i)), &len);
         setReference(b, i, len);
     }
-    MM_CriticalSection_Leave(lg.mLogBufferLock);
 }
 }  // namespace
 
@@ -349,9 +345,8 @@ extern "C" int Kyt_CheckAndFormLogPacket(kytHandle pKyt_uImg, afe_hal_frame_data
             }
             w.pAlgoLogBuffer = lg.sVisualizationBuffer;
             if (kyt_writeLogPkt(dst, &w, len) != KYT_S_SUCCESS) {
-                TOUCH_LOG(TOUCH_LOG_ERR,
-                          "[FWK] : KytThread_ExecuteGetFrame() : Unable to write logpacket!");
-                FORM_TRACE(0x70);
+                TLOG(TOUCH_LOG_ERR, "KytThread_ExecuteGetFrame() : Unable to write logpacket!");
+                KytDebugTrace(KYT_AREA_FWK, KYT_FILE_THREAD, 0x70);
             }
         });
     return 0;
@@ -374,10 +369,9 @@ extern "C" int Kyt_CheckAndFormAfeIdleTTWLogPacket(kytHandle pKyt_uImg, afe_hal_
                 w.nFrameId = 0;
             }
             if (kyt_writeLogPkt_IdleTTWLogging(dst, &w, len) != KYT_S_SUCCESS) {
-                TOUCH_LOG(
-                    TOUCH_LOG_ERR,
-                    "[FWK] : KytThread_ExecuteGetFrame_Idle_TTW() : Unable to write logpacket!");
-                FORM_TRACE(0x72);
+                TLOG(TOUCH_LOG_ERR,
+                     "KytThread_ExecuteGetFrame_Idle_TTW() : Unable to write logpacket!");
+                KytDebugTrace(KYT_AREA_FWK, KYT_FILE_THREAD, 0x72);
             }
         });
     return 0;
@@ -387,7 +381,7 @@ extern "C" void KytLog_FormTestFramePacket(kyt* p, const afe_hal_frame_data* f,
                                            const vrex_output_type* out) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     kytLogging& lg = b->sLogging;
-    MM_CriticalSection_Enter(lg.mLogBufferLock);
+    MM_ScopedLock lock(lg.mLogBufferLock);
     if (!lg.sLoggingEnabled) {
         b->sCurrentTouchEvent.sLogInfoPresent = 0;
     } else {
@@ -396,8 +390,8 @@ extern "C" void KytLog_FormTestFramePacket(kyt* p, const afe_hal_frame_data* f,
         const int32_t i = writableBuffer(lg, b);
         if (i < 0) {
             clearReference(b);
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : No free log buffers to log data! Skipping logging!!");
-            FORM_TRACE(0x73);
+            TLOG(TOUCH_LOG_ERR, "No free log buffers to log data! Skipping logging!!");
+            KytDebugTrace(KYT_AREA_FWK, KYT_FILE_THREAD, 0x73);
         } else {
             kytLogPktWriteParams w;
             baseParams(p, f, &w);
@@ -412,20 +406,19 @@ extern "C" void KytLog_FormTestFramePacket(kyt* p, const afe_hal_frame_data* f,
             uint16_t len = 0;
             if (kyt_writeLogPkt(reinterpret_cast<int8_t*>(dspAddress(lg.sLogParameters, i)), &w,
                                 &len) != KYT_S_SUCCESS) {
-                TOUCH_LOG(TOUCH_LOG_ERR,
-                          "[FWK] : KytThread_ExecuteTestDataFrame() : Unable to write logpacket!");
-                FORM_TRACE(0x74);
+                TLOG(TOUCH_LOG_ERR,
+                     "KytThread_ExecuteTestDataFrame() : Unable to write logpacket!");
+                KytDebugTrace(KYT_AREA_FWK, KYT_FILE_THREAD, 0x74);
             }
             setReference(b, i, len);
         }
     }
-    MM_CriticalSection_Leave(lg.mLogBufferLock);
 }
 
 extern "C" void KytLog_EventQueued(kyt* p, const kytEvent* ev) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     kytLogging& lg = b->sLogging;
-    MM_CriticalSection_Enter(lg.mLogBufferLock);
+    MM_ScopedLock lock(lg.mLogBufferLock);
     // The event goes to the host with its reference whatever the switch
     // says now, so its buffer is the host's until the fetch after it.
     const int32_t i = bufferOf(b, ev);
@@ -434,33 +427,30 @@ extern "C" void KytLog_EventQueued(kyt* p, const kytEvent* ev) {
         lg.nLogBufIdx = (int32_t)(((uint32_t)i + 1u) % lg.sLogParameters.bufCnt);
         settle(lg, (uint32_t)lg.nLogBufIdx);
     }
-    MM_CriticalSection_Leave(lg.mLogBufferLock);
 }
 
 extern "C" void KytLog_EventDiscarded(kyt* p, const kytEvent* ev) {
     KytCtxt_bImg* b = p->pBImgCtxt;
-    MM_CriticalSection_Enter(b->sLogging.mLogBufferLock);
+    MM_ScopedLock lock(b->sLogging.mLogBufferLock);
     releaseBuffer(b, bufferOf(b, ev));
-    MM_CriticalSection_Leave(b->sLogging.mLogBufferLock);
 }
 
 extern "C" void KytLog_ReturnSentBuffer(kyt* p) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     kytLogging& lg = b->sLogging;
-    MM_CriticalSection_Enter(lg.mLogBufferLock);
+    MM_ScopedLock lock(lg.mLogBufferLock);
     // Counted once: a call that hands out nothing returns nothing more.
     if (lg.bLogBufSentToClient) {
         releaseBuffer(b, lg.nLogBufSentIdx);
         lg.bLogBufSentToClient = false;
         lg.nLogBufSentIdx = -1;
     }
-    MM_CriticalSection_Leave(lg.mLogBufferLock);
 }
 
 extern "C" void KytLog_EventHandedOut(kyt* p, const kytEvent* ev) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     kytLogging& lg = b->sLogging;
-    MM_CriticalSection_Enter(lg.mLogBufferLock);
+    MM_ScopedLock lock(lg.mLogBufferLock);
     const int32_t i = bufferOf(b, ev);
     if (i >= 0 && held(lg, (uint32_t)i)) {
         // A concurrent getter may not have given its buffer back yet.
@@ -470,7 +460,6 @@ extern "C" void KytLog_EventHandedOut(kyt* p, const kytEvent* ev) {
         lg.bLogBufSentToClient = true;
         lg.nLogBufSentIdx = i;
     }
-    MM_CriticalSection_Leave(lg.mLogBufferLock);
 }
 
 extern "C" bool KytLog_NextBuffer(kyt* p, uint8_t** ppDsp, uint64_t* pVapps, uint32_t* pSize) {
@@ -498,80 +487,77 @@ extern "C" bool KytLog_NextBuffer(kyt* p, uint8_t** ppDsp, uint64_t* pVapps, uin
 
 extern "C" kytStatus Kyt_ToggleLogging(kytHandle pKyt_uImg, uint8_t nEnableOrDisable) {
     static const char* fn = "Kyt_ToggleLogging";
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_ToggleLogging() : E, called with flag:%d",
-              (int)nEnableOrDisable);
+    TLOG(TOUCH_LOG_MED, "Kyt_ToggleLogging() : E, called with flag:%d", (int)nEnableOrDisable);
     KytHandleRef ref(pKyt_uImg);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_ToggleLogging() : KYT Handle is NULL");
-        API_TRACE(0x140);
+        TLOG(TOUCH_LOG_ERR, "Kyt_ToggleLogging() : KYT Handle is NULL");
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x140);
         return KYT_S_EFAIL;
     }
     // The lock and the region exist only from Kyt_Init to Kyt_DeInit.
     if (!KytComponents_Enter(pKyt_uImg)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s:Log buffers not allocated, cannot enable logging!",
-                  fn);
-        API_TRACE(0x141);
+        TLOG(TOUCH_LOG_ERR, "%s:Log buffers not allocated, cannot enable logging!", fn);
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x141);
         return KYT_S_EFAIL;
     }
     kytLogging& lg = b->sLogging;
     kytStatus st = KYT_S_SUCCESS;
-    MM_CriticalSection_Enter(lg.mLogBufferLock);
-    const int current = lg.sLoggingEnabled ? 1 : 0;
-    if (!b->bLogRegionMapped || lg.sLogParameters.Vovra == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s:Log buffers not allocated, cannot enable logging!",
-                  fn);
-        API_TRACE(0x141);
-        st = KYT_S_EFAIL;
-    } else if ((int)(int8_t)nEnableOrDisable == current) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Kyt_ToggleLogging(): Logging already in correct state! Doing nothing! "
-                  "Current:%d, Requested:%d",
-                  current, (int)(int8_t)nEnableOrDisable);
-        API_TRACE(0x142);
-        st = KYT_S_EFAIL;
-    } else {
-        lg.sLoggingEnabled = !lg.sLoggingEnabled;
-        pKyt_uImg->sLoggingEnabled_uImg = lg.sLoggingEnabled;
-        if (!lg.sLoggingEnabled) {
-            // The ring starts again at buffer 0, but buffers the host still
-            // holds stay counted as held until they come back.
-            lg.nLogBufIdx = 0;
-            settle(lg, 0);
+    {
+        MM_ScopedLock lock(lg.mLogBufferLock);
+        const int current = lg.sLoggingEnabled ? 1 : 0;
+        if (!b->bLogRegionMapped || lg.sLogParameters.Vovra == 0) {
+            TLOG(TOUCH_LOG_ERR, "%s:Log buffers not allocated, cannot enable logging!", fn);
+            KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x141);
+            st = KYT_S_EFAIL;
+        } else if ((int)(int8_t)nEnableOrDisable == current) {
+            TLOG(TOUCH_LOG_ERR,
+                 "Kyt_ToggleLogging(): Logging already in correct state! Doing nothing! "
+                 "Current:%d, Requested:%d",
+                 current, (int)(int8_t)nEnableOrDisable);
+            KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x142);
+            st = KYT_S_EFAIL;
+        } else {
+            lg.sLoggingEnabled = !lg.sLoggingEnabled;
+            pKyt_uImg->sLoggingEnabled_uImg = lg.sLoggingEnabled;
+            if (!lg.sLoggingEnabled) {
+                // The ring starts again at buffer 0, but buffers the host still
+                // holds stay counted as held until they come back.
+                lg.nLogBufIdx = 0;
+                settle(lg, 0);
+            }
         }
     }
-    MM_CriticalSection_Leave(lg.mLogBufferLock);
     KytComponents_Leave(pKyt_uImg);
     if (st == KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_ToggleLogging() : X");
+        TLOG(TOUCH_LOG_MED, "Kyt_ToggleLogging() : X");
     }
     return st;
 }
 
 extern "C" kytStatus Kyt_SetLogMask(kytHandle pKyt_uImg, uint32_t nLogMask) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_SetLogMask() : Entered with mask 0x%x",
-              (unsigned)nLogMask);
+    TLOG(TOUCH_LOG_MED, "Kyt_SetLogMask() : Entered with mask 0x%x", (unsigned)nLogMask);
     KytHandleRef ref(pKyt_uImg);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetLogMask() : KYT Handle is NULL");
-        API_TRACE(0x130);
+        TLOG(TOUCH_LOG_ERR, "Kyt_SetLogMask() : KYT Handle is NULL");
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x130);
         return KYT_S_EFAIL;
     }
     kytStatus st;
     if (KytComponents_Enter(pKyt_uImg)) {
         // The library is not re-entrant and the frame path reads the mask:
         // change both between frames.
-        MM_CriticalSection_Enter(b->mFrameLock);
-        MM_CriticalSection_Enter(b->sLogging.mLogBufferLock);
-        st = KytAlgo_SetLogMask(pKyt_uImg, nLogMask);
-        MM_CriticalSection_Leave(b->sLogging.mLogBufferLock);
-        MM_CriticalSection_Leave(b->mFrameLock);
+        {
+            MM_ScopedLock frame(b->mFrameLock);
+            MM_ScopedLock log(b->sLogging.mLogBufferLock);
+            st = KytAlgo_SetLogMask(pKyt_uImg, nLogMask);
+        }
         KytComponents_Leave(pKyt_uImg);
     } else {
         st = KytAlgo_SetLogMask(pKyt_uImg, nLogMask);
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_SetLogMask() : Returned with %d", (int)st);
+    TLOG(TOUCH_LOG_MED, "Kyt_SetLogMask() : Returned with %d", (int)st);
     return st;
 }
 
@@ -579,8 +565,8 @@ extern "C" kytStatus Kyt_GetConfigProperty(kytHandle pKyt_uImg, uint8_t* pBuffer
     KytHandleRef ref(pKyt_uImg);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_GetConfigProperty() : KYT Handle is NULL");
-        API_TRACE(0x150);
+        TLOG(TOUCH_LOG_ERR, "Kyt_GetConfigProperty() : KYT Handle is NULL");
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x150);
         return KYT_S_EFAIL;
     }
     uint32_t need = 0;

@@ -9,9 +9,9 @@
 
 #include "kyt_internal.h"
 
-namespace {
+#define TOUCH_LOG_TAG "[FWK] : "
 
-#define LOGPKT_TRACE(code) KytDebugTrace(KYT_AREA_FWK, KYT_FILE_LOGPKT, (code))
+namespace {
 
 // Sequence numbers live for the process, one per kind of packet.
 std::atomic<uint32_t> g_frameSeq{0};
@@ -170,9 +170,9 @@ void flatRecord(Out& o, uint32_t tag, const void* src, const kytLogPktWriteParam
                 const char* fn) {
     const uint32_t bytes = 2u * w->nFrameHeight * w->nFrameWidth;
     if (src == nullptr || bytes > w->nAfeBufSize) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s() : Frame of %u bytes outside its buffer, left out",
-                  fn, (unsigned)bytes);
-        LOGPKT_TRACE(0x11);
+        TLOG(TOUCH_LOG_ERR, "%s() : Frame of %u bytes outside its buffer, left out", fn,
+             (unsigned)bytes);
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_LOGPKT, 0x11);
         o.cut = true;
         return;
     }
@@ -322,11 +322,11 @@ void afeSubPacket(Out& o, const kytLogPktWriteParams* w) {
     bool known = false;
     const uint32_t tag = activeFrameTag(w->afeFrameType, &known);
     if (!known) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s() : Unknown AFE frame type!", fn);
-        LOGPKT_TRACE(nest ? 0x20 : 0x10);
+        TLOG(TOUCH_LOG_ERR, "%s() : Unknown AFE frame type!", fn);
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_LOGPKT, nest ? 0x20 : 0x10);
     }
     if (w->pAfeBaselineFrame != nullptr) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s() : Log baseline frame from AFE!", fn);
+        TLOG(TOUCH_LOG_MED, "%s() : Log baseline frame from AFE!", fn);
     }
     if (!nest) {
         flatRecord(o, tag, w->pAfeRawFrame, w, fn);
@@ -354,8 +354,8 @@ void idleSubPacket(Out& o, const kytLogPktWriteParams* w) {
     bool known = false;
     const uint32_t tag = idleFrameTag(w->afeFrameType, &known);
     if (!known) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : kyt_formIdleTTWPktNest() : Unknown AFE frame type!");
-        LOGPKT_TRACE(0x360);
+        TLOG(TOUCH_LOG_ERR, "kyt_formIdleTTWPktNest() : Unknown AFE frame type!");
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_LOGPKT, 0x360);
     }
     regionRecord(o, tag, w->pAfeRawFrame, w->dataOffsetSize, w);
     if (w->pAfeBaselineFrame != nullptr) {
@@ -472,15 +472,15 @@ uint32_t capacityOf(const kytLogPktWriteParams* w) {
 kytStatus writePacket(int8_t* buf, kytLogPktWriteParams* w, uint16_t* pSize, bool idle) {
     const char* fn = idle ? "kyt_writeLogPkt_IdleTTWLogging" : "kyt_writeLogPkt";
     if (buf == nullptr || w == nullptr || w->pAlgoOutput == nullptr || pSize == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s() : Invalid input parameters!", fn);
-        LOGPKT_TRACE(0x30);
+        TLOG(TOUCH_LOG_ERR, "%s() : Invalid input parameters!", fn);
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_LOGPKT, 0x30);
         return KYT_S_EBADPARAM;
     }
     Out o(reinterpret_cast<uint8_t*>(buf), capacityOf(w));
     if (!o.take(KYT_LOGPKT_CONTAINER_HDR)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s() : Log buffer of %u bytes too small!", fn,
-                  (unsigned)w->nLogBufSize);
-        LOGPKT_TRACE(0x31);
+        TLOG(TOUCH_LOG_ERR, "%s() : Log buffer of %u bytes too small!", fn,
+             (unsigned)w->nLogBufSize);
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_LOGPKT, 0x31);
         return KYT_S_ENOSWRES;
     }
     o.pos = KYT_LOGPKT_CONTAINER_HDR;
@@ -499,9 +499,9 @@ kytStatus writePacket(int8_t* buf, kytLogPktWriteParams* w, uint16_t* pSize, boo
     o.u32at(8, o.pos);
     *pSize = static_cast<uint16_t>(o.pos);
     if (o.cut) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s() : Log packet cut to %u bytes to fit its buffer!", fn,
-                  (unsigned)o.pos);
-        LOGPKT_TRACE(0x32);
+        TLOG(TOUCH_LOG_ERR, "%s() : Log packet cut to %u bytes to fit its buffer!", fn,
+             (unsigned)o.pos);
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_LOGPKT, 0x32);
         return KYT_S_ENOSWRES;
     }
     return KYT_S_SUCCESS;
@@ -536,10 +536,10 @@ extern "C" uint16_t kyt_fillAfeEntry(int8_t* pAfeEntry, const void* pAfeFrame,
         // The table comes from the driver's view of the controller: never
         // read past the buffer it describes.
         if (src == nullptr || off > srcSize || size > srcSize - off) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[FWK] : kyt_fillAfeEntry() : Region %u (%u+%u) outside the buffer, left out",
-                      (unsigned)r.tag, (unsigned)off, (unsigned)size);
-            LOGPKT_TRACE(0x40);
+            TLOG(TOUCH_LOG_ERR,
+                 "kyt_fillAfeEntry() : Region %u (%u+%u) outside the buffer, left out",
+                 (unsigned)r.tag, (unsigned)off, (unsigned)size);
+            KytDebugTrace(KYT_AREA_FWK, KYT_FILE_LOGPKT, 0x40);
             continue;
         }
         const uint32_t len = r4(12u + size);

@@ -12,10 +12,9 @@
 #include "touch_platform.h"
 #include "kyt_power.h"
 
-namespace {
+#define TOUCH_LOG_TAG "[FWK] : "
 
-#define THR_TRACE() KytDebugTrace(KYT_AREA_AFE, KYT_FILE_THREAD, (uint16_t)__LINE__)
-#define FWK_TRACE() KYT_TRACE_ERR(KYT_FILE_THREAD)
+namespace {
 
 uint16_t requestBitOf(afe_hal_data_type t) {
     switch (t) {
@@ -45,54 +44,52 @@ extern "C" int KytThread_WaitOnSignal(kyt* pKyt) {
 extern "C" bool KytThread_GetSignalBasedOnBuffer(kyt* pKyt, uint16_t* pSignal) {
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
     bool found = false;
-    MM_CriticalSection_Enter(b->mHALKYTThreadBufferQLock);
+    MM_ScopedLock lock(b->mHALKYTThreadBufferQLock);
     if (BQ_GetActiveBufferCount(&b->mHALKYTThreadBufferQ) != 0) {
         void* ptr = nullptr;
         if (BQ_PeekBuffer(&b->mHALKYTThreadBufferQ, &ptr) != 1 || ptr == nullptr) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Failed to POP the buffer from the Queue");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Failed to POP the buffer from the Queue");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         } else {
             const afe_hal_frame_data* f = static_cast<const afe_hal_frame_data*>(ptr);
             const uint16_t bit = requestBitOf(f->type_of_afe_data);
             *pSignal = bit;
             if (bit == 0) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: type_of_afe_data = %u, return %u",
-                          "KytThread_GetSignalBasedOnBuffer", (unsigned)f->type_of_afe_data, 0u);
-                FWK_TRACE();
+                TLOG(TOUCH_LOG_ERR, "%s: type_of_afe_data = %u, return %u",
+                     "KytThread_GetSignalBasedOnBuffer", (unsigned)f->type_of_afe_data, 0u);
+                KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
             } else {
                 found = true;
             }
         }
     }
-    MM_CriticalSection_Leave(b->mHALKYTThreadBufferQLock);
     return found;
 }
 
 extern "C" bool KytThread_GetPoppedBuffer(kyt* pKyt) {
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
     bool ok = false;
-    MM_CriticalSection_Enter(b->mHALKYTThreadBufferQLock);
+    MM_ScopedLock lock(b->mHALKYTThreadBufferQLock);
     if (BQ_GetActiveBufferCount(&b->mHALKYTThreadBufferQ) != 0) {
         b->sAfeHalFrameData = nullptr;
         void* ptr = nullptr;
         if (BQ_PopBuffer(&b->mHALKYTThreadBufferQ, &ptr) != 1 || ptr == nullptr) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Failed to POP the buffer from the Queue");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Failed to POP the buffer from the Queue");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         } else {
             afe_hal_frame_data* f = static_cast<afe_hal_frame_data*>(ptr);
             if (requestBitOf(f->type_of_afe_data) == 0) {
                 const unsigned type = f->type_of_afe_data;
                 KytThread_ReleaseFrame(pKyt, f);
-                TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: type_of_afe_data = %u, return %u",
-                          "KytThread_GetPoppedBuffer", type, 0u);
-                FWK_TRACE();
+                TLOG(TOUCH_LOG_ERR, "%s: type_of_afe_data = %u, return %u",
+                     "KytThread_GetPoppedBuffer", type, 0u);
+                KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
             } else {
                 b->sAfeHalFrameData = f;
                 ok = true;
             }
         }
     }
-    MM_CriticalSection_Leave(b->mHALKYTThreadBufferQLock);
     return ok;
 }
 
@@ -101,38 +98,36 @@ extern "C" void KytThread_ReleaseFrame(kyt* pKyt, afe_hal_frame_data* pFrame) {
         return;
     }
     if (KytAFE_ReturnMMapBufferToQueue(pKyt, pFrame->frame) != 1) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Problem freeing Memory Mapped Buffer 0x%x",
-                  (unsigned)(uintptr_t)pFrame->frame);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Problem freeing Memory Mapped Buffer 0x%x",
+             (unsigned)(uintptr_t)pFrame->frame);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
     }
     if (pFrame->bBlUpdate == 1) {
         if (KytAFE_ReturnMMapBufferToQueue(pKyt, pFrame->baseline) != 1) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Problem freeing Memory Mapped Buffer 0x%x",
-                      (unsigned)(uintptr_t)pFrame->baseline);
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Problem freeing Memory Mapped Buffer 0x%x",
+                 (unsigned)(uintptr_t)pFrame->baseline);
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         }
     }
     if (KytAFE_ReturnHALFrameDataBufferToQueue(pKyt, pFrame) != 1) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Problem freeing HAL FrameData Buffer 0x%x",
-                  (unsigned)(uintptr_t)pFrame);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Problem freeing HAL FrameData Buffer 0x%x",
+             (unsigned)(uintptr_t)pFrame);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
     }
 }
 
 extern "C" void KytThread_FlushFrames(kyt* pKyt) {
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
-    MM_CriticalSection_Enter(b->mHALKYTThreadBufferQLock);
+    MM_ScopedLock lock(b->mHALKYTThreadBufferQLock);
     while (BQ_GetActiveBufferCount(&b->mHALKYTThreadBufferQ) != 0) {
         void* ptr = nullptr;
         if (BQ_PopBuffer(&b->mHALKYTThreadBufferQ, &ptr) != 1) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[FWK] : KytThread_FlushFrames: Failed to POP the buffer from the Queue");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "KytThread_FlushFrames: Failed to POP the buffer from the Queue");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
             break;
         }
         KytThread_ReleaseFrame(pKyt, static_cast<afe_hal_frame_data*>(ptr));
     }
-    MM_CriticalSection_Leave(b->mHALKYTThreadBufferQLock);
 }
 
 extern "C" bool KytThread_StaleFrame(kyt* pKyt, const afe_hal_frame_data* pFrame) {
@@ -160,39 +155,37 @@ extern "C" int KytThread_AFE_data_to_KYT(afe_hal_frame_data* data, void* pKytHdl
     const uint16_t bit = requestBitOf(data->type_of_afe_data);
     uint16_t ttwKind = 0;
     if (bit == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Unknown AFE frame data type: %d",
-                  (int)data->type_of_afe_data);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Unknown AFE frame data type: %d", (int)data->type_of_afe_data);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         KytThread_ReleaseFrame(p, data);
         return 0;
     }
     if (bit == TTW_SIGNAL) {
         afe_hal_get_ttwdatatype(&ttwKind);
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : TTW frame type %d received from AFE", (int)ttwKind);
+        TLOG(TOUCH_LOG_MED, "TTW frame type %d received from AFE", (int)ttwKind);
     }
 
     bool pushed = false;
-    MM_CriticalSection_Enter(b->mStateLock);
-    MM_CriticalSection_Enter(b->mHALKYTThreadBufferQLock);
-    if (bit == TTW_SIGNAL) {
-        p->sKytAueInfo.AUEDataType = ttwKind;
+    {
+        MM_ScopedLock state(b->mStateLock);
+        MM_ScopedLock queue(b->mHALKYTThreadBufferQLock);
+        if (bit == TTW_SIGNAL) {
+            p->sKytAueInfo.AUEDataType = ttwKind;
+        }
+        if (KytThread_StaleFrame(p, data)) {
+            TLOG(TOUCH_LOG_ERR,
+                 "Dropping stale frames: substate = %u, type of afe data = %u, notify = %u",
+                 (unsigned)p->mSubState, (unsigned)data->type_of_afe_data, (unsigned)data->notify);
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
+            KytThread_ReleaseFrame(p, data);
+        } else if (BQ_PushBuffer(&b->mHALKYTThreadBufferQ, data) != 1) {
+            TLOG(TOUCH_LOG_ERR, "Failed to PUSH the buffer into the Queue");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
+            KytThread_ReleaseFrame(p, data);
+        } else {
+            pushed = true;
+        }
     }
-    if (KytThread_StaleFrame(p, data)) {
-        TOUCH_LOG(
-            TOUCH_LOG_ERR,
-            "[FWK] : Dropping stale frames: substate = %u, type of afe data = %u, notify = %u",
-            (unsigned)p->mSubState, (unsigned)data->type_of_afe_data, (unsigned)data->notify);
-        FWK_TRACE();
-        KytThread_ReleaseFrame(p, data);
-    } else if (BQ_PushBuffer(&b->mHALKYTThreadBufferQ, data) != 1) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Failed to PUSH the buffer into the Queue");
-        FWK_TRACE();
-        KytThread_ReleaseFrame(p, data);
-    } else {
-        pushed = true;
-    }
-    MM_CriticalSection_Leave(b->mHALKYTThreadBufferQLock);
-    MM_CriticalSection_Leave(b->mStateLock);
 
     if (pushed) {
         MM_SignalQ_Set(b->mThreadRequestSignalQ, bit);
@@ -223,27 +216,25 @@ kytStatus callClient(kyt* p, bool bigImage, const char* failText, bool island) {
     kytFrameDataEvent ev;
     if (bigImage) {
         // The data kind is written by the frame callback on the SPI thread.
-        MM_CriticalSection_Enter(p->pBImgCtxt->mStateLock);
+        MM_ScopedLock lock(p->pBImgCtxt->mStateLock);
         KytThread_FillFrameDataEvent(p, bigImage, &ev);
-        MM_CriticalSection_Leave(p->pBImgCtxt->mStateLock);
     } else {
         KytThread_FillFrameDataEvent(p, bigImage, &ev);
     }
     kytStatus st = KYT_S_SUCCESS;
     KytFrameDataCallback& cb = p->sCallback;
-    MM_CriticalSection_Enter(cb.mLock);
+    MM_ScopedLock lock(cb.mLock);
     if (cb.nEnableFlag != 0 && cb.pfCallback != nullptr) {
         if (cb.pfCallback(ev, cb.pUserData) != KYT_S_SUCCESS) {
             TOUCH_LOG(TOUCH_LOG_ERR, "%s", failText);
             if (island) {
-                KytDebugTrace_uImg(KYT_AREA_AFE, KYT_FILE_THREAD, static_cast<uint16_t>(__LINE__));
+                KYT_TRACE_AT_UIMG(KYT_AREA_AFE, KYT_FILE_THREAD);
             } else {
-                FWK_TRACE();
+                KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
             }
             st = KYT_S_EFAIL;
         }
     }
-    MM_CriticalSection_Leave(cb.mLock);
     return st;
 }
 
@@ -282,7 +273,7 @@ extern "C" int KytThread_AFE_data_to_KYT_uimg(afe_hal_frame_data* data, void* pK
         afe_hal_get_ttwdatatype_uimg(&p->sKytAueInfo.AUEDataType);
     } else {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : Not supported in uImage");
-        KytDebugTrace_uImg(KYT_AREA_AFE, KYT_FILE_THREAD, (uint16_t)__LINE__);
+        KYT_TRACE_AT_UIMG(KYT_AREA_AFE, KYT_FILE_THREAD);
     }
     KytThread_ExecuteTTW_uimg(p);
     KytThread_ExecuteCallback_uimg(p);
@@ -291,18 +282,17 @@ extern "C" int KytThread_AFE_data_to_KYT_uimg(afe_hal_frame_data* data, void* pK
 
 extern "C" kytStatus KytThread_ExecuteStart(kyt* pKyt) {
     static const char* fn = "KytThread_ExecuteStart";
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s : E", fn);
+    TLOG(TOUCH_LOG_MED, "%s : E", fn);
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
     if (b == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: KYT Handle is NULL", fn);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: KYT Handle is NULL", fn);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         return KYT_S_EFAIL;
     }
-    MM_CriticalSection_Enter(b->mStateLock);
+    MM_ScopedLock lock(b->mStateLock);
     if (b->mState != STATE_STOPPED && b->mState != STATE_INIT) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s : KYT in %d state", fn, (int)b->mState);
-        FWK_TRACE();
-        MM_CriticalSection_Leave(b->mStateLock);
+        TLOG(TOUCH_LOG_ERR, "%s : KYT in %d state", fn, (int)b->mState);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         return KYT_S_EINVALSTATE;
     }
     if (pKyt->nGestureMode != 0 && b->mPreviousSubStateCopy != 0) {
@@ -311,82 +301,80 @@ extern "C" kytStatus KytThread_ExecuteStart(kyt* pKyt) {
     pKyt->nGestureMode = 0;
     b->mPreviousSubStateCopy = 0;
     if (KytAfe_Start(pKyt) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytThread_ExecuteStart() : Unable to resume AFE!!!");
-        FWK_TRACE();
-        MM_CriticalSection_Leave(b->mStateLock);
+        TLOG(TOUCH_LOG_ERR, "KytThread_ExecuteStart() : Unable to resume AFE!!!");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         return KYT_S_EFAIL;
     }
     b->mState = STATE_STARTED;
     if (KytAlgo_Reset(pKyt) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KytAlgo_Reset() : Unable to Reset algo !!!");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "KytAlgo_Reset() : Unable to Reset algo !!!");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
     }
     Kyt_SetLoadedPowerState(3);
     if (pKyt->bEnableIslandVote) {
         Kyt_SetIslandStatus(0);
     }
-    MM_CriticalSection_Leave(b->mStateLock);
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s : X", fn);
+    lock.unlock();
+    TLOG(TOUCH_LOG_MED, "%s : X", fn);
     return KYT_S_SUCCESS;
 }
 
 extern "C" kytStatus KytThread_ExecuteStop(kyt* pKyt) {
     static const char* fn = "KytThread_ExecuteStop";
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s : E", fn);
+    TLOG(TOUCH_LOG_MED, "%s : E", fn);
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
     if (b == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s : KYT Handle is NULL", fn);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s : KYT Handle is NULL", fn);
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         return KYT_S_EFAIL;
     }
-    MM_CriticalSection_Enter(b->mAfeBusyLock);
-    MM_CriticalSection_Enter(b->mStateLock);
     kytStatus st = KYT_S_SUCCESS;
-    do {
-        if (pKyt->mSubState == SUB_STATE_NOISE_MITIGATION) {
-            TOUCH_LOG(TOUCH_LOG_MED,
-                      "[FWK] : %s : X - Noise mitigation in progress, try again later", fn);
-            st = KYT_S_EAGAIN;
-            break;
-        }
-        if (b->mState != STATE_STARTED) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: KYT in %d state", fn, (int)b->mState);
-            FWK_TRACE();
-            st = KYT_S_EINVALSTATE;
-            break;
-        }
-        pKyt->nGestureMode = pKyt->sKytAueInfo.TTWmask != 0 ? 1 : 0;
-        KytThread_FlushFrames(pKyt);
-        if (KytAfe_Stop(pKyt) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: KytAfe_Stop failed", fn);
-            FWK_TRACE();
-            st = KYT_S_EFAIL;
-            break;
-        }
-        if (!KytAfe_CheckIdleTTWDebug(0x100)) {
-            Kyt_SetLoadedPowerState(pKyt->nGestureMode ? 2 : 0);
-        }
-        b->mState = STATE_STOPPED;
-        if (pKyt->bEnableIslandVote) {
-            Kyt_SetIslandStatus(1);
-        }
-        kytEvent& ev = b->sCurrentTouchEvent;
-        memset(&ev, 0, sizeof(ev));
-        ev.sTouchEvent.frameID = KYT_STOP_EVENT_FRAME_ID;
-        ev.sTouchEvent.sTouchOutput.numFrame = 1;
-        // Events the host will never fetch give their log buffers back.
-        kytEvent dropped;
-        while (PQ_Pop(b->mTouchEventQ, &dropped) == 1) {
-            KytLog_EventDiscarded(pKyt, &dropped);
-        }
-        if (PQ_Push(b->mTouchEventQ, &ev) == 1) {
-            MM_SignalQ_Set(b->mTouchEventSignalQ, TOUCH_EVENT_SIGNAL);
-        }
-    } while (false);
-    MM_CriticalSection_Leave(b->mStateLock);
-    MM_CriticalSection_Leave(b->mAfeBusyLock);
+    {
+        MM_ScopedLock busy(b->mAfeBusyLock);
+        MM_ScopedLock state(b->mStateLock);
+        do {
+            if (pKyt->mSubState == SUB_STATE_NOISE_MITIGATION) {
+                TLOG(TOUCH_LOG_MED, "%s : X - Noise mitigation in progress, try again later", fn);
+                st = KYT_S_EAGAIN;
+                break;
+            }
+            if (b->mState != STATE_STARTED) {
+                TLOG(TOUCH_LOG_ERR, "%s: KYT in %d state", fn, (int)b->mState);
+                KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
+                st = KYT_S_EINVALSTATE;
+                break;
+            }
+            pKyt->nGestureMode = pKyt->sKytAueInfo.TTWmask != 0 ? 1 : 0;
+            KytThread_FlushFrames(pKyt);
+            if (KytAfe_Stop(pKyt) != KYT_S_SUCCESS) {
+                TLOG(TOUCH_LOG_ERR, "%s: KytAfe_Stop failed", fn);
+                KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
+                st = KYT_S_EFAIL;
+                break;
+            }
+            if (!KytAfe_CheckIdleTTWDebug(0x100)) {
+                Kyt_SetLoadedPowerState(pKyt->nGestureMode ? 2 : 0);
+            }
+            b->mState = STATE_STOPPED;
+            if (pKyt->bEnableIslandVote) {
+                Kyt_SetIslandStatus(1);
+            }
+            kytEvent& ev = b->sCurrentTouchEvent;
+            memset(&ev, 0, sizeof(ev));
+            ev.sTouchEvent.frameID = KYT_STOP_EVENT_FRAME_ID;
+            ev.sTouchEvent.sTouchOutput.numFrame = 1;
+            // Events the host will never fetch give their log buffers back.
+            kytEvent dropped;
+            while (PQ_Pop(b->mTouchEventQ, &dropped) == 1) {
+                KytLog_EventDiscarded(pKyt, &dropped);
+            }
+            if (PQ_Push(b->mTouchEventQ, &ev) == 1) {
+                MM_SignalQ_Set(b->mTouchEventSignalQ, TOUCH_EVENT_SIGNAL);
+            }
+        } while (false);
+    }
     if (st == KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: X", fn);
+        TLOG(TOUCH_LOG_MED, "%s: X", fn);
     }
     return st;
 }
@@ -397,7 +385,7 @@ extern "C" int KytThread_Func(void* args) {
     if (p == nullptr || p->pBImgCtxt == nullptr) {
         TOUCH_LOG(TOUCH_LOG_ERR,
                   "[HAL] : KytThread_Func() : Unable to launch thread, kyt handle is NULL");
-        THR_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, KYT_FILE_THREAD);
         return 1;
     }
     KytCtxt_bImg* b = p->pBImgCtxt;
@@ -410,11 +398,12 @@ extern "C" int KytThread_Func(void* args) {
         const int sig = KytThread_WaitOnSignal(p);
         if (sig < 0) {
             TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : KytThread_Func() : Wait is failing ... bailing !!!");
-            THR_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, KYT_FILE_THREAD);
             // Nobody will answer requests from here on.
-            MM_CriticalSection_Enter(b->mStateLock);
-            b->bThreadRunning = false;
-            MM_CriticalSection_Leave(b->mStateLock);
+            {
+                MM_ScopedLock lock(b->mStateLock);
+                b->bThreadRunning = false;
+            }
             TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : KytThread_Func() : X");
             return 0;
         }
@@ -446,7 +435,7 @@ extern "C" int KytThread_Func(void* args) {
                 KytThread_ExecuteTestDataFrame(p);
                 continue;
             }
-            MM_CriticalSection_Enter(b->mFrameLock);
+            MM_ScopedLock frame(b->mFrameLock);
             if (frameBit == IDLE_TTW_TOUCH_SIGNAL) {
                 KytThread_ExecuteGetFrame_Idle_TTW(p);
             } else if (frameBit == BASIC_TOUCH_SIGNAL) {
@@ -454,7 +443,6 @@ extern "C" int KytThread_Func(void* args) {
             } else {
                 KytThread_ExecuteTTW(p);
             }
-            MM_CriticalSection_Leave(b->mFrameLock);
         }
     }
 }

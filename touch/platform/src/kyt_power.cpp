@@ -11,6 +11,8 @@
 #include "touch_log.h"
 #include "touch_platform.h"
 
+#define TOUCH_LOG_TAG "[FWK] : "
+
 sPowerConfigByState_t g_sPowerConfigByState[KYT_POWER_STATES];
 
 namespace {
@@ -26,12 +28,11 @@ constexpr uint8_t kAreaIsland = 0x83;
 void island_vote(bool enter) {
     sTouchDriverCtx* ts = touch_get_ctx();
     if (!ts || !ts->island_mutex) return;
-    MM_CriticalSection_Enter(ts->island_mutex);
+    MM_ScopedLock lock(ts->island_mutex);
     if (enter)
         touch_vote_uimage_enter();
     else
         touch_vote_uimage_exit();
-    MM_CriticalSection_Leave(ts->island_mutex);
 }
 
 void island_leave() {
@@ -63,13 +64,12 @@ int Kyt_SetPowerState(uint32_t nMcps, uint32_t nLatency, uint32_t nBw, uint32_t 
         island_vote(true);
 
     if (DAK_power_set(nullptr, &req) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : KYT power voting failed");
+        TLOG(TOUCH_LOG_ERR, "KYT power voting failed");
         return -1;
     }
-    TOUCH_LOG(
-        TOUCH_LOG_MED,
-        "[FWK] : Kyt_SetPowerState: Voted for mcps:%d, latency (usec):%d, bw (bytes per sec):%d",
-        static_cast<int>(nMcps), static_cast<int>(nLatency), static_cast<int>(nBw));
+    TLOG(TOUCH_LOG_MED,
+         "Kyt_SetPowerState: Voted for mcps:%d, latency (usec):%d, bw (bytes per sec):%d",
+         static_cast<int>(nMcps), static_cast<int>(nLatency), static_cast<int>(nBw));
     return 0;
 }
 
@@ -86,8 +86,7 @@ int Kyt_ConfigureLoadedPowerState(int state, uint32_t nMcps, uint32_t nLatency, 
 
 int Kyt_SetLoadedPowerState(int state) {
     if (static_cast<unsigned>(state) >= KYT_POWER_STATES) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetLoadedPowerState: Error in requested state: %d",
-                  state);
+        TLOG(TOUCH_LOG_ERR, "Kyt_SetLoadedPowerState: Error in requested state: %d", state);
         return -1;
     }
     const sPowerConfigByState_t& s = g_sPowerConfigByState[state];

@@ -11,6 +11,8 @@
 #include "spi_kdv_user.h"
 #include "touch_log.h"
 
+#define TOUCH_LOG_TAG "[DRV] : "
+
 namespace {
 
 std::atomic<int32_t> g_hTouchDriver{-1};
@@ -83,13 +85,11 @@ const TouchHwCfg* touch_platform_hw_cfg(void) {
 
 eTouchAfeErr touch_platform_version(uint32_t* major, uint32_t* minor) {
     if (!open_driver_handle()) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : %s() : Cannot obtain touch driver's KDV handle!",
-                  __func__);
+        TLOG(TOUCH_LOG_ERR, "%s() : Cannot obtain touch driver's KDV handle!", __func__);
         return RET_TS_PLATFORM_EOTHER;
     }
     if (rovo_kdv_qhi5(0, H(), TOUCH_M_PLATFORM_GET_VERSION, P(major), P(minor)) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : %s() : KDV invoke of PLATFORM_GET_VERSION method failed!",
-                  __func__);
+        TLOG(TOUCH_LOG_ERR, "%s() : KDV invoke of PLATFORM_GET_VERSION method failed!", __func__);
         return RET_TS_PLATFORM_EOTHER;
     }
     return RET_TS_PLATFORM_OK;
@@ -105,7 +105,7 @@ void* touch_alloc_rovo_mem(size_t size, rovo_mem_region* region) {
     void* vaddr = nullptr;
     rovo_mem_region r{};
     if (rovo_mem_region_create(kPhysPool, size, kPhysPoolAttr, &r, &vaddr) != 0 || !vaddr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : [TouchHW] failed to create rovo mem region");
+        TLOG(TOUCH_LOG_ERR, "[TouchHW] failed to create rovo mem region");
         return nullptr;
     }
     if (region) *region = r;
@@ -118,7 +118,7 @@ eTouchAfeErr touch_platform_open(uint32_t major, uint32_t minor, TouchHwCfg* cfg
         // The context holds pointers and the bus set-up: its real size.
         ts = static_cast<sTouchDriverCtx*>(MM_MALLOC_UIMG(sizeof(sTouchDriverCtx)));
         if (!ts) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : [TouchHW] Cannot allocate memory for ts");
+            TLOG(TOUCH_LOG_ERR, "[TouchHW] Cannot allocate memory for ts");
             return RET_TS_PLATFORM_ENOMEM;
         }
         memset(ts, 0, sizeof(*ts));
@@ -127,7 +127,7 @@ eTouchAfeErr touch_platform_open(uint32_t major, uint32_t minor, TouchHwCfg* cfg
     if (!g_pHwCfg) {
         g_pHwCfg = static_cast<TouchHwCfg*>(MM_MALLOC(sizeof(TouchHwCfg)));
         if (!g_pHwCfg) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : [TouchHW] Cannot allocate memory for hw_cfg");
+            TLOG(TOUCH_LOG_ERR, "[TouchHW] Cannot allocate memory for hw_cfg");
             return RET_TS_PLATFORM_ENOMEM;
         }
     }
@@ -138,38 +138,36 @@ eTouchAfeErr touch_platform_open(uint32_t major, uint32_t minor, TouchHwCfg* cfg
     touch_platform_init_uimg();
 
     if (!open_driver_handle()) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : %s() : Cannot obtain touch driver's KDV handle!",
-                  __func__);
+        TLOG(TOUCH_LOG_ERR, "%s() : Cannot obtain touch driver's KDV handle!", __func__);
         return RET_TS_PLATFORM_EOTHER;
     }
     if (rovo_kdv_qhi7(8, H(), TOUCH_M_PLATFORM_OPEN, A(major), A(minor), P(cfg), A(cfg_size)) !=
         0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : %s() : KDV invoke of PLATFORM_OPEN method failed!",
-                  __func__);
+        TLOG(TOUCH_LOG_ERR, "%s() : KDV invoke of PLATFORM_OPEN method failed!", __func__);
         return RET_TS_PLATFORM_EOTHER;
     }
 
     // A repeated open keeps what the earlier one made instead of leaking it.
     if (!ts->island_mutex && MM_CriticalSection_Create_uImg(&ts->island_mutex) != 0) {
         ts->island_mutex = nullptr;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : [TouchAFE] Cannot create island_mutex");
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] Cannot create island_mutex");
         return RET_TS_PLATFORM_ENOMEM;
     }
     if (!ts->mIrqSignalQ && MM_SignalQ_Create_uImg(&ts->mIrqSignalQ) != 0) {
         ts->mIrqSignalQ = nullptr;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : [TouchHW] Cannot create ts->mIrqSignalQ");
+        TLOG(TOUCH_LOG_ERR, "[TouchHW] Cannot create ts->mIrqSignalQ");
         return RET_TS_PLATFORM_ENOMEM;
     }
     if (!ts->spi_mutex && MM_CriticalSection_Create_uImg(&ts->spi_mutex) != 0) {
         ts->spi_mutex = nullptr;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : [TouchAFE] Cannot create spi_mutex");
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] Cannot create spi_mutex");
         return RET_TS_PLATFORM_ENOMEM;
     }
     if (!ts->pTxCmdMem) {
         ts->pTxCmdMem =
             static_cast<uint8_t*>(touch_alloc_rovo_mem(TOUCH_SPI_REGION_SIZE, &ts->mTxRegion));
         if (!ts->pTxCmdMem) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : [TouchAFE] pTxCmdMem rovo mem allocation Failed");
+            TLOG(TOUCH_LOG_ERR, "[TouchAFE] pTxCmdMem rovo mem allocation Failed");
             return RET_TS_PLATFORM_ENOMEM;
         }
     }
@@ -177,7 +175,7 @@ eTouchAfeErr touch_platform_open(uint32_t major, uint32_t minor, TouchHwCfg* cfg
         ts->pRxRspMem =
             static_cast<uint8_t*>(touch_alloc_rovo_mem(TOUCH_SPI_REGION_SIZE, &ts->mRxRegion));
         if (!ts->pRxRspMem) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : [TouchAFE] pRxRspMem rovo mem allocation Failed");
+            TLOG(TOUCH_LOG_ERR, "[TouchAFE] pRxRspMem rovo mem allocation Failed");
             return RET_TS_PLATFORM_ENOMEM;
         }
     }
@@ -205,14 +203,14 @@ eTouchAfeErr touch_platform_close(void) {
     if (h > 0) {
         const int32_t rc = rovo_kdv_close(h);
         if (rc != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : %s() : KDV invoke method failed! %d", __func__,
-                      static_cast<int>(rc));
+            TLOG(TOUCH_LOG_ERR, "%s() : KDV invoke method failed! %d", __func__,
+                 static_cast<int>(rc));
             return RET_TS_PLATFORM_EOTHER;
         }
         g_hTouchDriver.store(-1);
         return RET_TS_PLATFORM_OK;
     }
-    TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : %s() : KDV invoke method failed! %d", __func__, 0);
+    TLOG(TOUCH_LOG_ERR, "%s() : KDV invoke method failed! %d", __func__, 0);
     return RET_TS_PLATFORM_OK;
 }
 
@@ -347,8 +345,7 @@ eTouchAfeErr touch_file_open(const char* name, uint32_t create, uint32_t* file_s
     const int32_t rc =
         rovo_kdv_qhi7(8, H(), TOUCH_M_FILE_OPEN, P(name), A(create), P(file_size), P(file_des));
     if (rc == 0) return RET_TS_PLATFORM_OK;
-    TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : touch_file_open() : KDV invoke method failed! %d",
-              static_cast<int>(rc));
+    TLOG(TOUCH_LOG_ERR, "touch_file_open() : KDV invoke method failed! %d", static_cast<int>(rc));
     return rc == TOUCH_DRIVER_ENOENT ? RET_TS_PLATFORM_ENOENT : RET_TS_PLATFORM_EOTHER;
 }
 
@@ -377,7 +374,7 @@ eTouchAfeErr touch_file_close(int32_t file_des) {
 // ---- local operations ----
 
 eTouchAfeErr touch_vote_uimage_usecase(uint8_t mode) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : [TouchHW] Voting uImage use case %d", static_cast<int>(mode));
+    TLOG(TOUCH_LOG_MED, "[TouchHW] Voting uImage use case %d", static_cast<int>(mode));
     sTouchDriverCtx* ts = g_pTouchCtx.load();
     if (ts) ts->bIslandUseCase = mode;
     return RET_TS_PLATFORM_OK;
@@ -400,19 +397,19 @@ uint64_t touch_get_time_since_init_us(void) {
 eTouchAfeErr touch_convert_epoch_time(char* time_string, size_t string_size, size_t* written,
                                       int64_t epoch_time) {
     if (!time_string || !written) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : [TouchAFE] NULL pointer received");
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] NULL pointer received");
         return RET_TS_PLATFORM_EOTHER;
     }
     const time_t t = static_cast<time_t>(epoch_time);
     struct tm tmv;
     if (!gmtime_r(&t, &tmv)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : [TouchAFE] gmtime() failed");
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] gmtime() failed");
         return RET_TS_PLATFORM_EOTHER;
     }
     const size_t n = strftime(time_string, string_size, "%F %T (UTC)", &tmv);
     if (n == 0 && string_size > 0) time_string[0] = '\0';
     *written = n;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : [TouchAFE] Time = %s", string_size > 0 ? time_string : "");
+    TLOG(TOUCH_LOG_MED, "[TouchAFE] Time = %s", string_size > 0 ? time_string : "");
     return RET_TS_PLATFORM_OK;
 }
 

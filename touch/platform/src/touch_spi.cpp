@@ -6,17 +6,6 @@
 #include "touch_log.h"
 #include "touch_platform.h"
 
-namespace {
-
-void lock(MM_HANDLE h) {
-    MM_CriticalSection_Enter(h);
-}
-void unlock(MM_HANDLE h) {
-    MM_CriticalSection_Leave(h);
-}
-
-}  // namespace
-
 extern "C" {
 
 eTouchAfeErr touch_spi_open(TouchSpiCfg* spi_config) {
@@ -31,28 +20,26 @@ eTouchAfeErr touch_spi_open(TouchSpiCfg* spi_config) {
         return RET_TS_PLATFORM_EIO;
     }
     const spi_instance_t inst = static_cast<spi_instance_t>(spi_config->SpiDevice & 0xFF);
-    lock(ts->spi_mutex);
-    spi_status_t s = spi_setup_island_resource(inst, spi_config->u32MaxSlaveFrequencyHz);
-    if (s != SPI_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "Cannot set island clock for  SPI device ret = (%d)",
-                  static_cast<int>(s));
-        unlock(ts->spi_mutex);
-        return RET_TS_PLATFORM_EIO;
+    {
+        MM_ScopedLock lock(ts->spi_mutex);
+        spi_status_t s = spi_setup_island_resource(inst, spi_config->u32MaxSlaveFrequencyHz);
+        if (s != SPI_SUCCESS) {
+            TOUCH_LOG(TOUCH_LOG_ERR, "Cannot set island clock for  SPI device ret = (%d)",
+                      static_cast<int>(s));
+            return RET_TS_PLATFORM_EIO;
+        }
+        s = spi_open(inst, &ts->hSPI);
+        if (s != SPI_SUCCESS) {
+            TOUCH_LOG(TOUCH_LOG_ERR, "Cannot open SPI device (%d)", static_cast<int>(s));
+            return RET_TS_PLATFORM_EIO;
+        }
+        ts->bSpiOpened = 1;
+        if (spi_power_on(ts->hSPI) != SPI_SUCCESS) {
+            TOUCH_LOG(TOUCH_LOG_ERR, "Cannot power on SPI device");
+            return RET_TS_PLATFORM_EIO;
+        }
+        ts->bSpiPowered = 1;
     }
-    s = spi_open(inst, &ts->hSPI);
-    if (s != SPI_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "Cannot open SPI device (%d)", static_cast<int>(s));
-        unlock(ts->spi_mutex);
-        return RET_TS_PLATFORM_EIO;
-    }
-    ts->bSpiOpened = 1;
-    if (spi_power_on(ts->hSPI) != SPI_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "Cannot power on SPI device");
-        unlock(ts->spi_mutex);
-        return RET_TS_PLATFORM_EIO;
-    }
-    ts->bSpiPowered = 1;
-    unlock(ts->spi_mutex);
 
     if (spi_config->eShiftMode >= 2) spi_config->eShiftMode = 0;
     if (spi_config->eClockPolarity >= 2) spi_config->eClockPolarity = 0;
@@ -80,11 +67,10 @@ eTouchAfeErr touch_spi_close(TouchSpiCfg* spi_config) {
     }
     const spi_instance_t inst =
         static_cast<spi_instance_t>(spi_config ? (spi_config->SpiDevice & 0xFF) : 0);
-    lock(ts->spi_mutex);
+    MM_ScopedLock lock(ts->spi_mutex);
     if (ts->bSpiPowered == 1) {
         if (spi_power_off(ts->hSPI) != SPI_SUCCESS) {
             TOUCH_LOG(TOUCH_LOG_ERR, "Cannot Power off SPI Device");
-            unlock(ts->spi_mutex);
             return RET_TS_PLATFORM_ESTATE;
         }
         ts->bSpiPowered = 0;
@@ -92,17 +78,14 @@ eTouchAfeErr touch_spi_close(TouchSpiCfg* spi_config) {
     if (ts->bSpiOpened == 1) {
         if (spi_close(ts->hSPI) != SPI_SUCCESS) {
             TOUCH_LOG(TOUCH_LOG_ERR, "Cannot Close SPI Device");
-            unlock(ts->spi_mutex);
             return RET_TS_PLATFORM_ESTATE;
         }
         if (spi_reset_island_resource(inst) != SPI_SUCCESS) {
             TOUCH_LOG(TOUCH_LOG_ERR, "Cannot reset the island resource");
-            unlock(ts->spi_mutex);
             return RET_TS_PLATFORM_EIO;
         }
         ts->bSpiOpened = 0;
     }
-    unlock(ts->spi_mutex);
     return RET_TS_PLATFORM_OK;
 }
 
@@ -113,7 +96,7 @@ eTouchAfeErr touch_spi_suspend(void) {
         return RET_TS_PLATFORM_ESTATE;
     }
     eTouchAfeErr r = RET_TS_PLATFORM_OK;
-    lock(ts->spi_mutex);
+    MM_ScopedLock lock(ts->spi_mutex);
     if (ts->bSpiPowered == 1) {
         if (spi_power_off(ts->hSPI) != SPI_SUCCESS) {
             TOUCH_LOG(TOUCH_LOG_ERR, "Cannot Power off SPI Device");
@@ -122,7 +105,6 @@ eTouchAfeErr touch_spi_suspend(void) {
             ts->bSpiPowered = 0;
         }
     }
-    unlock(ts->spi_mutex);
     return r;
 }
 
@@ -141,7 +123,7 @@ eTouchAfeErr touch_spi_xfer(uint8_t* tx_buf, size_t tx_buf_len, uint8_t* rx_buf,
                   tx_buf_len, rx_buf_len, TOUCH_SPI_REGION_SIZE);
         return RET_TS_PLATFORM_EIO;
     }
-    lock(ts->spi_mutex);
+    MM_ScopedLock lock(ts->spi_mutex);
     memset(ts->pTxCmdMem, 0, TOUCH_SPI_REGION_SIZE);
     if (tx_buf && tx_buf_len) memcpy(ts->pTxCmdMem, tx_buf, tx_buf_len);
 
@@ -156,27 +138,25 @@ eTouchAfeErr touch_spi_xfer(uint8_t* tx_buf, size_t tx_buf_len, uint8_t* rx_buf,
     if (ts->bSpiPowered == 0) {
         if (spi_power_on(ts->hSPI) != SPI_SUCCESS) {
             TOUCH_LOG(TOUCH_LOG_ERR, "Cannot power on SPI device");
-            unlock(ts->spi_mutex);
             return RET_TS_PLATFORM_ESTATE;
         }
         ts->bSpiPowered = 1;
     }
 
-    lock(ts->island_mutex);
-    if (ts->bIslandUseCase == 0 && ts->bVotedIslandMode != 0) touch_vote_uimage_exit();
-    const spi_status_t s =
-        spi_full_duplex(ts->hSPI, &ts->spiDeviceInfo, &desc, 1, nullptr, nullptr, false);
-    unlock(ts->island_mutex);
+    spi_status_t s = SPI_SUCCESS;
+    {
+        MM_ScopedLock island(ts->island_mutex);
+        if (ts->bIslandUseCase == 0 && ts->bVotedIslandMode != 0) touch_vote_uimage_exit();
+        s = spi_full_duplex(ts->hSPI, &ts->spiDeviceInfo, &desc, 1, nullptr, nullptr, false);
+    }
     if (s != SPI_SUCCESS) {
         TOUCH_LOG(TOUCH_LOG_ERR, "spi_xfer() failed (%d)", static_cast<int>(s));
-        unlock(ts->spi_mutex);
         return RET_TS_PLATFORM_ESTATE;
     }
     if (rx_buf && rx_buf_len) {
         rovo_mem_cache_clean(ts->pRxRspMem, rx_buf_len, ROVO_CACHE_INVALIDATE, ROVO_CACHE_DATA);
         memcpy(rx_buf, ts->pRxRspMem, rx_buf_len);
     }
-    unlock(ts->spi_mutex);
     return RET_TS_PLATFORM_OK;
 }
 

@@ -38,8 +38,9 @@ size_t KytDebugTraceDump(uint32_t* pTraceBuf, size_t nTraceBufSize, uint32_t* pT
                          size_t nTraceBufIslandSize);
 
 // The one trace helper: records the calling line as the code.
-#define KYT_TRACE_AT(area, file) KytDebugTrace((area), (file), (uint16_t)__LINE__)
-#define KYT_TRACE_AT_UIMG(area, file) KytDebugTrace_uImg((area), (file), (uint16_t)__LINE__)
+#define KYT_TRACE_AT(area, file) KytDebugTrace((area), (file), static_cast<uint16_t>(__LINE__))
+#define KYT_TRACE_AT_UIMG(area, file) \
+    KytDebugTrace_uImg((area), (file), static_cast<uint16_t>(__LINE__))
 
 #ifdef __cplusplus
 }

@@ -11,6 +11,8 @@
 #include "mm_osal.h"
 #include "touch_log.h"
 
+#define TOUCH_LOG_TAG "[FWK] : "
+
 namespace {
 
 struct Ring {
@@ -63,21 +65,23 @@ void clear_ring(Ring& r) {
 bool init_set(Set& s, int (*create)(MM_HANDLE*)) {
     if (!s.trace_lock && (create(&s.trace_lock) != 0 || !s.trace_lock)) {
         s.trace_lock = nullptr;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Cannot create KYT Debug Trace Mutex", kInitName);
+        TLOG(TOUCH_LOG_ERR, "%s: Cannot create KYT Debug Trace Mutex", kInitName);
         return false;
     }
     if (!s.data_lock && (create(&s.data_lock) != 0 || !s.data_lock)) {
         s.data_lock = nullptr;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Cannot create KYT Debug Data Mutex", kInitName);
+        TLOG(TOUCH_LOG_ERR, "%s: Cannot create KYT Debug Data Mutex", kInitName);
         return false;
     }
-    MM_CriticalSection_Enter(s.trace_lock);
-    clear_ring(s.err);
-    clear_ring(s.info);
-    MM_CriticalSection_Leave(s.trace_lock);
-    MM_CriticalSection_Enter(s.data_lock);
-    clear_ring(s.data);
-    MM_CriticalSection_Leave(s.data_lock);
+    {
+        MM_ScopedLock lock(s.trace_lock);
+        clear_ring(s.err);
+        clear_ring(s.info);
+    }
+    {
+        MM_ScopedLock lock(s.data_lock);
+        clear_ring(s.data);
+    }
     s.ready.store(true, std::memory_order_release);
     return true;
 }
@@ -93,19 +97,17 @@ inline uint32_t record_word(uint8_t area, uint8_t file, uint16_t code) {
 
 void trace(Set& s, uint8_t area, uint8_t file, uint16_t code) {
     Ring& r = (area & KYT_AREA_INFO) ? s.info : s.err;
-    MM_CriticalSection_Enter(s.trace_lock);
+    MM_ScopedLock lock(s.trace_lock);
     r.words[r.index] = record_word(area, file, code);
     r.index = (r.index + 1) % r.size;
-    MM_CriticalSection_Leave(s.trace_lock);
 }
 
 void data(Set& s, uint8_t area, uint8_t file, uint16_t code, uint32_t value) {
     Ring& r = s.data;
-    MM_CriticalSection_Enter(s.data_lock);
+    MM_ScopedLock lock(s.data_lock);
     r.words[r.index] = record_word(area, file, code);
     r.words[r.index + 1] = value;
     r.index = (r.index + 2) % r.size;
-    MM_CriticalSection_Leave(s.data_lock);
 }
 
 // Initialises the big set on its first record; false when it stays off.
@@ -144,23 +146,22 @@ bool dump_set(Set& s, unsigned char* buf, size_t size, size_t* used, bool island
         const size_t left = size - offset;
         if (left < bytes) {
             if (island)
-                TOUCH_LOG(
-                    TOUCH_LOG_ERR,
-                    "[FWK] : Cannot collect uImage %s due to limited space: Used %d / Free %d",
-                    parts[i].name, static_cast<int>(*used), static_cast<int>(left));
+                TLOG(TOUCH_LOG_ERR,
+                     "Cannot collect uImage %s due to limited space: Used %d / Free %d",
+                     parts[i].name, static_cast<int>(*used), static_cast<int>(left));
             else
-                TOUCH_LOG(
-                    TOUCH_LOG_ERR,
-                    "[FWK] : Cannot collect bImage %s due to limited space: Used %d / Free %d",
-                    parts[i].name, static_cast<int>(offset), static_cast<int>(left));
+                TLOG(TOUCH_LOG_ERR,
+                     "Cannot collect bImage %s due to limited space: Used %d / Free %d",
+                     parts[i].name, static_cast<int>(offset), static_cast<int>(left));
             if (!island) *used = offset;
             return false;
         }
         put_le32(buf + 4 + 8 * i, 1);
-        MM_CriticalSection_Enter(parts[i].lock);
-        put_le32(buf + 8 + 8 * i, r.index);
-        for (uint32_t w = 0; w < r.size; ++w) put_le32(buf + offset + 4 * w, r.words[w]);
-        MM_CriticalSection_Leave(parts[i].lock);
+        {
+            MM_ScopedLock lock(parts[i].lock);
+            put_le32(buf + 8 + 8 * i, r.index);
+            for (uint32_t w = 0; w < r.size; ++w) put_le32(buf + offset + 4 * w, r.words[w]);
+        }
         offset += bytes;
         *used += bytes;
     }
@@ -207,18 +208,17 @@ size_t KytDebugTraceDump(uint32_t* pTraceBuf, size_t nTraceBufSize, uint32_t* pT
                          size_t nTraceBufIslandSize) {
     // A buffer that cannot hold its header is refused like a missing one.
     if (!pTraceBuf || nTraceBufSize < kHeaderBytes) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Invalid Input: pTraceBuf = 0x%08lX / nTraceBufSize = %d",
-                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pTraceBuf)),
-                  static_cast<int>(nTraceBufSize));
+        TLOG(TOUCH_LOG_ERR, "Invalid Input: pTraceBuf = 0x%08lX / nTraceBufSize = %d",
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pTraceBuf)),
+             static_cast<int>(nTraceBufSize));
         return 0;
     }
     unsigned char* big = reinterpret_cast<unsigned char*>(pTraceBuf);
     memset(big, 0, nTraceBufSize);
     if (!pTraceBufIsland || nTraceBufIslandSize < kHeaderBytes) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[FWK] : Invalid Input: pTraceBufIsland = 0x%08lX / nTraceBufIslandSize = %d",
-                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pTraceBufIsland)),
-                  static_cast<int>(nTraceBufIslandSize));
+        TLOG(TOUCH_LOG_ERR, "Invalid Input: pTraceBufIsland = 0x%08lX / nTraceBufIslandSize = %d",
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pTraceBufIsland)),
+             static_cast<int>(nTraceBufIslandSize));
         return 0;
     }
     unsigned char* isl = reinterpret_cast<unsigned char*>(pTraceBufIsland);

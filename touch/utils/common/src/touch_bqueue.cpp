@@ -3,9 +3,11 @@
 #include "touch_log.h"
 #include "touch_queues.h"
 
-#define BQ_LOG_NULL_HANDLE(fn) TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: bQueueHandle is NULL", (fn))
-#define BQ_LOG_NULL_DATA(fn) TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: pData is NULL", (fn))
-#define BQ_LOG_STATE(text, fn) TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : %s: " text, (fn))
+#define TOUCH_LOG_TAG "[FWK] : "
+
+#define BQ_LOG_NULL_HANDLE(fn) TLOG(TOUCH_LOG_ERR, "%s: bQueueHandle is NULL", (fn))
+#define BQ_LOG_NULL_DATA(fn) TLOG(TOUCH_LOG_ERR, "%s: pData is NULL", (fn))
+#define BQ_LOG_STATE(text, fn) TLOG(TOUCH_LOG_MED, "%s: " text, (fn))
 
 namespace {
 
@@ -22,8 +24,7 @@ void bq_free_list(ListHandle* list, bool withBuffers) {
 bool bq_alloc_mem(BqHandle* q) {
     ListNode* node = static_cast<ListNode*>(MM_MALLOC(sizeof(ListNode)));
     if (node == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Failed to allocate memory for Node!!!",
-                  "BQ_AllocMem");
+        TLOG(TOUCH_LOG_ERR, "%s: Failed to allocate memory for Node!!!", "BQ_AllocMem");
         return false;
     }
     node->pData = NULL;
@@ -31,8 +32,7 @@ bool bq_alloc_mem(BqHandle* q) {
         node->pData = MM_MALLOC(q->QueueDataSize);
         if (node->pData == NULL) {
             MM_FREE(node);
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Failed to allocate memory for Node Data!!!",
-                      "BQ_AllocMem");
+            TLOG(TOUCH_LOG_ERR, "%s: Failed to allocate memory for Node Data!!!", "BQ_AllocMem");
             return false;
         }
     }
@@ -40,28 +40,21 @@ bool bq_alloc_mem(BqHandle* q) {
     return true;
 }
 
-// Takes the queue lock; false when the queue was never set up.
-bool bq_lock(BqHandle* q) {
-    return MM_CriticalSection_Enter(q->QueueMutex) == 0;
-}
-void bq_unlock(BqHandle* q) {
-    MM_CriticalSection_Leave(q->QueueMutex);
-}
-
 // Size of one of the two lists, 0 for a missing or never set-up queue.
 uint32_t bq_count(BqHandle* q, ListHandle BqHandle::*list) {
-    if (q == NULL || !bq_lock(q)) return 0;
-    uint32_t n = List_GetSize(&(q->*list));
-    bq_unlock(q);
-    return n;
+    if (q == NULL) return 0;
+    // Not held when the queue was never set up.
+    MM_ScopedLock lock(q->QueueMutex);
+    if (!lock.held()) return 0;
+    return List_GetSize(&(q->*list));
 }
 
 // 1 when the list is empty; 0 for a missing or never set-up queue.
 int32_t bq_list_empty(BqHandle* q, ListHandle BqHandle::*list) {
-    if (q == NULL || !bq_lock(q)) return 0;
-    int32_t r = (q->*list).pListHead == NULL ? 1 : 0;
-    bq_unlock(q);
-    return r;
+    if (q == NULL) return 0;
+    MM_ScopedLock lock(q->QueueMutex);
+    if (!lock.held()) return 0;
+    return (q->*list).pListHead == NULL ? 1 : 0;
 }
 
 // The checks of the calls that take a data pointer.
@@ -89,21 +82,21 @@ int32_t BQ_Init(BqHandle* bQueueHandle, BQ_queue_semantics_type QueueType, uint3
         return 0;
     }
     if (CmdQueueSize == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: CmdQueueSize is 0", fn);
+        TLOG(TOUCH_LOG_ERR, "%s: CmdQueueSize is 0", fn);
         return 0;
     }
     if (QueueType != BQ_BUFFER_POOL_SEMANTICS && QueueType != BQ_PUSH_POP_SEMANTICS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: QueueType does not match", fn);
+        TLOG(TOUCH_LOG_ERR, "%s: QueueType does not match", fn);
         return 0;
     }
     if (QueueType == BQ_BUFFER_POOL_SEMANTICS && QueueDataSize == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: QueueDataSize is 0 for QUEUE_DeQUEUE_SEMANTICS", fn);
+        TLOG(TOUCH_LOG_ERR, "%s: QueueDataSize is 0 for QUEUE_DeQUEUE_SEMANTICS", fn);
         return 0;
     }
     bQueueHandle->QueueMutex = NULL;
     if (MM_CriticalSection_Create(&bQueueHandle->QueueMutex) != 0 ||
         bQueueHandle->QueueMutex == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: Mutex creation failed", fn);
+        TLOG(TOUCH_LOG_ERR, "%s: Mutex creation failed", fn);
         bQueueHandle->QueueMutex = NULL;
         return 0;
     }
@@ -122,7 +115,9 @@ int32_t BQ_Init(BqHandle* bQueueHandle, BQ_queue_semantics_type QueueType, uint3
 
 int32_t BQ_GetBufferFromPool(BqHandle* bQueueHandle, void** pData) {
     static const char* fn = "BQ_GetBufferFromPool";
-    if (!bq_args_ok(bQueueHandle, pData, fn) || !bq_lock(bQueueHandle)) return 0;
+    if (!bq_args_ok(bQueueHandle, pData, fn)) return 0;
+    MM_ScopedLock lock(bQueueHandle->QueueMutex);
+    if (!lock.held()) return 0;
     int32_t ret = 0;
     if (bQueueHandle->QueueType != BQ_BUFFER_POOL_SEMANTICS) {
         BQ_LOG_STATE("QueueType does not match", fn);
@@ -136,13 +131,14 @@ int32_t BQ_GetBufferFromPool(BqHandle* bQueueHandle, void** pData) {
         *pData = node->pData;
         ret = 1;
     }
-    bq_unlock(bQueueHandle);
     return ret;
 }
 
 int32_t BQ_ReturnBufferToPool(BqHandle* bQueueHandle, void* pData) {
     static const char* fn = "BQ_ReturnBufferToPool";
-    if (!bq_args_ok(bQueueHandle, pData, fn) || !bq_lock(bQueueHandle)) return 0;
+    if (!bq_args_ok(bQueueHandle, pData, fn)) return 0;
+    MM_ScopedLock lock(bQueueHandle->QueueMutex);
+    if (!lock.held()) return 0;
     int32_t ret = 0;
     if (bQueueHandle->QueueType != BQ_BUFFER_POOL_SEMANTICS) {
         BQ_LOG_STATE("QueueType does not match", fn);
@@ -158,7 +154,6 @@ int32_t BQ_ReturnBufferToPool(BqHandle* bQueueHandle, void* pData) {
             ret = 1;
         }
     }
-    bq_unlock(bQueueHandle);
     return ret;
 }
 
@@ -168,7 +163,8 @@ int32_t BQ_PushBuffer(BqHandle* bQueueHandle, void* pData) {
         BQ_LOG_NULL_HANDLE(fn);
         return 0;
     }
-    if (!bq_lock(bQueueHandle)) return 0;
+    MM_ScopedLock lock(bQueueHandle->QueueMutex);
+    if (!lock.held()) return 0;
     int32_t ret = 0;
     if (bQueueHandle->QueueType != BQ_PUSH_POP_SEMANTICS || pData == NULL) {
         BQ_LOG_STATE("QueueType does not match or buffer NULL", fn);
@@ -180,12 +176,13 @@ int32_t BQ_PushBuffer(BqHandle* bQueueHandle, void* pData) {
         List_InsertTail(&bQueueHandle->ActiveList, node);
         ret = 1;
     }
-    bq_unlock(bQueueHandle);
     return ret;
 }
 
 static int32_t bq_take_oldest(BqHandle* bQueueHandle, void** pData, bool remove, const char* fn) {
-    if (!bq_args_ok(bQueueHandle, pData, fn) || !bq_lock(bQueueHandle)) return 0;
+    if (!bq_args_ok(bQueueHandle, pData, fn)) return 0;
+    MM_ScopedLock lock(bQueueHandle->QueueMutex);
+    if (!lock.held()) return 0;
     int32_t ret = 0;
     ListNode* node = bQueueHandle->ActiveList.pListHead;
     if (bQueueHandle->QueueType != BQ_PUSH_POP_SEMANTICS) {
@@ -203,7 +200,6 @@ static int32_t bq_take_oldest(BqHandle* bQueueHandle, void** pData, bool remove,
         }
         ret = 1;
     }
-    bq_unlock(bQueueHandle);
     return ret;
 }
 
@@ -236,13 +232,13 @@ void BQ_Flush(BqHandle* bQueueHandle) {
         BQ_LOG_NULL_HANDLE("BQ_Flush");
         return;
     }
-    if (!bq_lock(bQueueHandle)) return;
+    MM_ScopedLock lock(bQueueHandle->QueueMutex);
+    if (!lock.held()) return;
     while (bQueueHandle->ActiveList.pListHead != NULL) {
         ListNode* node = List_RemoveHead(&bQueueHandle->ActiveList);
         if (bQueueHandle->QueueType == BQ_PUSH_POP_SEMANTICS) node->pData = NULL;
         List_InsertTail(&bQueueHandle->FreeList, node);
     }
-    bq_unlock(bQueueHandle);
 }
 
 void BQ_DeInit(BqHandle* bQueueHandle) {
@@ -250,11 +246,13 @@ void BQ_DeInit(BqHandle* bQueueHandle) {
         BQ_LOG_NULL_HANDLE("BQ_DeInit");
         return;
     }
-    bool locked = bQueueHandle->QueueMutex != NULL && bq_lock(bQueueHandle);
-    bool pool = bQueueHandle->QueueType == BQ_BUFFER_POOL_SEMANTICS;
-    bq_free_list(&bQueueHandle->FreeList, pool);
-    bq_free_list(&bQueueHandle->ActiveList, pool);
-    if (locked) bq_unlock(bQueueHandle);
+    {
+        // The lists go even when the queue has no lock.
+        MM_ScopedLock lock(bQueueHandle->QueueMutex);
+        bool pool = bQueueHandle->QueueType == BQ_BUFFER_POOL_SEMANTICS;
+        bq_free_list(&bQueueHandle->FreeList, pool);
+        bq_free_list(&bQueueHandle->ActiveList, pool);
+    }
     if (bQueueHandle->QueueMutex != NULL) {
         MM_CriticalSection_Release(bQueueHandle->QueueMutex);
         bQueueHandle->QueueMutex = NULL;

@@ -3,12 +3,14 @@
 
 #include "touch_log.h"
 
-#define LIST_ASSERT(cond, text, ret)                                         \
-    do {                                                                     \
-        if (!(cond)) {                                                       \
-            TOUCH_LOG(TOUCH_LOG_FATAL, "[FWK] : TOUCH_ASSERT : %s", (text)); \
-            return ret;                                                      \
-        }                                                                    \
+#define TOUCH_LOG_TAG "[FWK] : "
+
+#define LIST_ASSERT(cond, text, ret)                            \
+    do {                                                        \
+        if (!(cond)) {                                          \
+            TLOG(TOUCH_LOG_FATAL, "TOUCH_ASSERT : %s", (text)); \
+            return ret;                                         \
+        }                                                       \
     } while (0)
 
 extern "C" {

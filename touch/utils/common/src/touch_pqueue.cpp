@@ -5,6 +5,8 @@
 #include "touch_log.h"
 #include "touch_queues.h"
 
+#define TOUCH_LOG_TAG "[FWK] : "
+
 namespace {
 
 struct PqAlloc {
@@ -40,17 +42,17 @@ void pq_free(PqHandle* q, const PqAlloc& a) {
 
 int32_t pq_init(PqHandle* q, uint32_t dataSize, uint32_t count, const PqAlloc& a) {
     if (q == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: input data is NULL", a.init_name);
+        TLOG(TOUCH_LOG_ERR, "%s: input data is NULL", a.init_name);
         return -1;
     }
     // Checked before the lock is made, so a refused call leaks nothing.
     if (!(count > 0)) {
-        TOUCH_LOG(TOUCH_LOG_FATAL, "[FWK] : TOUCH_ASSERT : %s", "(CmdQueueSize > 0)");
+        TLOG(TOUCH_LOG_FATAL, "TOUCH_ASSERT : %s", "(CmdQueueSize > 0)");
         return -1;
     }
     q->QueueMutex = NULL;
     if (a.create_lock(&q->QueueMutex) != 0 || q->QueueMutex == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s() : Mutex creation failed", a.init_name);
+        TLOG(TOUCH_LOG_ERR, "%s() : Mutex creation failed", a.init_name);
         q->QueueMutex = NULL;
         return -1;
     }
@@ -77,7 +79,8 @@ int32_t pq_init(PqHandle* q, uint32_t dataSize, uint32_t count, const PqAlloc& a
 // Takes the oldest (head) or newest (tail) record.
 int32_t pq_pop(PqHandle* q, void* out, bool tail) {
     if (q == NULL) return -1;
-    if (MM_CriticalSection_Enter(q->QueueMutex) != 0) return -1;
+    MM_ScopedLock lock(q->QueueMutex);
+    if (!lock.held()) return -1;
     int32_t ret = 0;
     if (q->ActiveList.pListHead != NULL) {
         ListNode* node = tail ? List_RemoveTail(&q->ActiveList) : List_RemoveHead(&q->ActiveList);
@@ -87,17 +90,16 @@ int32_t pq_pop(PqHandle* q, void* out, bool tail) {
             ret = 1;
         }
     }
-    MM_CriticalSection_Leave(q->QueueMutex);
     return ret;
 }
 
 void pq_flush(PqHandle* q) {
     if (q == NULL) return;
     // Popping into nothing needs no scratch record, so a flush cannot fail.
-    if (MM_CriticalSection_Enter(q->QueueMutex) != 0) return;
+    MM_ScopedLock lock(q->QueueMutex);
+    if (!lock.held()) return;
     while (pq_pop(q, NULL, false) == 1) {
     }
-    MM_CriticalSection_Leave(q->QueueMutex);
 }
 
 }  // namespace
@@ -114,10 +116,11 @@ int32_t PQ_Init_uImg(PqHandle* pQueueHandle, uint32_t QueueDataSize, uint32_t Cm
 
 int32_t PQ_Push(PqHandle* pQueueHandle, const void* pData) {
     if (pQueueHandle == NULL || pData == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: input data is NULL", "PQ_Push");
+        TLOG(TOUCH_LOG_ERR, "%s: input data is NULL", "PQ_Push");
         return -1;
     }
-    if (MM_CriticalSection_Enter(pQueueHandle->QueueMutex) != 0) return -1;
+    MM_ScopedLock lock(pQueueHandle->QueueMutex);
+    if (!lock.held()) return -1;
     int32_t ret = 0;
     if (pQueueHandle->FreeList.pListHead != NULL) {
         ListNode* node = List_RemoveHead(&pQueueHandle->FreeList);
@@ -125,7 +128,6 @@ int32_t PQ_Push(PqHandle* pQueueHandle, const void* pData) {
         List_InsertTail(&pQueueHandle->ActiveList, node);
         ret = 1;
     }
-    MM_CriticalSection_Leave(pQueueHandle->QueueMutex);
     return ret;
 }
 
@@ -140,7 +142,7 @@ int32_t PQ_Pop_Tail(PqHandle* pQueueHandle, void* pData) {
 void* PQ_Top(PqHandle* pQueueHandle) {
     ListNode* node = pQueueHandle != NULL ? pQueueHandle->ActiveList.pListHead : NULL;
     if (node == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: pNode is NULL", "PQ_Top");
+        TLOG(TOUCH_LOG_ERR, "%s: pNode is NULL", "PQ_Top");
         return NULL;
     }
     return node->pData;
@@ -149,7 +151,7 @@ void* PQ_Top(PqHandle* pQueueHandle) {
 void* PQ_Bottom(PqHandle* pQueueHandle) {
     ListNode* node = pQueueHandle != NULL ? pQueueHandle->ActiveList.pListTail : NULL;
     if (node == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: pNode is NULL", "PQ_Bottom");
+        TLOG(TOUCH_LOG_ERR, "%s: pNode is NULL", "PQ_Bottom");
         return NULL;
     }
     return node->pData;
@@ -163,7 +165,8 @@ ListNode* PQ_Find(PqHandle* pQueueHandle, void* pCompVal, List_CompareFn pfnComp
 void PQ_Remove(PqHandle* pQueueHandle, void* pToken, int32_t bTokenIsNode,
                List_CompareFn pfnCompare) {
     if (pQueueHandle == NULL) return;
-    if (MM_CriticalSection_Enter(pQueueHandle->QueueMutex) != 0) return;
+    MM_ScopedLock lock(pQueueHandle->QueueMutex);
+    if (!lock.held()) return;
     ListNode* node = NULL;
     if (bTokenIsNode != 0) {
         node = static_cast<ListNode*>(pToken);
@@ -171,11 +174,10 @@ void PQ_Remove(PqHandle* pQueueHandle, void* pToken, int32_t bTokenIsNode,
         node = List_SearchNode(&pQueueHandle->ActiveList, pToken, pfnCompare);
     }
     if (node == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: input node not found in list!", "PQ_Remove");
+        TLOG(TOUCH_LOG_ERR, "%s: input node not found in list!", "PQ_Remove");
     } else if (List_RemoveNode(&pQueueHandle->ActiveList, node) == 1) {
         List_InsertTail(&pQueueHandle->FreeList, node);
     }
-    MM_CriticalSection_Leave(pQueueHandle->QueueMutex);
 }
 
 void PQ_Flush(PqHandle* pQueueHandle) {

@@ -90,11 +90,15 @@ int MM_ErrTriggerPDRestart(void);
 class MM_ScopedLock {
   public:
     explicit MM_ScopedLock(MM_HANDLE hLock) : mLock(hLock) {
-        if (mLock != NULL) MM_CriticalSection_Enter(mLock);
+        if (mLock != NULL && MM_CriticalSection_Enter(mLock) != 0) mLock = NULL;
     }
     ~MM_ScopedLock() { unlock(); }
     MM_ScopedLock(const MM_ScopedLock&) = delete;
     MM_ScopedLock& operator=(const MM_ScopedLock&) = delete;
+
+    // True while the lock is held: false for a NULL handle, a failed enter
+    // or after unlock().
+    bool held() const { return mLock != NULL; }
 
     // Leaves early, before the scope ends; the destructor then does nothing.
     void unlock() {

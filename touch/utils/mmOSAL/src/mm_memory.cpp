@@ -12,6 +12,8 @@
 #include "rovo.h"
 #include "touch_log.h"
 
+#define TOUCH_LOG_TAG "[FWK] : "
+
 namespace {
 
 constexpr char kGuard[8] = {'D', 'E', 'A', 'D', 'D', 'E', 'A', 'D'};
@@ -56,13 +58,13 @@ void* tracked_malloc(size_t size, const char* file, size_t line) {
     if (!lock) return rovo_heap_malloc(size);
 
     if (size > kMaxRequest) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Cannot allocate memory!");
+        TLOG(TOUCH_LOG_ERR, "Cannot allocate memory!");
         return nullptr;
     }
     const size_t s = (size + 7u) & ~size_t{7};
     unsigned char* block = static_cast<unsigned char*>(rovo_heap_malloc(s + 2 * kGuardSize));
     if (!block) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Cannot allocate memory!");
+        TLOG(TOUCH_LOG_ERR, "Cannot allocate memory!");
         return nullptr;
     }
     // The block is complete before it enters the table, so a concurrent guard
@@ -71,7 +73,7 @@ void* tracked_malloc(size_t size, const char* file, size_t line) {
     memset(block + kGuardSize, 0, s);
     memcpy(block + kGuardSize + s, kGuard, kGuardSize);
 
-    MM_CriticalSection_Enter(lock);
+    MM_ScopedLock guard(lock);
     bool stored = false;
     for (MM_HeapType& slot : g_heap.sHeapType) {
         if (slot.pHeapPtr) continue;
@@ -85,13 +87,12 @@ void* tracked_malloc(size_t size, const char* file, size_t line) {
         break;
     }
     if (!stored)
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : MM_Memory Unable to store malloc info: [%s:%d] %d bytes",
-                  text(file), static_cast<int>(line), static_cast<int>(s));
+        TLOG(TOUCH_LOG_ERR, "MM_Memory Unable to store malloc info: [%s:%d] %d bytes", text(file),
+             static_cast<int>(line), static_cast<int>(s));
     g_heap.nCurrBytes += static_cast<uint32_t>(s);
     g_heap.nTotalBytes += static_cast<uint32_t>(s);
     if (g_heap.nCurrBytes > g_heap.nMaxBytes) g_heap.nMaxBytes = g_heap.nCurrBytes;
     counter_of(file) += static_cast<uint32_t>(s);
-    MM_CriticalSection_Leave(lock);
     return block + kGuardSize;
 }
 
@@ -101,7 +102,7 @@ void tracked_free(void* p, const char* file, size_t line) {
         rovo_heap_free(p);
         return;
     }
-    MM_CriticalSection_Enter(lock);
+    MM_ScopedLock guard(lock);
     MM_HeapType* found = nullptr;
     if (p) {
         for (MM_HeapType& slot : g_heap.sHeapType) {
@@ -112,9 +113,8 @@ void tracked_free(void* p, const char* file, size_t line) {
         }
     }
     if (!found) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : MM_Memory Unable to find malloc on free: [%s:%d] ptr=%d",
-                  text(file), static_cast<int>(line),
-                  static_cast<int>(reinterpret_cast<intptr_t>(p)));
+        TLOG(TOUCH_LOG_ERR, "MM_Memory Unable to find malloc on free: [%s:%d] ptr=%d", text(file),
+             static_cast<int>(line), static_cast<int>(reinterpret_cast<intptr_t>(p)));
     } else {
         rovo_heap_free(found->pGuardPtr);
         // The leak dump resets the current count while blocks stay live.
@@ -123,7 +123,6 @@ void tracked_free(void* p, const char* file, size_t line) {
         memset(found, 0, sizeof(*found));
         g_heap.nNumHeaps--;
     }
-    MM_CriticalSection_Leave(lock);
 }
 
 }  // namespace
@@ -136,7 +135,7 @@ int MM_Memory_InitializeCheckPoint(void) {
     memset(&g_heap, 0, sizeof(g_heap));
     MM_HANDLE lock = nullptr;
     if (MM_CriticalSection_Create(&lock) != 0 || !lock) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Cannot create mutex");
+        TLOG(TOUCH_LOG_ERR, "Cannot create mutex");
         return 1;
     }
     g_heap.mMutex = lock;
@@ -147,24 +146,23 @@ int MM_Memory_InitializeCheckPoint(void) {
 int MM_Memory_ReleaseCheckPoint(void) {
     MM_HANDLE lock = g_lock.load(std::memory_order_acquire);
     if (!lock) return 0;
-    MM_CriticalSection_Enter(lock);
+    MM_ScopedLock guard(lock);
     if (g_heap.nNumHeaps != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : *****************************************");
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : MM_DumpAllocated: MM_Memory total=%d, max=%d",
-                  static_cast<int>(g_heap.nTotalBytes), static_cast<int>(g_heap.nMaxBytes));
+        TLOG(TOUCH_LOG_ERR, "*****************************************");
+        TLOG(TOUCH_LOG_ERR, "MM_DumpAllocated: MM_Memory total=%d, max=%d",
+             static_cast<int>(g_heap.nTotalBytes), static_cast<int>(g_heap.nMaxBytes));
         for (const MM_HeapType& slot : g_heap.sHeapType) {
             if (!slot.pHeapPtr) continue;
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Leak detected - [%s:%d] ptr=%x size=%d",
-                      text(slot.file), static_cast<int>(slot.line),
-                      static_cast<unsigned int>(reinterpret_cast<uintptr_t>(slot.pHeapPtr)),
-                      static_cast<int>(slot.bytes));
+            TLOG(TOUCH_LOG_ERR, "Leak detected - [%s:%d] ptr=%x size=%d", text(slot.file),
+                 static_cast<int>(slot.line),
+                 static_cast<unsigned int>(reinterpret_cast<uintptr_t>(slot.pHeapPtr)),
+                 static_cast<int>(slot.bytes));
         }
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : *****************************************");
+        TLOG(TOUCH_LOG_ERR, "*****************************************");
         g_heap.nCurrBytes = 0;
         g_heap.nMaxBytes = 0;
         g_heap.nTotalBytes = 0;
     }
-    MM_CriticalSection_Leave(lock);
     return 0;
 }
 
@@ -187,26 +185,27 @@ void MM_free_uimg(void* pMemory, const char* file, size_t line) {
 int MM_Heap_CheckCorruption(void) {
     MM_HANDLE lock = g_lock.load(std::memory_order_acquire);
     if (!lock) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Heap Corruption Detected: %d", -1);
+        TLOG(TOUCH_LOG_ERR, "Heap Corruption Detected: %d", -1);
         return -1;
     }
     int count = 0;
-    MM_CriticalSection_Enter(lock);
-    memset(g_heap.sErrHeap, 0, sizeof(g_heap.sErrHeap));
-    for (int i = 0; i < MM_MAX_HEAPS; ++i) {
-        const MM_HeapType& slot = g_heap.sHeapType[i];
-        if (!slot.pHeapPtr) continue;
-        const unsigned char* g = static_cast<const unsigned char*>(slot.pGuardPtr);
-        if (memcmp(g, kGuard, kGuardSize) != 0 ||
-            memcmp(g + kGuardSize + slot.bytes, kGuard, kGuardSize) != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Heap Corruption Detected for Heap[%d] - %s:%d", i,
-                      text(slot.file), static_cast<int>(slot.line));
-            g_heap.sErrHeap[i] = 1;
-            ++count;
+    {
+        MM_ScopedLock guard(lock);
+        memset(g_heap.sErrHeap, 0, sizeof(g_heap.sErrHeap));
+        for (int i = 0; i < MM_MAX_HEAPS; ++i) {
+            const MM_HeapType& slot = g_heap.sHeapType[i];
+            if (!slot.pHeapPtr) continue;
+            const unsigned char* g = static_cast<const unsigned char*>(slot.pGuardPtr);
+            if (memcmp(g, kGuard, kGuardSize) != 0 ||
+                memcmp(g + kGuardSize + slot.bytes, kGuard, kGuardSize) != 0) {
+                TLOG(TOUCH_LOG_ERR, "Heap Corruption Detected for Heap[%d] - %s:%d", i,
+                     text(slot.file), static_cast<int>(slot.line));
+                g_heap.sErrHeap[i] = 1;
+                ++count;
+            }
         }
     }
-    MM_CriticalSection_Leave(lock);
-    if (count != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Heap Corruption Detected: %d", count);
+    if (count != 0) TLOG(TOUCH_LOG_ERR, "Heap Corruption Detected: %d", count);
     return count;
 }
 
@@ -219,7 +218,7 @@ void MM_Memory_GetStats(MM_Heap_Stats* pStats) {
     memset(pStats, 0, sizeof(*pStats));
     MM_HANDLE lock = g_lock.load(std::memory_order_acquire);
     if (!lock) return;
-    MM_CriticalSection_Enter(lock);
+    MM_ScopedLock guard(lock);
     pStats->nNumHeaps = g_heap.nNumHeaps;
     pStats->nCurrBytes = g_heap.nCurrBytes;
     pStats->nMaxBytes = g_heap.nMaxBytes;
@@ -228,7 +227,6 @@ void MM_Memory_GetStats(MM_Heap_Stats* pStats) {
     pStats->nHalBytes = g_heap.nHalBytes;
     pStats->nAueBytes = g_heap.nAueBytes;
     pStats->nFwkBytes = g_heap.nFwkBytes;
-    MM_CriticalSection_Leave(lock);
 }
 
 }  // extern "C"

@@ -10,6 +10,8 @@
 #include "mm_memory.h"
 #include "touch_log.h"
 
+#define TOUCH_LOG_TAG "[FWK] : "
+
 namespace {
 
 constexpr char kGuard[8] = {'D', 'E', 'A', 'D', 'D', 'E', 'A', 'D'};
@@ -102,9 +104,10 @@ int signalq_create(MM_HANDLE* ph, const Heap& heap) {
 int signalq_release(MM_HANDLE h, const Heap& heap) {
     if (!h) return 1;
     MM_SignalQ* q = static_cast<MM_SignalQ*>(h);
-    MM_CriticalSection_Enter(q->mMutex);
-    q->nWaitMask = 0;
-    MM_CriticalSection_Leave(q->mMutex);
+    {
+        MM_ScopedLock lock(q->mMutex);
+        q->nWaitMask = 0;
+    }
     rovo_signal_destroy(&q->mSignalHdl);
     heap.lock_release(q->mMutex);
     heap.free(q, __FILE__, __LINE__);
@@ -121,8 +124,8 @@ int thread_create(int nPriority, MM_ThreadStartFn pfnStart, void* pArg, unsigned
     if (!pfnStart || !phThread) return 1;
     std::lock_guard<std::mutex> g(g_threads_mu);
     if (g_threads.nNumThreads >= MM_MAX_THREADS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : MM_Thread_CreateEx: Cannot create more threads (%d / %d)",
-                  static_cast<int>(g_threads.nNumThreads), MM_MAX_THREADS);
+        TLOG(TOUCH_LOG_ERR, "MM_Thread_CreateEx: Cannot create more threads (%d / %d)",
+             static_cast<int>(g_threads.nNumThreads), MM_MAX_THREADS);
         return 1;
     }
     if (g_threads.nNumThreads == 0)
@@ -254,10 +257,13 @@ int MM_SignalQ_Wait(MM_HANDLE hSignalQ, uint32_t* nSignal) {
     if (!hSignalQ || !nSignal) return 1;
     MM_SignalQ* q = static_cast<MM_SignalQ*>(hSignalQ);
 
-    MM_CriticalSection_Enter(q->mMutex);
-    const uint32_t mask = q->nWaitMask;
-    const uint32_t start = q->nLastSigIdx % 32u;
-    MM_CriticalSection_Leave(q->mMutex);
+    uint32_t mask = 0;
+    uint32_t start = 0;
+    {
+        MM_ScopedLock lock(q->mMutex);
+        mask = q->nWaitMask;
+        start = q->nLastSigIdx % 32u;
+    }
 
     uint32_t pending = 0;
     if (rovo_signal_wait_cancellable(&q->mSignalHdl, mask, &pending) != 0) {
@@ -270,9 +276,10 @@ int MM_SignalQ_Wait(MM_HANDLE hSignalQ, uint32_t* nSignal) {
         const uint32_t pos = (start + i) % 32u;
         const uint32_t bit = 1u << pos;
         if (!(pending & bit)) continue;
-        MM_CriticalSection_Enter(q->mMutex);
-        q->nLastSigIdx = 0;  // lowest pending bit first on every wait
-        MM_CriticalSection_Leave(q->mMutex);
+        {
+            MM_ScopedLock lock(q->mMutex);
+            q->nLastSigIdx = 0;  // lowest pending bit first on every wait
+        }
         *nSignal = bit;
         rovo_signal_clear(&q->mSignalHdl, bit);
         return 0;
@@ -284,9 +291,8 @@ int MM_SignalQ_Wait(MM_HANDLE hSignalQ, uint32_t* nSignal) {
 int MM_SignalQ_WaitMaskUpdate(MM_HANDLE hSignalQ, uint32_t nMask) {
     if (!hSignalQ) return 1;
     MM_SignalQ* q = static_cast<MM_SignalQ*>(hSignalQ);
-    MM_CriticalSection_Enter(q->mMutex);
+    MM_ScopedLock lock(q->mMutex);
     q->nWaitMask = nMask;
-    MM_CriticalSection_Leave(q->mMutex);
     return 0;
 }
 
@@ -396,13 +402,13 @@ int MM_Thread_CheckCorruption(void) {
         const unsigned char* block = static_cast<const unsigned char*>(t->pStackStart);
         if (memcmp(block, kGuard, kGuardSize) != 0 ||
             memcmp(block + kGuardSize + t->nStackSize, kGuard, kGuardSize) != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Stack Corruption Detected at Thread[%d]: %s / %d",
-                      static_cast<int>(i), t->sName, static_cast<int>(t->nStackSize));
+            TLOG(TOUCH_LOG_ERR, "Stack Corruption Detected at Thread[%d]: %s / %d",
+                 static_cast<int>(i), t->sName, static_cast<int>(t->nStackSize));
             g_threads.sErrThread[i] = 1;
             ++count;
         }
     }
-    if (count != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Stack Corruption Detected: %d", count);
+    if (count != 0) TLOG(TOUCH_LOG_ERR, "Stack Corruption Detected: %d", count);
     return count;
 }
 

@@ -7,25 +7,28 @@
 #include "kyt_internal.h"
 #include "kyt_thread.h"
 
+#define TOUCH_LOG_TAG "[HAL] : "
+
 namespace {
 
-#define HAL_TRACE() KytDebugTrace(KYT_AREA_AFE, 3, (uint16_t)__LINE__)
+// Source-file number of the adapter in the trace records.
+constexpr uint8_t kTraceFile = 3;
 
 // failText is the failure line after "[HAL] : <fn>: ".
 kytStatus halResult(afe_hal_err e, const char* fn, const char* failText) {
     if (e != AFE_HAL_OK) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: %s", fn, failText);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: %s", fn, failText);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: X", fn);
+    TLOG(TOUCH_LOG_MED, "%s: X", fn);
     return KYT_S_SUCCESS;
 }
 
 bool hasContext(kyt* p, const char* fn) {
     if (p == nullptr || p->pBImgCtxt == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: KYT Handle is NULL", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: KYT Handle is NULL", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return false;
     }
     return true;
@@ -53,13 +56,13 @@ void releaseQueuedFrames(kyt* p) {
 bool poolArgs(void* pKytHdl, const void* ptr, const char* fn) {
     kyt* p = static_cast<kyt*>(pKytHdl);
     if (p == nullptr || p->pBImgCtxt == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: KYT Handle is NULL", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: KYT Handle is NULL", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return false;
     }
     if (ptr == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Buffer Pointer is NULL", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: Buffer Pointer is NULL", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return false;
     }
     return p->pBImgCtxt->bAfeQueuesCreated;
@@ -68,8 +71,8 @@ bool poolArgs(void* pKytHdl, const void* ptr, const char* fn) {
 int takeFrom(BqHandle* q, void** out, const char* fn) {
     void* buf = nullptr;
     if (BQ_GetBufferFromPool(q, &buf) != 1 || buf == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed to dequeue the buffer", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: failed to dequeue the buffer", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return 0;
     }
     *out = buf;
@@ -78,8 +81,8 @@ int takeFrom(BqHandle* q, void** out, const char* fn) {
 
 int giveBack(BqHandle* q, void* buf, const char* fn) {
     if (BQ_ReturnBufferToPool(q, buf) != 1) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed to queue the buffer", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: failed to queue the buffer", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return 0;
     }
     return 1;
@@ -89,66 +92,66 @@ int giveBack(BqHandle* q, void* buf, const char* fn) {
 
 extern "C" kytStatus KytAfe_Open(kyt* pKyt) {
     (void)pKyt;
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", "KytAfe_Open");
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: X", "KytAfe_Open");
+    TLOG(TOUCH_LOG_MED, "%s: E", "KytAfe_Open");
+    TLOG(TOUCH_LOG_MED, "%s: X", "KytAfe_Open");
     return KYT_S_SUCCESS;
 }
 
 extern "C" kytStatus KytAfe_Close(kyt* pKyt) {
     (void)pKyt;
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", "KytAfe_Close");
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: X", "KytAfe_Close");
+    TLOG(TOUCH_LOG_MED, "%s: E", "KytAfe_Close");
+    TLOG(TOUCH_LOG_MED, "%s: X", "KytAfe_Close");
     return KYT_S_SUCCESS;
 }
 
 extern "C" kytStatus KytAfe_Init(kyt* pKyt) {
     static const char* fn = "KytAfe_Init";
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    TLOG(TOUCH_LOG_MED, "%s: E", fn);
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : afe_hal_open() called");
+    TLOG(TOUCH_LOG_MED, "afe_hal_open() called");
     if (afe_hal_open() != AFE_HAL_OK) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_open() failed", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: afe_hal_open() failed", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : afe_hal_get_hw_cap() called");
+    TLOG(TOUCH_LOG_MED, "afe_hal_get_hw_cap() called");
     if (afe_hal_get_hw_cap(&b->sAfeHalHwCap) != AFE_HAL_OK) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_get_hw_cap() failed", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: afe_hal_get_hw_cap() failed", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : rx = %d  /  tx = %d", (int)b->sAfeHalHwCap.rx_lines,
-              (int)b->sAfeHalHwCap.tx_lines);
+    TLOG(TOUCH_LOG_MED, "rx = %d  /  tx = %d", (int)b->sAfeHalHwCap.rx_lines,
+         (int)b->sAfeHalHwCap.tx_lines);
     if (afe_hal_get_buffer_size(&b->sAfeHalBufferSize) != AFE_HAL_OK ||
         b->sAfeHalBufferSize.mmap_size == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_get_buffer_size() failed", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: afe_hal_get_buffer_size() failed", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : MMapBufferSize = %d", (int)b->sAfeHalBufferSize.mmap_size);
+    TLOG(TOUCH_LOG_MED, "MMapBufferSize = %d", (int)b->sAfeHalBufferSize.mmap_size);
     if (BQ_Init(&b->mMMapBufferQ, BQ_BUFFER_POOL_SEMANTICS, b->sAfeHalBufferSize.mmap_size,
                 KYT_MMAP_POOL_SIZE) != 1) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed to allocated memory for MMap Buffer", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: failed to allocated memory for MMap Buffer", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
     if (BQ_Init(&b->mHalFrameDataBufferQ, BQ_BUFFER_POOL_SEMANTICS, sizeof(afe_hal_frame_data),
                 KYT_FRAME_POOL_SIZE) != 1) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed to allocated memory for Hal Frame Data", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: failed to allocated memory for Hal Frame Data", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         BQ_DeInit(&b->mMMapBufferQ);
         return KYT_S_EFAIL;
     }
     if (BQ_Init(&b->mHALKYTThreadBufferQ, BQ_PUSH_POP_SEMANTICS, sizeof(void*),
                 KYT_HANDOVER_Q_SIZE) != 1) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed to allocated memory for Hal KYT Thread", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: failed to allocated memory for Hal KYT Thread", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         BQ_DeInit(&b->mHalFrameDataBufferQ);
         BQ_DeInit(&b->mMMapBufferQ);
         return KYT_S_EFAIL;
     }
     b->bAfeQueuesCreated = true;
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: X", fn);
+    TLOG(TOUCH_LOG_MED, "%s: X", fn);
     return KYT_S_SUCCESS;
 }
 
@@ -159,20 +162,21 @@ extern "C" kytStatus KytAfe_DeInit(kyt* pKyt) {
     // every buffer it holds, so the pools are torn down with nothing lent.
     // A frame hand-over on the SPI thread takes mStateLock, so the caller
     // holds it only while that thread runs no passes (before the first start).
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : afe_hal_close() called");
+    TLOG(TOUCH_LOG_MED, "afe_hal_close() called");
     const bool closed = afe_hal_close() == AFE_HAL_OK;
-    MM_CriticalSection_Enter(b->mStateLock);
-    if (b->bAfeQueuesCreated) {
-        releaseQueuedFrames(pKyt);
-        b->bAfeQueuesCreated = false;
-        BQ_DeInit(&b->mMMapBufferQ);
-        BQ_DeInit(&b->mHalFrameDataBufferQ);
-        BQ_DeInit(&b->mHALKYTThreadBufferQ);
+    {
+        MM_ScopedLock lock(b->mStateLock);
+        if (b->bAfeQueuesCreated) {
+            releaseQueuedFrames(pKyt);
+            b->bAfeQueuesCreated = false;
+            BQ_DeInit(&b->mMMapBufferQ);
+            BQ_DeInit(&b->mHalFrameDataBufferQ);
+            BQ_DeInit(&b->mHALKYTThreadBufferQ);
+        }
     }
-    MM_CriticalSection_Leave(b->mStateLock);
     if (!closed) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_close() failed", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: afe_hal_close() failed", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
     return KYT_S_SUCCESS;
@@ -183,8 +187,8 @@ extern "C" kytStatus KytAfe_Start(kyt* pKyt) {
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
     releaseQueuedFrames(pKyt);
     if (afe_hal_init() != AFE_HAL_OK) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_init() failed", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: afe_hal_init() failed", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
     if (b->mState == STATE_INIT) {
@@ -197,15 +201,15 @@ extern "C" kytStatus KytAfe_Stop(kyt* pKyt) {
     static const char* fn = "KytAfe_Stop";
     afe_hal_en_multi_stroke_gests(pKyt->sKytAueInfo.anyMultiStrokeGests);
     if (afe_hal_suspend() != AFE_HAL_OK) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_suspend() failed", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: afe_hal_suspend() failed", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: Clearing buffers", fn);
+    TLOG(TOUCH_LOG_MED, "%s: Clearing buffers", fn);
     releaseQueuedFrames(pKyt);
     if (afe_hal_exit() != AFE_HAL_OK) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_exit() failed", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: afe_hal_exit() failed", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
     return KYT_S_SUCCESS;
@@ -216,8 +220,8 @@ extern "C" kytStatus KytAfe_SetConfig(unsigned id, void* pConfig, size_t size) {
         return KYT_S_EFAIL;
     }
     if (afe_hal_set_config(id, pConfig, size) != AFE_HAL_OK) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed!", "KytAfe_SetConfig");
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: failed!", "KytAfe_SetConfig");
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
     return KYT_S_SUCCESS;
@@ -230,17 +234,16 @@ extern "C" kytStatus KytAfe_GetFrame(kyt* pKyt) {
         case AFE_HAL_OK:
             return KYT_S_SUCCESS;
         case AFE_HAL_ETIMEOUT:
-            TOUCH_LOG(TOUCH_LOG_MED,
-                      "[HAL] : KytAfe_GetFrame() : afe_hal_get_frame() No response from AFE!");
+            TLOG(TOUCH_LOG_MED, "KytAfe_GetFrame() : afe_hal_get_frame() No response from AFE!");
             return KYT_S_ENORESPONSE;
         case AFE_HAL_EOTHER:
-            TOUCH_LOG(TOUCH_LOG_MED,
-                      "[HAL] : KytAfe_GetFrame() : afe_hal_get_frame() terminated due to SUSPEND!");
+            TLOG(TOUCH_LOG_MED,
+                 "KytAfe_GetFrame() : afe_hal_get_frame() terminated due to SUSPEND!");
             return KYT_S_EUNSUPPORTED;
         default:
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[HAL] : KytAfe_GetFrame() : afe_hal_get_frame() returned error:%d!", (int)e);
-            HAL_TRACE();
+            TLOG(TOUCH_LOG_ERR, "KytAfe_GetFrame() : afe_hal_get_frame() returned error:%d!",
+                 (int)e);
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             return KYT_S_EFAIL;
     }
 }
@@ -248,14 +251,14 @@ extern "C" kytStatus KytAfe_GetFrame(kyt* pKyt) {
 extern "C" kytStatus KytAfe_GetParam(kyt* pKyt, afe_hal_param_id id, int* pValue) {
     (void)pKyt;
     static const char* fn = "KytAfe_GetParam";
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    TLOG(TOUCH_LOG_MED, "%s: E", fn);
     return halResult(afe_hal_get_param(id, pValue), fn, "get parameter failed ");
 }
 
 extern "C" kytStatus KytAfe_SetParam(kyt* pKyt, afe_hal_param_id id, int value) {
     (void)pKyt;
     static const char* fn = "KytAfe_SetParam";
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    TLOG(TOUCH_LOG_MED, "%s: E", fn);
     return halResult(afe_hal_set_param(id, (uint32_t)value), fn, "set parameter failed ");
 }
 
@@ -263,81 +266,81 @@ extern "C" kytStatus KytAfe_SetParamBscan(kyt* pKyt, uint16_t num_op_pt,
                                           AfeHalOpPtIndexType* op_pt_list) {
     (void)pKyt;
     static const char* fn = "KytAfe_SetParamBscan";
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    TLOG(TOUCH_LOG_MED, "%s: E", fn);
     return halResult(afe_hal_set_param_bscan(num_op_pt, op_pt_list), fn, "set bscan failed ");
 }
 
 extern "C" kytStatus KytAfe_UpdateParams(kyt* pKyt) {
     (void)pKyt;
     static const char* fn = "KytAfe_UpdateParams";
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    TLOG(TOUCH_LOG_MED, "%s: E", fn);
     return halResult(afe_hal_update_params(), fn, "update parameters failed ");
 }
 
 extern "C" kytStatus KytAfe_GetInfo(kyt* pKyt, afe_hal_info* pInfo) {
     (void)pKyt;
     static const char* fn = "KytAfe_GetInfo";
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    TLOG(TOUCH_LOG_MED, "%s: E", fn);
     return halResult(afe_hal_get_info(pInfo), fn, "get information failed ");
 }
 
 extern "C" kytStatus KytAfe_GetHWCap(kyt* pKyt, afe_hal_hw_cap* pCap) {
     (void)pKyt;
     static const char* fn = "KytAfe_GetHWCap";
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    TLOG(TOUCH_LOG_MED, "%s: E", fn);
     return halResult(afe_hal_get_hw_cap(pCap), fn, "get hardware capability failed ");
 }
 
 extern "C" kytStatus KytAfe_GetOpPts(kyt* pKyt, afe_hal_op_pt* pOpPts) {
     (void)pKyt;
     static const char* fn = "KytAfe_GetOpPts";
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    TLOG(TOUCH_LOG_MED, "%s: E", fn);
     return halResult(afe_hal_get_op_pts(pOpPts), fn, "get operating points failed ");
 }
 
 extern "C" kytStatus KytAfe_ChipRegdump(kyt* pKyt, void* pBuf) {
     static const char* fn = "KytAfe_ChipRegdump";
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    TLOG(TOUCH_LOG_MED, "%s: E", fn);
     if (!hasContext(pKyt, fn)) {
         return KYT_S_EFAIL;
     }
     if (afe_hal_reg_dump(pBuf) != AFE_HAL_OK) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe_hal_reg_dump()failed!", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: afe_hal_reg_dump()failed!", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: afe_hal_reg_dump()successful!", fn);
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: X", fn);
+    TLOG(TOUCH_LOG_MED, "%s: afe_hal_reg_dump()successful!", fn);
+    TLOG(TOUCH_LOG_MED, "%s: X", fn);
     return KYT_S_SUCCESS;
 }
 
 extern "C" kytStatus KytAfe_GetIrqState(kyt* pKyt, uint8_t* pState) {
     static const char* fn = "KytAfe_GetIrqState";
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    TLOG(TOUCH_LOG_MED, "%s: E", fn);
     if (!hasContext(pKyt, fn)) {
         return KYT_S_EFAIL;
     }
     if (afe_hal_get_irq_state(pState) != AFE_HAL_OK) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : afe_hal_get_irq_state() failed!");
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "afe_hal_get_irq_state() failed!");
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: X", fn);
+    TLOG(TOUCH_LOG_MED, "%s: X", fn);
     return KYT_S_SUCCESS;
 }
 
 extern "C" kytStatus KytAfe_SetIrqTimeout(kyt* pKyt, uint32_t timeout) {
     static const char* fn = "KytAfe_SetIrqTimeout";
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: E", fn);
+    TLOG(TOUCH_LOG_MED, "%s: E", fn);
     if (!hasContext(pKyt, fn)) {
         return KYT_S_EFAIL;
     }
     if (afe_hal_set_irq_timeout(timeout) != AFE_HAL_OK) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : afe_hal_set_irq_timeout() failed!");
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "afe_hal_set_irq_timeout() failed!");
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: X", fn);
+    TLOG(TOUCH_LOG_MED, "%s: X", fn);
     return KYT_S_SUCCESS;
 }
 
@@ -351,12 +354,12 @@ extern "C" kytStatus KytAfe_Inspection(kyt* pKyt, int32_t* result, int32_t test_
         return KYT_S_SUCCESS;
     }
     if (e == AFE_HAL_EINVAL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe inspection arguments invalid ", fn);
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "%s: afe inspection arguments invalid ", fn);
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EBADPARAM;
     }
-    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: afe inspection failed ", fn);
-    HAL_TRACE();
+    TLOG(TOUCH_LOG_ERR, "%s: afe inspection failed ", fn);
+    KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
     return KYT_S_EFAIL;
 }
 
@@ -365,18 +368,16 @@ extern "C" kytStatus KytAfe_ChipRead(kyt* pKyt, uint16_t startAddr, uint16_t cou
     if (!hasContext(pKyt, "KytAfe_ChipRead")) {
         return KYT_S_EFAIL;
     }
-    TOUCH_LOG(TOUCH_LOG_MED,
-              "[HAL] : Received AFE read command, startAddr:0x%x, size:%d, read buffer:0x%x",
-              (unsigned)startAddr, (int)count, (unsigned)(uintptr_t)pBuf);
+    TLOG(TOUCH_LOG_MED, "Received AFE read command, startAddr:0x%x, size:%d, read buffer:0x%x",
+         (unsigned)startAddr, (int)count, (unsigned)(uintptr_t)pBuf);
     if (pBuf == nullptr || afe_hal_chip_read(pBuf, startAddr, count) != AFE_HAL_OK) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : afe_hal_chip_read()failed!");
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "afe_hal_chip_read()failed!");
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : afe_hal_chip_read()successful!");
+    TLOG(TOUCH_LOG_MED, "afe_hal_chip_read()successful!");
     for (unsigned i = 0; i < count; ++i) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Register 0x%x: 0x%x", (unsigned)(startAddr + i),
-                  (unsigned)pBuf[i]);
+        TLOG(TOUCH_LOG_MED, "Register 0x%x: 0x%x", (unsigned)(startAddr + i), (unsigned)pBuf[i]);
     }
     return KYT_S_SUCCESS;
 }
@@ -386,28 +387,26 @@ extern "C" kytStatus KytAfe_ChipWrite(kyt* pKyt, uint16_t startAddr, uint16_t co
     if (!hasContext(pKyt, "KytAfe_ChipWrite")) {
         return KYT_S_EFAIL;
     }
-    TOUCH_LOG(TOUCH_LOG_MED,
-              "[HAL] : Received AFE write command, startAddr:0x%x, size:%d, write buffer:0x%x",
-              (unsigned)startAddr, (int)count, (unsigned)(uintptr_t)pBuf);
+    TLOG(TOUCH_LOG_MED, "Received AFE write command, startAddr:0x%x, size:%d, write buffer:0x%x",
+         (unsigned)startAddr, (int)count, (unsigned)(uintptr_t)pBuf);
     if (pBuf == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : afe_hal_chip_write()failed!");
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "afe_hal_chip_write()failed!");
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
     for (unsigned i = 0; i < count; ++i) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Register 0x%x: 0x%x", (unsigned)(startAddr + i),
-                  (unsigned)pBuf[i]);
+        TLOG(TOUCH_LOG_MED, "Register 0x%x: 0x%x", (unsigned)(startAddr + i), (unsigned)pBuf[i]);
     }
     if (afe_hal_chip_write(pBuf, startAddr, count) != AFE_HAL_OK) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : afe_hal_chip_write()failed!");
-        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "afe_hal_chip_write()failed!");
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
     return KYT_S_SUCCESS;
 }
 
 extern "C" kytStatus kytAfe_KordFwDownload(kyt* pKyt, kyt_Kord_FW* pFw) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: called", "kytAfe_KordFwDownload");
+    TLOG(TOUCH_LOG_MED, "%s: called", "kytAfe_KordFwDownload");
     if (!hasContext(pKyt, "kytAfe_KordFwDownload") || pFw == nullptr) {
         return KYT_S_EFAIL;
     }

@@ -310,7 +310,7 @@ afe_hal_err afe_hal_set_param(afe_hal_param_id id, uint32_t value) {
     std::lock_guard<std::mutex> g(g_lock);
     afe_hal_err e = enter("afe_hal_set_param");
     if (e == AFE_HAL_OK) {
-        st().params[id] = (int)value;
+        st().params[id] = static_cast<int>(value);
     }
     return e;
 }
@@ -319,7 +319,7 @@ afe_hal_err afe_hal_get_param(afe_hal_param_id id, int* value) {
     std::lock_guard<std::mutex> g(g_lock);
     afe_hal_err e = enter("afe_hal_get_param");
     if (e == AFE_HAL_OK) {
-        e = enter("afe_hal_get_param:" + std::to_string((int)id));
+        e = enter("afe_hal_get_param:" + std::to_string(static_cast<int>(id)));
     }
     if (e == AFE_HAL_OK) {
         if (value == nullptr) {
@@ -414,7 +414,7 @@ int afe_hal_getdataforaue_uimg(uint16_t* CoOrdinates, size_t CoOrdinatesLen, uin
     std::lock_guard<std::mutex> g(g_lock);
     enter("afe_hal_getdataforaue_uimg");
     for (size_t i = 0; CoOrdinates != nullptr && i < CoOrdinatesLen / 2; ++i) {
-        CoOrdinates[i] = (uint16_t)i;
+        CoOrdinates[i] = static_cast<uint16_t>(i);
     }
     for (size_t i = 0; strokeLength != nullptr && i < strokeLengthLen / 2; ++i) {
         strokeLength[i] = 20;
@@ -459,7 +459,7 @@ afe_hal_err afe_hal_chip_read(void* buf, uint16_t address, uint16_t length) {
     if (e == AFE_HAL_OK) {
         uint16_t* w = static_cast<uint16_t*>(buf);
         for (uint16_t i = 0; i < length; ++i) {
-            w[i] = (uint16_t)(address + i);
+            w[i] = static_cast<uint16_t>(address + i);
         }
         st().reads.push_back(afe_double::RegAccess{address, std::vector<uint16_t>(w, w + length)});
     }

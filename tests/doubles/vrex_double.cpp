@@ -254,7 +254,7 @@ int vrex_get_logging_algo_desc(uint8_t* buffer, uint32_t size) {
     const uint32_t tag = 0xA600;
     memcpy(buffer, &tag, 4);
     memcpy(buffer + 4, &n, 4);
-    return (int)n;
+    return static_cast<int>(n);
 }
 
 }  // extern "C"

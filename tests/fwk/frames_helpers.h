@@ -110,8 +110,8 @@ class FramesTest : public FwkTest {
     }
     std::vector<uint8_t> HostReadBuffer(int i) const {
         std::vector<uint8_t> b(BufSize());
-        EXPECT_EQ(0,
-                  zipcall_hooks_host_read(Vapps() + (uint64_t)i * BufSize(), b.data(), b.size()));
+        EXPECT_EQ(0, zipcall_hooks_host_read(Vapps() + static_cast<uint64_t>(i) * BufSize(),
+                                             b.data(), b.size()));
         return b;
     }
     void LoggingOn() { ASSERT_EQ(KYT_S_SUCCESS, Kyt_ToggleLogging(h_, 1)); }

@@ -33,7 +33,8 @@ TEST_F(FwkTest, StaleFilterBySubState) {
     };
     uint32_t id = 1;
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "sub-state " << (int)c.sub << " type " << (int)c.type);
+        SCOPED_TRACE(::testing::Message() << "sub-state " << static_cast<int>(c.sub) << " type "
+                                          << static_cast<int>(c.type));
         SetSubState(c.sub);
         const size_t drops = LogCount("[FWK] : Dropping stale frames");
         MM_CriticalSection_Enter(B()->mFrameLock);  // keeps the thread from taking it

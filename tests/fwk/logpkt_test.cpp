@@ -147,13 +147,13 @@ TEST_F(LogPktTest, CommonSubPacketFields) {
     EXPECT_EQ(72u, u32(buf_, t + 4));
     EXPECT_EQ(4u, u32(buf_, t + 8));  // output frames
     for (uint32_t f = 0; f < 4; ++f) {
-        EXPECT_EQ((uint32_t)(100 * f + 1), u32(buf_, t + 12 + 8 * f));
-        EXPECT_EQ((uint32_t)(200 * f + 1), u32(buf_, t + 16 + 8 * f));
+        EXPECT_EQ(static_cast<uint32_t>(100 * f + 1), u32(buf_, t + 12 + 8 * f));
+        EXPECT_EQ(static_cast<uint32_t>(200 * f + 1), u32(buf_, t + 16 + 8 * f));
     }
     EXPECT_EQ(2u, u32(buf_, t + 44));
     EXPECT_EQ(7u, u32(buf_, t + 48));
     EXPECT_EQ(6u, u32(buf_, t + 52));
-    EXPECT_EQ((uint32_t)-5, u32(buf_, t + 56));
+    EXPECT_EQ(static_cast<uint32_t>(-5), u32(buf_, t + 56));
     EXPECT_EQ(1u, u32(buf_, t + 60));
     EXPECT_EQ(1u, u32(buf_, t + 64));
     EXPECT_EQ(42u, u32(buf_, t + 68));
@@ -232,7 +232,7 @@ TEST_F(LogPktTest, RegionRecords) {
     const uint32_t tags[9] = {1, 2, 3, 9, 5, 6, 7, 8, 10};
     for (uint32_t i = 0; i < 9; ++i) {
         EXPECT_EQ(tags[i], u32(out, 16 * i));
-        EXPECT_EQ((uint32_t)(4 * i), out[16 * i + 12]);
+        EXPECT_EQ(static_cast<uint32_t>(4 * i), out[16 * i + 12]);
     }
 
     // A region reaching past its buffer, or past the room, is left out.
@@ -278,7 +278,7 @@ TEST_F(LogPktTest, RegionFormFramePacket) {
     EXPECT_EQ(4u, u32(buf_, r));
     EXPECT_EQ(8u + 16u, u32(buf_, r + 4));
     EXPECT_EQ(5u, u32(buf_, r + 8));
-    EXPECT_EQ((uint16_t)baseline_[1], u16(buf_, r + 20));
+    EXPECT_EQ(static_cast<uint16_t>(baseline_[1]), u16(buf_, r + 20));
     r += 24;
     EXPECT_EQ(8u, u32(buf_, r));  // six operating points at most
     EXPECT_EQ(12u + 24u, u32(buf_, r + 4));

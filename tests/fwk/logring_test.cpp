@@ -57,7 +57,7 @@ TEST_F(LogRingTest, BufferSizeAndAddressesFollowTheBound) {
     EXPECT_EQ(Vapps() + 24576u, ev.sLogEventInfo.pBufMem);
     const std::vector<uint8_t> pkt = HostRead(ev);
     EXPECT_EQ(0xA000u, Le32(pkt, 0));
-    EXPECT_EQ((uint32_t)ev.sLogEventInfo.pBufMemLen, Le32(pkt, 8));
+    EXPECT_EQ(static_cast<uint32_t>(ev.sLogEventInfo.pBufMemLen), Le32(pkt, 8));
     // Zero log mask: no visualization packet although the bound has room.
     EXPECT_EQ(12u + 116u + 72u + 8u + 48u + 44u, Le32(pkt, 8));
 }
@@ -77,7 +77,7 @@ TEST_F(LogRingTest, FetchesGiveBackExactlyOneBufferEach) {
         const kytEvent ev = Fetch();
         EXPECT_EQ(i, BufferOf(ev));
         // The fetched buffer is the host's; the one before came back.
-        EXPECT_EQ(10u + (uint32_t)i, LogFree());
+        EXPECT_EQ(10u + static_cast<uint32_t>(i), LogFree());
     }
     EXPECT_EQ(19u, LogFree());
 

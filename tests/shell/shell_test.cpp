@@ -509,7 +509,7 @@ TEST_F(ShellTest, AfeWriteStaysInsideItsBuffersAndLimits) {
     for (size_t i = 1; i < w.size(); i++) {
         EXPECT_LE(w[i].words.size(), 1024u);
         EXPECT_EQ(w[i].address, next);
-        EXPECT_EQ(w[i].words.front(), (uint16_t)(next - 0x4000));
+        EXPECT_EQ(w[i].words.front(), static_cast<uint16_t>(next - 0x4000));
         next += static_cast<uint32_t>(w[i].words.size());
         total += w[i].words.size();
     }
@@ -711,7 +711,10 @@ TEST_F(ShellTest, DebugTraceDumpSizesAndText) {
     std::string name = "dumpDebugTrace";
     {
         std::unique_ptr<char[]> out(new char[93527]);
-        EXPECT_EQ(Raw(name.data(), (uint32_t)name.size(), {}, out.get(), 93527, kLevelDebug).rc, 1);
+        EXPECT_EQ(
+            Raw(name.data(), static_cast<uint32_t>(name.size()), {}, out.get(), 93527, kLevelDebug)
+                .rc,
+            1);
     }
     // Every length from the minimum up, with every alignment of the buffer's
     // start and end: the copy areas stay inside (AddressSanitizer watches the

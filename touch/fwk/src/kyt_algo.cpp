@@ -80,7 +80,7 @@ extern "C" kytStatus KytAlgo_SetConfig(kyt* pKyt, void* pConfig, size_t size) {
         return KYT_S_EFAIL;
     }
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
-    if (vrex_init_config(&b->mConfigParams, pConfig, (unsigned)size) != 0) {
+    if (vrex_init_config(&b->mConfigParams, pConfig, static_cast<unsigned>(size)) != 0) {
         TLOG(TOUCH_LOG_ERR, "%s: vrex_init_config failed!", "KytAlgo_SetConfig");
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
@@ -112,14 +112,14 @@ extern "C" kytStatus KytAlgo_Init(kyt* pKyt) {
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         v = 0;
     }
-    cur.scanMode = (uint16_t)v;
+    cur.scanMode = static_cast<uint16_t>(v);
     v = 0;
     if (KytAfe_GetParam(pKyt, OP_PT_IDX, &v) != KYT_S_SUCCESS) {
         TLOG(TOUCH_LOG_ERR, "%s: Get OP_PT_IDX failed", fn);
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         v = 0;
     }
-    cur.opPtIndex = (uint16_t)v;
+    cur.opPtIndex = static_cast<uint16_t>(v);
     v = 0;
     if (KytAfe_GetParam(pKyt, REPORT_INTERVAL, &v) != KYT_S_SUCCESS) {
         TLOG(TOUCH_LOG_ERR, "%s: Get REPORT_INTERVAL failed", fn);
@@ -129,7 +129,7 @@ extern "C" kytStatus KytAlgo_Init(kyt* pKyt) {
     // No report interval means no known rate, not a division by zero.
     cur.reportRate = v > 0 ? 1000000 / v : 0;
     TLOG(TOUCH_LOG_MED, "%s: SCAN_MODE = %d, OP_PT_IDX = %d, reportRate = %d", fn,
-         (int)cur.scanMode, (int)cur.opPtIndex, cur.reportRate);
+         static_cast<int>(cur.scanMode), static_cast<int>(cur.opPtIndex), cur.reportRate);
 
     b->sEvent |= EVENT_GRIP_REJECTION_ENABLE | EVENT_GLOVE_SUPPORT_ENABLE;
 
@@ -141,7 +141,8 @@ extern "C" kytStatus KytAlgo_Init(kyt* pKyt) {
         result = KYT_S_EFAIL;
     }
     const int vis = KytAlgo_GetVisualizationPktSize(pKyt);
-    b->sLogging.sVisualizationBuffer = static_cast<uint8_t*>(MM_MALLOC(vis > 0 ? (size_t)vis : 1u));
+    b->sLogging.sVisualizationBuffer =
+        static_cast<uint8_t*>(MM_MALLOC(vis > 0 ? static_cast<size_t>(vis) : 1u));
     if (b->sLogging.sVisualizationBuffer == nullptr) {
         TLOG(TOUCH_LOG_ERR, "Failed to allocate Algo log buffer");
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
@@ -149,7 +150,7 @@ extern "C" kytStatus KytAlgo_Init(kyt* pKyt) {
     }
     const int tx = b->mConfigParams.lcd.numTxLine > 0 ? b->mConfigParams.lcd.numTxLine : 0;
     const int rx = b->mConfigParams.lcd.numRxLine > 0 ? b->mConfigParams.lcd.numRxLine : 0;
-    const uint32_t samples = (uint32_t)tx * (uint32_t)rx;
+    const uint32_t samples = static_cast<uint32_t>(tx) * static_cast<uint32_t>(rx);
     b->pDeltaFrame = static_cast<int16_t*>(MM_MALLOC(samples > 0 ? samples * 2u : 2u));
     if (b->pDeltaFrame == nullptr) {
         TLOG(TOUCH_LOG_ERR, "Failed to allocate Algo delta frame buffer");
@@ -230,10 +231,10 @@ extern "C" int KytAlgo_ProcessFrame(kyt* pKyt) {
             bytes = UINT32_MAX;
         }
     } else {
-        bytes = (uint32_t)b->nFrameWidth * b->nFrameHeight * 2u;
+        bytes = static_cast<uint32_t>(b->nFrameWidth) * b->nFrameHeight * 2u;
         memset(&info, 0, sizeof(info));
         info.Region2D.PrimaryCapWithBackgroundNoise.offset = 0;
-        info.Region2D.PrimaryCapWithBackgroundNoise.size = (int16_t)bytes;
+        info.Region2D.PrimaryCapWithBackgroundNoise.size = static_cast<int16_t>(bytes);
         setAbsent(&info.Region2D.ConcurrentSelfCapRx);
         setAbsent(&info.Region2D.ConcurrentSelfCapTx);
         setAbsent(&info.Buttons.PrimaryCap);
@@ -244,7 +245,7 @@ extern "C" int KytAlgo_ProcessFrame(kyt* pKyt) {
     // The copy must stay inside both the copy buffer and the mapped buffer.
     if (bytes > KYT_RAW_COPY_SIZE || bytes > b->sAfeHalBufferSize.mmap_size) {
         TLOG(TOUCH_LOG_ERR, "%s: frame %u regions do not fit (%u bytes), frame skipped", fn,
-             (unsigned)f->frame_id, (unsigned)bytes);
+             static_cast<unsigned>(f->frame_id), static_cast<unsigned>(bytes));
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         memset(&b->sOutput, 0, sizeof(b->sOutput));
         return 1;
@@ -310,7 +311,7 @@ extern "C" kytStatus KytAlgo_Resume(kyt* pKyt, uint32_t bWithBaseline) {
         } else {
             r.baselineDataInfo.Region2D.PrimaryCapWithBackgroundNoise.offset = 0;
             r.baselineDataInfo.Region2D.PrimaryCapWithBackgroundNoise.size =
-                (int16_t)((uint32_t)b->nFrameWidth * b->nFrameHeight * 2u);
+                static_cast<int16_t>(static_cast<uint32_t>(b->nFrameWidth) * b->nFrameHeight * 2u);
         }
     }
     if (b->mAlgoHandle == nullptr) {
@@ -344,7 +345,7 @@ extern "C" kytStatus KytAlgo_Restart(kyt* pKyt) {
 extern "C" kytStatus KytAlgo_SetLogMask(kyt* pKyt, uint32_t mask) {
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
     b->sLogging.nLogMask = mask;
-    return (kytStatus)vrex_set_visualization_mask(b->mAlgoHandle, mask);
+    return static_cast<kytStatus>(vrex_set_visualization_mask(b->mAlgoHandle, mask));
 }
 
 extern "C" int KytAlgo_GetVisualizationPktSize(kyt* pKyt) {

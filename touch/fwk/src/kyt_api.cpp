@@ -23,7 +23,7 @@ namespace {
 
 kytStatus lockedStateCheck(KytCtxt_bImg* b, const char* fn, bool (*ok)(StateType)) {
     if (!ok(b->mState)) {
-        TLOG(TOUCH_LOG_ERR, "%s() : KYT in %d state", fn, (int)b->mState);
+        TLOG(TOUCH_LOG_ERR, "%s() : KYT in %d state", fn, static_cast<int>(b->mState));
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EINVALSTATE;
     }
@@ -346,7 +346,8 @@ extern "C" kytStatus Kyt_Open(kytOpenParams* pOpenParams, kytHandle* pHandle) {
     b->mState = STATE_OPENED;
     *pHandle = p;
     TLOG(TOUCH_LOG_MED, "Kyt_Open() : Exit with handle 0x%08x (uImg) 0x%08x (bImg)",
-         (unsigned)(uintptr_t)p, (unsigned)(uintptr_t)b);
+         static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)),
+         static_cast<unsigned>(reinterpret_cast<uintptr_t>(b)));
     return KYT_S_SUCCESS;
 }
 
@@ -375,17 +376,19 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
         // before the active state is loaded with it.
         if (pw.bEnableuImageActive != 0) {
             TLOG(TOUCH_LOG_ERR, "Kyt_Init() : uImage should NOT be enabled in active mode (%d)",
-                 (int)pw.bEnableuImageActive);
+                 static_cast<int>(pw.bEnableuImageActive));
             pw.bEnableuImageActive = 0;
         }
-        Kyt_ConfigureLoadedPowerState(3, pw.nMipsActiveState, pw.nLatencyActiveState,
-                                      pw.nBwActiveState, pw.bEnableuImageActive);
-        Kyt_ConfigureLoadedPowerState(0, pw.nMipsSleepState, pw.nLatencySleepState,
-                                      pw.nBwSleepState, pw.bEnableuImageSuspend);
-        Kyt_ConfigureLoadedPowerState(2, pw.nMipsTtwState, pw.nLatencyTtwState, pw.nBwTtwState,
-                                      pw.bEnableuImageTTW);
-        Kyt_ConfigureLoadedPowerState(1, pw.nMipsIdleState, pw.nLatencyIdleState, pw.nBwIdleState,
-                                      pw.bEnableuImageIdle);
+        Kyt_ConfigureLoadedPowerState(KYT_POWER_STATE_ACTIVE, pw.nMipsActiveState,
+                                      pw.nLatencyActiveState, pw.nBwActiveState,
+                                      pw.bEnableuImageActive);
+        Kyt_ConfigureLoadedPowerState(KYT_POWER_STATE_SLEEP, pw.nMipsSleepState,
+                                      pw.nLatencySleepState, pw.nBwSleepState,
+                                      pw.bEnableuImageSuspend);
+        Kyt_ConfigureLoadedPowerState(KYT_POWER_STATE_TTW, pw.nMipsTtwState, pw.nLatencyTtwState,
+                                      pw.nBwTtwState, pw.bEnableuImageTTW);
+        Kyt_ConfigureLoadedPowerState(KYT_POWER_STATE_IDLE, pw.nMipsIdleState, pw.nLatencyIdleState,
+                                      pw.nBwIdleState, pw.bEnableuImageIdle);
 
         if (KytAfe_Init(p) != KYT_S_SUCCESS) {
             TLOG(TOUCH_LOG_ERR, "Kyt_Init() : KytAfe_Init failed");
@@ -469,7 +472,7 @@ kytStatus threadRequest(kytHandle handle, const char* fn, uint32_t bit, int slot
         state = b->mState;
     }
     if (!running) {
-        TLOG(TOUCH_LOG_ERR, "%s : KYT in %d state", fn, (int)state);
+        TLOG(TOUCH_LOG_ERR, "%s : KYT in %d state", fn, static_cast<int>(state));
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EINVALSTATE;
     }
@@ -541,7 +544,8 @@ extern "C" kytStatus Kyt_GetTouchEvent(kytHandle handle, kytEvent* pEvent) {
         for (;;) {
             uint32_t sig = 0;
             if (MM_SignalQ_Wait(b->mTouchEventSignalQ, &sig) != 0) {
-                TLOG(TOUCH_LOG_ERR, "Kyt_GetTouchEvent() : Unknown signal %d received", (int)sig);
+                TLOG(TOUCH_LOG_ERR, "Kyt_GetTouchEvent() : Unknown signal %d received",
+                     static_cast<int>(sig));
                 KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
                 st = KYT_S_EFAIL;
                 break;
@@ -561,7 +565,8 @@ extern "C" kytStatus Kyt_GetTouchEvent(kytHandle handle, kytEvent* pEvent) {
                 st = KYT_S_EINVALSTATE;
                 break;
             }
-            TLOG(TOUCH_LOG_ERR, "Kyt_GetTouchEvent() : Unknown signal %d received", (int)sig);
+            TLOG(TOUCH_LOG_ERR, "Kyt_GetTouchEvent() : Unknown signal %d received",
+                 static_cast<int>(sig));
             KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             st = KYT_S_EFAIL;
             break;
@@ -584,14 +589,14 @@ extern "C" kytStatus Kyt_SetTTW(kytHandle handle, uint32_t mask) {
     MM_ScopedLock lock(b->mStateLock);
     if (handle->nGestureMode == 1) {
         TLOG(TOUCH_LOG_MED, "Already in TTW mode with mask 0x%x, accepting new mask 0x%x!",
-             (unsigned)handle->sKytAueInfo.TTWmask, (unsigned)mask);
+             static_cast<unsigned>(handle->sKytAueInfo.TTWmask), static_cast<unsigned>(mask));
     }
     // The driver exists only between Kyt_Init and Kyt_DeInit; the stored
     // mask reaches it at the next stop either way.
     if (b->bAfeQueuesCreated) {
-        kytAfe_SetTTW((uint8_t)mask);
+        kytAfe_SetTTW(static_cast<uint8_t>(mask));
     }
-    handle->sKytAueInfo.TTWmask = (uint16_t)mask;
+    handle->sKytAueInfo.TTWmask = static_cast<uint16_t>(mask);
     return KYT_S_SUCCESS;
 }
 
@@ -611,7 +616,7 @@ extern "C" kytStatus Kyt_DeInit(kytHandle handle) {
     {
         MM_ScopedLock lock(b->mStateLock);
         if (!isInitOrStopped(b->mState) || b->bTeardownBusy) {
-            TLOG(TOUCH_LOG_ERR, "Kyt_DeInit() : KYT in %d state", (int)b->mState);
+            TLOG(TOUCH_LOG_ERR, "Kyt_DeInit() : KYT in %d state", static_cast<int>(b->mState));
             KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             return KYT_S_EINVALSTATE;
         }
@@ -709,7 +714,7 @@ extern "C" kytStatus Kyt_Close(kytHandle handle) {
     MM_CriticalSection_Release(b->mRequestLock);
     MM_CriticalSection_Release(b->mStateLock);
 
-    Kyt_SetLoadedPowerState(0);
+    Kyt_SetLoadedPowerState(KYT_POWER_STATE_SLEEP);
     MM_FREE(b);
     handle->pBImgCtxt = nullptr;
     MM_FREE_UIMG(handle);

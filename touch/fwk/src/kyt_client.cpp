@@ -96,15 +96,15 @@ namespace {
 
 void applyInputEvent(KytCtxt_bImg* b, const kytInputEvent* ev) {
     static const char* fn = "Kyt_SetInputEvent";
-    TLOG(TOUCH_LOG_MED, "%s: eventId = %d", fn, (int)ev->eventId);
+    TLOG(TOUCH_LOG_MED, "%s: eventId = %d", fn, static_cast<int>(ev->eventId));
     switch (ev->eventId) {
         case KYT_EVENT_USB:
-            TLOG(TOUCH_LOG_MED, "%s: usb state = %d", fn, (int)ev->usbState);
+            TLOG(TOUCH_LOG_MED, "%s: usb state = %d", fn, static_cast<int>(ev->usbState));
             b->sEvent = (b->sEvent & ~EVENT_USB_CONNECTED) |
                         ((static_cast<uint32_t>(ev->usbState) & 1u) ? EVENT_USB_CONNECTED : 0u);
             break;
         case KYT_EVENT_HDMI:
-            TLOG(TOUCH_LOG_MED, "%s: hdmi state = %d", fn, (int)ev->hdmiState);
+            TLOG(TOUCH_LOG_MED, "%s: hdmi state = %d", fn, static_cast<int>(ev->hdmiState));
             b->sEvent = (b->sEvent & ~EVENT_HDMI_CONNECTED) |
                         ((static_cast<uint32_t>(ev->hdmiState) & 1u) ? EVENT_HDMI_CONNECTED : 0u);
             break;

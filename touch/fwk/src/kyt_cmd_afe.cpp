@@ -112,17 +112,17 @@ int print_afe_power_mode(char* out, int outLen, uint32_t* outUsed,
         int st = kyt_cmd_print(out, outLen, outUsed, "\t%s:\n", pm.name);
         if (st == KYT_S_SUCCESS)
             st = kyt_cmd_print(out, outLen, outUsed, "\t\tbscanCapability = %u\n",
-                               (unsigned)c.bscan_capability);
+                               static_cast<unsigned>(c.bscan_capability));
         if (st != KYT_S_SUCCESS) return st;
         for (unsigned nm = 0; nm < AFE_HAL_NOISE_MODE_MAX; nm++) {
             if (c.noise_mode[nm].num_of_classes == 0) continue;
             st = kyt_cmd_print(out, outLen, outUsed, "\t\tnoiseHandlingMode[%u]:\n", nm);
             if (st == KYT_S_SUCCESS)
                 st = kyt_cmd_print(out, outLen, outUsed, "\t\t\tnumOfClasses = %u\n",
-                                   (unsigned)c.noise_mode[nm].num_of_classes);
+                                   static_cast<unsigned>(c.noise_mode[nm].num_of_classes));
             if (st == KYT_S_SUCCESS)
                 st = kyt_cmd_print(out, outLen, outUsed, "\t\t\tnumOfOpPtsPerClass = %u\n",
-                                   (unsigned)c.noise_mode[nm].num_of_op_pts_per_class);
+                                   static_cast<unsigned>(c.noise_mode[nm].num_of_op_pts_per_class));
             if (st != KYT_S_SUCCESS) return st;
         }
     }
@@ -136,38 +136,42 @@ int print_operating_point(char* out, int outLen, uint32_t* outUsed, const afe_ha
         return KYT_S_EFAIL;
     }
     int st = kyt_cmd_print(out, outLen, outUsed, "\tscanInterval = %lu\n",
-                           (unsigned long)op->scan_interval_us);
+                           static_cast<unsigned long>(op->scan_interval_us));
     if (st == KYT_S_SUCCESS)
         st = kyt_cmd_print(out, outLen, outUsed, "\treportInterval = %lu\n",
-                           (unsigned long)op->report_interval_us);
+                           static_cast<unsigned long>(op->report_interval_us));
     if (st == KYT_S_SUCCESS)
-        st = kyt_cmd_print(out, outLen, outUsed, "\ttxVolt = %lu\n", (unsigned long)op->tx_volt_mv);
+        st = kyt_cmd_print(out, outLen, outUsed, "\ttxVolt = %lu\n",
+                           static_cast<unsigned long>(op->tx_volt_mv));
     if (st == KYT_S_SUCCESS)
         st = kyt_cmd_print(out, outLen, outUsed, "\tintTime = %lu\n",
-                           (unsigned long)op->int_time_ns);
+                           static_cast<unsigned long>(op->int_time_ns));
     if (st == KYT_S_SUCCESS)
-        st = kyt_cmd_print(out, outLen, outUsed, "\tintGain = %lu\n", (unsigned long)op->int_gain);
+        st = kyt_cmd_print(out, outLen, outUsed, "\tintGain = %lu\n",
+                           static_cast<unsigned long>(op->int_gain));
     if (st == KYT_S_SUCCESS) st = kyt_cmd_print(out, outLen, outUsed, "\tscanMode = ");
     if (st == KYT_S_SUCCESS) st = print_afe_scan_modes(out, outLen, outUsed, op->scan_mode);
     if (st == KYT_S_SUCCESS)
-        st = kyt_cmd_print(out, outLen, outUsed, "\tafeMode = %u\n", (unsigned)op->afe_mode);
+        st = kyt_cmd_print(out, outLen, outUsed, "\tafeMode = %u\n",
+                           static_cast<unsigned>(op->afe_mode));
     if (st == KYT_S_SUCCESS)
         st = kyt_cmd_print(out, outLen, outUsed, "\tsigRangeIdx = %u\n",
-                           (unsigned)op->sig_range_idx);
+                           static_cast<unsigned>(op->sig_range_idx));
     if (st == KYT_S_SUCCESS)
         st = kyt_cmd_print(out, outLen, outUsed, "\tfingerThreshold = %u\n",
-                           (unsigned)op->finger_threshold);
+                           static_cast<unsigned>(op->finger_threshold));
     if (st == KYT_S_SUCCESS)
-        st = kyt_cmd_print(out, outLen, outUsed, "\tnumFreq = %u\n", (unsigned)op->num_freq);
+        st = kyt_cmd_print(out, outLen, outUsed, "\tnumFreq = %u\n",
+                           static_cast<unsigned>(op->num_freq));
     if (st == KYT_S_SUCCESS) st = kyt_cmd_print(out, outLen, outUsed, "\n");
     for (unsigned j = 0; st == KYT_S_SUCCESS && j < op->num_freq; j++) {
         st = kyt_cmd_print(out, outLen, outUsed, "\tFrequency Index #%u:\n", j);
         if (st == KYT_S_SUCCESS)
             st = kyt_cmd_print(out, outLen, outUsed, "\t\tburstFrequency = %u\n",
-                               (unsigned)op->freq[j].burst_freq);
+                               static_cast<unsigned>(op->freq[j].burst_freq));
         if (st == KYT_S_SUCCESS)
             st = kyt_cmd_print(out, outLen, outUsed, "\t\tpulseNum = %u\n",
-                               (unsigned)op->freq[j].max_pulses);
+                               static_cast<unsigned>(op->freq[j].max_pulses));
         if (st == KYT_S_SUCCESS) st = kyt_cmd_print(out, outLen, outUsed, "\n");
     }
     return st;
@@ -186,12 +190,12 @@ int KytAfe_PowerModeCommand(pKyt_uImg hKyt, const cmd_handler* self, int32_t* re
     const StateType state = b->mState;
     if (state != STATE_STARTED) {
         TLOG(TOUCH_LOG_ERR, "%s: Cannot change sub-state while framework is in state %u", __func__,
-             (unsigned)state);
+             static_cast<unsigned>(state));
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         st = kyt_cmd_print(out, outLen, outUsed,
                            "Framework state %u currently doesn't allow power mode change, please "
                            "try again later",
-                           (unsigned)state);
+                           static_cast<unsigned>(state));
         stateLock.unlock();
         busy.unlock();
         *result = -1;
@@ -252,10 +256,10 @@ int KytAfe_SetOpPt(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, con
     }
 
     const afe_hal_power_mode_capability& active = cap.power_mode[AFE_HAL_POWER_MODE_ACTIVE];
-    const int32_t limit =
-        (int32_t)active.noise_mode[0].num_of_classes *
-            active.noise_mode[0].num_of_op_pts_per_class +
-        (int32_t)active.noise_mode[1].num_of_classes * active.noise_mode[1].num_of_op_pts_per_class;
+    const int32_t limit = static_cast<int32_t>(active.noise_mode[0].num_of_classes) *
+                              active.noise_mode[0].num_of_op_pts_per_class +
+                          static_cast<int32_t>(active.noise_mode[1].num_of_classes) *
+                              active.noise_mode[1].num_of_op_pts_per_class;
     if (index >= limit) {
         unlock();
         return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
@@ -264,24 +268,24 @@ int KytAfe_SetOpPt(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, con
     const StateType state = b->mState;
     if (state != STATE_STARTED) {
         TLOG(TOUCH_LOG_ERR, "%s: Cannot change operating point while framework is in state %u",
-             __func__, (unsigned)state);
+             __func__, static_cast<unsigned>(state));
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         int st = kyt_cmd_print(out, outLen, outUsed,
                                "Framework state %u currently doesn't allow power mode change, "
                                "please try again later",
-                               (unsigned)state);
+                               static_cast<unsigned>(state));
         *result = -1;
         return st;
     }
 
     if (scanMode != 1 && scanMode != 2) {
         TLOG(TOUCH_LOG_ERR, "%s: Cannot change operating point from scan mode %u", __func__,
-             (unsigned)scanMode);
+             static_cast<unsigned>(scanMode));
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         int st = kyt_cmd_print(out, outLen, outUsed,
                                "AFE is currently in a scan mode (%u) that doesn't allow changing "
                                "operating points, please try again later",
-                               (unsigned)scanMode);
+                               static_cast<unsigned>(scanMode));
         *result = -1;
         return st;
     }
@@ -309,32 +313,37 @@ int KytAfe_CommandGetHWCap(pKyt_uImg hKyt, const cmd_handler*, int32_t*, const i
     memset(&cap, 0, sizeof(cap));
     if (KytAfe_GetHWCap(hKyt, &cap) != KYT_S_SUCCESS) return KYT_S_EINVALSTATE;
 
-    int st = kyt_cmd_print(out, outLen, outUsed, "txLines = %u\n", (unsigned)cap.tx_lines);
+    int st =
+        kyt_cmd_print(out, outLen, outUsed, "txLines = %u\n", static_cast<unsigned>(cap.tx_lines));
     if (st == KYT_S_SUCCESS)
-        st = kyt_cmd_print(out, outLen, outUsed, "rxLines = %u\n", (unsigned)cap.rx_lines);
+        st = kyt_cmd_print(out, outLen, outUsed, "rxLines = %u\n",
+                           static_cast<unsigned>(cap.rx_lines));
     if (st == KYT_S_SUCCESS)
-        st = kyt_cmd_print(out, outLen, outUsed, "numButtons = %u\n", (unsigned)cap.num_buttons);
+        st = kyt_cmd_print(out, outLen, outUsed, "numButtons = %u\n",
+                           static_cast<unsigned>(cap.num_buttons));
     if (st == KYT_S_SUCCESS)
-        st = kyt_cmd_print(out, outLen, outUsed, "pitchSizeUm = %u\n", (unsigned)cap.pitch_size_um);
+        st = kyt_cmd_print(out, outLen, outUsed, "pitchSizeUm = %u\n",
+                           static_cast<unsigned>(cap.pitch_size_um));
     if (st == KYT_S_SUCCESS) st = kyt_cmd_print(out, outLen, outUsed, "scanMode = ");
     if (st == KYT_S_SUCCESS) st = print_afe_scan_modes(out, outLen, outUsed, cap.scan_mode);
     if (st == KYT_S_SUCCESS)
-        st = kyt_cmd_print(out, outLen, outUsed, "numOpPts = %u\n", (unsigned)cap.num_op_pts);
+        st = kyt_cmd_print(out, outLen, outUsed, "numOpPts = %u\n",
+                           static_cast<unsigned>(cap.num_op_pts));
     if (st == KYT_S_SUCCESS)
         st = kyt_cmd_print(out, outLen, outUsed, "numSigRanges = %u\n",
-                           (unsigned)cap.num_sig_ranges);
+                           static_cast<unsigned>(cap.num_sig_ranges));
     if (st == KYT_S_SUCCESS)
         st = kyt_cmd_print(out, outLen, outUsed, "supportFreqShift = %s\n",
                            cap.support_freq_shift ? "true" : "false");
     if (st == KYT_S_SUCCESS)
         st = kyt_cmd_print(out, outLen, outUsed, "numNoiseUnit = %u\n",
-                           (unsigned)cap.num_noise_unit);
+                           static_cast<unsigned>(cap.num_noise_unit));
     if (st == KYT_S_SUCCESS)
         st = kyt_cmd_print(out, outLen, outUsed, "numNoiseUnitFreqShift = %u\n",
-                           (unsigned)cap.num_noise_unit_freq_shift);
+                           static_cast<unsigned>(cap.num_noise_unit_freq_shift));
     if (st == KYT_S_SUCCESS)
         st = kyt_cmd_print(out, outLen, outUsed, "numNoiseFrameFreqShift = %u\n",
-                           (unsigned)cap.num_noise_frame_freq_shift);
+                           static_cast<unsigned>(cap.num_noise_frame_freq_shift));
     if (st == KYT_S_SUCCESS && accessLevel == KYT_CMD_ACCESS_DEBUG) {
         st = kyt_cmd_print(out, outLen, outUsed, "powerModeOpPts =\n");
         if (st == KYT_S_SUCCESS) st = print_afe_power_mode(out, outLen, outUsed, cap.power_mode);
@@ -383,13 +392,13 @@ int KytAfe_CommandSetParams(pKyt_uImg hKyt, const cmd_handler* self, int32_t* re
         const int32_t value = args[i + 1];
         int st;
         if (!param_id_known(id) ||
-            KytAfe_SetParam(hKyt, (afe_hal_param_id)id, value) != KYT_S_SUCCESS) {
-            st =
-                kyt_cmd_print(out, outLen, outUsed, "[%u, %d] was bad\n", (unsigned)id, (int)value);
+            KytAfe_SetParam(hKyt, static_cast<afe_hal_param_id>(id), value) != KYT_S_SUCCESS) {
+            st = kyt_cmd_print(out, outLen, outUsed, "[%u, %d] was bad\n",
+                               static_cast<unsigned>(id), static_cast<int>(value));
         } else {
-            st = print_param_name(out, outLen, outUsed, (uint32_t)id);
+            st = print_param_name(out, outLen, outUsed, static_cast<uint32_t>(id));
             if (st == KYT_S_SUCCESS)
-                st = kyt_cmd_print(out, outLen, outUsed, " = %d\n", (int)value);
+                st = kyt_cmd_print(out, outLen, outUsed, " = %d\n", static_cast<int>(value));
         }
         if (st != KYT_S_SUCCESS) return st;
     }
@@ -409,9 +418,9 @@ int KytAfe_CommandGetParams(pKyt_uImg hKyt, const cmd_handler*, int32_t*, const 
         const int32_t id = argsLen > 0 ? args[i] : i;
         int value = 0;
         if (!param_id_known(id) ||
-            KytAfe_GetParam(hKyt, (afe_hal_param_id)id, &value) != KYT_S_SUCCESS)
+            KytAfe_GetParam(hKyt, static_cast<afe_hal_param_id>(id), &value) != KYT_S_SUCCESS)
             continue;
-        int st = print_param_name(out, outLen, outUsed, (uint32_t)id);
+        int st = print_param_name(out, outLen, outUsed, static_cast<uint32_t>(id));
         if (st == KYT_S_SUCCESS) st = kyt_cmd_print(out, outLen, outUsed, " = %d\n", value);
         if (st != KYT_S_SUCCESS) return st;
     }
@@ -422,8 +431,8 @@ int KytAfe_GetParamsList(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*
                          int outLen, uint32_t* outUsed, uint8_t) {
     int st = kyt_cmd_print(out, outLen, outUsed, "[ID]\t[Name]\n");
     for (int i = 0; st == KYT_S_SUCCESS && i < kNumParamNames; i++)
-        st =
-            kyt_cmd_print(out, outLen, outUsed, "%u\t%s\n", (unsigned)i, afe_hal_param_id_names[i]);
+        st = kyt_cmd_print(out, outLen, outUsed, "%u\t%s\n", static_cast<unsigned>(i),
+                           afe_hal_param_id_names[i]);
     return st;
 }
 
@@ -439,24 +448,24 @@ int KytAfe_Test(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const 
     const StateType state = b->mState;
     if (state != STATE_STARTED) {
         TLOG(TOUCH_LOG_ERR, "%s: Cannot run AFE test while framework is in state %u", __func__,
-             (unsigned)state);
+             static_cast<unsigned>(state));
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         int st = kyt_cmd_print(out, outLen, outUsed,
                                "Framework state %u currently doesn't allow AFE test, please try "
                                "again later. \"vrex_tool lcd on\" might help",
-                               (unsigned)state);
+                               static_cast<unsigned>(state));
         *result = -1;
         return st;
     }
     const SubStateType saved = hKyt->mSubState;
     if (saved != SUB_STATE_ACTIVE_IDLE && saved != SUB_STATE_ACTIVE) {
         TLOG(TOUCH_LOG_ERR, "%s: Cannot run AFE test while framework is in substate %u", __func__,
-             (unsigned)saved);
+             static_cast<unsigned>(saved));
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         int st = kyt_cmd_print(out, outLen, outUsed,
                                "Framework substate %u currently doesn't allow AFE test, please "
                                "try again later.",
-                               (unsigned)saved);
+                               static_cast<unsigned>(saved));
         *result = -1;
         return st;
     }
@@ -518,31 +527,34 @@ int KytAfe_Read(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const 
     if (argsLen != 2 || args[1] < 1 || args[1] > kMaxRegWords) {
         if (argsLen >= 2 && args[1] > kMaxRegWords) {
             int st = kyt_cmd_print(out, outLen, outUsed, "Maximum %u words supported\n",
-                                   (unsigned)kMaxRegWords);
+                                   static_cast<unsigned>(kMaxRegWords));
             if (st != KYT_S_SUCCESS) return st;
         }
         return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
     }
 
-    const uint16_t addr = (uint16_t)args[0];
+    const uint16_t addr = static_cast<uint16_t>(args[0]);
     const int count = args[1];
     // Values are staged in the last 4096 bytes of the host's buffer, read
     // piecewise through an aligned bounce buffer so that no single access
     // exceeds a transfer buffer.
-    char* stage = out + outLen - kMaxRegWords * (int)sizeof(uint16_t);
+    char* stage = out + outLen - kMaxRegWords * static_cast<int>(sizeof(uint16_t));
     uint16_t chunk[kRegChunkWords];
     for (int done = 0; done < count;) {
         const int n = count - done < kRegChunkWords ? count - done : kRegChunkWords;
-        int st = KytAfe_ChipRead(hKyt, (uint16_t)(addr + done), (uint16_t)n, chunk);
+        int st = KytAfe_ChipRead(hKyt, static_cast<uint16_t>(addr + done), static_cast<uint16_t>(n),
+                                 chunk);
         if (st != KYT_S_SUCCESS) return st;
-        memcpy(stage + (size_t)done * sizeof(uint16_t), chunk, (size_t)n * sizeof(uint16_t));
+        memcpy(stage + static_cast<size_t>(done) * sizeof(uint16_t), chunk,
+               static_cast<size_t>(n) * sizeof(uint16_t));
         done += n;
     }
     for (int i = 0; i < count; i++) {
         uint16_t v;
-        memcpy(&v, stage + (size_t)i * sizeof(uint16_t), sizeof(v));
+        memcpy(&v, stage + static_cast<size_t>(i) * sizeof(uint16_t), sizeof(v));
         int st = kyt_cmd_print(out, outLen, outUsed, "0x%04X = 0x%04X\n",
-                               (unsigned)(uint16_t)(addr + i), (unsigned)v);
+                               static_cast<unsigned>(static_cast<uint16_t>(addr + i)),
+                               static_cast<unsigned>(v));
         if (st != KYT_S_SUCCESS) return st;
     }
     return KYT_S_SUCCESS;
@@ -568,15 +580,16 @@ int KytAfe_Regdump(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, con
     const unsigned files = dump[0];
     unsigned pos = 1;
     for (unsigned f = 0; f < files; f++) {
-        if (pos + 2 > (unsigned)kRegDumpWords) goto overrun;
+        if (pos + 2 > static_cast<unsigned>(kRegDumpWords)) goto overrun;
         {
             const unsigned size = dump[pos];
             const unsigned start = dump[pos + 1];
             pos += 2;
-            if (size > (unsigned)kRegDumpWords - pos) goto overrun;
+            if (size > static_cast<unsigned>(kRegDumpWords) - pos) goto overrun;
             for (unsigned k = 0; k < size; k++) {
                 st = kyt_cmd_print(out, outLen, outUsed, "0x%04X = 0x%04X\n",
-                                   (unsigned)(uint16_t)(start + k), (unsigned)dump[pos + k]);
+                                   static_cast<unsigned>(static_cast<uint16_t>(start + k)),
+                                   static_cast<unsigned>(dump[pos + k]));
                 if (st != KYT_S_SUCCESS) return st;
             }
             pos += size;
@@ -598,7 +611,7 @@ int KytAfe_Write(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const
     if (argsLen < 2 || count > kMaxRegWords) {
         if (count > kMaxRegWords) {
             int st = kyt_cmd_print(out, outLen, outUsed, "Maximum %u words supported\n",
-                                   (unsigned)kMaxRegWords);
+                                   static_cast<unsigned>(kMaxRegWords));
             if (st != KYT_S_SUCCESS) return st;
         }
         return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
@@ -607,13 +620,14 @@ int KytAfe_Write(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const
     // Staged piecewise in a local buffer: the host's output buffer may be
     // smaller than the words, or absent, and no access may exceed a
     // transfer buffer.
-    const uint16_t addr = (uint16_t)args[0];
+    const uint16_t addr = static_cast<uint16_t>(args[0]);
     const int32_t* words = args + 1;
     uint16_t chunk[kRegChunkWords];
     for (int done = 0; done < count;) {
         const int n = count - done < kRegChunkWords ? count - done : kRegChunkWords;
-        for (int i = 0; i < n; i++) chunk[i] = (uint16_t)words[done + i];
-        int st = KytAfe_ChipWrite(hKyt, (uint16_t)(addr + done), (uint16_t)n, chunk);
+        for (int i = 0; i < n; i++) chunk[i] = static_cast<uint16_t>(words[done + i]);
+        int st = KytAfe_ChipWrite(hKyt, static_cast<uint16_t>(addr + done),
+                                  static_cast<uint16_t>(n), chunk);
         if (st != KYT_S_SUCCESS) return st;
         done += n;
     }
@@ -633,7 +647,7 @@ int KytAfe_IrqTimeout(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, 
                       int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t) {
     if (kyt_cmd_bimg(hKyt, __func__) == nullptr) return KYT_S_EFAIL;
     if (argsLen != 1 || args[0] <= 0) return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
-    return KytAfe_SetIrqTimeout(hKyt, (uint32_t)args[0]);
+    return KytAfe_SetIrqTimeout(hKyt, static_cast<uint32_t>(args[0]));
 }
 
 }  // extern "C"

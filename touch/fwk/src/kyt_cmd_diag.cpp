@@ -102,17 +102,19 @@ int Kyt_DumpDebugTrace(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, 
     TLOG(TOUCH_LOG_MED, "Required print buffer size = %d", kTracePrintSize);
     TLOG(TOUCH_LOG_MED, "Required trace buffer size = %d", kTraceCopySize);
     TLOG(TOUCH_LOG_MED, "Provided input buffer size = %d", outLen);
-    if (outLen < kTraceMinOutLen) return too_small(out, outLen, outUsed, (uint16_t)__LINE__);
+    if (outLen < kTraceMinOutLen)
+        return too_small(out, outLen, outUsed, static_cast<uint16_t>(__LINE__));
     if (out == nullptr) return KYT_S_EBADPARAM;
 
     // Both copy areas sit word-aligned in the tail, behind the longest text.
-    const uintptr_t end = (uintptr_t)out + (uintptr_t)outLen;
-    const uintptr_t area = (end - (uintptr_t)kTraceAreaBackOffset) & ~(uintptr_t)3;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(out) + static_cast<uintptr_t>(outLen);
+    const uintptr_t area =
+        (end - static_cast<uintptr_t>(kTraceAreaBackOffset)) & ~static_cast<uintptr_t>(3);
     uint32_t* big = reinterpret_cast<uint32_t*>(area);
     uint32_t* island = big + KYT_TRACE_DUMP_SIZE / sizeof(uint32_t);
 
     size_t got = KytDebugTraceDump(big, KYT_TRACE_DUMP_SIZE, island, KYT_TRACE_DUMP_UIMG_SIZE);
-    TLOG(TOUCH_LOG_MED, "Dump collected (%d bytes)", (int)got);
+    TLOG(TOUCH_LOG_MED, "Dump collected (%d bytes)", static_cast<int>(got));
 
     int st = KYT_S_SUCCESS;
     if (big[0] != 0) {
@@ -138,7 +140,8 @@ int Kyt_DumpDebugTrace(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, 
 int Kyt_CheckStackCorruption(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, int,
                              char* out, int outLen, uint32_t* outUsed, uint8_t) {
     TLOG(TOUCH_LOG_MED, "Checking Stack Corruption: E");
-    if (outLen < kStackMinOutLen) return too_small(out, outLen, outUsed, (uint16_t)__LINE__);
+    if (outLen < kStackMinOutLen)
+        return too_small(out, outLen, outUsed, static_cast<uint16_t>(__LINE__));
 
     const int n = MM_Thread_CheckCorruption();
     int st;
@@ -155,7 +158,8 @@ int Kyt_CheckStackCorruption(pKyt_uImg, const cmd_handler*, int32_t*, const int3
                 const MM_Thread* t = list->aThreadHandle[i];
                 if (!list->sErrThread[i] || t == nullptr) continue;
                 st = kyt_cmd_print(out, outLen, outUsed, "[%d] - %.*s:%d\n", k++,
-                                   (int)sizeof(t->sName), t->sName, (int)t->nStackSize);
+                                   static_cast<int>(sizeof(t->sName)), t->sName,
+                                   static_cast<int>(t->nStackSize));
             }
         }
     }
@@ -167,7 +171,8 @@ int Kyt_CheckStackCorruption(pKyt_uImg, const cmd_handler*, int32_t*, const int3
 int Kyt_CheckHeapCorruption(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t*, int, char* out,
                             int outLen, uint32_t* outUsed, uint8_t) {
     TLOG(TOUCH_LOG_MED, "Checking Heap Corruption: E");
-    if (outLen < kHeapMinOutLen) return too_small(out, outLen, outUsed, (uint16_t)__LINE__);
+    if (outLen < kHeapMinOutLen)
+        return too_small(out, outLen, outUsed, static_cast<uint16_t>(__LINE__));
 
     const int n = MM_Heap_CheckCorruption();
     int st;
@@ -180,7 +185,8 @@ int Kyt_CheckHeapCorruption(pKyt_uImg, const cmd_handler*, int32_t*, const int32
         for (int i = 0; list != nullptr && st == KYT_S_SUCCESS && i < MM_MAX_HEAPS; i++) {
             if (!list->sErrHeap[i]) continue;
             st = kyt_cmd_print(out, outLen, outUsed, "[%d] - %s:%d\n", k++,
-                               base_name(list->sHeapType[i].file), (int)list->sHeapType[i].line);
+                               base_name(list->sHeapType[i].file),
+                               static_cast<int>(list->sHeapType[i].line));
         }
     }
     if (st != KYT_S_SUCCESS) return st;

@@ -22,7 +22,8 @@ int Kyt_SetPktTestRun(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, 
     if (argsLen != 1) {
         // The first argument is logged only when there is one.
         if (argsLen >= 1)
-            TLOG(TOUCH_LOG_ERR, "%s: argsLen = %d, args = %d\n", __func__, argsLen, (int)args[0]);
+            TLOG(TOUCH_LOG_ERR, "%s: argsLen = %d, args = %d\n", __func__, argsLen,
+                 static_cast<int>(args[0]));
         else
             TLOG(TOUCH_LOG_ERR, "%s: argsLen = %d\n", __func__, argsLen);
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
@@ -36,13 +37,13 @@ int Kyt_SetPktTestRun(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, 
         const StateType state = b->mState;
         if (state != STATE_STARTED) {
             TLOG(TOUCH_LOG_ERR, "%s: Cannot run PKT test while framework is in state %u", __func__,
-                 (unsigned)state);
+                 static_cast<unsigned>(state));
             KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
             int st =
                 kyt_cmd_print(out, outLen, outUsed,
                               "Framework state %u currently doesn't allow PKT test, please try "
                               "again later.",
-                              (unsigned)state);
+                              static_cast<unsigned>(state));
             stateLock.unlock();
             busy.unlock();
             if (st != KYT_S_SUCCESS) return st;
@@ -73,7 +74,7 @@ int Kyt_SetPktTestRun(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, 
         int r = vrex_exec_command(b->mAlgoHandle, ENABLE_FREQUENCY_SEARCH, 0, out, outLen, outUsed);
         if (r == -1) {
             TLOG(TOUCH_LOG_ERR, "%s: vrex_exec_command(%u, 0) failed", __func__,
-                 (unsigned)self->id);
+                 static_cast<unsigned>(self->id));
             KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         } else if (r == -2) {
             frame.unlock();
@@ -101,7 +102,7 @@ int Kyt_SetPktTestRun(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, 
         int r = vrex_exec_command(b->mAlgoHandle, ENABLE_FREQUENCY_SEARCH, 1, out, outLen, outUsed);
         if (r == -1) {
             TLOG(TOUCH_LOG_ERR, "%s: vrex_exec_command(%u, 1) failed", __func__,
-                 (unsigned)self->id);
+                 static_cast<unsigned>(self->id));
             KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         } else if (r == -2) {
             frame.unlock();
@@ -142,11 +143,11 @@ int KytAlgo_CommandHandler(pKyt_uImg hKyt, const cmd_handler* self, int32_t* res
         return KYT_S_EFAIL;
     }
 
-    uint8_t id = (uint8_t)self->id;
+    uint8_t id = static_cast<uint8_t>(self->id);
     int valueIdx = 0;
     if (self->id == KYT_CMD_ALGO_PASSTHROUGH_ID) {
         if (argsLen < 1) return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
-        id = (uint8_t)args[0];
+        id = static_cast<uint8_t>(args[0]);
         valueIdx = 1;
     }
     const int32_t value = argsLen > valueIdx ? args[valueIdx] : VREX_COMMAND_NO_VALUE;
@@ -165,7 +166,8 @@ int KytAlgo_CommandHandler(pKyt_uImg hKyt, const cmd_handler* self, int32_t* res
     }
 
     if (r == -1) {
-        TLOG(TOUCH_LOG_ERR, "vrex_exec_command(%u, %d) failed", (unsigned)self->id, (int)value);
+        TLOG(TOUCH_LOG_ERR, "vrex_exec_command(%u, %d) failed", static_cast<unsigned>(self->id),
+             static_cast<int>(value));
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
         *result = -1;
         return KYT_S_SUCCESS;
@@ -179,10 +181,10 @@ int Kyt_SetUXEvent(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, con
                    int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t) {
     KytCtxt_bImg* b = kyt_cmd_bimg(hKyt, __func__);
     if (b == nullptr) return KYT_S_EFAIL;
-    if (argsLen != 1 || (uint32_t)args[0] > 1u)
+    if (argsLen != 1 || static_cast<uint32_t>(args[0]) > 1u)
         return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
 
-    const uint32_t bit = 1u << (uint32_t)self->id;
+    const uint32_t bit = 1u << static_cast<uint32_t>(self->id);
     MM_ScopedLock frame(b->mFrameLock);
     if (args[0] != 0)
         b->sEvent |= bit;
@@ -213,12 +215,13 @@ int Kyt_GetUXEvent(pKyt_uImg hKyt, const cmd_handler*, int32_t*, const int32_t*,
 int Kyt_CommandSetTTW(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const int32_t* args,
                       int argsLen, char* out, int outLen, uint32_t* outUsed, uint8_t) {
     if (argsLen != 1) return KYT_CMD_INVALID(self, result, out, outLen, outUsed);
-    const uint8_t mask = (uint8_t)(args[0] & 0xFF);
+    const uint8_t mask = static_cast<uint8_t>(args[0] & 0xFF);
     if (Kyt_SetTTW(hKyt, mask) != KYT_S_SUCCESS)
         return kyt_cmd_print(
             out, outLen, outUsed,
             "Cannot change touch-to-wake mask at this time, please try again later\n");
-    return kyt_cmd_print(out, outLen, outUsed, "touch-to-wake mask = 0x%02X", (unsigned)mask);
+    return kyt_cmd_print(out, outLen, outUsed, "touch-to-wake mask = 0x%02X",
+                         static_cast<unsigned>(mask));
 }
 
 int genericCommandTest(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t* args, int argsLen,
@@ -227,7 +230,7 @@ int genericCommandTest(pKyt_uImg, const cmd_handler*, int32_t*, const int32_t* a
     int st = kyt_cmd_print(out, outLen, outUsed, "hello world!! from %s\n", "genericCommandTest");
     for (int i = 0; st == KYT_S_SUCCESS && i < argsLen; i++)
         st = kyt_cmd_print(out, outLen, outUsed, "%s: arg[%u] = %ld\n", "genericCommandTest",
-                           (unsigned)i, (long)args[i]);
+                           static_cast<unsigned>(i), static_cast<long>(args[i]));
     return st;
 }
 

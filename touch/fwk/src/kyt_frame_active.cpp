@@ -122,7 +122,7 @@ void queueEvent(kyt* p, const ReportScan& r) {
     if (b->mState != STATE_STARTED) {
         TOUCH_LOG(TOUCH_LOG_ERR,
                   "[HAL] : KytThread_ExecuteGetFrame() : Dropping frame %d, device in state %d...",
-                  (int)ev.sTouchEvent.frameID, (int)b->mState);
+                  static_cast<int>(ev.sTouchEvent.frameID), static_cast<int>(b->mState));
         KYT_TRACE_AT(KYT_AREA_AFE, KYT_FILE_THREAD);
     } else if (PQ_Push(b->mTouchEventQ, &ev) == 1) {
         KytLog_EventQueued(p, &ev);
@@ -151,7 +151,7 @@ void queueEvent(kyt* p, const ReportScan& r) {
     } else {
         TOUCH_LOG(TOUCH_LOG_ERR,
                   "[HAL] : KytThread_ExecuteGetFrame() : Dropping frame %d, client not ready !!!",
-                  (int)ev.sTouchEvent.frameID);
+                  static_cast<int>(ev.sTouchEvent.frameID));
         KYT_TRACE_AT(KYT_AREA_AFE, KYT_FILE_THREAD);
     }
 }
@@ -186,7 +186,7 @@ extern "C" uint32_t KytThread_RecordAfeSetting(kyt* p, const afe_hal_frame_data*
     const uint32_t rate = f->scan_interval != 0 ? 1000000u / f->scan_interval : 0u;
     s.scanMode = f->scan_mode;
     s.opPtIndex = f->op_pt_index;
-    s.reportRate = (int)rate;
+    s.reportRate = static_cast<int>(rate);
     s.powerMode = f->power_mode;
     b->nFrameHeight = f->numTx;
     b->nFrameWidth = f->numRx;
@@ -248,7 +248,7 @@ extern "C" kytStatus KytThread_ExecuteNoiseMitigation(kyt* p) {
         }
         TLOG(TOUCH_LOG_MED,
              "KytThread_ExecuteNoiseMitigation() : Changing operating point, index:%d",
-             (int)r.opPtIndex);
+             static_cast<int>(r.opPtIndex));
         if (KytAfe_SetParam(p, OP_PT_IDX, r.opPtIndex) != KYT_S_SUCCESS) {
             TLOG(TOUCH_LOG_ERR, "KytThread_ExecuteNoiseMitigation() : KytAfe_SetParam() failed");
             KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
@@ -380,8 +380,9 @@ extern "C" kytStatus KytThread_ExecuteGetFrame(kyt* p) {
         uint32_t idleLimit = 0xFFFFFFFFu;
         // Without a known rate there is no idle period to count towards.
         if (idleTime >= 0 && b->nActiveIdleDisableFlag != 1 && rate != 0) {
-            const int64_t limit = (int64_t)idleTime * (int64_t)rate / 1000;
-            idleLimit = limit > 0xFFFFFFFFll ? 0xFFFFFFFFu : (uint32_t)limit;
+            const int64_t limit =
+                static_cast<int64_t>(idleTime) * static_cast<int64_t>(rate) / 1000;
+            idleLimit = limit > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(limit);
             idleCounting = true;
         }
 
@@ -432,15 +433,15 @@ extern "C" kytStatus KytThread_ExecuteGetFrame(kyt* p) {
         {
             MM_ScopedLock lock(b->mStateLock);
             if (!r.touchSeen && countIdle) {
-                nIdleFrameCnt =
-                    nIdleFrameCnt < 0xFFFFu ? (uint16_t)(nIdleFrameCnt + 1) : nIdleFrameCnt;
+                nIdleFrameCnt = nIdleFrameCnt < 0xFFFFu ? static_cast<uint16_t>(nIdleFrameCnt + 1)
+                                                        : nIdleFrameCnt;
             } else {
                 nIdleFrameCnt = 0;
             }
             // Never idle in the middle of a noise-sensing period: it holds the
             // AFE-busy lock until it switches back.
             if (b->mState == STATE_STARTED && !lockacquired &&
-                ((uint32_t)nIdleFrameCnt > idleLimit ||
+                (static_cast<uint32_t>(nIdleFrameCnt) > idleLimit ||
                  b->mTargetSubState == SUB_STATE_ACTIVE_IDLE)) {
                 if (KytThread_EnterIdleMode(p) == KYT_S_SUCCESS) {
                     TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Changing KYT sub-state to ACTIVE_IDLE");

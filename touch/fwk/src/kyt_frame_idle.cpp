@@ -23,7 +23,7 @@ void pushIdleEvent(kyt* p, const char* fn) {
         MM_SignalQ_Set(b->mTouchEventSignalQ, TOUCH_EVENT_SIGNAL);
     } else {
         TOUCH_LOG(TOUCH_LOG_ERR, "%s : Dropping frame %d, client not ready !!!", fn,
-                  (int)ev.sTouchEvent.frameID);
+                  static_cast<int>(ev.sTouchEvent.frameID));
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
     }
 }
@@ -92,12 +92,13 @@ extern "C" void KytThread_ExecuteTTW(kyt* p) {
         case AUE_DATA_GESTURE_STROKES:
             TLOG(TOUCH_LOG_MED, "There is new gesture data for AUE");
             fetchFeed(p);
-            TLOG(TOUCH_LOG_MED, "pKyt_uImg->KytAUEInfo.AUEDataType = %x", (unsigned)kind);
+            TLOG(TOUCH_LOG_MED, "pKyt_uImg->KytAUEInfo.AUEDataType = %x",
+                 static_cast<unsigned>(kind));
             break;
         case AUE_DATA_GESTURE_ERROR:
             fetchFeed(p);
             TLOG(TOUCH_LOG_MED, "There is GESTURE_ERROR for AUE  =0x%x",
-                 (unsigned)p->sKytAueInfo.TTWerr);
+                 static_cast<unsigned>(p->sKytAueInfo.TTWerr));
             break;
         default:
             break;

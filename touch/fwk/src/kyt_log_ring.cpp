@@ -196,13 +196,14 @@ extern "C" kytStatus Kyt_GetLogBufSize(kytHandle pKyt_uImg, uint32_t* pBufSizeTo
         return KYT_S_EFAIL;
     }
     kytLogConfigParams lp{};
-    lp.numTxLine = (uint16_t)b->mConfigParams.lcd.numTxLine;
-    lp.numRxLine = (uint16_t)b->mConfigParams.lcd.numRxLine;
+    lp.numTxLine = static_cast<uint16_t>(b->mConfigParams.lcd.numTxLine);
+    lp.numRxLine = static_cast<uint16_t>(b->mConfigParams.lcd.numRxLine);
     lp.numNoiseLine = b->sAfeHalHwCap.num_noise_unit;
     // Without an instance the library reports -1: reserve nothing for it.
     const int algo = KytAlgo_GetVisualizationPktSize(pKyt_uImg);
-    lp.nAlgoLogPktSize = (uint16_t)(algo > 0 && algo <= 0xFFFF ? algo : 0);
-    TLOG(TOUCH_LOG_MED, "Kyt_GetLogBufSize() : AlgoPktSize : %d", (int)lp.nAlgoLogPktSize);
+    lp.nAlgoLogPktSize = static_cast<uint16_t>(algo > 0 && algo <= 0xFFFF ? algo : 0);
+    TLOG(TOUCH_LOG_MED, "Kyt_GetLogBufSize() : AlgoPktSize : %d",
+         static_cast<int>(lp.nAlgoLogPktSize));
     lp.numSelfCapTxScan = b->sAfeHalHwCap.selfcap_tx_pulses;
     lp.numSelfCapRxScan = b->sAfeHalHwCap.selfcap_rx_pulses;
     lp.numButtons = b->sAfeHalHwCap.num_buttons;
@@ -213,7 +214,7 @@ extern "C" kytStatus Kyt_GetLogBufSize(kytHandle pKyt_uImg, uint32_t* pBufSizeTo
         KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x121);
         return KYT_S_EFAIL;
     }
-    TLOG(TOUCH_LOG_MED, "Kyt_GetLogBufSize() : LogPktSize : %d", (int)bound);
+    TLOG(TOUCH_LOG_MED, "Kyt_GetLogBufSize() : LogPktSize : %d", static_cast<int>(bound));
     TLOG(TOUCH_LOG_MED, "Kyt_GetLogBufSize() : X");
     *pBufSizeTotal = bound;
     return KYT_S_SUCCESS;
@@ -235,27 +236,27 @@ extern "C" void Kyt_AllocateLogBuffers(kyt* pKyt) {
     TLOG(TOUCH_LOG_MED,
          "[Kyt_AllocateLogBuffers] actual bufSize : %d, allocated bufSize: %d, "
          "buffers allocated:%d ",
-         (int)bound, (int)lp.bufSize, (int)lp.bufCnt);
+         static_cast<int>(bound), static_cast<int>(lp.bufSize), static_cast<int>(lp.bufCnt));
     uint64_t vapps = 0;
     uint64_t vovra = 0;
     if (host_mem_request_map64(b->sFwkConfig.sGeneralConfig.nShmHeapId, 0, 0,
-                               (int64_t)lp.totalAllocatedSize, &vapps, &vovra) != 0) {
+                               static_cast<int64_t>(lp.totalAllocatedSize), &vapps, &vovra) != 0) {
         TLOG(TOUCH_LOG_FATAL,
              "[Kyt_AllocateLogBuffers]: host_mem_request_map64 failed, size:%d! Aborting!!!",
-             (int)lp.totalAllocatedSize);
+             static_cast<int>(lp.totalAllocatedSize));
         return;
     }
     TLOG(TOUCH_LOG_MED,
          "[Kyt_AllocateLogBuffers]: Logging buffer successfully allocated with %d "
          "Bytes. Apps virtual address: 0x%x%08x, DSP virtual address: 0x%x%08x",
-         (int)lp.totalAllocatedSize, hi(vapps), lo(vapps), hi(vovra), lo(vovra));
-    if (ovra_addref_mmap(vovra, (int64_t)lp.totalAllocatedSize) != 0) {
+         static_cast<int>(lp.totalAllocatedSize), hi(vapps), lo(vapps), hi(vovra), lo(vovra));
+    if (ovra_addref_mmap(vovra, static_cast<int64_t>(lp.totalAllocatedSize)) != 0) {
         TLOG(TOUCH_LOG_FATAL,
              "[Kyt_AllocateLogBuffers]: ovra_addref_mmap failed! Vovra:0x%x%08x, size:%d",
-             hi(vovra), lo(vovra), (int)lp.totalAllocatedSize);
+             hi(vovra), lo(vovra), static_cast<int>(lp.totalAllocatedSize));
         KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x181);
         // Do not leave the mapping behind.
-        host_mem_request_unmap64(vovra, (int64_t)lp.totalAllocatedSize);
+        host_mem_request_unmap64(vovra, static_cast<int64_t>(lp.totalAllocatedSize));
         return;
     }
     {
@@ -291,19 +292,19 @@ extern "C" void Kyt_FreeLogBuffers(kyt* pKyt) {
     b->sLogging.bLogBufSentToClient = false;
     b->sLogging.nHostHeldMask = 0;
     b->sLogging.nLogBufSentIdx = -1;
-    if (ovra_release_mmap(vovra, (int64_t)lp.totalAllocatedSize) != 0) {
+    if (ovra_release_mmap(vovra, static_cast<int64_t>(lp.totalAllocatedSize)) != 0) {
         TLOG(TOUCH_LOG_FATAL,
              "[Kyt_FreeLogBuffers]: ovra_release_mmap "
              "failed!pLogProp->Vovra:0x%x%08x, size:%d",
-             hi(vovra), lo(vovra), (int)lp.totalAllocatedSize);
+             hi(vovra), lo(vovra), static_cast<int>(lp.totalAllocatedSize));
         KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x190);
         return;
     }
-    if (host_mem_request_unmap64(vovra, (int64_t)lp.totalAllocatedSize) != 0) {
+    if (host_mem_request_unmap64(vovra, static_cast<int64_t>(lp.totalAllocatedSize)) != 0) {
         TLOG(TOUCH_LOG_FATAL,
              "[Kyt_FreeLogBuffers]: host_mem_request_unmap64 failed! "
              "pLogProp->Vovra:0x%x%08x, size: %d",
-             hi(vovra), lo(vovra), (int)lp.totalAllocatedSize);
+             hi(vovra), lo(vovra), static_cast<int>(lp.totalAllocatedSize));
         KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x191);
     }
     TLOG(TOUCH_LOG_MED, "Kyt_FreeLogBuffers() : Exit");
@@ -341,7 +342,7 @@ extern "C" int Kyt_CheckAndFormLogPacket(kytHandle pKyt_uImg, afe_hal_frame_data
             w.pAfeBscanTag = &f->bscan_tag;
             if (lg.nLogMask != 0 && lg.sVisualizationBuffer != nullptr) {
                 const int vis = KytAlgo_GetVisualizationPktSize(pKyt_uImg);
-                w.nAlgoLogPktSize = (uint16_t)(vis > 0 && vis <= 0xFFFF ? vis : 0);
+                w.nAlgoLogPktSize = static_cast<uint16_t>(vis > 0 && vis <= 0xFFFF ? vis : 0);
             }
             w.pAlgoLogBuffer = lg.sVisualizationBuffer;
             if (kyt_writeLogPkt(dst, &w, len) != KYT_S_SUCCESS) {
@@ -422,10 +423,11 @@ extern "C" void KytLog_EventQueued(kyt* p, const kytEvent* ev) {
     // The event goes to the host with its reference whatever the switch
     // says now, so its buffer is the host's until the fetch after it.
     const int32_t i = bufferOf(b, ev);
-    if (i >= 0 && !held(lg, (uint32_t)i)) {
+    if (i >= 0 && !held(lg, static_cast<uint32_t>(i))) {
         lg.nHostHeldMask |= 1u << i;
-        lg.nLogBufIdx = (int32_t)(((uint32_t)i + 1u) % lg.sLogParameters.bufCnt);
-        settle(lg, (uint32_t)lg.nLogBufIdx);
+        lg.nLogBufIdx =
+            static_cast<int32_t>((static_cast<uint32_t>(i) + 1u) % lg.sLogParameters.bufCnt);
+        settle(lg, static_cast<uint32_t>(lg.nLogBufIdx));
     }
 }
 
@@ -452,7 +454,7 @@ extern "C" void KytLog_EventHandedOut(kyt* p, const kytEvent* ev) {
     kytLogging& lg = b->sLogging;
     MM_ScopedLock lock(lg.mLogBufferLock);
     const int32_t i = bufferOf(b, ev);
-    if (i >= 0 && held(lg, (uint32_t)i)) {
+    if (i >= 0 && held(lg, static_cast<uint32_t>(i))) {
         // A concurrent getter may not have given its buffer back yet.
         if (lg.bLogBufSentToClient) {
             releaseBuffer(b, lg.nLogBufSentIdx);
@@ -477,7 +479,7 @@ extern "C" bool KytLog_NextBuffer(kyt* p, uint8_t** ppDsp, uint64_t* pVapps, uin
         *ppDsp = dspAddress(lp, i);
     }
     if (pVapps != nullptr) {
-        *pVapps = lp.Vapps + (uint64_t)i * lp.bufSize;
+        *pVapps = lp.Vapps + static_cast<uint64_t>(i) * lp.bufSize;
     }
     if (pSize != nullptr) {
         *pSize = writeRoom(lp);
@@ -487,7 +489,8 @@ extern "C" bool KytLog_NextBuffer(kyt* p, uint8_t** ppDsp, uint64_t* pVapps, uin
 
 extern "C" kytStatus Kyt_ToggleLogging(kytHandle pKyt_uImg, uint8_t nEnableOrDisable) {
     static const char* fn = "Kyt_ToggleLogging";
-    TLOG(TOUCH_LOG_MED, "Kyt_ToggleLogging() : E, called with flag:%d", (int)nEnableOrDisable);
+    TLOG(TOUCH_LOG_MED, "Kyt_ToggleLogging() : E, called with flag:%d",
+         static_cast<int>(nEnableOrDisable));
     KytHandleRef ref(pKyt_uImg);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr) {
@@ -510,11 +513,11 @@ extern "C" kytStatus Kyt_ToggleLogging(kytHandle pKyt_uImg, uint8_t nEnableOrDis
             TLOG(TOUCH_LOG_ERR, "%s:Log buffers not allocated, cannot enable logging!", fn);
             KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x141);
             st = KYT_S_EFAIL;
-        } else if ((int)(int8_t)nEnableOrDisable == current) {
+        } else if (static_cast<int>(static_cast<int8_t>(nEnableOrDisable)) == current) {
             TLOG(TOUCH_LOG_ERR,
                  "Kyt_ToggleLogging(): Logging already in correct state! Doing nothing! "
                  "Current:%d, Requested:%d",
-                 current, (int)(int8_t)nEnableOrDisable);
+                 current, static_cast<int>(static_cast<int8_t>(nEnableOrDisable)));
             KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x142);
             st = KYT_S_EFAIL;
         } else {
@@ -536,7 +539,8 @@ extern "C" kytStatus Kyt_ToggleLogging(kytHandle pKyt_uImg, uint8_t nEnableOrDis
 }
 
 extern "C" kytStatus Kyt_SetLogMask(kytHandle pKyt_uImg, uint32_t nLogMask) {
-    TLOG(TOUCH_LOG_MED, "Kyt_SetLogMask() : Entered with mask 0x%x", (unsigned)nLogMask);
+    TLOG(TOUCH_LOG_MED, "Kyt_SetLogMask() : Entered with mask 0x%x",
+         static_cast<unsigned>(nLogMask));
     KytHandleRef ref(pKyt_uImg);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr) {
@@ -557,7 +561,7 @@ extern "C" kytStatus Kyt_SetLogMask(kytHandle pKyt_uImg, uint32_t nLogMask) {
     } else {
         st = KytAlgo_SetLogMask(pKyt_uImg, nLogMask);
     }
-    TLOG(TOUCH_LOG_MED, "Kyt_SetLogMask() : Returned with %d", (int)st);
+    TLOG(TOUCH_LOG_MED, "Kyt_SetLogMask() : Returned with %d", static_cast<int>(st));
     return st;
 }
 
@@ -575,6 +579,6 @@ extern "C" kytStatus Kyt_GetConfigProperty(kytHandle pKyt_uImg, uint8_t* pBuffer
         return KYT_S_ENOSWRES;
     }
     kytLogMetaDataParams mp{b->sAfeHalHwCap.power_mode};
-    const uint32_t room = nBufSize > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)nBufSize;
+    const uint32_t room = nBufSize > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(nBufSize);
     return kyt_writeLogMetaDataPkt(pBuffer, &mp, room);
 }

@@ -171,7 +171,7 @@ void flatRecord(Out& o, uint32_t tag, const void* src, const kytLogPktWriteParam
     const uint32_t bytes = 2u * w->nFrameHeight * w->nFrameWidth;
     if (src == nullptr || bytes > w->nAfeBufSize) {
         TLOG(TOUCH_LOG_ERR, "%s() : Frame of %u bytes outside its buffer, left out", fn,
-             (unsigned)bytes);
+             static_cast<unsigned>(bytes));
         KytDebugTrace(KYT_AREA_FWK, KYT_FILE_LOGPKT, 0x11);
         o.cut = true;
         return;
@@ -479,7 +479,7 @@ kytStatus writePacket(int8_t* buf, kytLogPktWriteParams* w, uint16_t* pSize, boo
     Out o(reinterpret_cast<uint8_t*>(buf), capacityOf(w));
     if (!o.take(KYT_LOGPKT_CONTAINER_HDR)) {
         TLOG(TOUCH_LOG_ERR, "%s() : Log buffer of %u bytes too small!", fn,
-             (unsigned)w->nLogBufSize);
+             static_cast<unsigned>(w->nLogBufSize));
         KytDebugTrace(KYT_AREA_FWK, KYT_FILE_LOGPKT, 0x31);
         return KYT_S_ENOSWRES;
     }
@@ -500,7 +500,7 @@ kytStatus writePacket(int8_t* buf, kytLogPktWriteParams* w, uint16_t* pSize, boo
     *pSize = static_cast<uint16_t>(o.pos);
     if (o.cut) {
         TLOG(TOUCH_LOG_ERR, "%s() : Log packet cut to %u bytes to fit its buffer!", fn,
-             (unsigned)o.pos);
+             static_cast<unsigned>(o.pos));
         KytDebugTrace(KYT_AREA_FWK, KYT_FILE_LOGPKT, 0x32);
         return KYT_S_ENOSWRES;
     }
@@ -531,14 +531,15 @@ extern "C" uint16_t kyt_fillAfeEntry(int8_t* pAfeEntry, const void* pAfeFrame,
         if (r.r->offset == AFE_OFFSET_ABSENT) {
             continue;
         }
-        const uint32_t off = (uint16_t)r.r->offset;
-        const uint32_t size = (uint16_t)r.r->size;
+        const uint32_t off = static_cast<uint16_t>(r.r->offset);
+        const uint32_t size = static_cast<uint16_t>(r.r->size);
         // The table comes from the driver's view of the controller: never
         // read past the buffer it describes.
         if (src == nullptr || off > srcSize || size > srcSize - off) {
             TLOG(TOUCH_LOG_ERR,
                  "kyt_fillAfeEntry() : Region %u (%u+%u) outside the buffer, left out",
-                 (unsigned)r.tag, (unsigned)off, (unsigned)size);
+                 static_cast<unsigned>(r.tag), static_cast<unsigned>(off),
+                 static_cast<unsigned>(size));
             KytDebugTrace(KYT_AREA_FWK, KYT_FILE_LOGPKT, 0x40);
             continue;
         }
@@ -551,7 +552,7 @@ extern "C" uint16_t kyt_fillAfeEntry(int8_t* pAfeEntry, const void* pAfeFrame,
         o.copy(src + off, size);
         o.zero(len - 12u - size);
     }
-    return (uint16_t)o.pos;
+    return static_cast<uint16_t>(o.pos);
 }
 
 extern "C" uint16_t kyt_formCommonPkt(int8_t* pCmnPkt, kytLogPktWriteParams* pPktWriteParams) {
@@ -561,7 +562,7 @@ extern "C" uint16_t kyt_formCommonPkt(int8_t* pCmnPkt, kytLogPktWriteParams* pPk
     }
     Out o(reinterpret_cast<uint8_t*>(pCmnPkt), capacityOf(pPktWriteParams));
     commonSubPacket(o, pPktWriteParams);
-    return (uint16_t)o.pos;
+    return static_cast<uint16_t>(o.pos);
 }
 
 extern "C" kytStatus kyt_writeLogPkt(int8_t* pLogBuffer, kytLogPktWriteParams* pPktWriteParams,
@@ -586,7 +587,7 @@ extern "C" kytStatus kyt_getLogPktSize(const kytLogConfigParams* pLogParams,
     const uint64_t ST = pLogParams->numSelfCapTxScan, SR = pLogParams->numSelfCapRxScan;
     const uint64_t B = pLogParams->numButtons, M = pLogParams->numSharedMemSize;
     const uint64_t A = pLogParams->nAlgoLogPktSize;
-    auto r4w = [](uint64_t v) { return (v + 3u) & ~(uint64_t)3u; };
+    auto r4w = [](uint64_t v) { return (v + 3u) & ~static_cast<uint64_t>(3u); };
     const uint64_t S = r4w(2 * R * (T + N) + 28) + r4w(2 * R * SR + 8) + r4w(2 * T * ST + 8) +
                        r4w(2 * ST) + r4w(2 * B * SR + 8) + r4w(2 * B * N + 8) + r4w(2 * B);
     const uint64_t afe = 2 * S + r4w(M + 4) + 2588;
@@ -596,7 +597,7 @@ extern "C" kytStatus kyt_getLogPktSize(const kytLogConfigParams* pLogParams,
     if (size > kMaxPacket) {
         return KYT_S_EFAIL;
     }
-    *pLogPktSize = (uint16_t)size;
+    *pLogPktSize = static_cast<uint16_t>(size);
     return KYT_S_SUCCESS;
 }
 
@@ -605,7 +606,7 @@ extern "C" kytStatus kyt_getLogMetaDataPktSize(uint32_t* pLogPktSize) {
         return KYT_S_EBADPARAM;
     }
     const int desc = vrex_get_logging_algo_desc_size();
-    *pLogPktSize = (uint32_t)(desc > 0 ? desc : 0) + KYT_LOGPKT_META_FIXED;
+    *pLogPktSize = static_cast<uint32_t>(desc > 0 ? desc : 0) + KYT_LOGPKT_META_FIXED;
     return KYT_S_SUCCESS;
 }
 
@@ -660,11 +661,11 @@ extern "C" kytStatus kyt_writeLogMetaDataPkt(uint8_t* pLogBuffer,
     if (desc < 0) {
         desc = 0;
     }
-    if ((uint32_t)desc > nLogPktSize - o.pos) {
-        desc = (int)(nLogPktSize - o.pos);
+    if (static_cast<uint32_t>(desc) > nLogPktSize - o.pos) {
+        desc = static_cast<int>(nLogPktSize - o.pos);
     }
     o.u32at(0, KYT_LOGPKT_TAG_FRAME);
     o.u32at(4, 0);
-    o.u32at(8, o.pos + (uint32_t)desc);
+    o.u32at(8, o.pos + static_cast<uint32_t>(desc));
     return KYT_S_SUCCESS;
 }

@@ -38,7 +38,7 @@ extern "C" int KytThread_WaitOnSignal(kyt* pKyt) {
     if (MM_SignalQ_Wait(pKyt->pBImgCtxt->mThreadRequestSignalQ, &sig) != 0) {
         return -1;
     }
-    return (int)sig;
+    return static_cast<int>(sig);
 }
 
 extern "C" bool KytThread_GetSignalBasedOnBuffer(kyt* pKyt, uint16_t* pSignal) {
@@ -56,7 +56,8 @@ extern "C" bool KytThread_GetSignalBasedOnBuffer(kyt* pKyt, uint16_t* pSignal) {
             *pSignal = bit;
             if (bit == 0) {
                 TLOG(TOUCH_LOG_ERR, "%s: type_of_afe_data = %u, return %u",
-                     "KytThread_GetSignalBasedOnBuffer", (unsigned)f->type_of_afe_data, 0u);
+                     "KytThread_GetSignalBasedOnBuffer", static_cast<unsigned>(f->type_of_afe_data),
+                     0u);
                 KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
             } else {
                 found = true;
@@ -99,19 +100,19 @@ extern "C" void KytThread_ReleaseFrame(kyt* pKyt, afe_hal_frame_data* pFrame) {
     }
     if (KytAFE_ReturnMMapBufferToQueue(pKyt, pFrame->frame) != 1) {
         TLOG(TOUCH_LOG_ERR, "Problem freeing Memory Mapped Buffer 0x%x",
-             (unsigned)(uintptr_t)pFrame->frame);
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(pFrame->frame)));
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
     }
     if (pFrame->bBlUpdate == 1) {
         if (KytAFE_ReturnMMapBufferToQueue(pKyt, pFrame->baseline) != 1) {
             TLOG(TOUCH_LOG_ERR, "Problem freeing Memory Mapped Buffer 0x%x",
-                 (unsigned)(uintptr_t)pFrame->baseline);
+                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(pFrame->baseline)));
             KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         }
     }
     if (KytAFE_ReturnHALFrameDataBufferToQueue(pKyt, pFrame) != 1) {
         TLOG(TOUCH_LOG_ERR, "Problem freeing HAL FrameData Buffer 0x%x",
-             (unsigned)(uintptr_t)pFrame);
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(pFrame)));
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
     }
 }
@@ -155,14 +156,15 @@ extern "C" int KytThread_AFE_data_to_KYT(afe_hal_frame_data* data, void* pKytHdl
     const uint16_t bit = requestBitOf(data->type_of_afe_data);
     uint16_t ttwKind = 0;
     if (bit == 0) {
-        TLOG(TOUCH_LOG_ERR, "Unknown AFE frame data type: %d", (int)data->type_of_afe_data);
+        TLOG(TOUCH_LOG_ERR, "Unknown AFE frame data type: %d",
+             static_cast<int>(data->type_of_afe_data));
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         KytThread_ReleaseFrame(p, data);
         return 0;
     }
     if (bit == TTW_SIGNAL) {
         afe_hal_get_ttwdatatype(&ttwKind);
-        TLOG(TOUCH_LOG_MED, "TTW frame type %d received from AFE", (int)ttwKind);
+        TLOG(TOUCH_LOG_MED, "TTW frame type %d received from AFE", static_cast<int>(ttwKind));
     }
 
     bool pushed = false;
@@ -175,7 +177,8 @@ extern "C" int KytThread_AFE_data_to_KYT(afe_hal_frame_data* data, void* pKytHdl
         if (KytThread_StaleFrame(p, data)) {
             TLOG(TOUCH_LOG_ERR,
                  "Dropping stale frames: substate = %u, type of afe data = %u, notify = %u",
-                 (unsigned)p->mSubState, (unsigned)data->type_of_afe_data, (unsigned)data->notify);
+                 static_cast<unsigned>(p->mSubState), static_cast<unsigned>(data->type_of_afe_data),
+                 static_cast<unsigned>(data->notify));
             KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
             KytThread_ReleaseFrame(p, data);
         } else if (BQ_PushBuffer(&b->mHALKYTThreadBufferQ, data) != 1) {
@@ -196,7 +199,7 @@ extern "C" int KytThread_AFE_data_to_KYT(afe_hal_frame_data* data, void* pKytHdl
 extern "C" void KytThread_FillFrameDataEvent(kyt* pKyt, bool bigImage, kytFrameDataEvent* pOut) {
     memset(pOut, 0, sizeof(*pOut));
     KytAUEInfo& aue = pKyt->sKytAueInfo;
-    pOut->nTTWDebugMask = (uint8_t)(aue.TTWmask & 8u);
+    pOut->nTTWDebugMask = static_cast<uint8_t>(aue.TTWmask & 8u);
     pOut->nFrameDataBitMap = aue.AUEDataType;
     pOut->CoOrdinates = aue.CoOrdinates;
     pOut->StrokeLength = aue.StrokeLength;
@@ -206,7 +209,7 @@ extern "C" void KytThread_FillFrameDataEvent(kyt* pKyt, bool bigImage, kytFrameD
         KytCtxt_bImg* b = pKyt->pBImgCtxt;
         pOut->sTouchInfo = b->sCurrentTouchEvent.sTouchEvent;
         pOut->sBaselinedFrame.pFrameStart = b->pDeltaFrame;
-        pOut->sBaselinedFrame.nFrameSize = (uint16_t)b->nDeltaFrameSamples;
+        pOut->sBaselinedFrame.nFrameSize = static_cast<uint16_t>(b->nDeltaFrameSamples);
     }
 }
 
@@ -291,7 +294,7 @@ extern "C" kytStatus KytThread_ExecuteStart(kyt* pKyt) {
     }
     MM_ScopedLock lock(b->mStateLock);
     if (b->mState != STATE_STOPPED && b->mState != STATE_INIT) {
-        TLOG(TOUCH_LOG_ERR, "%s : KYT in %d state", fn, (int)b->mState);
+        TLOG(TOUCH_LOG_ERR, "%s : KYT in %d state", fn, static_cast<int>(b->mState));
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         return KYT_S_EINVALSTATE;
     }
@@ -310,7 +313,7 @@ extern "C" kytStatus KytThread_ExecuteStart(kyt* pKyt) {
         TLOG(TOUCH_LOG_ERR, "KytAlgo_Reset() : Unable to Reset algo !!!");
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
     }
-    Kyt_SetLoadedPowerState(3);
+    Kyt_SetLoadedPowerState(KYT_POWER_STATE_ACTIVE);
     if (pKyt->bEnableIslandVote) {
         Kyt_SetIslandStatus(0);
     }
@@ -339,7 +342,7 @@ extern "C" kytStatus KytThread_ExecuteStop(kyt* pKyt) {
                 break;
             }
             if (b->mState != STATE_STARTED) {
-                TLOG(TOUCH_LOG_ERR, "%s: KYT in %d state", fn, (int)b->mState);
+                TLOG(TOUCH_LOG_ERR, "%s: KYT in %d state", fn, static_cast<int>(b->mState));
                 KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
                 st = KYT_S_EINVALSTATE;
                 break;
@@ -353,7 +356,8 @@ extern "C" kytStatus KytThread_ExecuteStop(kyt* pKyt) {
                 break;
             }
             if (!KytAfe_CheckIdleTTWDebug(0x100)) {
-                Kyt_SetLoadedPowerState(pKyt->nGestureMode ? 2 : 0);
+                Kyt_SetLoadedPowerState(pKyt->nGestureMode ? KYT_POWER_STATE_TTW
+                                                           : KYT_POWER_STATE_SLEEP);
             }
             b->mState = STATE_STOPPED;
             if (pKyt->bEnableIslandVote) {
@@ -411,7 +415,7 @@ extern "C" int KytThread_Func(void* args) {
             // Frames still queued are released by the teardown.
             return 0;
         }
-        uint32_t cur = (uint32_t)sig;
+        uint32_t cur = static_cast<uint32_t>(sig);
         for (;;) {
             if ((cur & STOP_SIGNAL) || b->mThreadResponseCode[0] == KYT_S_EAGAIN) {
                 const kytStatus r = KytThread_ExecuteStop(p);

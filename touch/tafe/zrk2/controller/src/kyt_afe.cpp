@@ -120,15 +120,15 @@ extern "C" kytStatus KytAfe_Init(kyt* pKyt) {
         KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
-    TLOG(TOUCH_LOG_MED, "rx = %d  /  tx = %d", (int)b->sAfeHalHwCap.rx_lines,
-         (int)b->sAfeHalHwCap.tx_lines);
+    TLOG(TOUCH_LOG_MED, "rx = %d  /  tx = %d", static_cast<int>(b->sAfeHalHwCap.rx_lines),
+         static_cast<int>(b->sAfeHalHwCap.tx_lines));
     if (afe_hal_get_buffer_size(&b->sAfeHalBufferSize) != AFE_HAL_OK ||
         b->sAfeHalBufferSize.mmap_size == 0) {
         TLOG(TOUCH_LOG_ERR, "%s: afe_hal_get_buffer_size() failed", fn);
         KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
-    TLOG(TOUCH_LOG_MED, "MMapBufferSize = %d", (int)b->sAfeHalBufferSize.mmap_size);
+    TLOG(TOUCH_LOG_MED, "MMapBufferSize = %d", static_cast<int>(b->sAfeHalBufferSize.mmap_size));
     if (BQ_Init(&b->mMMapBufferQ, BQ_BUFFER_POOL_SEMANTICS, b->sAfeHalBufferSize.mmap_size,
                 KYT_MMAP_POOL_SIZE) != 1) {
         TLOG(TOUCH_LOG_ERR, "%s: failed to allocated memory for MMap Buffer", fn);
@@ -242,7 +242,7 @@ extern "C" kytStatus KytAfe_GetFrame(kyt* pKyt) {
             return KYT_S_EUNSUPPORTED;
         default:
             TLOG(TOUCH_LOG_ERR, "KytAfe_GetFrame() : afe_hal_get_frame() returned error:%d!",
-                 (int)e);
+                 static_cast<int>(e));
             KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             return KYT_S_EFAIL;
     }
@@ -259,7 +259,8 @@ extern "C" kytStatus KytAfe_SetParam(kyt* pKyt, afe_hal_param_id id, int value) 
     (void)pKyt;
     static const char* fn = "KytAfe_SetParam";
     TLOG(TOUCH_LOG_MED, "%s: E", fn);
-    return halResult(afe_hal_set_param(id, (uint32_t)value), fn, "set parameter failed ");
+    return halResult(afe_hal_set_param(id, static_cast<uint32_t>(value)), fn,
+                     "set parameter failed ");
 }
 
 extern "C" kytStatus KytAfe_SetParamBscan(kyt* pKyt, uint16_t num_op_pt,
@@ -369,7 +370,8 @@ extern "C" kytStatus KytAfe_ChipRead(kyt* pKyt, uint16_t startAddr, uint16_t cou
         return KYT_S_EFAIL;
     }
     TLOG(TOUCH_LOG_MED, "Received AFE read command, startAddr:0x%x, size:%d, read buffer:0x%x",
-         (unsigned)startAddr, (int)count, (unsigned)(uintptr_t)pBuf);
+         static_cast<unsigned>(startAddr), static_cast<int>(count),
+         static_cast<unsigned>(reinterpret_cast<uintptr_t>(pBuf)));
     if (pBuf == nullptr || afe_hal_chip_read(pBuf, startAddr, count) != AFE_HAL_OK) {
         TLOG(TOUCH_LOG_ERR, "afe_hal_chip_read()failed!");
         KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
@@ -377,7 +379,8 @@ extern "C" kytStatus KytAfe_ChipRead(kyt* pKyt, uint16_t startAddr, uint16_t cou
     }
     TLOG(TOUCH_LOG_MED, "afe_hal_chip_read()successful!");
     for (unsigned i = 0; i < count; ++i) {
-        TLOG(TOUCH_LOG_MED, "Register 0x%x: 0x%x", (unsigned)(startAddr + i), (unsigned)pBuf[i]);
+        TLOG(TOUCH_LOG_MED, "Register 0x%x: 0x%x", static_cast<unsigned>(startAddr + i),
+             static_cast<unsigned>(pBuf[i]));
     }
     return KYT_S_SUCCESS;
 }
@@ -388,14 +391,16 @@ extern "C" kytStatus KytAfe_ChipWrite(kyt* pKyt, uint16_t startAddr, uint16_t co
         return KYT_S_EFAIL;
     }
     TLOG(TOUCH_LOG_MED, "Received AFE write command, startAddr:0x%x, size:%d, write buffer:0x%x",
-         (unsigned)startAddr, (int)count, (unsigned)(uintptr_t)pBuf);
+         static_cast<unsigned>(startAddr), static_cast<int>(count),
+         static_cast<unsigned>(reinterpret_cast<uintptr_t>(pBuf)));
     if (pBuf == nullptr) {
         TLOG(TOUCH_LOG_ERR, "afe_hal_chip_write()failed!");
         KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return KYT_S_EFAIL;
     }
     for (unsigned i = 0; i < count; ++i) {
-        TLOG(TOUCH_LOG_MED, "Register 0x%x: 0x%x", (unsigned)(startAddr + i), (unsigned)pBuf[i]);
+        TLOG(TOUCH_LOG_MED, "Register 0x%x: 0x%x", static_cast<unsigned>(startAddr + i),
+             static_cast<unsigned>(pBuf[i]));
     }
     if (afe_hal_chip_write(pBuf, startAddr, count) != AFE_HAL_OK) {
         TLOG(TOUCH_LOG_ERR, "afe_hal_chip_write()failed!");
@@ -474,5 +479,5 @@ extern "C" int KytAfe_CheckIdleTTWDebug(int bits) {
     if (afe_hal_get_param(DEBUG_MASK, &mask) != AFE_HAL_OK) {
         mask = 0;
     }
-    return ((unsigned)bits & ((unsigned)mask >> 16)) != 0 ? 1 : 0;
+    return (static_cast<unsigned>(bits) & (static_cast<unsigned>(mask) >> 16)) != 0 ? 1 : 0;
 }

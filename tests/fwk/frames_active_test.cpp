@@ -126,9 +126,10 @@ TEST_F(FramesTest, IdleCountingOffStillHonoursTheTargetSubState) {
         ProcessReport(id, Report(0));
     }
     EXPECT_EQ(SUB_STATE_ACTIVE, Sub());
-    MM_CriticalSection_Enter(B()->mStateLock);
-    B()->mTargetSubState = SUB_STATE_ACTIVE_IDLE;
-    MM_CriticalSection_Leave(B()->mStateLock);
+    {
+        MM_ScopedLock lock(B()->mStateLock);
+        B()->mTargetSubState = SUB_STATE_ACTIVE_IDLE;
+    }
     ProcessReport(401, Report(1));
     EXPECT_EQ(SUB_STATE_ACTIVE_IDLE, Sub());
 }
@@ -285,17 +286,13 @@ TEST_F(FramesTest, NoiseSensingWaitsWhileACommandHoldsTheAfe) {
 TEST_F(FramesTest, EventsAreNotQueuedOutsideStarted) {
     OpenStarted();
     // A frame still in flight when the state has moved on.
-    MM_CriticalSection_Enter(B()->mStateLock);
-    B()->mState = STATE_STOPPED;
-    MM_CriticalSection_Leave(B()->mStateLock);
+    SetState(STATE_STOPPED);
     ProcessReport(1, Report(1));
     EXPECT_EQ(
         1u,
         LogCount("[HAL] : KytThread_ExecuteGetFrame() : Dropping frame 1, device in state 4..."));
     EXPECT_EQ(0u, Events());
-    MM_CriticalSection_Enter(B()->mStateLock);
-    B()->mState = STATE_STARTED;
-    MM_CriticalSection_Leave(B()->mStateLock);
+    SetState(STATE_STARTED);
 }
 
 TEST_F(FramesTest, PerFramePathAllocatesNothing) {

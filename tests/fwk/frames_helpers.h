@@ -70,10 +70,8 @@ class FramesTest : public FwkTest {
     }
     uint32_t Events() const {
         PqHandle* q = B()->mTouchEventQ;
-        MM_CriticalSection_Enter(q->QueueMutex);
-        const uint32_t n = PQ_GetSize(q);
-        MM_CriticalSection_Leave(q->QueueMutex);
-        return n;
+        MM_ScopedLock lock(q->QueueMutex);
+        return PQ_GetSize(q);
     }
     kytEvent Fetch() {
         kytEvent ev;
@@ -82,16 +80,12 @@ class FramesTest : public FwkTest {
         return ev;
     }
     SubStateType Sub() const {
-        MM_CriticalSection_Enter(B()->mStateLock);
-        const SubStateType s = h_->mSubState;
-        MM_CriticalSection_Leave(B()->mStateLock);
-        return s;
+        MM_ScopedLock lock(B()->mStateLock);
+        return h_->mSubState;
     }
     uint32_t LogFree() const {
-        MM_CriticalSection_Enter(B()->sLogging.mLogBufferLock);
-        const uint32_t n = B()->sLogging.nFreeBuffers;
-        MM_CriticalSection_Leave(B()->sLogging.mLogBufferLock);
-        return n;
+        MM_ScopedLock lock(B()->sLogging.mLogBufferLock);
+        return B()->sLogging.nFreeBuffers;
     }
     uint64_t Vapps() const { return B()->sLogging.sLogParameters.Vapps; }
     uint32_t BufSize() const { return B()->sLogging.sLogParameters.bufSize; }

@@ -61,15 +61,11 @@ TEST_F(FramesTest, IdleScanQueuesAnEventWithOrWithoutLogging) {
     EXPECT_EQ(2u, Le32(p, a9 + 56));  // a frame of type 64
     EXPECT_EQ(8u + 76u, Le32(p, a9 + 60));
     // Idle scans are queued whatever the state.
-    MM_CriticalSection_Enter(B()->mStateLock);
-    B()->mState = STATE_STOPPED;
-    MM_CriticalSection_Leave(B()->mStateLock);
+    SetState(STATE_STOPPED);
     Process(IdleScan(11));
     EXPECT_EQ(1u, Events());
     EXPECT_EQ(11u, Le32(HostRead(Fetch()), 28));
-    MM_CriticalSection_Enter(B()->mStateLock);
-    B()->mState = STATE_STARTED;
-    MM_CriticalSection_Leave(B()->mStateLock);
+    SetState(STATE_STARTED);
 }
 
 TEST_F(FramesTest, TouchToWakeOutputReachesTheClient) {
@@ -160,9 +156,10 @@ TEST_F(FramesTest, TestFramesAreLoggedOnlyIntoFreeBuffers) {
     t.frameId = 50;
 
     // Logging off: the current reference is cleared, nothing is written.
-    MM_CriticalSection_Enter(B()->mStateLock);
-    B()->sCurrentTouchEvent.sLogInfoPresent = 1;
-    MM_CriticalSection_Leave(B()->mStateLock);
+    {
+        MM_ScopedLock lock(B()->mStateLock);
+        B()->sCurrentTouchEvent.sLogInfoPresent = 1;
+    }
     SetSubState(SUB_STATE_AFE_TEST);
     Process(t);
     EXPECT_FALSE(B()->sCurrentTouchEvent.sLogInfoPresent);
@@ -192,10 +189,11 @@ TEST_F(FramesTest, TestFramesAreLoggedOnlyIntoFreeBuffers) {
     EXPECT_EQ(50u, Le32(pkt, 28));
 
     // All twenty held: nothing is written anywhere.
-    MM_CriticalSection_Enter(B()->sLogging.mLogBufferLock);
-    B()->sLogging.nHostHeldMask = 0xFFFFFu;
-    B()->sLogging.nFreeBuffers = 0;
-    MM_CriticalSection_Leave(B()->sLogging.mLogBufferLock);
+    {
+        MM_ScopedLock lock(B()->sLogging.mLogBufferLock);
+        B()->sLogging.nHostHeldMask = 0xFFFFFu;
+        B()->sLogging.nFreeBuffers = 0;
+    }
     before.clear();
     for (int i = 0; i < 20; ++i) {
         before.push_back(HostReadBuffer(i));

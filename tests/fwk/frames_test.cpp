@@ -37,7 +37,7 @@ TEST_F(FwkTest, StaleFilterBySubState) {
                                           << static_cast<int>(c.type));
         SetSubState(c.sub);
         const size_t drops = LogCount("[FWK] : Dropping stale frames");
-        MM_CriticalSection_Enter(B()->mFrameLock);  // keeps the thread from taking it
+        MM_ScopedLock frame(B()->mFrameLock);  // keeps the thread from taking it
         ASSERT_TRUE(afe_double::Deliver(frameOf(c.type, id++, c.notify)));
         if (c.type != AFE_HAL_TEST_DATA) {  // test frames are handled without the frame lock
             EXPECT_EQ(c.kept ? 1u : 0u, Queued());
@@ -47,7 +47,7 @@ TEST_F(FwkTest, StaleFilterBySubState) {
             EXPECT_EQ(5u, FreeBuffers());
             EXPECT_EQ(4u, FreeRecords());
         }
-        MM_CriticalSection_Leave(B()->mFrameLock);
+        frame.unlock();
         // A stop ends any frame handling and gives every frame back.
         SetSubState(SUB_STATE_ACTIVE);
         ASSERT_EQ(KYT_S_SUCCESS, Kyt_Stop(h_));
@@ -60,7 +60,7 @@ TEST_F(FwkTest, StaleFilterBySubState) {
 
 TEST_F(FwkTest, FifthFrameIsReleasedAndTheFourAreHandledInOrder) {
     OpenStarted();
-    MM_CriticalSection_Enter(B()->mFrameLock);  // the thread waits at the first frame
+    MM_ScopedLock frame(B()->mFrameLock);  // the thread waits at the first frame
     for (uint32_t id = 1; id <= 4; ++id) {
         ASSERT_TRUE(afe_double::Deliver(frameOf(AFE_HAL_FRAME_DATA, id)));
     }
@@ -76,7 +76,7 @@ TEST_F(FwkTest, FifthFrameIsReleasedAndTheFourAreHandledInOrder) {
     EXPECT_EQ(1u, LogCount("[FWK] : Failed to PUSH the buffer into the Queue"));
     EXPECT_EQ(4u, Queued());
     EXPECT_EQ(1u, FreeBuffers());  // its buffer came back at once
-    MM_CriticalSection_Leave(B()->mFrameLock);
+    frame.unlock();
 
     ASSERT_TRUE(vrex_double::AwaitSteps(4));
     const auto steps = vrex_double::Steps();
@@ -91,7 +91,7 @@ TEST_F(FwkTest, FifthFrameIsReleasedAndTheFourAreHandledInOrder) {
 
 TEST_F(FwkTest, FramesWithABaselineGiveBothBuffersBackAndStopFlushesQueuedFrames) {
     OpenStarted();
-    MM_CriticalSection_Enter(B()->mFrameLock);
+    MM_ScopedLock frame(B()->mFrameLock);
     afe_double::Frame f = frameOf(AFE_HAL_FRAME_DATA, 1);
     f.blUpdate = true;
     ASSERT_TRUE(afe_double::Deliver(f));
@@ -102,7 +102,7 @@ TEST_F(FwkTest, FramesWithABaselineGiveBothBuffersBackAndStopFlushesQueuedFrames
     ASSERT_TRUE(afe_double::Deliver(frameOf(9, 3)));
     EXPECT_EQ(1u, LogCount("[FWK] : Unknown AFE frame data type: 9"));
     EXPECT_EQ(2u, Queued());
-    MM_CriticalSection_Leave(B()->mFrameLock);
+    frame.unlock();
     ASSERT_EQ(KYT_S_SUCCESS, Kyt_Stop(h_));
     EXPECT_EQ(5u, FreeBuffers());
     EXPECT_EQ(4u, FreeRecords());

@@ -77,16 +77,18 @@ void FwkTest::OpenStarted() {
 }
 
 StateType FwkTest::State() const {
-    MM_CriticalSection_Enter(B()->mStateLock);
-    StateType s = B()->mState;
-    MM_CriticalSection_Leave(B()->mStateLock);
-    return s;
+    MM_ScopedLock lock(B()->mStateLock);
+    return B()->mState;
+}
+
+void FwkTest::SetState(StateType s) {
+    MM_ScopedLock lock(B()->mStateLock);
+    B()->mState = s;
 }
 
 void FwkTest::SetSubState(SubStateType s) {
-    MM_CriticalSection_Enter(B()->mStateLock);
+    MM_ScopedLock lock(B()->mStateLock);
     h_->mSubState = s;
-    MM_CriticalSection_Leave(B()->mStateLock);
 }
 
 uint32_t FwkTest::FreeBuffers() const {

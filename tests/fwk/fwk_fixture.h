@@ -35,6 +35,7 @@ class FwkTest : public ::testing::Test {
 
     KytCtxt_bImg* B() const { return h_->pBImgCtxt; }
     StateType State() const;
+    void SetState(StateType s);
     void SetSubState(SubStateType s);
     uint32_t FreeBuffers() const;
     uint32_t FreeRecords() const;

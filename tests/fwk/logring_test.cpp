@@ -10,7 +10,7 @@ class LogRingTest : public FramesTest {
   protected:
     // Holds buffers as if the host had them, to reach the no-free path.
     void ForceHeld(uint32_t mask) {
-        MM_CriticalSection_Enter(B()->sLogging.mLogBufferLock);
+        MM_ScopedLock lock(B()->sLogging.mLogBufferLock);
         B()->sLogging.nHostHeldMask = mask;
         B()->sLogging.nFreeBuffers = 20u - static_cast<uint32_t>(__builtin_popcount(mask));
         for (int i = 0; i < 20; ++i) {
@@ -19,7 +19,6 @@ class LogRingTest : public FramesTest {
                 break;
             }
         }
-        MM_CriticalSection_Leave(B()->sLogging.mLogBufferLock);
     }
 };
 

@@ -57,7 +57,7 @@ TEST_F(FwkTest, AlgorithmStepCopiesTheFrameAndClampsTheReport) {
     EXPECT_EQ(1u, LogCount("[FWK] : KytAlgo_ProcessFrame: numFrame = 6 => 5"));
     EXPECT_EQ(1u, LogCount("[FWK] : KytAlgo_ProcessFrame: numFrame = 21 => -1"));
     EXPECT_EQ(2u, LogCount("numFrame = "));
-    EXPECT_EQ(5u, FreeBuffers());
+    EXPECT_EQ(KYT_MMAP_POOL_SIZE, FreeBuffers());
 }
 
 TEST_F(FwkTest, FrameWhoseRegionsExceedTheCopyBufferIsSkipped) {
@@ -84,7 +84,7 @@ TEST_F(FwkTest, FrameWhoseRegionsExceedTheCopyBufferIsSkipped) {
         ASSERT_TRUE(afe_double::Deliver(f));
         ASSERT_EQ(KYT_S_SUCCESS, Kyt_Stop(h_));  // the frame is handled or flushed by now
         EXPECT_EQ(0u, vrex_double::Steps().size());
-        EXPECT_EQ(5u, FreeBuffers());
+        EXPECT_EQ(KYT_MMAP_POOL_SIZE, FreeBuffers());
         ASSERT_EQ(KYT_S_SUCCESS, Kyt_Start(h_));
     }
     // Regions that fit are passed as they are.
@@ -143,7 +143,7 @@ TEST_F(FwkTest, PoolCallbacksLendEachBufferOnce) {
             EXPECT_EQ(1, KytAFE_ReturnMMapBufferToQueue(h_, got[i]));
         }
     }
-    EXPECT_EQ(5u, FreeBuffers());
+    EXPECT_EQ(KYT_MMAP_POOL_SIZE, FreeBuffers());
 }
 
 TEST_F(FwkTest, IdleAndTouchToWakeDebugBits) {

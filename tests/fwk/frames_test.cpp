@@ -44,15 +44,15 @@ TEST_F(FwkTest, StaleFilterBySubState) {
         }
         EXPECT_EQ(drops + (c.kept ? 0 : 1), LogCount("[FWK] : Dropping stale frames"));
         if (!c.kept) {
-            EXPECT_EQ(5u, FreeBuffers());
-            EXPECT_EQ(4u, FreeRecords());
+            EXPECT_EQ(KYT_MMAP_POOL_SIZE, FreeBuffers());
+            EXPECT_EQ(KYT_FRAME_POOL_SIZE, FreeRecords());
         }
         frame.unlock();
         // A stop ends any frame handling and gives every frame back.
         SetSubState(SUB_STATE_ACTIVE);
         ASSERT_EQ(KYT_S_SUCCESS, Kyt_Stop(h_));
-        EXPECT_EQ(5u, FreeBuffers());
-        EXPECT_EQ(4u, FreeRecords());
+        EXPECT_EQ(KYT_MMAP_POOL_SIZE, FreeBuffers());
+        EXPECT_EQ(KYT_FRAME_POOL_SIZE, FreeRecords());
         EXPECT_EQ(0u, Queued());
         ASSERT_EQ(KYT_S_SUCCESS, Kyt_Start(h_));
     }
@@ -64,7 +64,7 @@ TEST_F(FwkTest, FifthFrameIsReleasedAndTheFourAreHandledInOrder) {
     for (uint32_t id = 1; id <= 4; ++id) {
         ASSERT_TRUE(afe_double::Deliver(frameOf(AFE_HAL_FRAME_DATA, id)));
     }
-    EXPECT_EQ(4u, Queued());
+    EXPECT_EQ(KYT_HANDOVER_Q_SIZE, Queued());
     EXPECT_EQ(0u, FreeRecords());
     EXPECT_EQ(1u, FreeBuffers());
 
@@ -74,7 +74,7 @@ TEST_F(FwkTest, FifthFrameIsReleasedAndTheFourAreHandledInOrder) {
     fifth.noBaseline = true;
     ASSERT_TRUE(afe_double::Deliver(fifth));
     EXPECT_EQ(1u, LogCount("[FWK] : Failed to PUSH the buffer into the Queue"));
-    EXPECT_EQ(4u, Queued());
+    EXPECT_EQ(KYT_HANDOVER_Q_SIZE, Queued());
     EXPECT_EQ(1u, FreeBuffers());  // its buffer came back at once
     frame.unlock();
 
@@ -85,8 +85,8 @@ TEST_F(FwkTest, FifthFrameIsReleasedAndTheFourAreHandledInOrder) {
         EXPECT_EQ(i + 1, steps[i].frameCount);
     }
     ASSERT_EQ(KYT_S_SUCCESS, Kyt_Stop(h_));
-    EXPECT_EQ(5u, FreeBuffers());
-    EXPECT_EQ(4u, FreeRecords());
+    EXPECT_EQ(KYT_MMAP_POOL_SIZE, FreeBuffers());
+    EXPECT_EQ(KYT_FRAME_POOL_SIZE, FreeRecords());
 }
 
 TEST_F(FwkTest, FramesWithABaselineGiveBothBuffersBackAndStopFlushesQueuedFrames) {
@@ -104,8 +104,8 @@ TEST_F(FwkTest, FramesWithABaselineGiveBothBuffersBackAndStopFlushesQueuedFrames
     EXPECT_EQ(2u, Queued());
     frame.unlock();
     ASSERT_EQ(KYT_S_SUCCESS, Kyt_Stop(h_));
-    EXPECT_EQ(5u, FreeBuffers());
-    EXPECT_EQ(4u, FreeRecords());
+    EXPECT_EQ(KYT_MMAP_POOL_SIZE, FreeBuffers());
+    EXPECT_EQ(KYT_FRAME_POOL_SIZE, FreeRecords());
     EXPECT_EQ(0u, Queued());
 }
 

@@ -27,8 +27,8 @@ TEST_F(FwkTest, InitReachesInitWithThreadPoolsAndLogRegion) {
     EXPECT_EQ(STATE_INIT, State());
     EXPECT_TRUE(threadRegistered("CONTROLLER_TOUCH"));
     EXPECT_TRUE(afe_double::Registered());
-    EXPECT_EQ(5u, FreeBuffers());
-    EXPECT_EQ(4u, FreeRecords());
+    EXPECT_EQ(KYT_MMAP_POOL_SIZE, FreeBuffers());
+    EXPECT_EQ(KYT_FRAME_POOL_SIZE, FreeRecords());
     EXPECT_EQ(0u, Queued());
 
     const kytLogParams& lp = B()->sLogging.sLogParameters;
@@ -157,7 +157,7 @@ TEST_F(FwkTest, DeInitWakesEveryBlockedGetter) {
     EXPECT_EQ(STATE_OPENED, State());
     // Init again after a full teardown.
     ASSERT_EQ(KYT_S_SUCCESS, Kyt_Init(h_, nullptr));
-    EXPECT_EQ(5u, FreeBuffers());
+    EXPECT_EQ(KYT_MMAP_POOL_SIZE, FreeBuffers());
 }
 
 TEST_F(FwkTest, FailedInitIsUndoneAndCanBeRetried) {
@@ -188,7 +188,7 @@ TEST_F(FwkTest, FailedInitIsUndoneAndCanBeRetried) {
         EXPECT_EQ(nullptr, B()->input.rawData);
     }
     ASSERT_EQ(KYT_S_SUCCESS, Kyt_Init(h_, nullptr));
-    EXPECT_EQ(5u, FreeBuffers());
+    EXPECT_EQ(KYT_MMAP_POOL_SIZE, FreeBuffers());
 }
 
 TEST_F(FwkTest, FailedLogMappingLeavesInitSuccessful) {

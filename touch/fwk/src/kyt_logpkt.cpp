@@ -18,7 +18,7 @@ std::atomic<uint32_t> g_frameSeq{0};
 std::atomic<uint32_t> g_idleSeq{0};
 
 constexpr uint32_t kMaxPacket = 0xFFFFu;  // lengths are 16-bit for the host
-constexpr int kMaxTouches = 10;
+constexpr int kMaxTouches = VREX_MAX_TOUCHES;
 
 uint32_t r4(uint32_t v) {
     return (v + 3u) & ~3u;

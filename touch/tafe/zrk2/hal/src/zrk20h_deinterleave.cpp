@@ -182,7 +182,7 @@ void zrk20h_deinterleave(i16* buf_out, i16* buf_in) {
         for (unsigned b = 0; b < nbtn; ++b) {
             int64_t sum = 0;
             for (unsigned r = 0; r < d2t_rows; ++r) sum += cell(buf_in, nr, r, idx[b]);
-            out.put(d2t != 0 ? static_cast<i16>(sum / static_cast<int64_t>(d2t)) : 0);
+            out.put(d2t != 0 ? static_cast<i16>(sum / static_cast<int64_t>(d2t)) : i16{0});
         }
     } else {
         for (unsigned r = 0; r < d2t_rows; ++r)

@@ -4,13 +4,13 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "kyt_afe.h"
-#include "kyt_api.h"
-#include "kyt_cmd_internal.h"
-#include "kyt_internal.h"
-#include "touch_log.h"
-#include "touch_platform.h"
-#include "vrex.h"
+#include "afectl/kyt_afe.h"
+#include "algo/vrex.h"
+#include "common/touch_log.h"
+#include "fwk/kyt_api.h"
+#include "fwk/kyt_cmd_internal.h"
+#include "fwk/kyt_internal.h"
+#include "touchplat/touch_platform.h"
 
 #define TOUCH_LOG_TAG "[FWK] : "
 

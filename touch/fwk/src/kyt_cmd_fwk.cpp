@@ -1,14 +1,14 @@
 // Framework and algorithm commands: packet test run, idle timeout, algorithm
 // commands, user-experience bits, touch-to-wake mask and the echo command.
 
-#include "kyt_algo.h"
-#include "kyt_api.h"
-#include "kyt_cmd_internal.h"
-#include "kyt_internal.h"
-#include "kyt_thread.h"
-#include "pkt_dump.h"
-#include "touch_log.h"
-#include "vrex.h"
+#include "algo/vrex.h"
+#include "common/pkt_dump.h"
+#include "common/touch_log.h"
+#include "fwk/kyt_algo.h"
+#include "fwk/kyt_api.h"
+#include "fwk/kyt_cmd_internal.h"
+#include "fwk/kyt_internal.h"
+#include "fwk/kyt_thread.h"
 
 #define TOUCH_LOG_TAG "[FWK] : "
 

@@ -61,7 +61,8 @@ class FramesTest : public FwkTest {
     // Every record and buffer back in its pool, nothing waiting.
     void AwaitIdle() const {
         for (long i = 0; i < 200000000L; ++i) {
-            if (FreeRecords() == KYT_FRAME_POOL_SIZE && FreeBuffers() == KYT_MMAP_POOL_SIZE && Queued() == 0) {
+            if (FreeRecords() == KYT_FRAME_POOL_SIZE && FreeBuffers() == KYT_MMAP_POOL_SIZE &&
+                Queued() == 0) {
                 return;
             }
             std::this_thread::yield();

@@ -363,54 +363,52 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
     }
     kyt* p = handle;
 
-    kytConfigPower& pw = b->sFwkConfig.sPowerConfig;
-    kytStatus st = KYT_S_SUCCESS;
-    {
-        MM_ScopedLock lock(b->mStateLock);
-        st = lockedStateCheck(b, "Kyt_Init", isOpened);
-        if (st != KYT_S_SUCCESS) {
-            return st;
-        }
-
-        // The island must stay off while scanning actively; correct the flag
-        // before the active state is loaded with it.
-        if (pw.bEnableuImageActive != 0) {
-            TLOG(TOUCH_LOG_ERR, "Kyt_Init() : uImage should NOT be enabled in active mode (%d)",
-                 static_cast<int>(pw.bEnableuImageActive));
-            pw.bEnableuImageActive = 0;
-        }
-        Kyt_ConfigureLoadedPowerState(KYT_POWER_STATE_ACTIVE, pw.nMipsActiveState,
-                                      pw.nLatencyActiveState, pw.nBwActiveState,
-                                      pw.bEnableuImageActive);
-        Kyt_ConfigureLoadedPowerState(KYT_POWER_STATE_SLEEP, pw.nMipsSleepState,
-                                      pw.nLatencySleepState, pw.nBwSleepState,
-                                      pw.bEnableuImageSuspend);
-        Kyt_ConfigureLoadedPowerState(KYT_POWER_STATE_TTW, pw.nMipsTtwState, pw.nLatencyTtwState,
-                                      pw.nBwTtwState, pw.bEnableuImageTTW);
-        Kyt_ConfigureLoadedPowerState(KYT_POWER_STATE_IDLE, pw.nMipsIdleState, pw.nLatencyIdleState,
-                                      pw.nBwIdleState, pw.bEnableuImageIdle);
-
-        if (KytAfe_Init(p) != KYT_S_SUCCESS) {
-            TLOG(TOUCH_LOG_ERR, "Kyt_Init() : KytAfe_Init failed");
-            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
-            KytAfe_DeInit(p);
-            return KYT_S_EFAIL;
-        }
-        if (KytAlgo_Init(p) != KYT_S_SUCCESS) {
-            TLOG(TOUCH_LOG_ERR, "Kyt_Init() : KytAlgo_Init failed");
-            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
-            KytAlgo_DeInit(p);
-            KytAfe_DeInit(p);
-            return KYT_S_EFAIL;
-        }
-        if (Kyt_ComponentInit(p) != KYT_S_SUCCESS) {
-            TLOG(TOUCH_LOG_ERR, "Kyt_Init() : Kyt_ComponentInit failed");
-            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
-            KytAlgo_DeInit(p);
-            KytAfe_DeInit(p);
-            return KYT_S_EFAIL;
-        }
+    MM_ScopedLock lock(b->mStateLock);
+    kytStatus st = lockedStateCheck(b, "Kyt_Init", isOpened);
+    if (st != KYT_S_SUCCESS) {
+        return st;
     }
+
+    kytConfigPower& pw = b->sFwkConfig.sPowerConfig;
+    // The island must stay off while scanning actively; correct the flag
+    // before the active state is loaded with it.
+    if (pw.bEnableuImageActive != 0) {
+        TLOG(TOUCH_LOG_ERR, "Kyt_Init() : uImage should NOT be enabled in active mode (%d)",
+             static_cast<int>(pw.bEnableuImageActive));
+        pw.bEnableuImageActive = 0;
+    }
+    Kyt_ConfigureLoadedPowerState(KYT_POWER_STATE_ACTIVE, pw.nMipsActiveState,
+                                  pw.nLatencyActiveState, pw.nBwActiveState,
+                                  pw.bEnableuImageActive);
+    Kyt_ConfigureLoadedPowerState(KYT_POWER_STATE_SLEEP, pw.nMipsSleepState, pw.nLatencySleepState,
+                                  pw.nBwSleepState, pw.bEnableuImageSuspend);
+    Kyt_ConfigureLoadedPowerState(KYT_POWER_STATE_TTW, pw.nMipsTtwState, pw.nLatencyTtwState,
+                                  pw.nBwTtwState, pw.bEnableuImageTTW);
+    Kyt_ConfigureLoadedPowerState(KYT_POWER_STATE_IDLE, pw.nMipsIdleState, pw.nLatencyIdleState,
+                                  pw.nBwIdleState, pw.bEnableuImageIdle);
+
+    if (KytAfe_Init(p) != KYT_S_SUCCESS) {
+        TLOG(TOUCH_LOG_ERR, "Kyt_Init() : KytAfe_Init failed");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+        KytAfe_DeInit(p);
+        return KYT_S_EFAIL;
+    }
+    if (KytAlgo_Init(p) != KYT_S_SUCCESS) {
+        TLOG(TOUCH_LOG_ERR, "Kyt_Init() : KytAlgo_Init failed");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+        KytAlgo_DeInit(p);
+        KytAfe_DeInit(p);
+        return KYT_S_EFAIL;
+    }
+    if (Kyt_ComponentInit(p) != KYT_S_SUCCESS) {
+        TLOG(TOUCH_LOG_ERR, "Kyt_Init() : Kyt_ComponentInit failed");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+        KytAlgo_DeInit(p);
+        KytAfe_DeInit(p);
+        return KYT_S_EFAIL;
+    }
+    // The framework thread's answer is awaited without the state lock.
+    lock.unlock();
 
     uint32_t sig = 0;
     st = KYT_S_SUCCESS;
@@ -424,7 +422,7 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
         st = KYT_S_EFAIL;
     }
 
-    MM_ScopedLock lock(b->mStateLock);
+    MM_ScopedLock relock(b->mStateLock);
     if (st == KYT_S_SUCCESS) {
         b->bThreadRunning = true;
         b->mState = STATE_INIT;
@@ -444,7 +442,7 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
         Kyt_SetPowerOpenuImage();
         p->bEnableIslandVote = 1;
     }
-    lock.unlock();
+    relock.unlock();
     TLOG(TOUCH_LOG_MED, "Kyt_Init() : X");
     return st;
 }

@@ -27,20 +27,19 @@ extern "C" kytStatus Kyt_RegisterCallback(kytHandle handle, KytFrameDataCbFuncPt
     }
     kytStatus st = KYT_S_SUCCESS;
     KytFrameDataCallback& cb = handle->sCallback;
-    {
-        MM_ScopedLock lock(cb.mLock);
-        if (cb.nEnableFlag != 0) {
-            TLOG(TOUCH_LOG_ERR,
-                 "Kyt_RegisterCallback() : Callback already registered! Currently "
-                 "supporting only 1 callback.");
-            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
-            st = KYT_S_EFAIL;
-        } else {
-            cb.pfCallback = pfCallback;
-            cb.pUserData = pUserData;
-            cb.nEnableFlag = 1;
-        }
+    MM_ScopedLock lock(cb.mLock);
+    if (cb.nEnableFlag != 0) {
+        TLOG(TOUCH_LOG_ERR,
+             "Kyt_RegisterCallback() : Callback already registered! Currently "
+             "supporting only 1 callback.");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+        st = KYT_S_EFAIL;
+    } else {
+        cb.pfCallback = pfCallback;
+        cb.pUserData = pUserData;
+        cb.nEnableFlag = 1;
     }
+    lock.unlock();
     KytComponents_Leave(handle);
     if (st == KYT_S_SUCCESS) {
         TLOG(TOUCH_LOG_MED, "Kyt_RegisterCallback() : Exit");
@@ -65,26 +64,25 @@ extern "C" kytStatus Kyt_DeRegisterCallback(kytHandle handle, KytFrameDataCbFunc
     }
     kytStatus st = KYT_S_SUCCESS;
     KytFrameDataCallback& cb = handle->sCallback;
-    {
-        MM_ScopedLock lock(cb.mLock);
-        if (cb.nEnableFlag == 0) {
-            TLOG(TOUCH_LOG_ERR,
-                 "Kyt_DeRegisterCallback() : Callback not registered! Register it first "
-                 "before de-register");
-            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
-            st = KYT_S_EFAIL;
-        } else if (cb.pfCallback != pfCallback) {
-            TLOG(TOUCH_LOG_ERR,
-                 "Kyt_DeRegisterCallback() : Callback function pointer does not match "
-                 "previously registered callback");
-            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
-            st = KYT_S_EFAIL;
-        } else {
-            cb.pfCallback = nullptr;
-            cb.pUserData = nullptr;
-            cb.nEnableFlag = 0;
-        }
+    MM_ScopedLock lock(cb.mLock);
+    if (cb.nEnableFlag == 0) {
+        TLOG(TOUCH_LOG_ERR,
+             "Kyt_DeRegisterCallback() : Callback not registered! Register it first "
+             "before de-register");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+        st = KYT_S_EFAIL;
+    } else if (cb.pfCallback != pfCallback) {
+        TLOG(TOUCH_LOG_ERR,
+             "Kyt_DeRegisterCallback() : Callback function pointer does not match "
+             "previously registered callback");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+        st = KYT_S_EFAIL;
+    } else {
+        cb.pfCallback = nullptr;
+        cb.pUserData = nullptr;
+        cb.nEnableFlag = 0;
     }
+    lock.unlock();
     KytComponents_Leave(handle);
     if (st == KYT_S_SUCCESS) {
         TLOG(TOUCH_LOG_MED, "Kyt_DeRegisterCallback() : Exit");

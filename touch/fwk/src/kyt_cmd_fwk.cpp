@@ -12,6 +12,20 @@
 
 #define TOUCH_LOG_TAG "[FWK] : "
 
+namespace {
+
+// The answer without an algorithm instance: the log line, and a trace record
+// of the caller's line.
+int algo_missing(const char* fn, uint16_t line) {
+    TLOG(TOUCH_LOG_ERR, "%s: Algo config not found", fn);
+    KytDebugTrace(KYT_AREA_FWK, KYT_FILE_CMD, line);
+    return KYT_S_EFAIL;
+}
+
+}  // namespace
+
+#define ALGO_MISSING() algo_missing(__func__, static_cast<uint16_t>(__LINE__))
+
 extern "C" {
 
 int Kyt_SetPktTestRun(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, const int32_t* args,
@@ -65,9 +79,7 @@ int Kyt_SetPktTestRun(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, 
         MM_ScopedLock frame(b->mFrameLock);
         if (b->mAlgoHandle == nullptr) {
             frame.unlock();
-            TLOG(TOUCH_LOG_ERR, "%s: Algo config not found", __func__);
-            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
-            return KYT_S_EFAIL;
+            return ALGO_MISSING();
         }
         KytThread_FlushFrames(hKyt);
         b->nActiveIdleDisableFlag = 1;
@@ -94,9 +106,7 @@ int Kyt_SetPktTestRun(pKyt_uImg hKyt, const cmd_handler* self, int32_t* result, 
         MM_ScopedLock frame(b->mFrameLock);
         if (b->mAlgoHandle == nullptr) {
             frame.unlock();
-            TLOG(TOUCH_LOG_ERR, "%s: Algo config not found", __func__);
-            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
-            return KYT_S_EFAIL;
+            return ALGO_MISSING();
         }
         b->nActiveIdleDisableFlag = 0;
         int r = vrex_exec_command(b->mAlgoHandle, ENABLE_FREQUENCY_SEARCH, 1, out, outLen, outUsed);
@@ -138,9 +148,7 @@ int KytAlgo_CommandHandler(pKyt_uImg hKyt, const cmd_handler* self, int32_t* res
                            uint32_t* outUsed, uint8_t) {
     KytCtxt_bImg* b = kyt_cmd_bimg(hKyt, __func__);
     if (b == nullptr || b->mAlgoHandle == nullptr) {
-        TLOG(TOUCH_LOG_ERR, "%s: Algo config not found", __func__);
-        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
-        return KYT_S_EFAIL;
+        return ALGO_MISSING();
     }
 
     uint8_t id = static_cast<uint8_t>(self->id);
@@ -158,9 +166,7 @@ int KytAlgo_CommandHandler(pKyt_uImg hKyt, const cmd_handler* self, int32_t* res
         if (b->mAlgoHandle == nullptr) {
             // Torn down since the check above.
             frame.unlock();
-            TLOG(TOUCH_LOG_ERR, "%s: Algo config not found", __func__);
-            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_CMD);
-            return KYT_S_EFAIL;
+            return ALGO_MISSING();
         }
         r = vrex_exec_command(b->mAlgoHandle, id, value, out, outLen, outUsed);
     }

@@ -66,6 +66,8 @@ std::vector<uint8_t> kord_container(const std::vector<std::vector<uint16_t>>& im
 namespace {
 constexpr uint16_t kKindAddr = kKordIram + kKordKindWord;
 constexpr uint16_t kBaselineLast = 0x03FF;
+constexpr uint64_t kTicksPerUsNum = 96;  // 19.2 ticks per us, as 96 / 5
+constexpr uint64_t kTicksPerUsDen = 5;
 }  // namespace
 
 std::shared_ptr<Zrk20hKordModel> Zrk20hKordModel::attach(SimController& c) {
@@ -104,6 +106,24 @@ uint32_t Zrk20hKordModel::window_violations() {
     return violations_;
 }
 
+uint32_t Zrk20hKordModel::start_refusals() {
+    std::lock_guard<std::recursive_mutex> g(kmu_);
+    return refusals_;
+}
+
+std::string Zrk20hKordModel::last_start_refusal() {
+    std::lock_guard<std::recursive_mutex> g(kmu_);
+    return last_refusal_;
+}
+
+void Zrk20hKordModel::watch_scene(std::shared_ptr<PanelScene> scene, Encoder encode,
+                                  SceneClock now_us) {
+    std::lock_guard<std::recursive_mutex> g(kmu_);
+    scene_ = std::move(scene);
+    encode_ = std::move(encode);
+    scene_now_ = std::move(now_us);
+}
+
 uint32_t Zrk20hKordModel::idle_scans() {
     std::lock_guard<std::recursive_mutex> g(kmu_);
     return scans_;
@@ -135,6 +155,44 @@ void Zrk20hKordModel::reset_kord_locked() {
     script_.clear();
 }
 
+const char* Zrk20hKordModel::start_missing(SimController& c) {
+    if (c.peek(kKindAddr) == 0) return "no image in instruction memory";
+    if (c.peek(ZRK20H_KORD_PARAM_START_ADDR) != ZRK20H_KORD_PARAM_START_MARKER)
+        return "parameter block start marker missing";
+    if (c.peek(ZRK20H_KORD_PARAM_END_ADDR) != ZRK20H_KORD_PARAM_END_MARKER)
+        return "parameter block end marker missing";
+    if (c.peek(ZRK20H_KORD_MAILBOX_ADDR) != ZRK_KORD_MAILBOX_INIT_MARKER)
+        return "mailbox initialisation marker missing";
+    if (c.peek(kRegKordRamAccess) != ZRK20H_KORD_RAM_ACCESS_CLOSED) return "RAM window still open";
+    return nullptr;
+}
+
+bool Zrk20hKordModel::scene_wake(SimController& c, Scripted* out) {
+    std::shared_ptr<PanelScene> scene;
+    Encoder encode;
+    SceneClock now_us;
+    {
+        std::lock_guard<std::recursive_mutex> g(kmu_);
+        scene = scene_;
+        encode = encode_;
+        now_us = scene_now_;
+    }
+    if (!scene) return false;
+    // Measured without our lock: the scene and the encoder take their own,
+    // and the encoder reads registers.
+    const uint64_t t =
+        now_us ? now_us() : rovo_sysclock_get_hw_ticks() * kTicksPerUsDen / kTicksPerUsNum;
+    const int16_t pthd = static_cast<int16_t>(c.peek(kRegMutIdlePthd));
+    const double peak = scene->peak_signal(t);
+    if (pthd > 0 ? peak < pthd : peak <= 0) return false;
+    out->what = Report::kTouch;
+    out->due = 0;
+    out->frame = encode ? encode(scene->render(t)) : std::vector<uint16_t>{};
+    out->baseline.clear();
+    out->keep_baseline = true;
+    return true;
+}
+
 void Zrk20hKordModel::start_role_locked(SimController& c) {
     // The role a command asks for runs only on an image that serves it.
     const uint16_t kind = c.peek(kKindAddr);
@@ -156,12 +214,13 @@ uint32_t Zrk20hKordModel::step_kord(SimController& c, uint32_t n) {
     for (; done < n; ++done) {
         Scripted fired;
         bool fire_now = false;
+        bool idle = false;
         {
             std::lock_guard<std::recursive_mutex> g(kmu_);
             if (!running_ || stopping_ || role_ == Role::kNone) break;
             ++scans_;
             ++scans_since_start_;
-            const bool idle = role_ == Role::kIdle;
+            idle = role_ == Role::kIdle;
             if (idle || armed_) {
                 for (auto it = script_.begin(); it != script_.end(); ++it) {
                     const bool matches =
@@ -179,6 +238,16 @@ uint32_t Zrk20hKordModel::step_kord(SimController& c, uint32_t n) {
                         armed_ = false;
                     break;
                 }
+            }
+        }
+        // No scripted report: the idle scan measures the panel.
+        if (!fire_now && idle && scene_wake(c, &fired)) {
+            std::lock_guard<std::recursive_mutex> g(kmu_);
+            // The host may have taken the scan back meanwhile.
+            if (running_ && !stopping_ && role_ == Role::kIdle) {
+                role_ = Role::kNone;
+                ++reports_;
+                fire_now = true;
             }
         }
         if (fire_now) {
@@ -223,7 +292,7 @@ void Zrk20hKordModel::fire(SimController& c, const Scripted& s) {
         if (base == 0) base = to_b ? kDefaultBufferB : kDefaultBufferA;
         const uint32_t room = kRegisterCount - base;
         c.poke_block(base, frame.data(), n < room ? n : room);
-        c.poke_block(kMemBaseline, baseline.data(), n < base ? n : base);
+        if (!s.keep_baseline) c.poke_block(kMemBaseline, baseline.data(), n < base ? n : base);
         const uint16_t kept = static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusLastBufA);
         c.poke(kRegStatus, static_cast<uint16_t>(kept | (to_b ? 0 : kStatusLastBufA)));
         bits = static_cast<uint16_t>(bits | (to_b ? kStatusReadyB : kStatusReadyA));
@@ -256,16 +325,30 @@ uint16_t Zrk20hKordModel::on_read(SimController& c, uint16_t addr, uint16_t stor
 bool Zrk20hKordModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
     {
         std::lock_guard<std::recursive_mutex> g(kmu_);
+        // Kord memory takes host writes only through its open window.
         const uint16_t window = c.peek(kRegKordRamAccess);
-        if (addr >= kMemParamFirst && addr <= kMemParamLast &&
-            window != ZRK20H_KORD_RAM_ACCESS_PARAM)
+        const bool param = addr >= kMemParamFirst && addr <= kMemParamLast;
+        if ((param && window != ZRK20H_KORD_RAM_ACCESS_PARAM) ||
+            (addr <= kBaselineLast && window != ZRK20H_KORD_RAM_ACCESS_BASELINE)) {
             ++violations_;
-        if (addr <= kBaselineLast && window != ZRK20H_KORD_RAM_ACCESS_BASELINE) ++violations_;
+            return false;
+        }
         switch (addr) {
             case kRegCpuCtrl:
                 stopping_ = false;
                 if (value == 1) {
-                    running_ = true;
+                    if (!running_) {
+                        if (const char* missing = start_missing(c)) {
+                            ++refusals_;
+                            last_refusal_ = missing;
+                            role_ = Role::kNone;
+                            armed_ = false;
+                            break;
+                        }
+                        running_ = true;
+                        // The firmware takes the marker as it reads its block.
+                        c.poke(ZRK20H_KORD_MAILBOX_ADDR, 0);
+                    }
                     start_role_locked(c);
                 } else {
                     running_ = false;

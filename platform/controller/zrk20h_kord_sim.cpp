@@ -17,10 +17,18 @@ std::vector<uint16_t> kord_image(uint16_t kind, uint16_t version) {
     for (uint32_t i = 0; i < kKordImageWords; ++i)
         w[i] = static_cast<uint16_t>((i * 7u + kind * 0x1111u) & 0xFFFFu);
     w[kKordKindWord] = kind;
-    w[kKordKindWord + 1] = 6;  // protocol
+    w[kKordProtocolWord] = kKordProtocol;
     w[kKordVersionWord] = version;
     return w;
 }
+
+namespace {
+constexpr uint16_t kContainerMagic0 = 0xFEED;
+constexpr uint16_t kContainerMagic1 = 0xBEEF;
+constexpr uint16_t kContainerRecordMagic = 0xBEAD;
+constexpr size_t kContainerHeaderBytes = 8;
+constexpr size_t kContainerRecordBytes = 16;
+}  // namespace
 
 std::vector<uint8_t> kord_container(const std::vector<std::vector<uint16_t>>& images) {
     auto put16 = [](std::vector<uint8_t>& b, size_t at, uint16_t v) {
@@ -30,12 +38,12 @@ std::vector<uint8_t> kord_container(const std::vector<std::vector<uint16_t>>& im
     size_t records = 0;
     for (const auto& img : images)
         if (!img.empty()) ++records;
-    const size_t header = 8 + 16 * records;
+    const size_t header = kContainerHeaderBytes + kContainerRecordBytes * records;
     size_t data_words = 0;
     for (const auto& img : images) data_words += img.size();
     std::vector<uint8_t> b(header + 2 * data_words, 0);
-    put16(b, 0, 0xFEED);
-    put16(b, 2, 0xBEEF);
+    put16(b, 0, kContainerMagic0);
+    put16(b, 2, kContainerMagic1);
     put16(b, 4, static_cast<uint16_t>(header));
     put16(b, 6, static_cast<uint16_t>(records));
     size_t rec = 0;
@@ -48,8 +56,8 @@ std::vector<uint8_t> kord_container(const std::vector<std::vector<uint16_t>>& im
             put16(b, header + 2 * (offset + i), img[i]);
             sum += (img[i] & 0xFFu) + (img[i] >> 8);
         }
-        const size_t at = 8 + 16 * rec++;
-        put16(b, at, 0xBEAD);
+        const size_t at = kContainerHeaderBytes + kContainerRecordBytes * rec++;
+        put16(b, at, kContainerRecordMagic);
         put16(b, at + 2, static_cast<uint16_t>(1u << slot));
         put16(b, at + 4, static_cast<uint16_t>(offset));
         put16(b, at + 6, static_cast<uint16_t>(offset + img.size()));
@@ -66,8 +74,13 @@ std::vector<uint8_t> kord_container(const std::vector<std::vector<uint16_t>>& im
 namespace {
 constexpr uint16_t kKindAddr = kKordIram + kKordKindWord;
 constexpr uint16_t kBaselineLast = 0x03FF;
-constexpr uint64_t kTicksPerUsNum = 96;  // 19.2 ticks per us, as 96 / 5
-constexpr uint64_t kTicksPerUsDen = 5;
+constexpr uint64_t kUsPerSec = 1000000;
+
+uint64_t rovo_time_us() {
+    const uint64_t t = rovo_sysclock_get_hw_ticks();
+    return t / ROVO_HW_TICKS_PER_SEC * kUsPerSec +
+           t % ROVO_HW_TICKS_PER_SEC * kUsPerSec / ROVO_HW_TICKS_PER_SEC;
+}
 }  // namespace
 
 std::shared_ptr<Zrk20hKordModel> Zrk20hKordModel::attach(SimController& c) {
@@ -180,8 +193,7 @@ bool Zrk20hKordModel::scene_wake(SimController& c, Scripted* out) {
     if (!scene) return false;
     // Measured without our lock: the scene and the encoder take their own,
     // and the encoder reads registers.
-    const uint64_t t =
-        now_us ? now_us() : rovo_sysclock_get_hw_ticks() * kTicksPerUsDen / kTicksPerUsNum;
+    const uint64_t t = now_us ? now_us() : rovo_time_us();
     const int16_t pthd = static_cast<int16_t>(c.peek(kRegMutIdlePthd));
     const double peak = scene->peak_signal(t);
     if (pthd > 0 ? peak < pthd : peak <= 0) return false;
@@ -307,17 +319,17 @@ uint16_t Zrk20hKordModel::on_read(SimController& c, uint16_t addr, uint16_t stor
     if (addr == kRegCpuCtrl) {
         std::lock_guard<std::recursive_mutex> g(kmu_);
         if (stopping_) {
-            if (stop_left_ == kNeverStops) return 1;
+            if (stop_left_ == kNeverStops) return kCpuRun;
             if (stop_left_ > 0) {
                 --stop_left_;
-                return 1;
+                return kCpuRun;
             }
             stopping_ = false;
             running_ = false;
             role_ = Role::kNone;
             c.poke(kRegCpuCtrl, 0);
         }
-        return running_ ? 1 : 0;
+        return running_ ? kCpuRun : 0;
     }
     return Zrk20hScanModel::on_read(c, addr, stored);
 }
@@ -336,7 +348,7 @@ bool Zrk20hKordModel::on_write(SimController& c, uint16_t addr, uint16_t value) 
         switch (addr) {
             case kRegCpuCtrl:
                 stopping_ = false;
-                if (value == 1) {
+                if (value == kCpuRun) {
                     if (!running_) {
                         if (const char* missing = start_missing(c)) {
                             ++refusals_;

@@ -20,6 +20,9 @@ constexpr uint16_t kFrameSources = kStatusLna | kStatusReadyA | kStatusReadyB | 
 constexpr uint16_t kDcoBusy = 0x0001;
 constexpr uint16_t kRxCalBusy = 0x0002;
 constexpr uint16_t kDdicEcho = 0x000C;
+constexpr unsigned kDcoNShift = 3;  // N divider in bits 3-11 of 0x6019
+constexpr uint16_t kDcoNMask = 0x1FF;
+constexpr uint16_t kRxCalResultBase = 0x0200;  // result of receiver i: this + i
 
 }  // namespace
 
@@ -204,7 +207,7 @@ uint16_t Zrk20hModel::on_read(SimController& c, uint16_t addr, uint16_t stored) 
                 // Results of the finished calibration: one word per receiver.
                 for (uint16_t i = 0; i < kRxCalWords; ++i)
                     c.poke(static_cast<uint16_t>(kRegRxCalResult + i),
-                           static_cast<uint16_t>(0x0200 + i));
+                           static_cast<uint16_t>(kRxCalResultBase + i));
             }
             return stored;
         case kRegDdic:
@@ -256,14 +259,15 @@ bool Zrk20hModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
             }
             return true;
         case kRegAnalogAddr:
-            if (value & 0x8000) c.poke(kRegAnalogRead, analog_[(value & 0x7FFF) % kAnalogSize]);
+            if (value & kAnalogReadFlag)
+                c.poke(kRegAnalogRead, analog_[(value & ~kAnalogReadFlag) % kAnalogSize]);
             return true;
         case kRegAnalogWrite: {
             const uint16_t a =
-                static_cast<uint16_t>((c.peek(kRegAnalogAddr) & 0x7FFF) % kAnalogSize);
+                static_cast<uint16_t>((c.peek(kRegAnalogAddr) & ~kAnalogReadFlag) % kAnalogSize);
             analog_[a] = value;
             if (a == kAnalogBroadcast)
-                for (unsigned i = 0; i < 32; ++i) analog_[analog_rx_base(i)] = value;
+                for (unsigned i = 0; i < kReceivers; ++i) analog_[analog_rx_base(i)] = value;
             return true;
         }
         case kRegSysCtl:
@@ -275,7 +279,8 @@ bool Zrk20hModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
                     return true;
                 }
                 reset_since_dco_ = false;
-                const uint16_t n = static_cast<uint16_t>((c.peek(kRegMutDco) >> 3) & 0x1FF);
+                const uint16_t n =
+                    static_cast<uint16_t>((c.peek(kRegMutDco) >> kDcoNShift) & kDcoNMask);
                 c.poke(kRegDcoResult, dco_count_locked(n));
                 dco_busy_left_ = dco_busy_polls_;
             } else if (value == kRxCalStart) {

@@ -93,6 +93,8 @@ constexpr uint16_t kAnalogBiasCfg = 0x2C;
 constexpr uint16_t kBiasDco = 0x0050;  // analog 0x2C during an oscillator measurement
 constexpr uint16_t kAnalogBroadcast = 0x100;
 constexpr size_t kAnalogSize = 0x400;
+constexpr uint16_t kAnalogReadFlag = 0x8000;  // in 0x601F: a read of that address
+constexpr unsigned kReceivers = 32;
 
 // Analog block of receiver i (0..31).
 constexpr uint16_t analog_rx_base(unsigned i) {

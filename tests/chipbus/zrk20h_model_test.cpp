@@ -13,7 +13,7 @@ namespace {
 
 TEST_F(ChipBus, ResetGivesDefaultsStatusResetAndAnIdWarmUp) {
     model_->set_id_warmup(3);
-    ASSERT_EQ(chip_write_word(0x6010, 0x1234), 0);
+    ASSERT_EQ(chip_write_word(z::kRegFrameControl, 0x1234), 0);
     ASSERT_EQ(chip_write_word(z::kRegIrqEnable, 0), 0);
     pulse_reset();
 
@@ -156,15 +156,21 @@ enum class DcoStep { kNone, kClearDdic, kReset, kBias, kSysCtl, kArm };
 
 // One oscillator measurement at divider `code`, without `skip`.
 void dco_sequence(uint16_t code, DcoStep skip = DcoStep::kNone) {
-    if (skip != DcoStep::kClearDdic) ASSERT_EQ(chip_write_word(z::kRegDdic, 0), 0);
+    if (skip != DcoStep::kClearDdic) {
+        ASSERT_EQ(chip_write_word(z::kRegDdic, 0), 0);
+    }
     if (skip != DcoStep::kReset) {
         ASSERT_EQ(chip_write_word(z::kRegSoftReset, z::kSoftResetValue), 0);
         ASSERT_EQ(chip_write_word(z::kRegStatus, z::kStatusReset), 0);
     }
     if (skip != DcoStep::kBias) write_analog(z::kAnalogBiasCfg, z::kBiasDco);
-    if (skip != DcoStep::kSysCtl) ASSERT_EQ(chip_write_word(z::kRegSoftReset, z::kSysCtlDco), 0);
+    if (skip != DcoStep::kSysCtl) {
+        ASSERT_EQ(chip_write_word(z::kRegSoftReset, z::kSysCtlDco), 0);
+    }
     ASSERT_EQ(chip_write_word(z::kRegMutDco, static_cast<uint16_t>((code << 3) & 0x0FF8)), 0);
-    if (skip != DcoStep::kArm) ASSERT_EQ(chip_write_word(z::kRegSysCtl, z::kDcoArm), 0);
+    if (skip != DcoStep::kArm) {
+        ASSERT_EQ(chip_write_word(z::kRegSysCtl, z::kDcoArm), 0);
+    }
     ASSERT_EQ(chip_write_word(z::kRegSysCtl, z::kDcoStart), 0);
 }
 
@@ -183,7 +189,9 @@ void rxcal_sequence(RxCalStep skip = RxCalStep::kNone) {
         ASSERT_EQ(chip_write_word(z::kRegMcCycles, kRxCalCycles), 0);
         ASSERT_EQ(chip_write_word(z::kRegMcCorStep, kRxCalCorStep), 0);
     }
-    if (skip != RxCalStep::kFrameControl) ASSERT_EQ(chip_write_word(0x6010, 0), 0);
+    if (skip != RxCalStep::kFrameControl) {
+        ASSERT_EQ(chip_write_word(z::kRegFrameControl, 0), 0);
+    }
     ASSERT_EQ(chip_write_word(z::kRegSysCtl, z::kRxCalStart), 0);
 }
 
@@ -299,13 +307,13 @@ TEST_F(ChipBus, ReceiverCalibrationNeedsItsWholeSetUp) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pulse_reset();
-        ASSERT_EQ(chip_write_word(0x6010, 0x0410), 0);
+        ASSERT_EQ(chip_write_word(z::kRegFrameControl, 0x0410), 0);
         // The two oscillator measurements come first; the last leaves only
         // 0x6019 holding a divider.
         dco_sequence(0);
         dco_sequence(511);
         ASSERT_LT(polls_until_clear(kDcoBusyBit, kDcoPollLimit), kDcoPollLimit);
-        ASSERT_EQ(chip_write_word(0x6010, 0x0410), 0);
+        ASSERT_EQ(chip_write_word(z::kRegFrameControl, 0x0410), 0);
         const uint32_t refused = model_->calibration_refusals();
         rxcal_sequence(c.skip);
         uint16_t cal[z::kRxCalWords] = {};
@@ -346,18 +354,23 @@ void kord_sequence(KordStep skip = KordStep::kNone) {
                                  const_cast<uint16_t*>(image.data() + k * kChunk), kChunk),
                       0);
     }
-    if (skip != KordStep::kOpenWindow)
+    if (skip != KordStep::kOpenWindow) {
         ASSERT_EQ(chip_write_word(ZRK20H_KORD_RAM_ACCESS_ADDR, ZRK20H_KORD_RAM_ACCESS_PARAM), 0);
-    if (skip != KordStep::kStartMarker)
+    }
+    if (skip != KordStep::kStartMarker) {
         ASSERT_EQ(chip_write_word(ZRK20H_KORD_PARAM_START_ADDR, ZRK20H_KORD_PARAM_START_MARKER), 0);
+    }
     ASSERT_EQ(chip_write_word(0x0A03, 12), 0);  // drive and sense lines in use
     ASSERT_EQ(chip_write_word(0x0A04, 20), 0);
-    if (skip != KordStep::kEndMarker)
+    if (skip != KordStep::kEndMarker) {
         ASSERT_EQ(chip_write_word(ZRK20H_KORD_PARAM_END_ADDR, ZRK20H_KORD_PARAM_END_MARKER), 0);
-    if (skip != KordStep::kMailboxMarker)
+    }
+    if (skip != KordStep::kMailboxMarker) {
         ASSERT_EQ(chip_write_word(ZRK20H_KORD_MAILBOX_ADDR, ZRK_KORD_MAILBOX_INIT_MARKER), 0);
-    if (skip != KordStep::kCloseWindow)
+    }
+    if (skip != KordStep::kCloseWindow) {
         ASSERT_EQ(chip_write_word(ZRK20H_KORD_RAM_ACCESS_ADDR, ZRK20H_KORD_RAM_ACCESS_CLOSED), 0);
+    }
     ASSERT_EQ(chip_write_word(z::kRegKordCommand, z::kCmdStartIdle), 0);
     ASSERT_EQ(chip_write_word(z::kRegCpuCtrl, 1), 0);
 }
@@ -485,8 +498,8 @@ TEST_F(KordBus, IdleScanWakesOnASceneContact) {
         ASSERT_EQ(chip_write_word(z::kRegStatus, z::kStatusReset), 0);
         ASSERT_EQ(chip_write_word(z::kRegIrqEnable, z::kIrqEnMcu), 0);
         // A 4 x 6 frame: four drive lines, six sense lines.
-        ASSERT_EQ(chip_write_word(0x6010, 4), 0);
-        ASSERT_EQ(chip_write_word(0x6017, 0x003F), 0);
+        ASSERT_EQ(chip_write_word(z::kRegFrameControl, 4), 0);
+        ASSERT_EQ(chip_write_word(z::kRegYcfg0, 0x003F), 0);
         ASSERT_EQ(chip_write_word(z::kRegMutIdlePthd, static_cast<uint16_t>(c.pthd)), 0);
         // The host's baseline, through its window.
         ASSERT_EQ(chip_write_word(ZRK20H_KORD_RAM_ACCESS_ADDR, ZRK20H_KORD_RAM_ACCESS_BASELINE), 0);
@@ -521,7 +534,7 @@ TEST_F(KordBus, IdleScanWakesOnASceneContact) {
         EXPECT_EQ(status & (z::kStatusMcu | z::kStatusReadyA), z::kStatusMcu | z::kStatusReadyA);
         // The touched node (row 1, column 2) stands out in buffer A.
         uint16_t frame[24] = {};
-        ASSERT_EQ(chip_read(0x0400, frame, 24), 0);
+        ASSERT_EQ(chip_read(z::kDefaultBufferA, frame, 24), 0);
         const int16_t base = static_cast<int16_t>(frame[0]);
         EXPECT_GE(static_cast<int16_t>(frame[1 * 6 + 2]) - base, c.amplitude - 50);
         EXPECT_EQ(read1(z::kMemBaseline), 0x0777);

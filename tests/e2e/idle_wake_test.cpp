@@ -15,16 +15,10 @@ using Role = sim::Zrk20hKordModel::Role;
 TEST_F(E2E, SceneContactWakesTheIdleScanAndFramesFlowAgain) {
     Open(/*idle_ms=*/100);
     Start();
+    ASSERT_TRUE(StepUntilKordIdle()) << "the framework never entered idle";
     auto idle = [this] {
         return board_->model().role() == Role::kIdle && board_->model().running();
     };
-    for (int i = 0; i < 60 && !idle(); ++i) {
-        const size_t n = Records();
-        board_->model().step(sim(), 1);
-        ASSERT_TRUE(WaitFor([&] { return Records() > n || idle(); }));
-        SettleFramework();
-    }
-    ASSERT_TRUE(idle()) << "the framework never entered idle";
 
     // Untouched: the idle scans run and stay quiet.
     const size_t quiet = Records();

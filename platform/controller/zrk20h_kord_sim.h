@@ -29,7 +29,8 @@
 //   its initialisation marker (0x0A01) and the RAM window is closed again;
 //   otherwise the CPU stays stopped (CPU control reads 0) and nothing is
 //   reported. The firmware takes the mailbox marker when it starts (the word
-//   reads 0 afterwards), so every start needs a fresh parameter hand-over;
+//   reads 0 afterwards), so every start needs a fresh parameter hand-over.
+//   The access unlock of 0x6036 plays no part in it on this model;
 // - the panel scene: with a scene watched, each idle scan measures it and a
 //   contact whose signal reaches the mutual idle threshold (0x600B; any
 //   signal when it is 0 or below) wakes the host as a scripted touch does:

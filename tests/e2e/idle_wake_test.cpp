@@ -38,6 +38,10 @@ TEST_F(E2E, SceneContactWakesTheIdleScanAndFramesFlowAgain) {
     EXPECT_EQ(wake.type_of_afe_data, AFE_HAL_FRAME_DATA);
     EXPECT_EQ(wake.bBlUpdate, 1);
     EXPECT_NE(wake.baseline, nullptr);
+    // The driver's bring-up and idle hand-over met every precondition the
+    // controller checks.
+    EXPECT_EQ(board_->model().calibration_refusals(), 0u) << board_->model().last_refusal();
+    EXPECT_EQ(board_->model().start_refusals(), 0u) << board_->model().last_start_refusal();
 
     ASSERT_TRUE(
         WaitFor([this] { return board_->model().mode() == sim::Zrk20hScanModel::Mode::kFreeRun; }));

@@ -220,6 +220,25 @@ afe_hal_frame_data E2E::AwaitRecord(const std::function<void()>& stimulus) {
     return t.records.size() > n ? t.records[n] : afe_hal_frame_data{};
 }
 
+bool E2E::StepUntilKordIdle() {
+    sim::Zrk20hKordModel& m = board_->model();
+    auto idle = [&m] { return m.role() == sim::Zrk20hKordModel::Role::kIdle && m.running(); };
+    for (int i = 0; i < 60 && !idle(); ++i) {
+        const size_t n = Records();
+        m.step(sim(), 1);
+        // The framework decides on idle while it processes a frame, on its
+        // own thread.
+        if (!WaitFor([&] { return Records() > n || idle(); })) {
+            ADD_FAILURE() << "role " << static_cast<int>(m.role()) << " running " << m.running()
+                          << " mode " << static_cast<int>(m.mode()) << " st " << std::hex
+                          << sim().peek(0x6001);
+            return false;
+        }
+        SettleFramework();
+    }
+    return idle();
+}
+
 void E2E::SettleFramework() {
     // Blocked in its request wait with no request bit pending. Only this
     // test thread makes frames, so nothing new arrives meanwhile.

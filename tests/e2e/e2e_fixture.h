@@ -89,6 +89,9 @@ class E2E : public ::testing::Test {
     afe_hal_frame_data StepFrame();
     // The same with another stimulus (a Kord scan, a fault).
     afe_hal_frame_data AwaitRecord(const std::function<void()>& stimulus);
+    // Frames one at a time until the framework has handed scanning to the
+    // Kord's idle scan (60 at most); whether it has.
+    bool StepUntilKordIdle();
     // Blocks until the framework thread has finished with what it was given
     // and waits for its next request.
     void SettleFramework();

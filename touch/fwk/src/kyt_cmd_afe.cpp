@@ -45,7 +45,9 @@ struct scan_mode {
     const char* name;
 };
 const scan_mode scan_modes[] = {
-    {1, "SELF"}, {2, "MUTUAL"}, {4, "GESTURE_SELF"}, {8, "GESTURE_MUTUAL"}, {16, "NOISE_SENSING"},
+    {.mode = 1, .name = "SELF"},           {.mode = 2, .name = "MUTUAL"},
+    {.mode = 4, .name = "GESTURE_SELF"},   {.mode = 8, .name = "GESTURE_MUTUAL"},
+    {.mode = 16, .name = "NOISE_SENSING"},
 };
 
 struct power_mode {
@@ -53,11 +55,11 @@ struct power_mode {
     const char* name;
 };
 const power_mode power_modes[] = {
-    {AFE_HAL_POWER_MODE_SLEEP, "SLEEP"},
-    {AFE_HAL_POWER_MODE_ACTIVE_IDLE, "ACTIVE_IDLE"},
-    {AFE_HAL_POWER_MODE_ACTIVE, "ACTIVE"},
-    {AFE_HAL_POWER_MODE_GESTURE_IDLE, "GESTURE_IDLE"},
-    {AFE_HAL_POWER_MODE_GESTURE_ACTIVE, "GESTURE_ACTIVE"},
+    {.mode = AFE_HAL_POWER_MODE_SLEEP, .name = "SLEEP"},
+    {.mode = AFE_HAL_POWER_MODE_ACTIVE_IDLE, .name = "ACTIVE_IDLE"},
+    {.mode = AFE_HAL_POWER_MODE_ACTIVE, .name = "ACTIVE"},
+    {.mode = AFE_HAL_POWER_MODE_GESTURE_IDLE, .name = "GESTURE_IDLE"},
+    {.mode = AFE_HAL_POWER_MODE_GESTURE_ACTIVE, .name = "GESTURE_ACTIVE"},
 };
 
 constexpr int kMaxOpPtIndex = 9;

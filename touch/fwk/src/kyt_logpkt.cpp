@@ -100,15 +100,15 @@ struct Region {
 
 // The nine regions in packet order with their record tags.
 void regionsOf(const AfeMemoryMappedBufferType& t, Region out[9]) {
-    out[0] = {&t.Region2D.PrimaryCapWithBackgroundNoise, 1};
-    out[1] = {&t.Region2D.ConcurrentSelfCapRx, 2};
-    out[2] = {&t.Region2D.ConcurrentSelfCapTx, 3};
-    out[3] = {&t.Region2D.PartialScan, 9};
-    out[4] = {&t.Buttons.PrimaryCap, 5};
-    out[5] = {&t.Buttons.BackgroundNoise, 6};
-    out[6] = {&t.Buttons.ConcurrentSelfCapRx, 7};
-    out[7] = {&t.Buttons.ConcurrentSelfCapTx, 8};
-    out[8] = {&t.Buttons.PartialScan, 10};
+    out[0] = {.r = &t.Region2D.PrimaryCapWithBackgroundNoise, .tag = 1};
+    out[1] = {.r = &t.Region2D.ConcurrentSelfCapRx, .tag = 2};
+    out[2] = {.r = &t.Region2D.ConcurrentSelfCapTx, .tag = 3};
+    out[3] = {.r = &t.Region2D.PartialScan, .tag = 9};
+    out[4] = {.r = &t.Buttons.PrimaryCap, .tag = 5};
+    out[5] = {.r = &t.Buttons.BackgroundNoise, .tag = 6};
+    out[6] = {.r = &t.Buttons.ConcurrentSelfCapRx, .tag = 7};
+    out[7] = {.r = &t.Buttons.ConcurrentSelfCapTx, .tag = 8};
+    out[8] = {.r = &t.Buttons.PartialScan, .tag = 10};
 }
 
 // Tag of the frame record by frame type; 0 for a type without one.
@@ -434,12 +434,18 @@ void commonSubPacket(Out& o, const kytLogPktWriteParams* w) {
             uint32_t b;
         };
         const Dim dims[] = {
-            {7, w->numRxLine, w->numSelfRxScan},        {8, w->numTxLine, w->numSelfTxScan},
-            {9, w->numButton, w->numButtonPrimaryScan}, {11, w->numButton, w->numSelfRxScan},
-            {12, w->numButtonTx, w->numSelfTxScan},     {13, w->numButton, w->numBkgndScan},
-            {16, w->numRxLine, w->numIdleSelfRxScan},   {17, w->numRxLine, w->numIdlePartialScan},
-            {18, w->numRxLine, w->numTTWSelfRxScan},    {19, w->numRxLine, w->numTTWPartialScan},
-            {20, w->numButton, w->numIdleSelfRxScan},   {21, w->numButton, w->numIdlePartialScan},
+            {.tag = 7, .a = w->numRxLine, .b = w->numSelfRxScan},
+            {.tag = 8, .a = w->numTxLine, .b = w->numSelfTxScan},
+            {.tag = 9, .a = w->numButton, .b = w->numButtonPrimaryScan},
+            {.tag = 11, .a = w->numButton, .b = w->numSelfRxScan},
+            {.tag = 12, .a = w->numButtonTx, .b = w->numSelfTxScan},
+            {.tag = 13, .a = w->numButton, .b = w->numBkgndScan},
+            {.tag = 16, .a = w->numRxLine, .b = w->numIdleSelfRxScan},
+            {.tag = 17, .a = w->numRxLine, .b = w->numIdlePartialScan},
+            {.tag = 18, .a = w->numRxLine, .b = w->numTTWSelfRxScan},
+            {.tag = 19, .a = w->numRxLine, .b = w->numTTWPartialScan},
+            {.tag = 20, .a = w->numButton, .b = w->numIdleSelfRxScan},
+            {.tag = 21, .a = w->numButton, .b = w->numIdlePartialScan},
         };
         for (const Dim& d : dims) {
             if (o.take(16)) {

@@ -37,18 +37,18 @@ struct Set {
     std::atomic<bool> ready;
 };
 
-Set g_big{{g_big_err, KYT_TRACE_ERR_WORDS, 0},
-          {g_big_info, KYT_TRACE_INFO_WORDS, 0},
-          {g_big_data, KYT_TRACE_DATA_WORDS, 0},
-          nullptr,
-          nullptr,
-          {false}};
-Set g_isl{{g_isl_err, KYT_TRACE_UIMG_ERR_WORDS, 0},
-          {g_isl_info, KYT_TRACE_UIMG_INFO_WORDS, 0},
-          {g_isl_data, KYT_TRACE_UIMG_DATA_WORDS, 0},
-          nullptr,
-          nullptr,
-          {false}};
+Set g_big{.err = {.words = g_big_err, .size = KYT_TRACE_ERR_WORDS, .index = 0},
+          .info = {.words = g_big_info, .size = KYT_TRACE_INFO_WORDS, .index = 0},
+          .data = {.words = g_big_data, .size = KYT_TRACE_DATA_WORDS, .index = 0},
+          .trace_lock = nullptr,
+          .data_lock = nullptr,
+          .ready = {false}};
+Set g_isl{.err = {.words = g_isl_err, .size = KYT_TRACE_UIMG_ERR_WORDS, .index = 0},
+          .info = {.words = g_isl_info, .size = KYT_TRACE_UIMG_INFO_WORDS, .index = 0},
+          .data = {.words = g_isl_data, .size = KYT_TRACE_UIMG_DATA_WORDS, .index = 0},
+          .trace_lock = nullptr,
+          .data_lock = nullptr,
+          .ready = {false}};
 
 // Serialises initialisation and de-initialisation (explicit and lazy).
 std::mutex g_init_mu;
@@ -136,9 +136,9 @@ bool dump_set(Set& s, unsigned char* buf, size_t size, size_t* used, bool island
         Ring* ring;
         MM_HANDLE lock;
         const char* name;
-    } parts[3] = {{&s.err, s.trace_lock, "ERR_LOG"},
-                  {&s.info, s.trace_lock, "INFO_LOG"},
-                  {&s.data, s.data_lock, "DATA_LOG"}};
+    } parts[3] = {{.ring = &s.err, .lock = s.trace_lock, .name = "ERR_LOG"},
+                  {.ring = &s.info, .lock = s.trace_lock, .name = "INFO_LOG"},
+                  {.ring = &s.data, .lock = s.data_lock, .name = "DATA_LOG"}};
     size_t offset = kHeaderBytes;
     for (int i = 0; i < 3; ++i) {
         Ring& r = *parts[i].ring;

@@ -17,10 +17,16 @@ struct PqAlloc {
     const char* init_name;
 };
 
-const PqAlloc kBigImage = {MM_CriticalSection_Create, MM_CriticalSection_Release, MM_malloc,
-                           MM_free, "PQ_Init"};
-const PqAlloc kIsland = {MM_CriticalSection_Create_uImg, MM_CriticalSection_Release_uImg,
-                         MM_malloc_uimg, MM_free_uimg, "PQ_Init_uImg"};
+const PqAlloc kBigImage = {.create_lock = MM_CriticalSection_Create,
+                           .release_lock = MM_CriticalSection_Release,
+                           .alloc = MM_malloc,
+                           .release = MM_free,
+                           .init_name = "PQ_Init"};
+const PqAlloc kIsland = {.create_lock = MM_CriticalSection_Create_uImg,
+                         .release_lock = MM_CriticalSection_Release_uImg,
+                         .alloc = MM_malloc_uimg,
+                         .release = MM_free_uimg,
+                         .init_name = "PQ_Init_uImg"};
 
 void pq_free_list(ListHandle* list, const PqAlloc& a) {
     ListNode* node;

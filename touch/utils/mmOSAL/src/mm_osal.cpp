@@ -46,8 +46,14 @@ int big_lock_release(MM_HANDLE h);
 int island_lock_create(MM_HANDLE* ph);
 int island_lock_release(MM_HANDLE h);
 
-const Heap kBig{MM_malloc, MM_free, big_lock_create, big_lock_release};
-const Heap kIsland{MM_malloc_uimg, MM_free_uimg, island_lock_create, island_lock_release};
+const Heap kBig{.alloc = MM_malloc,
+                .free = MM_free,
+                .lock_create = big_lock_create,
+                .lock_release = big_lock_release};
+const Heap kIsland{.alloc = MM_malloc_uimg,
+                   .free = MM_free_uimg,
+                   .lock_create = island_lock_create,
+                   .lock_release = island_lock_release};
 
 int big_lock_create(MM_HANDLE* ph) {
     return lock_create(ph, kBig);

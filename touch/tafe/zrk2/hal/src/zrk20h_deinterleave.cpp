@@ -14,11 +14,12 @@
 // outside the maps drops columns instead of reading or writing out of bounds.
 #include "zrk20h_deinterleave.h"
 
+#include "zrk20h.h"
 #include "zrk_afe_config.h"
 
 namespace {
 
-constexpr unsigned kMaxRx = 32;
+constexpr unsigned kMaxRx = ZRK20H_RX_COUNT;
 constexpr unsigned kMaxTxMap = 64;
 constexpr unsigned kYcfgBits = 16;
 constexpr uint8_t kNone = 0xFF;

@@ -1,6 +1,8 @@
 // ZRK20H: the bring-up after the run-time configuration (oscillator and
 // receiver calibration, analog voltages, microcontroller, first mutual scan)
 // and the scanning group of the descriptor.
+#define TOUCH_LOG_TAG "[HAL] : "
+
 #include "touch_log.h"
 #include "touch_platform.h"
 #include "zrk20h.h"
@@ -53,13 +55,12 @@ int set_voltages() {
     const u16 cm = vcm_code(tsc_config.mc.vcm, &forced);
     const u16 mc_swing = swing_code(tsc_config.mc.swing, &forced);
     const u16 sc_swing = swing_code(tsc_config.sc.swing, &forced);
-    if (forced)
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] invalid voltage settings! forcing default");
+    if (forced) TLOG(TOUCH_LOG_ERR, "[ZRK20X] invalid voltage settings! forcing default");
     int r = chip->access.write_analog_word(
         ZRK20H_ANA_RXBUF, static_cast<u16>(mc_swing | (cm << 2) | (sc_swing << 11)));
     r |= chip->access.write_analog_word(ZRK20H_ANA_OFFDRV, static_cast<u16>(cm << 14));
     r |= chip->access.write_analog_word(ZRK20H_ANA_ALL_RX, kAllRxDefault);
-    if (r != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] failed to set voltage");
+    if (r != 0) TLOG(TOUCH_LOG_ERR, "[ZRK20H] failed to set voltage");
     return r;
 }
 
@@ -77,8 +78,8 @@ int calibrate_receivers() {
         busy = (v & kRxCalBusy) != 0;
     }
     if (busy) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Calibration failed!");
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] Receiver calibration failed!");
+        TLOG(TOUCH_LOG_MED, "Calibration failed!");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] Receiver calibration failed!");
         return -4;
     }
     r |= write(ZRK20H_REG_AFECFG, 0);
@@ -87,9 +88,9 @@ int calibrate_receivers() {
     r |= chip->access.write_analog_word(ZRK20H_ANA_BIASCFG, 0);
     r |= write(ZRK20H_REG_SYSCTL, kSysCtlAfterCal);
     if (r != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] failed to finish calibration (%d)", r);
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] failed to finish calibration (%d)", r);
         if (r < 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] Receiver calibration failed!");
+            TLOG(TOUCH_LOG_ERR, "[ZRK20H] Receiver calibration failed!");
             return -4;
         }
     }
@@ -126,8 +127,8 @@ int start_mutual_scan() {
 
     u16 idle_rate = tsc_config.scan.idle.frame_rate;
     if (chip->scan.active_scan_rate < idle_rate) idle_rate = chip->scan.active_scan_rate;
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] :  %s Idle frame rate %d ", "zrk20h_initialize_mutual_scan",
-              static_cast<int>(idle_rate));
+    TLOG(TOUCH_LOG_MED, " %s Idle frame rate %d ", "zrk20h_initialize_mutual_scan",
+         static_cast<int>(idle_rate));
     uint32_t period = uint32_t{tsc_config.sc.idle.bpriod} * idle_rate / 1000u;
     if (period >= 1024) period = 1023;
     s |= write(ZRK20H_REG_BASELINE_PERIOD, static_cast<u16>(period));
@@ -136,7 +137,7 @@ int start_mutual_scan() {
     map.data.buffer_size = chip->config.inuserawframe.frame_data;
     s |= initialize_irq_params(&map, sizeof(map));
     s |= chip->access.chip.enable_irq();
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZK20H] start_scan ");
+    TLOG(TOUCH_LOG_MED, "[ZK20H] start_scan ");
     s |= chip->scan.start_scan(true);
     chip->scan.update_state(ZRK20X_IDLE, 0);
     chip->scan.update_state(ZRK20X_TTW, 0);
@@ -152,7 +153,7 @@ int start_mutual_scan() {
                                ? static_cast<u16>(1000000u / chip->scan.active_scan_rate)
                                : c->int_time;
     }
-    if (s != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] Mutial scan inti failed");
+    if (s != 0) TLOG(TOUCH_LOG_ERR, "[ZRK20H] Mutial scan inti failed");
     return s;
 }
 
@@ -164,7 +165,7 @@ void zrk20h_fill_irq_params(irq_param* m) {
     *m = irq_param{};
     m->data.buffer_a = ZRK20H_MEM_FRAME_A;
     m->data.buffer_b = ZRK20H_MEM_FRAME_B;
-    m->data.buffer_bl = 0;
+    m->data.buffer_bl = ZRK20H_MEM_BASELINE;
     m->data.buffer_spcmode = 0;
     m->data.buffer_size = zrk20h.config.inuserawframe.frame_data;
     m->status.address = ZRK20H_REG_STATUS;
@@ -203,34 +204,34 @@ void zrk20h_fill_irq_params(irq_param* m) {
 
 int zrk20h_initialize_scan(void) {
     if (zrk20h_dco_calibration(&dco.nmin, kDcoMinCode) < 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] DCO NMIN calibration failed!");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] DCO NMIN calibration failed!");
         return -1;
     }
     if (zrk20h_dco_calibration(&dco.nmax, kDcoMaxCode) < 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] DCO NMAX calibration failed!");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] DCO NMAX calibration failed!");
         return -2;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] NMIN = %d NMAX = %d", static_cast<int>(dco.nmin),
-              static_cast<int>(dco.nmax));
+    TLOG(TOUCH_LOG_MED, "[ZRK20H] NMIN = %d NMAX = %d", static_cast<int>(dco.nmin),
+         static_cast<int>(dco.nmax));
     if (dco.nmin > dco.nmax) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Calibration Failed! Forcing reset!");
+        TLOG(TOUCH_LOG_ERR, "Calibration Failed! Forcing reset!");
         chip->access.reset_sequence(true);
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] DCO calibration failed!");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] DCO calibration failed!");
         return -2;
     }
     if (set_voltages() != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] Voltage configuration failed!");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] Voltage configuration failed!");
         return -3;
     }
     const int cal = calibrate_receivers();
     if (cal < 0) return -4;
     if (chip->mcu.init != nullptr && chip->mcu.init() < 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] Microcontroller initialization failed!");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] Microcontroller initialization failed!");
         return -5;
     }
     if (op_mode == nullptr) return -6;
     if (start_mutual_scan() < 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] Mutual scan initialization failed!");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] Mutual scan initialization failed!");
         return -6;
     }
     return 0;
@@ -246,7 +247,7 @@ int zrk20h_start_scan(bool) {
 }
 
 int zrk20h_stop_scan(void) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20X] Sending zrk20x_stop_scan command");
+    TLOG(TOUCH_LOG_MED, "[ZRK20X] Sending zrk20x_stop_scan command");
     int r = 0;
     u16 irq_en = 0;
     const int ri = read(ZRK20H_REG_IRQ_ENABLE, &irq_en);
@@ -280,7 +281,7 @@ int zrk20h_sanitize_scan_mode(void) {
     if (chip->scan.get_state(ZRK20X_IDLE) == 1) {
         const int r = chip->scan.exit_ttw != nullptr ? chip->scan.exit_ttw() : -1;
         if (r != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] unable to quit KORD idle");
+            TLOG(TOUCH_LOG_ERR, "[ZRK20H] unable to quit KORD idle");
             chip->access.chip.enable_irq();
             return r;
         }
@@ -293,8 +294,7 @@ int zrk20h_sanitize_scan_mode(void) {
         chip->access.chip.enable_irq();
         return 0;
     }
-    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] unable to stop scan [%u]",
-              static_cast<unsigned>(line));
+    TLOG(TOUCH_LOG_ERR, "[ZRK20H] unable to stop scan [%u]", static_cast<unsigned>(line));
     chip->access.chip.enable_irq();
     return r | s;
 }
@@ -307,7 +307,7 @@ int zrk20h_restore_scan_mode(void) {
     } else {
         r = chip->scan.start_scan(true);
     }
-    if (r != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] unable to restore scan");
+    if (r != 0) TLOG(TOUCH_LOG_ERR, "[ZRK20X] unable to restore scan");
     return r;
 }
 

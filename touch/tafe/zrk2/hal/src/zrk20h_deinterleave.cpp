@@ -215,7 +215,7 @@ void append_buttons(const i16* raw, unsigned nr, const RowCounts& rows, unsigned
         for (unsigned b = 0; b < nbtn; ++b) {
             int64_t sum = 0;
             for (unsigned r = 0; r < d2t_rows; ++r) sum += cell(raw, nr, r, idx[b]);
-            out.put(d2t != 0 ? static_cast<i16>(sum / static_cast<int64_t>(d2t)) : 0);
+            out.put(static_cast<i16>(d2t != 0 ? sum / static_cast<int64_t>(d2t) : 0));
         }
     } else {
         for (unsigned r = 0; r < d2t_rows; ++r)

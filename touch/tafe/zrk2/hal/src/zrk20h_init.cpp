@@ -162,44 +162,67 @@ int start_mutual_scan() {
 extern "C" {
 
 void zrk20h_fill_irq_params(irq_param* m) {
-    *m = irq_param{};
-    m->data.buffer_a = ZRK20H_MEM_FRAME_A;
-    m->data.buffer_b = ZRK20H_MEM_FRAME_B;
-    m->data.buffer_bl = ZRK20H_MEM_BASELINE;
-    m->data.buffer_spcmode = 0;
-    m->data.buffer_size = zrk20h.config.inuserawframe.frame_data;
-    m->status.address = ZRK20H_REG_STATUS;
-    m->status.ready_a = 0x0010;
-    m->status.ready_b = 0x0020;
-    m->status.last_buf_a = 0x0008;
-    m->status.lna_saturation = 0x0004;
-    m->status.threshold_detected = 0x0040;
-    m->status.mcu = 0x0200;
-    m->status.reset = 0x8000;
-    m->status.clear_all = 0xFFFF;
-    m->status.error_mask = 0x7180;
-    m->command.address = ZRK20H_REG_SCAN_COMMAND;
-    m->command.stop_scan = ZRK20H_SCAN_STOP;
-    m->command.start_scan = 0x009F;
-    m->command.stop_scan_delay = 15000;
-    m->interrupt.address = ZRK20H_REG_IRQ_ENABLE;
-    m->interrupt.active = ZRK20H_IRQ_EN_FRAME;
-    m->mcu_command.address = ZRK20H_REG_MCU_COMMAND;
-    m->mcu_command.abort = 0x000F;
-    m->mcu_status.address = ZRK20H_REG_MCU_STATUS;
-    m->mcu_status.idle_response = 0xF1FA;
-    m->mcu_status.ttw_response = 0xCAFE;
-    m->mcu_control.address = ZRK20H_REG_CPUCTRL;
-    m->mcu_control.mcu_on = 1;
-    m->mcu_init.init_flag.address = ZRK20H_KORD_MAILBOX_ADDR;
-    m->mcu_init.init_flag.value = ZRK_KORD_MAILBOX_INIT_MARKER;
-    m->acs.address = ZRK20H_ACS_UNLOCK_ADDR;
-    m->acs.sequence[0] = ZRK_ACS_UNLOCK_WORD0;
-    m->acs.sequence[1] = ZRK_ACS_UNLOCK_WORD1;
-    m->acs.sequence[2] = ZRK_ACS_UNLOCK_WORD2;
-    m->acs.sequence[3] = ZRK_ACS_UNLOCK_WORD3;
-    m->stop_scan_workaround.address = ZRK20H_REG_STOP_WORKAROUND;
-    m->stop_scan_workaround.value = 0;
+    *m = irq_param{
+        .data =
+            {
+                .buffer_a = ZRK20H_MEM_FRAME_A,
+                .buffer_b = ZRK20H_MEM_FRAME_B,
+                .buffer_bl = ZRK20H_MEM_BASELINE,
+                .buffer_spcmode = 0,
+                .buffer_size = zrk20h.config.inuserawframe.frame_data,
+            },
+        .status =
+            {
+                .address = ZRK20H_REG_STATUS,
+                .ready_a = 0x0010,
+                .ready_b = 0x0020,
+                .last_buf_a = 0x0008,
+                .lna_saturation = 0x0004,
+                .threshold_detected = 0x0040,
+                .mcu = 0x0200,
+                .reset = 0x8000,
+                .slfcap_pause = 0,
+                .crc_err_int = 0,
+                .clear_all = 0xFFFF,
+                .spi_int = 0,
+                .spc_read_mask = 0,
+                .error_mask = 0x7180,
+            },
+        .command =
+            {
+                .address = ZRK20H_REG_SCAN_COMMAND,
+                .stop_scan = ZRK20H_SCAN_STOP,
+                .start_scan = 0x009F,
+                .stop_scan_delay = 15000,
+            },
+        .interrupt =
+            {
+                .address = ZRK20H_REG_IRQ_ENABLE,
+                .active = ZRK20H_IRQ_EN_FRAME,
+                .crc_err_int_en = 0,
+            },
+        .mcu_command = {.address = ZRK20H_REG_MCU_COMMAND, .abort = 0x000F, .ttw = 0},
+        .mcu_status =
+            {
+                .address = ZRK20H_REG_MCU_STATUS,
+                .idle_response = 0xF1FA,
+                .ttw_response = 0xCAFE,
+            },
+        .mcu_control = {.address = ZRK20H_REG_CPUCTRL, .mcu_on = 1},
+        .mcu_init =
+            {
+                .polarity_flag = {},
+                .init_flag = {.address = ZRK20H_KORD_MAILBOX_ADDR,
+                              .value = ZRK_KORD_MAILBOX_INIT_MARKER},
+            },
+        .acs =
+            {
+                .address = ZRK20H_ACS_UNLOCK_ADDR,
+                .sequence = {ZRK_ACS_UNLOCK_WORD0, ZRK_ACS_UNLOCK_WORD1, ZRK_ACS_UNLOCK_WORD2,
+                             ZRK_ACS_UNLOCK_WORD3},
+            },
+        .stop_scan_workaround = {.address = ZRK20H_REG_STOP_WORKAROUND, .value = 0},
+    };
 }
 
 int zrk20h_initialize_scan(void) {

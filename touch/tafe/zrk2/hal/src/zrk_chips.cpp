@@ -16,6 +16,7 @@
 namespace {
 
 using Limits = decltype(zrk_chip::limits);
+using Config = decltype(zrk_chip::config);
 using Access = decltype(zrk_chip::access);
 using Bus = decltype(Access::chip);
 using Mcu = decltype(zrk_chip::mcu);
@@ -61,43 +62,164 @@ constexpr Bus kPlainBus = {
     .disable_crc_err_int = chip_disable_crc_err_int_stub,
 };
 
-constexpr Mcu kMcuCommon = {
-    .copy_firmware = prepareToLoadfirmwareIn_init6,
-    .mcu_logging_enabled = false,
+// The operations and constants of the configuration group; the rest of the
+// group is run-time state that starts empty.
+struct ConfigSlots {
+    u16 ttw_fw;
+    u16 ttw_support_mode;
+    bool use_special_read_mode;
+    bool (*check_if_button_exists)(void);
+    void (*update_inuse_param)(u16 scan_mode);
+    u16 (*get_inuse_scan_mode)(void);
+    void (*update_partial_scan_polarity_ram)(void);
+    int (*update_configparams_for_mcu)(void);
+    void (*generate_selfcap_polarity_ram)(void);
 };
 
-constexpr Mcu mcu_of(u16 supported_protocol, u16 shared_mem_saddr, u16 shared_mem_size) {
-    Mcu m = kMcuCommon;
-    m.supported_protocol = supported_protocol;
-    m.shared_mem_saddr = shared_mem_saddr;
-    m.shared_mem_size = shared_mem_size;
-    return m;
+constexpr Config config_of(const ConfigSlots& s) {
+    Config c{};
+    c.ttw_fw = s.ttw_fw;
+    c.ttw_support_mode = s.ttw_support_mode;
+    c.use_special_read_mode = s.use_special_read_mode;
+    c.check_if_button_exists = s.check_if_button_exists;
+    c.update_inuse_param = s.update_inuse_param;
+    c.get_inuse_scan_mode = s.get_inuse_scan_mode;
+    c.update_partial_scan_polarity_ram = s.update_partial_scan_polarity_ram;
+    c.update_configparams_for_mcu = s.update_configparams_for_mcu;
+    c.generate_selfcap_polarity_ram = s.generate_selfcap_polarity_ram;
+    return c;
 }
 
-constexpr OpPt kOpPtCommon = {.get_scan_interval = zrk20x_get_scan_interval_us};
+// The ZRK20S and ZRK21S, whose own model code is not built yet: only the
+// configuration constants.
+constexpr Config identity_config(u16 ttw_fw, u16 ttw_support_mode, bool use_special_read_mode) {
+    return config_of({
+        .ttw_fw = ttw_fw,
+        .ttw_support_mode = ttw_support_mode,
+        .use_special_read_mode = use_special_read_mode,
+        .check_if_button_exists = nullptr,
+        .update_inuse_param = nullptr,
+        .get_inuse_scan_mode = nullptr,
+        .update_partial_scan_polarity_ram = nullptr,
+        .update_configparams_for_mcu = nullptr,
+        .generate_selfcap_polarity_ram = nullptr,
+    });
+}
+
+// The microcontroller group of a model whose Kord code is not built yet:
+// its constants and the shared firmware loader.
+constexpr Mcu firmware_only_mcu(u16 supported_protocol, u16 shared_mem_saddr, u16 shared_mem_size) {
+    return {
+        .supported_protocol = supported_protocol,
+        .shared_mem_saddr = shared_mem_saddr,
+        .shared_mem_size = shared_mem_size,
+        .copy_firmware = prepareToLoadfirmwareIn_init6,
+        .get_gesture_feed = nullptr,
+        .check_deactivation = nullptr,
+        .send_command = nullptr,
+        .init = nullptr,
+        .parse_status = nullptr,
+        .ttw_continue = nullptr,
+        .update_param = nullptr,
+        .get_mapped_ttw_error_type = nullptr,
+        .mcu_logging_enabled = false,
+        .check_and_start_mcu_logging = nullptr,
+        .unpause_mcu_during_logging = nullptr,
+        .check_mcu_idle_ttw_debug = nullptr,
+        .stop_mcu_logging = nullptr,
+        .set_idle_ttw_logging_mask = nullptr,
+        .convert_to_screen_coordinates = nullptr,
+        .get_mapped_wdog_timeout_type = nullptr,
+    };
+}
+
+// The operating-point group of a model whose own setters are not built yet.
+constexpr OpPt kScanIntervalOnly = {
+    .set = nullptr,
+    .set_mc_frequency = nullptr,
+    .set_sc_frequency = nullptr,
+    .set_mc_cycle = nullptr,
+    .set_sc_cycle = nullptr,
+    .set_mc_gain_offset = nullptr,
+    .set_sc_gain_offset = nullptr,
+    .set_mc_gain_selection = nullptr,
+    .set_sc_gain_selection = nullptr,
+    .set_mc_drive_phase = nullptr,
+    .set_mc_correlation_phase = nullptr,
+    .set_mc_offset_waveform = nullptr,
+    .set_sc_drive_phase = nullptr,
+    .set_sc_correlation_phase = nullptr,
+    .set_sc_offset_waveform = nullptr,
+    .set_sc_coarse_dacs = nullptr,
+    .set_sc_fine_dacs = nullptr,
+    .set_polarity_ram = nullptr,
+    .set_split_scan = nullptr,
+    .set_drive_channel = nullptr,
+    .set_sense_channel = nullptr,
+    .set_scan_rate = nullptr,
+    .get_scan_interval = zrk20x_get_scan_interval_us,
+    .initialize_mopctl = nullptr,
+    .set_bscan_list = nullptr,
+};
+
+// Bus access of a model whose analog access, unlock and soft reset are its
+// own code (not built yet).
+constexpr Access bus_only_access(const Bus& bus, int (*write_word)(u16, u16)) {
+    return {
+        .chip = bus,
+        .write_word = write_word,
+        .write_analog_word = nullptr,
+        .read_analog_word = nullptr,
+        .access_sequence = nullptr,
+        .reset_sequence = nullptr,
+    };
+}
+
+using Init = decltype(zrk_chip::init);
+constexpr Init frames_to_drop_only(u16 frames) {
+    return {
+        .num_of_frames_to_drop_on_por = frames,
+        .configure_runtime = nullptr,
+        .initialization_sequence = nullptr,
+        .init_drive_channel = nullptr,
+        .init_sense_channel = nullptr,
+        .setup_idle = nullptr,
+    };
+}
+
+constexpr afe_hal_info hal_info_of(const char (&product)[7]) {
+    afe_hal_info i = {
+        .vendor = "VELMORAN",
+        .product_name = {},
+        .hal_version = "0201",
+        .afe_id = 0,
+        .fw_version = 0,
+    };
+    for (size_t k = 0; k < sizeof(product); ++k) i.product_name[k] = product[k];
+    return i;
+}
 
 }  // namespace
 
 zrk_chip zrk20s = {
     .chip_ids = {0xB1, 0xB2},
-    .hal_info = {.vendor = "VELMORAN", .product_name = "ZRK20S", .hal_version = "0201"},
+    .hal_info = hal_info_of("ZRK20S"),
     .limits = kZrk2xsLimits,
     .map = {},
-    .config = {.ttw_fw = 2, .ttw_support_mode = 4, .use_special_read_mode = false},
-    // Analog access, unlock and soft reset are the model's own (not built yet).
-    .access = {.chip = kPlainBus, .write_word = chip_write_word},
-    .init = {.num_of_frames_to_drop_on_por = 0},
+    .config = identity_config(2, 4, false),
+    .access = bus_only_access(kPlainBus, chip_write_word),
+    .init = frames_to_drop_only(0),
     .frame_process = {},
     .scan = {},
-    .mcu = mcu_of(6, 0, 0),
+    .mcu = firmware_only_mcu(6, 0, 0),
     .freq_search = {},
     .test = {},
-    .op_pt = kOpPtCommon,
+    .op_pt = kScanIntervalOnly,
 };
 
 zrk_chip zrk20h = {
     .chip_ids = {0xC1},
-    .hal_info = {.vendor = "VELMORAN", .product_name = "ZRK20H", .hal_version = "0201"},
+    .hal_info = hal_info_of("ZRK20H"),
     .limits =
         {
             .tx_max_count = 31,
@@ -120,18 +242,17 @@ zrk_chip zrk20h = {
                 },
         },
     .map = {},
-    .config =
-        {
-            .ttw_fw = 3,
-            .ttw_support_mode = 8,
-            .check_if_button_exists = nullptr,
-            .update_inuse_param = zrk20h_update_inuse_param,
-            .get_inuse_scan_mode = zrk20h_get_inuse_scan_mode,
-            .update_partial_scan_polarity_ram = nullptr,
-            .update_configparams_for_mcu = nullptr,
-            .generate_selfcap_polarity_ram = nullptr,
-            .use_special_read_mode = false,
-        },
+    .config = config_of({
+        .ttw_fw = 3,
+        .ttw_support_mode = 8,
+        .use_special_read_mode = false,
+        .check_if_button_exists = nullptr,
+        .update_inuse_param = zrk20h_update_inuse_param,
+        .get_inuse_scan_mode = zrk20h_get_inuse_scan_mode,
+        .update_partial_scan_polarity_ram = nullptr,
+        .update_configparams_for_mcu = nullptr,
+        .generate_selfcap_polarity_ram = nullptr,
+    }),
     .access =
         {
             .chip = kPlainBus,
@@ -253,7 +374,7 @@ zrk_chip zrk20h = {
 
 zrk_chip zrk21s = {
     .chip_ids = {0xB3},
-    .hal_info = {.vendor = "VELMORAN", .product_name = "ZRK21S", .hal_version = "0201"},
+    .hal_info = hal_info_of("ZRK21S"),
     .limits = zrk21s_limits(),
     .map =
         {
@@ -268,31 +389,27 @@ zrk_chip zrk21s = {
                                         3,   6,   7,   8,   9,   255, 255, 255, 255, 255,
                                         255, 255, 255, 11,  12,  13,  14,  16,  17,  18},
         },
-    .config = {.ttw_fw = 3, .ttw_support_mode = 8, .use_special_read_mode = true},
-    // Analog access, unlock and soft reset are the model's own (not built yet).
-    .access =
+    .config = identity_config(3, 8, true),
+    .access = bus_only_access(
         {
-            .chip =
-                {
-                    .write = chip_write_crc,
-                    .read = chip_read_crc,
-                    .reset_pin = chip_reset_pin,
-                    .enable_irq = chip_enable_irq,
-                    .disable_irq = chip_disable_irq,
-                    .irq_state = chip_irq_state,
-                    .delay = chip_delay,
-                    .enable_crc_err_int = chip_enable_crc_err_int,
-                    .disable_crc_err_int = chip_disable_crc_err_int,
-                },
-            .write_word = chip_write_word_crc,
+            .write = chip_write_crc,
+            .read = chip_read_crc,
+            .reset_pin = chip_reset_pin,
+            .enable_irq = chip_enable_irq,
+            .disable_irq = chip_disable_irq,
+            .irq_state = chip_irq_state,
+            .delay = chip_delay,
+            .enable_crc_err_int = chip_enable_crc_err_int,
+            .disable_crc_err_int = chip_disable_crc_err_int,
         },
-    .init = {.num_of_frames_to_drop_on_por = 19},
+        chip_write_word_crc),
+    .init = frames_to_drop_only(19),
     .frame_process = {},
     .scan = {},
-    .mcu = mcu_of(12, 0x0D91, 109),
+    .mcu = firmware_only_mcu(12, 0x0D91, 109),
     .freq_search = {},
     .test = {},
-    .op_pt = kOpPtCommon,
+    .op_pt = kScanIntervalOnly,
 };
 
 zrk_chip_uimg zrk20s_uimg = {

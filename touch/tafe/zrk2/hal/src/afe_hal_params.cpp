@@ -152,6 +152,28 @@ zrk_param_s& upd() {
     return zrk_params_updated;
 }
 
+// A change the controller has no way to make.
+afe_hal_err unsupported(const char* what, unsigned c, unsigned r) {
+    TLOG(TOUCH_LOG_ERR, "[TouchAFE] Unsupported %s change requested %u-->%u", what, c, r);
+    KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
+    return AFE_HAL_ESTATE;
+}
+
+// Puts a step's request in force when the controller took it, else returns
+// the request to the value in force. Answers whether it was taken.
+template <typename T>
+bool settle(afe_hal_err e, const char* what, T& in_force, T& requested) {
+    if (e == AFE_HAL_OK) {
+        in_force = requested;
+        return true;
+    }
+    TLOG(TOUCH_LOG_ERR, "[TouchAFE] %s change requested failed %u-->%u", what,
+         static_cast<unsigned>(in_force), static_cast<unsigned>(requested));
+    KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
+    requested = in_force;
+    return false;
+}
+
 // Puts operating point x in force, requested too, with its flags cleared.
 afe_hal_err take_op_pt(uint16_t x) {
     cur().op_pt_index = req().op_pt_index = x;
@@ -215,20 +237,12 @@ unsigned update_scan_mode() {
     } else {
         // Idle and frequency search have no way into each other, and no
         // other mode is known to the controller.
-        TLOG(TOUCH_LOG_ERR, "[TouchAFE] Unsupported SCAN_MODE change requested %u-->%u", c, r);
-        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
-        e = AFE_HAL_ESTATE;
+        e = unsupported("SCAN_MODE", c, r);
     }
-    if (e == AFE_HAL_OK) {
-        cur().scan_mode = req().scan_mode;
-        if (upd().scan_interval == 0 && upd().report_interval == 0)
-            req().scan_interval = req().report_interval = cur().scan_interval =
-                cur().report_interval = pAfeCtx->scan_interval;
-    } else {
-        TLOG(TOUCH_LOG_ERR, "[TouchAFE] SCAN_MODE change requested failed %u-->%u", c, r);
-        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
-        req().scan_mode = cur().scan_mode;
-    }
+    const bool taken = settle(e, "SCAN_MODE", cur().scan_mode, req().scan_mode);
+    if (taken && upd().scan_interval == 0 && upd().report_interval == 0)
+        req().scan_interval = req().report_interval = cur().scan_interval = cur().report_interval =
+            pAfeCtx->scan_interval;
     return e | refused;
 }
 
@@ -270,13 +284,7 @@ unsigned update_afe_mode() {
         e = enter_ttw();
     else if (is_ttw_mode(c) && r == AFE_HAL_AFE_MODE_NORMAL)
         e = exit_ttw();
-    if (e == AFE_HAL_OK) {
-        cur().afe_mode = req().afe_mode;
-    } else {
-        TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_mode change requested failed %u-->%u", c, r);
-        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
-        req().afe_mode = cur().afe_mode;
-    }
+    settle(e, "afe_mode", cur().afe_mode, req().afe_mode);
     return e;
 }
 
@@ -292,17 +300,9 @@ unsigned update_burst_freq() {
         e = call_slot("op_pt.set_mc_frequency", chip->op_pt.set_mc_frequency, req().burst_freq,
                       f1f2);
     } else {
-        TLOG(TOUCH_LOG_ERR, "[TouchAFE] Unsupported BURST_FREQ change requested %u-->%u", c, r);
-        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
-        e = AFE_HAL_ESTATE;
+        e = unsupported("BURST_FREQ", c, r);
     }
-    if (e == AFE_HAL_OK) {
-        cur().burst_freq = req().burst_freq;
-    } else {
-        TLOG(TOUCH_LOG_ERR, "[TouchAFE] BURST_FREQ change requested failed %u-->%u", c, r);
-        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
-        req().burst_freq = cur().burst_freq;
-    }
+    settle(e, "BURST_FREQ", cur().burst_freq, req().burst_freq);
     return e;
 }
 
@@ -325,9 +325,7 @@ unsigned change_op_pt() {
                cur().scan_mode == AFE_HAL_SCAN_MODE_ACTIVE) {
         e = move_to_op_pt(req().op_pt_index);
     } else {
-        TLOG(TOUCH_LOG_ERR, "[TouchAFE] Unsupported OP_PT_IDX change requested %u-->%u", c, r);
-        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
-        e = AFE_HAL_ESTATE;
+        e = unsupported("OP_PT_IDX", c, r);
     }
     if (e != AFE_HAL_OK) {
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] OP_PT_IDX change requested failed %u-->%u", c, r);

@@ -107,60 +107,22 @@ constexpr Config identity_config(u16 ttw_fw, u16 ttw_support_mode, bool use_spec
 }
 
 // The microcontroller group of a model whose Kord code is not built yet:
-// its constants and the shared firmware loader.
+// its constants and the shared firmware loader, every operation empty.
 constexpr Mcu firmware_only_mcu(u16 supported_protocol, u16 shared_mem_saddr, u16 shared_mem_size) {
-    return {
-        .supported_protocol = supported_protocol,
-        .shared_mem_saddr = shared_mem_saddr,
-        .shared_mem_size = shared_mem_size,
-        .copy_firmware = prepareToLoadfirmwareIn_init6,
-        .get_gesture_feed = nullptr,
-        .check_deactivation = nullptr,
-        .send_command = nullptr,
-        .init = nullptr,
-        .parse_status = nullptr,
-        .ttw_continue = nullptr,
-        .update_param = nullptr,
-        .get_mapped_ttw_error_type = nullptr,
-        .mcu_logging_enabled = false,
-        .check_and_start_mcu_logging = nullptr,
-        .unpause_mcu_during_logging = nullptr,
-        .check_mcu_idle_ttw_debug = nullptr,
-        .stop_mcu_logging = nullptr,
-        .set_idle_ttw_logging_mask = nullptr,
-        .convert_to_screen_coordinates = nullptr,
-        .get_mapped_wdog_timeout_type = nullptr,
-    };
+    Mcu m{};
+    m.supported_protocol = supported_protocol;
+    m.shared_mem_saddr = shared_mem_saddr;
+    m.shared_mem_size = shared_mem_size;
+    m.copy_firmware = prepareToLoadfirmwareIn_init6;
+    return m;
 }
 
 // The operating-point group of a model whose own setters are not built yet.
-constexpr OpPt kScanIntervalOnly = {
-    .set = nullptr,
-    .set_mc_frequency = nullptr,
-    .set_sc_frequency = nullptr,
-    .set_mc_cycle = nullptr,
-    .set_sc_cycle = nullptr,
-    .set_mc_gain_offset = nullptr,
-    .set_sc_gain_offset = nullptr,
-    .set_mc_gain_selection = nullptr,
-    .set_sc_gain_selection = nullptr,
-    .set_mc_drive_phase = nullptr,
-    .set_mc_correlation_phase = nullptr,
-    .set_mc_offset_waveform = nullptr,
-    .set_sc_drive_phase = nullptr,
-    .set_sc_correlation_phase = nullptr,
-    .set_sc_offset_waveform = nullptr,
-    .set_sc_coarse_dacs = nullptr,
-    .set_sc_fine_dacs = nullptr,
-    .set_polarity_ram = nullptr,
-    .set_split_scan = nullptr,
-    .set_drive_channel = nullptr,
-    .set_sense_channel = nullptr,
-    .set_scan_rate = nullptr,
-    .get_scan_interval = zrk20x_get_scan_interval_us,
-    .initialize_mopctl = nullptr,
-    .set_bscan_list = nullptr,
-};
+constexpr OpPt scan_interval_only() {
+    OpPt o{};
+    o.get_scan_interval = zrk20x_get_scan_interval_us;
+    return o;
+}
 
 // Bus access of a model whose analog access, unlock and soft reset are its
 // own code (not built yet).
@@ -214,7 +176,7 @@ zrk_chip zrk20s = {
     .mcu = firmware_only_mcu(6, 0, 0),
     .freq_search = {},
     .test = {},
-    .op_pt = kScanIntervalOnly,
+    .op_pt = scan_interval_only(),
 };
 
 zrk_chip zrk20h = {
@@ -409,7 +371,7 @@ zrk_chip zrk21s = {
     .mcu = firmware_only_mcu(12, 0x0D91, 109),
     .freq_search = {},
     .test = {},
-    .op_pt = kScanIntervalOnly,
+    .op_pt = scan_interval_only(),
 };
 
 zrk_chip_uimg zrk20s_uimg = {

@@ -208,13 +208,14 @@ afe_hal_err end_freq_search(afe_hal_err* refused) {
              "previous one",
              static_cast<unsigned>(x));
     afe_hal_err e;
+    uint16_t settled;
     {
         MM_ScopedLock cl(pAfeCtx->mutex_command);
         e = call_slot("freq_search.complete", chip->freq_search.complete,
                       known ? static_cast<int>(x) : kNoChosenPoint, &zrk_param_bscan_in);
+        settled = pAfeCtx->op_pt_index;
     }
     if (e != AFE_HAL_OK) return e;
-    const uint16_t settled = pAfeCtx->op_pt_index;
     if (settled != x) *refused = AFE_HAL_EINVAL;
     *refused = static_cast<afe_hal_err>(*refused | take_op_pt(settled));
     return AFE_HAL_OK;

@@ -2,7 +2,7 @@
 #include "controller/zrk20h_model.h"
 
 // The one library header the simulator shares with the driver.
-#include "../../touch/tafe/zrk2/hal/inc/zrk_guard_values.h"
+#include "zrkguard/zrk_guard_values.h"
 
 namespace sim {
 

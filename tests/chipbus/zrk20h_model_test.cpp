@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "chipbus_fixture.h"
-#include "zrk_guard_values.h"
+#include "zrkguard/zrk_guard_values.h"
 
 namespace chipbus {
 namespace {

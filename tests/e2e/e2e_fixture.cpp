@@ -1,9 +1,9 @@
 #include "e2e_fixture.h"
 
-#include "kyt_api.h"
+#include "fwk/kyt_api.h"
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
-#include "zrk_afe_config.h"
+#include "hal/zrk_afe_config.h"
 
 namespace e2e {
 

@@ -17,21 +17,21 @@
 #include <thread>
 #include <vector>
 
-#include "afe_hal_internal.h"
+#include "hal/afe_hal_internal.h"
 #include "afecfg/afecfg.h"
 #include "cfgpkt/cfgpkt.h"
 #include "controller/sim_controller.h"
 #include "dak/dak_hooks.h"
 #include "kdv/kdv_hooks.h"
-#include "kyt_context.h"
-#include "mm_memory.h"
+#include "fwk/kyt_context.h"
+#include "osal/mm_memory.h"
 #include "sim_board.h"
 #include "touch_client.h"
-#include "touch_queues.h"
+#include "common/touch_queues.h"
 #include "zipcall/zipcall_runtime.h"
-#include "zipcall_touch.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
+#include "transport/zipcall_touch.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
 
 namespace e2e {
 

@@ -1,6 +1,6 @@
 // Idle and touch-to-wake end to end: the framework puts the controller's
 // Kord in charge, the Kord reports, the report reaches the framework.
-#include "kyt_api.h"
+#include "fwk/kyt_api.h"
 #include "e2e_fixture.h"
 
 namespace e2e {

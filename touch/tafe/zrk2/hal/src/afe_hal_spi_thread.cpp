@@ -2,9 +2,9 @@
 // resume, paused by standby, ended at close. Its passes read the controller.
 #include <string.h>
 
-#include "afe_hal_internal.h"
-#include "kyt_debug_trace.h"
-#include "touch_log.h"
+#include "hal/afe_hal_internal.h"
+#include "common/kyt_debug_trace.h"
+#include "common/touch_log.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 // write and the display driver's report-rate handshake.
 #define TOUCH_LOG_TAG "[HAL] : "
 
-#include "touch_log.h"
-#include "zrk20h.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_guard_values.h"
+#include "common/touch_log.h"
+#include "hal/zrk20h.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "zrkguard/zrk_guard_values.h"
 
 // Square mutual offset wave and the rounded self-capacitance one; each byte
 // is a DAC sample centred on 128.

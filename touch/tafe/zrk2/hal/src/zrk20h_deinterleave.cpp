@@ -12,10 +12,10 @@
 // output value through the column order. Every index is checked against the
 // 32-entry maps, the raw row width and the frame buffers, so a configuration
 // outside the maps drops columns instead of reading or writing out of bounds.
-#include "zrk20h_deinterleave.h"
+#include "hal/zrk20h_deinterleave.h"
 
-#include "zrk20h.h"
-#include "zrk_afe_config.h"
+#include "hal/zrk20h.h"
+#include "hal/zrk_afe_config.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 //
 // The hand-overs record the chip states (MCU, IDLE, TTW) even when a step
 // failed: the next operation decides from those flags, not from the chip.
-#include "zrk20h_kord.h"
+#include "hal/zrk20h_kord.h"
 
-#include "touch_log.h"
-#include "zrk20h.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_guard_values.h"
-#include "zrk_kord_fw.h"
+#include "common/touch_log.h"
+#include "hal/zrk20h.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "zrkguard/zrk_guard_values.h"
+#include "hal/zrk_kord_fw.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 // frame type.
 #define TOUCH_LOG_TAG "[HAL] : "
 
-#include "zrk_frame.h"
+#include "hal/zrk_frame.h"
 
 #include <string.h>
 
-#include "mm_osal.h"
-#include "touch_log.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
+#include "osal/mm_osal.h"
+#include "common/touch_log.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
 
 namespace {
 

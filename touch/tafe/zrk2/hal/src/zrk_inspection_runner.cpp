@@ -2,19 +2,19 @@
 // thread prepares the controller and starts the item, then waits on the
 // test queue; handle_afe_hal_test on the SPI thread feeds the item one frame
 // at a time and wakes the command when the item is done.
-#include "zrk_inspection.h"
+#include "hal/zrk_inspection.h"
 
 #include <string.h>
 
 #include <atomic>
 
-#include "afe_hal.h"
-#include "afe_hal_internal.h"
-#include "kyt_debug_trace.h"
-#include "touch_log.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_irq.h"
+#include "afe/afe_hal.h"
+#include "hal/afe_hal_internal.h"
+#include "common/kyt_debug_trace.h"
+#include "common/touch_log.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "hal/zrk_irq.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 // and its companions into the context's frame record and acknowledges the
 // status. Nothing is handed to the framework here: the outcome is recorded as
 // event bits that zrk_process_spi_events turns into one result.
-#include "zrk_irq.h"
+#include "hal/zrk_irq.h"
 
 #include <string.h>
 
-#include "kyt_debug_trace.h"
-#include "touch_log.h"
-#include "touch_platform.h"
-#include "zrk_afe_config.h"
-#include "zrk_chip.h"
+#include "common/kyt_debug_trace.h"
+#include "common/touch_log.h"
+#include "touchplat/touch_platform.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_chip.h"
 
 namespace {
 

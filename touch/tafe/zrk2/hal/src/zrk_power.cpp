@@ -3,18 +3,18 @@
 // idle scanning. All four hold mutex_command; the idle entry also holds
 // mutex_data while the model hands the scan over, so no frame is read in
 // between.
-#include "zrk_power.h"
+#include "hal/zrk_power.h"
 
 #include <atomic>
 
-#include "kyt_debug_trace.h"
-#include "kyt_power.h"
-#include "touch_log.h"
-#include "touch_platform.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_kord_fw.h"
+#include "common/kyt_debug_trace.h"
+#include "touchplat/kyt_power.h"
+#include "common/touch_log.h"
+#include "touchplat/touch_platform.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "hal/zrk_kord_fw.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // failure or a watchdog expiry can be read afterwards.
 #define TOUCH_LOG_TAG "[HAL] : "
 
-#include "touch_log.h"
-#include "zrk_chip.h"
+#include "common/touch_log.h"
+#include "hal/zrk_chip.h"
 
 int zrk_register_dump(void) {
     if (chip == nullptr || chip->access.chip.read == nullptr) return -1;

@@ -1,6 +1,8 @@
 // logdump: prints the log packets saved from the host-shared buffers.
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -8,9 +10,32 @@
 
 namespace {
 
-bool readAll(const char* path, std::vector<uint8_t>* out) {
-    FILE* f = strcmp(path, "-") == 0 ? stdin : fopen(path, "rb");
+const char kUsage[] =
+    "usage: logdump [--grid] FILE...\n"
+    "\n"
+    "Prints every log packet of each FILE (packets laid end to end, as\n"
+    "\"touchd --save-log\" writes them; \"-\" reads standard input): the\n"
+    "container, its sub-packets and their records.\n"
+    "\n"
+    "  --grid   also print every sample of each frame and baseline record as\n"
+    "           rows of the frame's width, and the frame minus its baseline\n"
+    "           where the packet carries one\n"
+    "  --help   this text\n"
+    "\n"
+    "Exit status: 0 when every packet was whole, 1 when a file could not be\n"
+    "read or held a malformed or cut packet, 2 for bad options.\n";
+
+// False with a reason when the file cannot be read.
+bool readAll(const char* path, std::vector<uint8_t>* out, const char** why) {
+    const bool isStdin = strcmp(path, "-") == 0;
+    struct stat st;
+    if (!isStdin && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+        *why = "is a directory";
+        return false;
+    }
+    FILE* f = isStdin ? stdin : fopen(path, "rb");
     if (f == nullptr) {
+        *why = strerror(errno);
         return false;
     }
     uint8_t chunk[65536];
@@ -19,7 +44,10 @@ bool readAll(const char* path, std::vector<uint8_t>* out) {
         out->insert(out->end(), chunk, chunk + n);
     }
     const bool ok = ferror(f) == 0;
-    if (f != stdin) {
+    if (!ok) {
+        *why = "read error";
+    }
+    if (!isStdin) {
         fclose(f);
     }
     return ok;
@@ -28,28 +56,55 @@ bool readAll(const char* path, std::vector<uint8_t>* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        fprintf(stderr, "usage: %s FILE... (\"-\" for standard input)\n", argv[0]);
+    logpkt::Options opt;
+    std::vector<const char*> files;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!optionsEnd && strcmp(a, "--") == 0) {
+            optionsEnd = true;
+        } else if (!optionsEnd && (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0)) {
+            fputs(kUsage, stdout);
+            return 0;
+        } else if (!optionsEnd && strcmp(a, "--grid") == 0) {
+            opt.grid = true;
+        } else if (!optionsEnd && a[0] == '-' && a[1] != '\0') {
+            fprintf(stderr, "logdump: unknown option '%s' (see --help)\n", a);
+            return 2;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty()) {
+        fprintf(stderr, "logdump: no file given (see --help)\n");
         return 2;
     }
     int rc = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (const char* path : files) {
         std::vector<uint8_t> bytes;
-        if (!readAll(argv[i], &bytes)) {
-            fprintf(stderr, "%s: cannot read\n", argv[i]);
+        const char* why = "";
+        if (!readAll(path, &bytes, &why)) {
+            fprintf(stderr, "logdump: cannot read %s: %s\n", path, why);
+            rc = 1;
+            continue;
+        }
+        if (bytes.empty()) {
+            fprintf(stderr, "logdump: %s: no packets\n", path);
             rc = 1;
             continue;
         }
         size_t off = 0;
         while (off < bytes.size()) {
-            size_t used = 0;
-            const std::string text = logpkt::Decode(bytes.data() + off, bytes.size() - off, &used);
-            fputs(text.c_str(), stdout);
-            if (used == 0) {
+            const logpkt::Decoded d = logpkt::Decode(bytes.data() + off, bytes.size() - off, opt);
+            fputs(d.text.c_str(), stdout);
+            if (!d.ok) {
+                fprintf(stderr, "logdump: %s: malformed packet at byte %zu\n", path, off);
                 rc = 1;
+            }
+            if (d.used == 0) {
                 break;
             }
-            off += used;
+            off += d.used;
         }
     }
     return rc;

@@ -5,6 +5,7 @@
 
 #include <iterator>
 
+#include "cfg_names_generated.h"
 #include "fwk/kyt_config.h"
 #include "hal/zrk_afe_config_tables.h"
 
@@ -28,42 +29,14 @@ const Table kTables[] = {
     {KYT_SUBPKT_ID_PLATFORM, "platform", platform_config_entry_table, AFE_CFG_ROW_COUNT_PLATFORM},
 };
 
-// The framework record's fields by offset: a row's name is the field its
-// value_offset points at, so the names follow the table wherever it moves.
-#define F(f) \
-    { offsetof(kytConfigParams, f), #f }
-const struct {
-    size_t offset;
+// Names generated from the tables' sources at build time: each row names
+// the field it fills.
+struct Name {
+    const toolCfgEntryDefine_type* table;
+    uint32_t id;
     const char* name;
-} kFrameworkFields[] = {
-    F(sVersionInfo.majorVersion),
-    F(sVersionInfo.minorVersion),
-    F(sGeneralConfig.nActiveIdleTime),
-    F(sGeneralConfig.nShmHeapId),
-    F(sGeneralConfig.bMultipleFWCapability),
-    F(sPowerConfig.nMipsSleepState),
-    F(sPowerConfig.nBwSleepState),
-    F(sPowerConfig.nLatencySleepState),
-    F(sPowerConfig.nMipsActiveState),
-    F(sPowerConfig.nBwActiveState),
-    F(sPowerConfig.nLatencyActiveState),
-    F(sPowerConfig.nMipsIdleState),
-    F(sPowerConfig.nBwIdleState),
-    F(sPowerConfig.nLatencyIdleState),
-    F(sPowerConfig.nMipsTtwState),
-    F(sPowerConfig.nBwTtwState),
-    F(sPowerConfig.nLatencyTtwState),
-    F(sPowerConfig.bEnableuImageActive),
-    F(sPowerConfig.bEnableuImageIdle),
-    F(sPowerConfig.bEnableuImageSuspend),
-    F(sPowerConfig.bEnableuImageTTW),
-    F(sSensorConfig.bSensorAndRoiEnable),
-    F(sSensorConfig.nSampFreq),
-    F(sSensorConfig.nReportFreq),
-    F(sSensorConfig.nSamplesPerReport),
-    F(sSensorConfig.nAccelBufferSize),
 };
-#undef F
+const Name kNames[] = {CFG_GENERATED_NAMES};
 
 const Table* tableOf(uint32_t sub) {
     for (const Table& t : kTables) {
@@ -72,9 +45,9 @@ const Table* tableOf(uint32_t sub) {
     return nullptr;
 }
 
-const char* frameworkName(size_t offset) {
-    for (const auto& f : kFrameworkFields) {
-        if (f.offset == offset) return f.name;
+const char* nameOf(const toolCfgEntryDefine_type* table, uint32_t id) {
+    for (const Name& n : kNames) {
+        if (n.table == table && n.id == id) return n.name;
     }
     return nullptr;
 }
@@ -126,7 +99,7 @@ bool LookUp(uint32_t sub, uint32_t id, KnownEntry* out) {
         KnownEntry k;
         k.table = t->name;
         k.type = static_cast<uint8_t>(r.entry_type);
-        k.name = sub == KYT_SUBPKT_ID_FRAMEWORK ? frameworkName(r.value_offset) : nullptr;
+        k.name = nameOf(t->rows, id);
         k.minValue = r.min_value;
         k.maxValue = r.max_value;
         // An unsigned 32-bit row whose maximum reads as negative has none.
@@ -137,10 +110,26 @@ bool LookUp(uint32_t sub, uint32_t id, KnownEntry* out) {
     return false;
 }
 
-size_t UnnamedFrameworkRows() {
+size_t UnnamedRows(uint32_t sub) {
+    const Table* t = tableOf(sub);
+    if (t == nullptr) return 0;
     size_t n = 0;
-    for (size_t i = 0; i < KYT_CONFIG_TABLE_ROWS; ++i) {
-        if (frameworkName(sKytConfigEntryTable[i].value_offset) == nullptr) ++n;
+    for (size_t i = 0; i < t->count; ++i) {
+        if (nameOf(t->rows, t->rows[i].ID) == nullptr) ++n;
+    }
+    return n;
+}
+
+size_t StaleNames() {
+    size_t n = 0;
+    for (const Name& name : kNames) {
+        bool found = false;
+        for (const Table& t : kTables) {
+            for (size_t i = 0; t.rows == name.table && i < t.count; ++i) {
+                found = found || t.rows[i].ID == name.id;
+            }
+        }
+        if (!found) ++n;
     }
     return n;
 }

@@ -1,6 +1,6 @@
 // What the library's configuration tables know about an entry: which table
-// holds it, its type and bounds, and, for the framework table, the name of
-// the field it fills. Read from the library's own table symbols.
+// holds it, its type and bounds (from the library's own table symbols) and
+// the name of the field it fills (from the tables' sources).
 #pragma once
 
 #include <stddef.h>
@@ -24,8 +24,10 @@ struct KnownEntry {
 const char* TableName(uint32_t sub);
 // False when the sub-packet has no table or the table has no row for `id`.
 bool LookUp(uint32_t sub, uint32_t id, KnownEntry* out);
-// Every framework row has a name; the count of rows without one.
-size_t UnnamedFrameworkRows();
+// Rows of the sub-packet's table without a name.
+size_t UnnamedRows(uint32_t sub);
+// Names whose row the compiled tables do not have.
+size_t StaleNames();
 
 // The annotation cfgdump prints: the name or table, a type the table does
 // not expect, a value outside the table's bounds, an id no row knows.

@@ -182,13 +182,16 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::str
                 char* end = nullptr;
                 errno = 0;
                 const double x = strtod(s, &end);
+                // strtod gives an infinity with ERANGE for a number too
+                // large, and without it for "inf".
+                const bool tooLarge = errno == ERANGE && std::fabs(x) > 1;
                 if (end == s || *end != '\0') {
                     *why = std::string("--seconds: '") + s + "' is not a number";
                     ok = false;
-                } else if (!std::isfinite(x)) {
+                } else if (!tooLarge && !std::isfinite(x)) {
                     *why = std::string("--seconds: '") + s + "' is not a finite number";
                     ok = false;
-                } else if (x < 0 || x > kMaxSeconds || errno == ERANGE) {
+                } else if (tooLarge || x < 0 || x > kMaxSeconds) {
                     *why = std::string("--seconds: ") + s + " is out of range (0 to 1e8)";
                     ok = false;
                 } else {

@@ -3,11 +3,12 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
+#include <string>
 #include <vector>
 
 #include "cfgpkt/cfg_tables.h"
+#include "hostio/hostio.h"
 #include "cfgpkt/cfgpkt.h"
 
 namespace {
@@ -26,27 +27,6 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 for a whole blob, 1 when it cannot be read or is\n"
     "malformed, 2 for bad options.\n";
-
-bool readAll(const char* path, std::vector<uint8_t>* out, const char** why) {
-    const bool isStdin = strcmp(path, "-") == 0;
-    struct stat st;
-    if (!isStdin && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
-        *why = "is a directory";
-        return false;
-    }
-    FILE* f = isStdin ? stdin : fopen(path, "rb");
-    if (f == nullptr) {
-        *why = strerror(errno);
-        return false;
-    }
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-    const bool ok = ferror(f) == 0;
-    if (!ok) *why = "read error";
-    if (!isStdin) fclose(f);
-    return ok;
-}
 
 }  // namespace
 
@@ -90,9 +70,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<uint8_t> data;
-    const char* why = "";
-    if (!readAll(path, &data, &why)) {
-        fprintf(stderr, "cfgdump: cannot read %s: %s\n", path, why);
+    std::string why;
+    if (!hostio::ReadInput(path, &data, &why)) {
+        fprintf(stderr, "cfgdump: cannot read %s: %s\n", path, why.c_str());
         return 1;
     }
     cfgpkt::DumpResult r =

@@ -1,11 +1,11 @@
 // logdump: prints the log packets saved from the host-shared buffers.
-#include <errno.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
+#include <string>
 #include <vector>
 
+#include "hostio/hostio.h"
 #include "logpkt/logpkt.h"
 
 namespace {
@@ -24,34 +24,6 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 when every packet was whole, 1 when a file could not be\n"
     "read or held a malformed or cut packet, 2 for bad options.\n";
-
-// False with a reason when the file cannot be read.
-bool readAll(const char* path, std::vector<uint8_t>* out, const char** why) {
-    const bool isStdin = strcmp(path, "-") == 0;
-    struct stat st;
-    if (!isStdin && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
-        *why = "is a directory";
-        return false;
-    }
-    FILE* f = isStdin ? stdin : fopen(path, "rb");
-    if (f == nullptr) {
-        *why = strerror(errno);
-        return false;
-    }
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
-        out->insert(out->end(), chunk, chunk + n);
-    }
-    const bool ok = ferror(f) == 0;
-    if (!ok) {
-        *why = "read error";
-    }
-    if (!isStdin) {
-        fclose(f);
-    }
-    return ok;
-}
 
 }  // namespace
 
@@ -82,9 +54,9 @@ int main(int argc, char** argv) {
     int rc = 0;
     for (const char* path : files) {
         std::vector<uint8_t> bytes;
-        const char* why = "";
-        if (!readAll(path, &bytes, &why)) {
-            fprintf(stderr, "logdump: cannot read %s: %s\n", path, why);
+        std::string why;
+        if (!hostio::ReadInput(path, &bytes, &why)) {
+            fprintf(stderr, "logdump: cannot read %s: %s\n", path, why.c_str());
             rc = 1;
             continue;
         }

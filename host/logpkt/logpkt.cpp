@@ -594,20 +594,9 @@ bool Summarize(const uint8_t* data, size_t size, Summary* out) {
              : body.has(0, 4) && body.u32(0) == 0xA100u ? Summary::kActive
                                                         : Summary::kMetadata;
     // Only the records a summary needs; Decode reports damage.
-    for (size_t off = 0; body.has(off, 8);) {
-        const uint32_t st = body.u32(off);
-        const uint32_t sl = body.u32(off + 4);
-        if (sl < 8 || !body.has(off, sl)) {
-            break;
-        }
-        const View sv = body.sub(off + 8, sl - 8);
-        for (size_t r = 0; sv.has(r, 8);) {
-            const uint32_t rt = sv.u32(r);
-            const uint32_t rl = sv.u32(r + 4);
-            if (rl < 8 || !sv.has(r, rl)) {
-                break;
-            }
-            const View rb = sv.sub(r + 8, rl - 8);
+    Out ignored;
+    records(ignored, 0, body, [&](uint32_t st, const View& sv, uint32_t) {
+        records(ignored, 0, sv, [&](uint32_t rt, const View& rb, uint32_t) {
             if (st == 0xA100u && rt == 0 && rb.has(0, 16)) {
                 s.hasFrameInfo = true;
                 s.frame = rb.u32(0);
@@ -623,10 +612,8 @@ bool Summarize(const uint8_t* data, size_t size, Summary* out) {
                 // Frame types 128, 132 and 136 are touch-to-wake scans.
                 s.kind = Summary::kTouchToWake;
             }
-            r += rl;
-        }
-        off += sl;
-    }
+        });
+    });
     *out = s;
     return true;
 }

@@ -4,7 +4,6 @@
 // after a number of frames or seconds.
 #include <pthread.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "dak/dak_hooks.h"
+#include "hostio/hostio.h"
 #include "logpkt/logpkt.h"
 #include "sim_board.h"
 #include "touch_client.h"
@@ -223,29 +223,7 @@ long framesOf(const Received& r, RunState* rs) {
 
 // False with a reason when `path` cannot be read as a configuration packet.
 bool readConfig(const std::string& path, std::vector<uint8_t>* out, std::string* why) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        *why = "is a directory";
-        return false;
-    }
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-    const bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    if (!ok) {
-        *why = "read error";
-        return false;
-    }
+    if (!hostio::ReadInput(path, out, why)) return false;
     if (out->empty()) {
         *why = "the file is empty";
         return false;

@@ -6,20 +6,16 @@
 
 #include <vector>
 
+#include "../support/text_search.h"
 #include "fwk/kyt_logpkt.h"
 #include "logpkt/logpkt.h"
 
 namespace {
 
-bool has(const std::string& text, const char* needle) {
-    return text.find(needle) != std::string::npos;
-}
+using testtext::Count;
 
-size_t count(const std::string& text, const std::string& needle) {
-    size_t n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-        ++n;
-    return n;
+bool has(const std::string& text, const char* needle) {
+    return testtext::Has(text, needle);
 }
 
 struct Packets {
@@ -198,7 +194,7 @@ TEST(LogDump, GridPrintsEveryRowAndTheFrameMinusItsBaseline) {
         }
         std::string baseRow;
         for (int k = 0; k < 8; ++k) baseRow += "      7";
-        EXPECT_EQ(8u, count(d.text, baseRow + "\n")) << d.text;
+        EXPECT_EQ(8u, Count(d.text, baseRow + "\n")) << d.text;
         const size_t title = d.text.find(c.deltaTitle);
         ASSERT_NE(std::string::npos, title) << d.text;
         // The difference rows follow the title in order.

@@ -21,6 +21,7 @@
 #include "afecfg/afecfg.h"
 #include "cfgpkt/cfg_tables.h"
 #include "cfgpkt/cfgpkt.h"
+#include "../support/text_search.h"
 #include "touch_client.h"
 
 extern char** environ;
@@ -87,15 +88,23 @@ Result run(const char* bin, const std::vector<std::string>& args) {
     return r;
 }
 
-bool has(const std::string& text, const std::string& needle) {
-    return text.find(needle) != std::string::npos;
-}
+using testtext::Count;
+using testtext::Has;
 
-size_t count(const std::string& text, const std::string& needle) {
-    size_t n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-        ++n;
-    return n;
+// One run of a tool: its arguments, exit status and a text its stderr holds.
+struct ToolCase {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+};
+
+void expectRuns(const char* bin, const std::vector<ToolCase>& cases) {
+    for (const ToolCase& c : cases) {
+        const Result r = run(bin, c.args);
+        const std::string what = c.args.empty() ? std::string("(no arguments)") : c.args[0];
+        EXPECT_EQ(c.status, r.status) << what;
+        EXPECT_TRUE(Has(r.err, c.err)) << c.err << "\ngot: " << r.err;
+    }
 }
 
 // The built-in packet with a short active-idle time, so a run reaches idle.
@@ -152,7 +161,7 @@ TEST(Touchd, EveryRefusedOptionSaysWhy) {
     for (const Case& c : cases) {
         const Result r = run(TOUCHD_BIN, c.args);
         EXPECT_EQ(2, r.status) << c.args[0];
-        EXPECT_TRUE(has(r.err, c.message)) << c.message << "\ngot: " << r.err;
+        EXPECT_TRUE(Has(r.err, c.message)) << c.message << "\ngot: " << r.err;
         EXPECT_EQ("", r.out) << c.args[0];
     }
 }
@@ -172,12 +181,12 @@ TEST(Touchd, AConfigurationThatCannotBeReadIsAnError) {
     for (const Case& c : cases) {
         const Result r = run(TOUCHD_BIN, {"--config", c.path, "--frames", "1"});
         EXPECT_EQ(1, r.status) << c.path;
-        EXPECT_TRUE(has(r.err, "touchd: cannot read configuration " + c.path + ": " + c.why))
+        EXPECT_TRUE(Has(r.err, "touchd: cannot read configuration " + c.path + ": " + c.why))
             << r.err;
     }
     const Result r = run(TOUCHD_BIN, {"--save-log", s.dir(), "--frames", "1"});
     EXPECT_EQ(1, r.status);
-    EXPECT_TRUE(has(r.err, "touchd: cannot write " + s.dir())) << r.err;
+    EXPECT_TRUE(Has(r.err, "touchd: cannot write " + s.dir())) << r.err;
 }
 
 TEST(Touchd, HelpListsTheOptions) {
@@ -185,15 +194,15 @@ TEST(Touchd, HelpListsTheOptions) {
     EXPECT_EQ(0, r.status);
     for (const char* o :
          {"--frames", "--seconds", "--save-log", "--config", "--out-len", "--", "Exit status"})
-        EXPECT_TRUE(has(r.out, o)) << o;
+        EXPECT_TRUE(Has(r.out, o)) << o;
 }
 
 TEST(Touchd, FramesEndTheRunAndEventsCarryTheirTimes) {
     const Result r = run(TOUCHD_BIN, {"--frames", "25"});
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_TRUE(has(r.err, "touchd: state active\n")) << r.err;
-    EXPECT_TRUE(has(r.err, "touchd: state stopped\n")) << r.err;
-    EXPECT_TRUE(has(r.err, "touchd: 25 frames, 26 events\n")) << r.err;
+    EXPECT_TRUE(Has(r.err, "touchd: state active\n")) << r.err;
+    EXPECT_TRUE(Has(r.err, "touchd: state stopped\n")) << r.err;
+    EXPECT_TRUE(Has(r.err, "touchd: 25 frames, 26 events\n")) << r.err;
     // The header first: versions, the panel's lines and the rate.
     const std::string first = r.out.substr(0, r.out.find('\n'));
     EXPECT_TRUE(std::regex_match(
@@ -213,17 +222,17 @@ TEST(Touchd, FramesEndTheRunAndEventsCarryTheirTimes) {
         ++frames;
     }
     EXPECT_EQ(25u, frames) << r.out;
-    EXPECT_TRUE(has(r.out, "frame stop rx=")) << r.out;
+    EXPECT_TRUE(Has(r.out, "frame stop rx=")) << r.out;
 }
 
 TEST(Touchd, JsonLinesCarryTheHeaderAndTheTimes) {
     const Result r = run(TOUCHD_BIN, {"--frames", "3", "--json", "--log"});
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_EQ(0u, r.out.find("{\"header\":{\"framework\":")) << r.out;
-    EXPECT_TRUE(has(r.out, "\"tx_lines\":\"24\",\"rx_lines\":\"14\",\"report_rate_hz\":120"));
-    EXPECT_EQ(3u, count(r.out, "\"time_us\":")) << r.out;
-    EXPECT_EQ(4u, count(r.out, "\"rx_s\":")) << r.out;
-    EXPECT_EQ(3u, count(r.out, "\"packet\":\"tag=0xa000 seq=")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\"tx_lines\":\"24\",\"rx_lines\":\"14\",\"report_rate_hz\":120"));
+    EXPECT_EQ(3u, Count(r.out, "\"time_us\":")) << r.out;
+    EXPECT_EQ(4u, Count(r.out, "\"rx_s\":")) << r.out;
+    EXPECT_EQ(3u, Count(r.out, "\"packet\":\"tag=0xa000 seq=")) << r.out;
 }
 
 TEST(Touchd, IdleAndTouchToWakeAreReported) {
@@ -241,8 +250,8 @@ TEST(Touchd, IdleAndTouchToWakeAreReported) {
     // A stop with touch-to-wake armed.
     const Result ttw = run(TOUCHD_BIN, {"--frames", "5", "--ttw", "0x60", "--quiet"});
     ASSERT_EQ(0, ttw.status) << ttw.err;
-    EXPECT_TRUE(has(ttw.err, "touchd: state touch-to-wake\n")) << ttw.err;
-    EXPECT_FALSE(has(ttw.err, "touchd: state stopped\n")) << ttw.err;
+    EXPECT_TRUE(Has(ttw.err, "touchd: state touch-to-wake\n")) << ttw.err;
+    EXPECT_FALSE(Has(ttw.err, "touchd: state stopped\n")) << ttw.err;
 }
 
 TEST(Touchd, CommandsRunAfterTheStartAndTheirResultSetsTheExit) {
@@ -271,9 +280,9 @@ TEST(Touchd, CommandsRunAfterTheStartAndTheirResultSetsTheExit) {
     for (const Case& c : cases) {
         const Result r = run(TOUCHD_BIN, c.args);
         EXPECT_EQ(c.status, r.status) << c.args[1] << "\n" << r.err;
-        EXPECT_TRUE(has(r.out, c.out)) << c.args[1] << "\n" << r.out;
-        EXPECT_TRUE(has(r.err, c.result)) << c.args[1] << "\n" << r.err;
-        EXPECT_FALSE(has(r.out, "result ")) << "the result line goes to stderr";
+        EXPECT_TRUE(Has(r.out, c.out)) << c.args[1] << "\n" << r.out;
+        EXPECT_TRUE(Has(r.err, c.result)) << c.args[1] << "\n" << r.err;
+        EXPECT_FALSE(Has(r.out, "result ")) << "the result line goes to stderr";
     }
 }
 
@@ -287,9 +296,9 @@ TEST(Touchd, SavedLogPacketsReadBackWithLogdump) {
     EXPECT_EQ("", d.err);
     // The metadata packet first, then one frame packet per frame, in order.
     EXPECT_EQ(0u, d.out.find("packet 0xA000 (metadata) seq 0")) << d.out.substr(0, 200);
-    EXPECT_EQ(12u, count(d.out, "(frame) seq ")) << d.out;
-    EXPECT_EQ(12u, count(d.out, "frame info: frame ")) << d.out;
-    EXPECT_FALSE(has(d.out, "malformed"));
+    EXPECT_EQ(12u, Count(d.out, "(frame) seq ")) << d.out;
+    EXPECT_EQ(12u, Count(d.out, "frame info: frame ")) << d.out;
+    EXPECT_FALSE(Has(d.out, "malformed"));
     size_t pos = 0;
     for (int seq = 0; seq < 12; ++seq) {
         pos = d.out.find("(frame) seq " + std::to_string(seq) + " ", pos);
@@ -307,8 +316,8 @@ TEST(Touchd, SavedLogPacketsReadBackWithLogdump) {
     writeFile(cut, std::vector<uint8_t>(bytes.begin(), bytes.end()));
     const Result c = run(LOGDUMP_BIN, {cut});
     EXPECT_EQ(1, c.status);
-    EXPECT_TRUE(has(c.out, "truncated: packet 0xA000 claims")) << c.out;
-    EXPECT_TRUE(has(c.err, "logdump: " + cut + ": malformed packet at byte")) << c.err;
+    EXPECT_TRUE(Has(c.out, "truncated: packet 0xA000 claims")) << c.out;
+    EXPECT_TRUE(Has(c.err, "logdump: " + cut + ": malformed packet at byte")) << c.err;
 }
 
 TEST(Logdump, OptionsAndUnreadableInput) {
@@ -317,26 +326,20 @@ TEST(Logdump, OptionsAndUnreadableInput) {
     writeFile(junk, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
     const std::string empty = s.path("empty");
     writeFile(empty, {});
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string err;
-    } cases[] = {
-        {{"--help"}, 0, ""},
-        {{}, 2, "logdump: no file given (see --help)"},
-        {{"--grid"}, 2, "logdump: no file given"},
-        {{"--wide", junk}, 2, "logdump: unknown option '--wide' (see --help)"},
-        {{s.path("missing")}, 1, "logdump: cannot read " + s.path("missing") + ": No such file"},
-        {{s.dir()}, 1, "logdump: cannot read " + s.dir() + ": is a directory"},
-        {{empty}, 1, "logdump: " + empty + ": no packets"},
-        {{junk}, 1, "logdump: " + junk + ": malformed packet at byte 0"},
-    };
-    for (const Case& c : cases) {
-        const Result r = run(LOGDUMP_BIN, c.args);
-        EXPECT_EQ(c.status, r.status) << (c.args.empty() ? "" : c.args[0]);
-        EXPECT_TRUE(has(r.err, c.err)) << c.err << "\ngot: " << r.err;
-    }
-    EXPECT_TRUE(has(run(LOGDUMP_BIN, {"--help"}).out, "--grid"));
+    expectRuns(LOGDUMP_BIN,
+               {
+                   {{"--help"}, 0, ""},
+                   {{}, 2, "logdump: no file given (see --help)"},
+                   {{"--grid"}, 2, "logdump: no file given"},
+                   {{"--wide", junk}, 2, "logdump: unknown option '--wide' (see --help)"},
+                   {{s.path("missing")},
+                    1,
+                    "logdump: cannot read " + s.path("missing") + ": No such file"},
+                   {{s.dir()}, 1, "logdump: cannot read " + s.dir() + ": is a directory"},
+                   {{empty}, 1, "logdump: " + empty + ": no packets"},
+                   {{junk}, 1, "logdump: " + junk + ": malformed packet at byte 0"},
+               });
+    EXPECT_TRUE(Has(run(LOGDUMP_BIN, {"--help"}).out, "--grid"));
 }
 
 TEST(Cfgdump, NamesBoundsAndMalformedInput) {
@@ -348,7 +351,7 @@ TEST(Cfgdump, NamesBoundsAndMalformedInput) {
     ASSERT_EQ(0, r.status) << r.err;
     for (const char* name : {": 3000  sGeneralConfig.nActiveIdleTime", ": 24  info.tx_count",
                              ": 14  info.rx_count", "sVersionInfo.majorVersion"})
-        EXPECT_TRUE(has(r.out, name)) << name;
+        EXPECT_TRUE(Has(r.out, name)) << name;
 
     // What the tables say about odd entries.
     const std::string odd = s.path("odd.cfg");
@@ -359,9 +362,9 @@ TEST(Cfgdump, NamesBoundsAndMalformedInput) {
                  .Build());
     const Result o = run(CFGDUMP_BIN, {odd});
     EXPECT_EQ(0, o.status);
-    EXPECT_TRUE(has(o.out, ": 5000  sGeneralConfig.nActiveIdleTime, outside -1..4000\n")) << o.out;
-    EXPECT_TRUE(has(o.out, ": 7  sGeneralConfig.nShmHeapId, the table expects INT32\n")) << o.out;
-    EXPECT_TRUE(has(o.out, ": 1  (no row in the framework table)\n")) << o.out;
+    EXPECT_TRUE(Has(o.out, ": 5000  sGeneralConfig.nActiveIdleTime, outside -1..4000\n")) << o.out;
+    EXPECT_TRUE(Has(o.out, ": 7  sGeneralConfig.nShmHeapId, the table expects INT32\n")) << o.out;
+    EXPECT_TRUE(Has(o.out, ": 1  (no row in the framework table)\n")) << o.out;
 
     std::vector<uint8_t> good = touchd::DefaultConfigPacket();
     std::vector<uint8_t> cutBlob(good.begin(), good.end() - 3);
@@ -370,27 +373,22 @@ TEST(Cfgdump, NamesBoundsAndMalformedInput) {
     const std::string cut = s.path("cut.cfg"), trailing = s.path("stray.cfg");
     writeFile(cut, cutBlob);
     writeFile(trailing, stray);
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string err;
-    } cases[] = {
-        {{"--help"}, 0, ""},
-        {{}, 2, "cfgdump: no file given (see --help)"},
-        {{"--bogus", builtIn}, 2, "cfgdump: unknown option '--bogus' (see --help)"},
-        {{builtIn, odd}, 2, "cfgdump: one file at a time"},
-        {{"--entries", "--sub", "x", builtIn}, 2, "cfgdump: --sub: 'x' is not a 32-bit id"},
-        {{s.dir()}, 1, "cfgdump: cannot read " + s.dir() + ": is a directory"},
-        {{s.path("missing")}, 1, "cfgdump: cannot read " + s.path("missing") + ": No such file"},
-        {{cut}, 1, "cfgdump: " + cut + " is malformed"},
-        {{trailing}, 1, "cfgdump: " + trailing + " is malformed"},
-    };
-    for (const Case& c : cases) {
-        const Result x = run(CFGDUMP_BIN, c.args);
-        EXPECT_EQ(c.status, x.status) << (c.args.empty() ? "" : c.args[0]);
-        EXPECT_TRUE(has(x.err, c.err)) << c.err << "\ngot: " << x.err;
-    }
-    EXPECT_TRUE(has(run(CFGDUMP_BIN, {"--help"}).out, "--entries"));
+    expectRuns(
+        CFGDUMP_BIN,
+        {
+            {{"--help"}, 0, ""},
+            {{}, 2, "cfgdump: no file given (see --help)"},
+            {{"--bogus", builtIn}, 2, "cfgdump: unknown option '--bogus' (see --help)"},
+            {{builtIn, odd}, 2, "cfgdump: one file at a time"},
+            {{"--entries", "--sub", "x", builtIn}, 2, "cfgdump: --sub: 'x' is not a 32-bit id"},
+            {{s.dir()}, 1, "cfgdump: cannot read " + s.dir() + ": is a directory"},
+            {{s.path("missing")},
+             1,
+             "cfgdump: cannot read " + s.path("missing") + ": No such file"},
+            {{cut}, 1, "cfgdump: " + cut + " is malformed"},
+            {{trailing}, 1, "cfgdump: " + trailing + " is malformed"},
+        });
+    EXPECT_TRUE(Has(run(CFGDUMP_BIN, {"--help"}).out, "--entries"));
 }
 
 TEST(Cfgdump, EveryNameHasItsRowAndTheTablesAreNamed) {

@@ -14,7 +14,7 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -205,20 +205,32 @@ TEST(Touchd, FramesEndTheRunAndEventsCarryTheirTimes) {
     EXPECT_TRUE(Has(r.err, "touchd: 25 frames, 26 events\n")) << r.err;
     // The header first: versions, the panel's lines and the rate.
     const std::string first = r.out.substr(0, r.out.find('\n'));
-    EXPECT_TRUE(std::regex_match(
-        first, std::regex("touchd: framework [0-9.]+, algorithms [0-9.]+, interface KYT [0-9.]+ "
-                          "AUE [0-9.]+, AFE ZRK20H firmware [0-9A-F]+; panel 24 Tx x 14 Rx "
-                          "lines; 120 Hz")))
+    char fwk[32] = "", algo[32] = "", kyt[16] = "", aue[16] = "", fw[16] = "";
+    unsigned tx = 0, rx = 0, hz = 0;
+    EXPECT_EQ(8, sscanf(first.c_str(),
+                        "touchd: framework %31[0-9.], algorithms %31[0-9.], interface KYT "
+                        "%15[0-9.] AUE %15[0-9.], AFE ZRK20H firmware %15[0-9A-F]; panel %u Tx x "
+                        "%u Rx lines; %u Hz",
+                        fwk, algo, kyt, aue, fw, &tx, &rx, &hz))
         << first;
-    // Each frame's packet time and the host's receipt time.
-    const std::regex frame("frame ([0-9]+) time=([0-9]+)us rx=[0-9]+\\.[0-9]{6}s outputs=0");
+    EXPECT_EQ(24u, tx);
+    EXPECT_EQ(14u, rx);
+    EXPECT_EQ(120u, hz);
+    // Each frame's packet time and the host's receipt time, in order.
     size_t frames = 0;
     long lastTime = -1;
-    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), frame);
-         it != std::sregex_iterator(); ++it) {
-        const long t = std::stol((*it)[2]);
-        EXPECT_GT(t, lastTime);
-        lastTime = t;
+    for (size_t at = r.out.find("\nframe "); at != std::string::npos;
+         at = r.out.find("\nframe ", at + 1)) {
+        const std::string line = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+        unsigned id = 0, us = 0, sec = 0, micro = 0;
+        char tail[32] = "";
+        if (line.rfind("frame stop", 0) == 0) continue;
+        ASSERT_EQ(5, sscanf(line.c_str(), "frame %u time=%uus rx=%u.%6us %31s", &id, &us, &sec,
+                            &micro, tail))
+            << line;
+        EXPECT_STREQ("outputs=0", tail) << line;
+        EXPECT_GT(static_cast<long>(us), lastTime) << line;
+        lastTime = us;
         ++frames;
     }
     EXPECT_EQ(25u, frames) << r.out;
@@ -307,8 +319,15 @@ TEST(Touchd, SavedLogPacketsReadBackWithLogdump) {
     // The grid of each frame: 24 rows of 14.
     const Result g = run(LOGDUMP_BIN, {"--grid", log});
     EXPECT_EQ(0, g.status);
-    const std::regex row("\n +( +-?[0-9]+){14}\n");
-    EXPECT_TRUE(std::regex_search(g.out, row));
+    size_t rows = 0;
+    for (size_t at = g.out.find("\n "); at != std::string::npos; at = g.out.find("\n ", at + 1)) {
+        std::istringstream line(g.out.substr(at + 1, g.out.find('\n', at + 1) - at - 1));
+        int v = 0, n = 0;
+        while (line >> v) ++n;
+        if (n == 14 && line.eof()) ++rows;
+    }
+    // 24 rows of the mutual region and one of the self-cap Rx region a frame.
+    EXPECT_EQ(12u * 25u, rows);
     // A cut file: the packets before the cut, then the cut one, and exit 1.
     std::string bytes = readFile(log);
     bytes.resize(bytes.size() - 100);

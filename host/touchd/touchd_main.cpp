@@ -458,6 +458,12 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 failures = 0;
+                if (r.ev.frameID != touchd::kStopFrameId && o.frames >= 0) {
+                    // Frames that were queued before the stop took effect
+                    // are past the count asked for: drained, not shown.
+                    std::lock_guard<std::mutex> g(rs.lock);
+                    if (rs.frames >= o.frames) continue;
+                }
                 r.rxSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
                 if (r.ev.logInfoPresent) {
                     r.bytes = static_cast<const uint8_t*>(

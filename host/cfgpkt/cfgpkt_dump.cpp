@@ -103,8 +103,11 @@ std::string Value(uint8_t type, const uint8_t* p, size_t n) {
     return "size mismatch: " + Hex(p, n);
 }
 
-// Lists the entries of [p, p + n). base is the offset of p in the blob.
-bool ListEntries(const uint8_t* p, size_t n, size_t base, int depth, std::string& out) {
+// Lists the entries of [p, p + n). base is the offset of p in the blob;
+// sub the id of the sub-packet that holds them; elements: they are the
+// elements of an array, whose ids mean nothing (their children's do).
+bool ListEntries(const uint8_t* p, size_t n, size_t base, int depth, uint32_t sub,
+                 const Annotate& note, bool elements, std::string& out) {
     std::string indent(static_cast<size_t>(depth) * 2, ' ');
     if (depth > kMaxDepth) {
         out += indent + "error: nesting deeper than " + std::to_string(kMaxDepth) + "\n";
@@ -133,11 +136,15 @@ bool ListEntries(const uint8_t* p, size_t n, size_t base, int depth, std::string
         }
         const uint8_t* body = e + 8;
         size_t bodyLen = size - 8;
+        const std::string extra =
+            note && !elements ? note(sub, id, type, body, bodyLen) : std::string();
         if (type == kMap || type == kArray) {
-            out += head + (bodyLen ? ":\n" : ": empty\n");
-            if (!ListEntries(body, bodyLen, base + off + 8, depth + 1, out)) return false;
+            out += head + extra + (bodyLen ? ":\n" : ": empty\n");
+            if (!ListEntries(body, bodyLen, base + off + 8, depth + 1, sub, note, type == kArray,
+                             out))
+                return false;
         } else {
-            out += head + ": " + Value(type, body, bodyLen) + "\n";
+            out += head + ": " + Value(type, body, bodyLen) + extra + "\n";
         }
         off += size;
         index++;
@@ -153,18 +160,18 @@ const char* EntryTypeName(uint8_t type) {
     return type < sizeof(kNames) / sizeof(kNames[0]) ? kNames[type] : "UNKNOWN";
 }
 
-DumpResult DumpEntries(const uint8_t* data, size_t len) {
+DumpResult DumpEntries(const uint8_t* data, size_t len, uint32_t sub, const Annotate& note) {
     DumpResult r;
     if (data == nullptr && len != 0) {
         r.text = "error: no data\n";
         r.ok = false;
         return r;
     }
-    r.ok = ListEntries(data, len, 0, 0, r.text);
+    r.ok = ListEntries(data, len, 0, 0, sub, note, false, r.text);
     return r;
 }
 
-DumpResult Dump(const uint8_t* data, size_t len) {
+DumpResult Dump(const uint8_t* data, size_t len, const Annotate& note) {
     DumpResult r;
     std::string& out = r.text;
     if (data == nullptr || len < 4) {
@@ -184,9 +191,10 @@ DumpResult Dump(const uint8_t* data, size_t len) {
     size_t pktIndex = 0;
     while (off < len) {
         if (len - off < 12) {
-            out += Fmt("trailer: %zu bytes at +%zu: %s\n", len - off, off,
-                       Hex(data + off, len - off).c_str());
-            break;
+            out += Fmt("error: %zu stray bytes at +%zu, too short for a packet: %s\n", len - off,
+                       off, Hex(data + off, len - off).c_str());
+            r.ok = false;
+            return r;
         }
         uint32_t id = Le32(data + off);
         uint32_t number = Le32(data + off + 4);
@@ -223,7 +231,7 @@ DumpResult Dump(const uint8_t* data, size_t len) {
                     r.ok = false;
                     return r;
                 }
-                if (!ListEntries(data + body + 8, ssize - 8, body + 8, 2, out)) {
+                if (!ListEntries(data + body + 8, ssize - 8, body + 8, 2, sid, note, false, out)) {
                     r.ok = false;
                     return r;
                 }

@@ -2,54 +2,81 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
+#include "hostio/hostio.h"
 #include "logpkt/logpkt.h"
 
 namespace {
 
-bool readAll(const char* path, std::vector<uint8_t>* out) {
-    FILE* f = strcmp(path, "-") == 0 ? stdin : fopen(path, "rb");
-    if (f == nullptr) {
-        return false;
-    }
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
-        out->insert(out->end(), chunk, chunk + n);
-    }
-    const bool ok = ferror(f) == 0;
-    if (f != stdin) {
-        fclose(f);
-    }
-    return ok;
-}
+const char kUsage[] =
+    "usage: logdump [--grid] FILE...\n"
+    "\n"
+    "Prints every log packet of each FILE (packets laid end to end, as\n"
+    "\"touchd --save-log\" writes them; \"-\" reads standard input): the\n"
+    "container, its sub-packets and their records.\n"
+    "\n"
+    "  --grid   also print every sample of each frame and baseline record as\n"
+    "           rows of the frame's width, and the frame minus its baseline\n"
+    "           where the packet carries one\n"
+    "  --help   this text\n"
+    "\n"
+    "Exit status: 0 when every packet was whole, 1 when a file could not be\n"
+    "read or held a malformed or cut packet, 2 for bad options.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        fprintf(stderr, "usage: %s FILE... (\"-\" for standard input)\n", argv[0]);
+    logpkt::Options opt;
+    std::vector<const char*> files;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!optionsEnd && strcmp(a, "--") == 0) {
+            optionsEnd = true;
+        } else if (!optionsEnd && (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0)) {
+            fputs(kUsage, stdout);
+            return 0;
+        } else if (!optionsEnd && strcmp(a, "--grid") == 0) {
+            opt.grid = true;
+        } else if (!optionsEnd && a[0] == '-' && a[1] != '\0') {
+            fprintf(stderr, "logdump: unknown option '%s' (see --help)\n", a);
+            return 2;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty()) {
+        fprintf(stderr, "logdump: no file given (see --help)\n");
         return 2;
     }
     int rc = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (const char* path : files) {
         std::vector<uint8_t> bytes;
-        if (!readAll(argv[i], &bytes)) {
-            fprintf(stderr, "%s: cannot read\n", argv[i]);
+        std::string why;
+        if (!hostio::ReadInput(path, &bytes, &why)) {
+            fprintf(stderr, "logdump: cannot read %s: %s\n", path, why.c_str());
+            rc = 1;
+            continue;
+        }
+        if (bytes.empty()) {
+            fprintf(stderr, "logdump: %s: no packets\n", path);
             rc = 1;
             continue;
         }
         size_t off = 0;
         while (off < bytes.size()) {
-            size_t used = 0;
-            const std::string text = logpkt::Decode(bytes.data() + off, bytes.size() - off, &used);
-            fputs(text.c_str(), stdout);
-            if (used == 0) {
+            const logpkt::Decoded d = logpkt::Decode(bytes.data() + off, bytes.size() - off, opt);
+            fputs(d.text.c_str(), stdout);
+            if (!d.ok) {
+                fprintf(stderr, "logdump: %s: malformed packet at byte %zu\n", path, off);
                 rc = 1;
+            }
+            if (d.used == 0) {
                 break;
             }
-            off += used;
+            off += d.used;
         }
     }
     return rc;

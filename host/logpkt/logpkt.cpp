@@ -3,8 +3,11 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace logpkt {
 namespace {
@@ -32,21 +35,33 @@ struct View {
     }
 };
 
-void line(std::string& out, int depth, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-void line(std::string& out, int depth, const char* fmt, ...) {
+// The text being built, whether any part was damaged, and what the grid
+// printing needs from earlier records.
+struct Out {
+    std::string text;
+    bool damaged = false;
+    bool grid = false;
+    uint32_t width = 0;  // Rx lines, from the frame info
+};
+
+void line(Out& out, int depth, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void line(Out& out, int depth, const char* fmt, ...) {
     char text[512];
     va_list ap;
     va_start(ap, fmt);
     vsnprintf(text, sizeof(text), fmt, ap);
     va_end(ap);
-    out.append(static_cast<size_t>(depth) * 2, ' ');
-    out.append(text);
-    out.push_back('\n');
+    if (strncmp(text, "malformed", 9) == 0 || strncmp(text, "truncated", 9) == 0) {
+        out.damaged = true;
+    }
+    out.text.append(static_cast<size_t>(depth) * 2, ' ');
+    out.text.append(text);
+    out.text.push_back('\n');
 }
 
 // Calls fn(tag, body) for each record of v; false after a malformed one.
 template <typename Fn>
-bool records(std::string& out, int depth, const View& v, Fn fn) {
+bool records(Out& out, int depth, const View& v, Fn fn) {
     size_t off = 0;
     while (off < v.n) {
         if (!v.has(off, 8)) {
@@ -66,7 +81,7 @@ bool records(std::string& out, int depth, const View& v, Fn fn) {
     return true;
 }
 
-bool need(std::string& out, int depth, const View& body, size_t bytes, const char* what) {
+bool need(Out& out, int depth, const View& body, size_t bytes, const char* what) {
     if (body.n >= bytes) {
         return true;
     }
@@ -74,8 +89,26 @@ bool need(std::string& out, int depth, const View& body, size_t bytes, const cha
     return false;
 }
 
-// {u32 nSize, data}: a summary of the 16-bit samples.
-void samples(std::string& out, int depth, const View& body, const char* what) {
+using Samples = std::vector<int>;
+
+// The samples as rows of the frame's width (one row when they do not
+// divide into it), each value right-aligned.
+void grid(Out& out, int depth, const Samples& v) {
+    const size_t cols = out.width != 0 && v.size() % out.width == 0 ? out.width : v.size();
+    for (size_t r = 0; cols != 0 && r < v.size() / cols; ++r) {
+        std::string row;
+        for (size_t c = 0; c < cols; ++c) {
+            char cell[16];
+            snprintf(cell, sizeof(cell), "%7d", v[r * cols + c]);
+            row += cell;
+        }
+        line(out, depth, "%s", row.c_str());
+    }
+}
+
+// {u32 nSize, data}: a summary of the 16-bit samples, the whole grid when
+// asked for; the samples are stored in `keep` when given.
+void samples(Out& out, int depth, const View& body, const char* what, Samples* keep = nullptr) {
     if (!need(out, depth, body, 4, what)) {
         return;
     }
@@ -86,18 +119,38 @@ void samples(std::string& out, int depth, const View& body, const char* what) {
     }
     const size_t bytes = nSize - 4;
     const size_t count = bytes / 2;
+    Samples v(count);
     int minV = 0, maxV = 0;
     std::string first;
     for (size_t i = 0; i < count; ++i) {
-        const int v = static_cast<int16_t>(body.u16(4 + 2 * i));
-        minV = i == 0 ? v : std::min(minV, v);
-        maxV = i == 0 ? v : std::max(maxV, v);
+        v[i] = static_cast<int16_t>(body.u16(4 + 2 * i));
+        minV = i == 0 ? v[i] : std::min(minV, v[i]);
+        maxV = i == 0 ? v[i] : std::max(maxV, v[i]);
         if (i < 8) {
-            first += " " + std::to_string(v);
+            first += " " + std::to_string(v[i]);
         }
     }
     line(out, depth, "%s: %zu bytes, %zu samples, min %d max %d, first:%s%s", what, bytes, count,
          minV, maxV, first.c_str(), count > 8 ? " ..." : "");
+    if (out.grid) {
+        grid(out, depth + 1, v);
+    }
+    if (keep != nullptr) {
+        *keep = std::move(v);
+    }
+}
+
+// Frame minus baseline, element by element, for grids of the same size.
+void delta(Out& out, int depth, const char* what, const Samples& frame, const Samples& base) {
+    if (frame.empty() || frame.size() != base.size()) {
+        return;
+    }
+    Samples d(frame.size());
+    for (size_t i = 0; i < frame.size(); ++i) {
+        d[i] = frame[i] - base[i];
+    }
+    line(out, depth, "%s minus baseline:", what);
+    grid(out, depth + 1, d);
 }
 
 const char* regionName(uint32_t tag) {
@@ -125,14 +178,19 @@ const char* regionName(uint32_t tag) {
     }
 }
 
-void regions(std::string& out, int depth, const View& v) {
+// Region tag and its samples, in packet order.
+using RegionSet = std::vector<std::pair<uint32_t, Samples>>;
+
+void regions(Out& out, int depth, const View& v, RegionSet* keep) {
     if (v.n == 0) {
         line(out, depth, "no regions");
     }
     records(out, depth, v, [&](uint32_t tag, const View& body, uint32_t) {
         char what[64];
         snprintf(what, sizeof(what), "region %u (%s)", tag, regionName(tag));
-        samples(out, depth, body, what);
+        Samples s;
+        samples(out, depth, body, what, &s);
+        keep->emplace_back(tag, std::move(s));
     });
 }
 
@@ -174,7 +232,7 @@ const char* idleFrameName(uint32_t tag) {
     }
 }
 
-void afeParams(std::string& out, int depth, const View& b) {
+void afeParams(Out& out, int depth, const View& b) {
     if (!need(out, depth, b, 40, "AFE parameter")) {
         return;
     }
@@ -186,7 +244,7 @@ void afeParams(std::string& out, int depth, const View& b) {
          b.u32(32), b.u32(36));
 }
 
-void memDump(std::string& out, int depth, const View& v) {
+void memDump(Out& out, int depth, const View& v) {
     line(out, depth, "microcontroller memory dump:");
     records(out, depth + 1, v, [&](uint32_t tag, const View& b, uint32_t) {
         if (tag == 1 && need(out, depth + 1, b, 16, "dump info")) {
@@ -206,14 +264,14 @@ void memDump(std::string& out, int depth, const View& v) {
     });
 }
 
-void mcuParams(std::string& out, int depth, const View& b) {
+void mcuParams(Out& out, int depth, const View& b) {
     if (need(out, depth, b, 24, "microcontroller")) {
         line(out, depth, "microcontroller: scan type %u frame rate %u reserved %u %u %u %u",
              b.u32(0), b.u32(4), b.u32(8), b.u32(12), b.u32(16), b.u32(20));
     }
 }
 
-void gesture(std::string& out, int depth, const View& v) {
+void gesture(Out& out, int depth, const View& v) {
     line(out, depth, "gesture:");
     int stroke = 0;
     records(out, depth + 1, v, [&](uint32_t tag, const View& b, uint32_t) {
@@ -240,14 +298,16 @@ void gesture(std::string& out, int depth, const View& v) {
     });
 }
 
-void common(std::string& out, int depth, const View& v) {
+void common(Out& out, int depth, const View& v) {
     int touch = 0;
     records(out, depth, v, [&](uint32_t tag, const View& b, uint32_t) {
         switch (tag) {
             case 0:
-                if (need(out, depth, b, 16, "frame info"))
+                if (need(out, depth, b, 16, "frame info")) {
                     line(out, depth, "frame info: frame %u time %u width %u height %u", b.u32(0),
                          b.u32(4), b.u32(8), b.u32(12));
+                    out.width = b.u32(8);
+                }
                 break;
             case 5:
                 if (need(out, depth, b, 16, "noise frame info"))
@@ -329,7 +389,10 @@ void common(std::string& out, int depth, const View& v) {
 }
 
 // 0xA200 (flat), 0xA500 (region form) or 0xA900 (idle/touch-to-wake).
-void afeData(std::string& out, int depth, const View& v, uint32_t form) {
+void afeData(Out& out, int depth, const View& v, uint32_t form) {
+    // The frame and baseline records, for the difference grid at the end.
+    RegionSet frame, base;
+    const char* frameName = nullptr;
     records(out, depth, v, [&](uint32_t tag, const View& b, uint32_t) {
         if (tag == 1) {
             afeParams(out, depth, b);
@@ -367,16 +430,41 @@ void afeData(std::string& out, int depth, const View& v, uint32_t form) {
             return;
         }
         const char* name = idle ? idleFrameName(tag) : activeFrameName(tag);
+        const bool isBase = idle ? tag == 3 || tag == 5 : tag == 4;
+        RegionSet& keep = isBase ? base : frame;
+        if (!isBase) {
+            frameName = name;
+        }
+        keep.clear();
         if (form == 0xA200u) {
-            samples(out, depth, b, name);
+            Samples s;
+            samples(out, depth, b, name, &s);
+            keep.emplace_back(0, std::move(s));
         } else {
             line(out, depth, "%s:", name);
-            regions(out, depth + 1, b);
+            regions(out, depth + 1, b, &keep);
         }
     });
+    if (!out.grid || frameName == nullptr) {
+        return;
+    }
+    for (const auto& [tag, samplesOfFrame] : frame) {
+        for (const auto& [baseTag, samplesOfBase] : base) {
+            if (baseTag != tag) {
+                continue;
+            }
+            char what[96];
+            if (form == 0xA200u) {
+                snprintf(what, sizeof(what), "%s", frameName);
+            } else {
+                snprintf(what, sizeof(what), "%s, region %u (%s)", frameName, tag, regionName(tag));
+            }
+            delta(out, depth, what, samplesOfFrame, samplesOfBase);
+        }
+    }
 }
 
-void metadata(std::string& out, int depth, const View& v) {
+void metadata(Out& out, int depth, const View& v) {
     records(out, depth, v, [&](uint32_t tag, const View& b, uint32_t) {
         if (tag != 7 || !need(out, depth, b, 8, "power mode")) {
             if (tag != 7) {
@@ -404,30 +492,29 @@ void metadata(std::string& out, int depth, const View& v) {
 
 }  // namespace
 
-std::string Decode(const uint8_t* data, size_t size, size_t* used) {
-    std::string out;
-    if (used != nullptr) {
-        *used = 0;
-    }
+Decoded Decode(const uint8_t* data, size_t size, const Options& opt) {
+    Out out;
+    out.grid = opt.grid;
+    Decoded d;
     View all{data, data != nullptr ? size : 0};
     if (!all.has(0, 12)) {
         line(out, 0, "malformed: %zu bytes, no container header", all.n);
-        return out;
+        d.text = std::move(out.text);
+        return d;
     }
     const uint32_t tag = all.u32(0);
     const uint32_t seq = all.u32(4);
     uint32_t len = all.u32(8);
     if (len < 12) {
         line(out, 0, "malformed: packet 0x%X claims %u bytes", tag, len);
-        return out;
+        d.text = std::move(out.text);
+        return d;
     }
     if (len > all.n) {
         line(out, 0, "truncated: packet 0x%X claims %u bytes, %zu present", tag, len, all.n);
         len = static_cast<uint32_t>(all.n);
     }
-    if (used != nullptr) {
-        *used = len;
-    }
+    d.used = len;
     const View body = all.sub(12, len - 12);
     const bool meta = tag == kFramePacket && !(body.has(0, 4) && body.u32(0) == 0xA100u);
     const char* kind = tag == kIdleTtwPacket ? "idle/touch-to-wake"
@@ -479,7 +566,56 @@ std::string Decode(const uint8_t* data, size_t size, size_t* used) {
         }
         off += sl;
     }
-    return out;
+    d.ok = !out.damaged && (tag == kFramePacket || tag == kIdleTtwPacket);
+    d.text = std::move(out.text);
+    return d;
+}
+
+std::string Decode(const uint8_t* data, size_t size, size_t* used) {
+    Decoded d = Decode(data, size, Options{});
+    if (used != nullptr) {
+        *used = d.used;
+    }
+    return d.text;
+}
+
+bool Summarize(const uint8_t* data, size_t size, Summary* out) {
+    const View all{data, data != nullptr ? size : 0};
+    if (!all.has(0, 12) || all.u32(8) < 12 || all.u32(8) > all.n) {
+        return false;
+    }
+    Summary s;
+    s.tag = all.u32(0);
+    s.seq = all.u32(4);
+    s.length = all.u32(8);
+    const View body = all.sub(12, s.length - 12);
+    s.kind = s.tag == kIdleTtwPacket                    ? Summary::kIdle
+             : s.tag != kFramePacket                    ? Summary::kUnknown
+             : body.has(0, 4) && body.u32(0) == 0xA100u ? Summary::kActive
+                                                        : Summary::kMetadata;
+    // Only the records a summary needs; Decode reports damage.
+    Out ignored;
+    records(ignored, 0, body, [&](uint32_t st, const View& sv, uint32_t) {
+        records(ignored, 0, sv, [&](uint32_t rt, const View& rb, uint32_t) {
+            if (st == 0xA100u && rt == 0 && rb.has(0, 16)) {
+                s.hasFrameInfo = true;
+                s.frame = rb.u32(0);
+                s.time = rb.u32(4);
+                s.width = rb.u32(8);
+                s.height = rb.u32(12);
+            } else if ((st == 0xA200u || st == 0xA500u || st == 0xA900u) && rt == 1 &&
+                       rb.has(0, 8) && s.kind != Summary::kMetadata) {
+                s.hasAfeParams = true;
+                s.scanRate = rb.u32(0);
+                s.reportRate = rb.u32(4);
+            } else if (st == 0xA900u && (rt == 6 || rt == 8 || rt == 4)) {
+                // Frame types 128, 132 and 136 are touch-to-wake scans.
+                s.kind = Summary::kTouchToWake;
+            }
+        });
+    });
+    *out = s;
+    return true;
 }
 
 }  // namespace logpkt

@@ -172,6 +172,16 @@ int Client::SendCommand(uint32_t handle, const std::string& command,
     return r;
 }
 
+int Client::GetConfigProperty(uint32_t handle, uint32_t bufLen, std::vector<uint8_t>* out) {
+    Packer in(8);
+    in.u32(0, handle).u32(4, bufLen);
+    std::vector<uint8_t> prim(4, 0);
+    out->assign(bufLen, 0);
+    Call c(kGetConfigProperty);
+    c.In(in.data(), 8).Out(prim.data(), 4).Out(out->data(), bufLen);
+    return c.Invoke(rt_, remote_);
+}
+
 int Client::GetIntfVersions(uint16_t* magic, uint16_t* items, std::vector<uint32_t>* words,
                             uint32_t bufLen) {
     Packer in(8);

@@ -86,6 +86,8 @@ class Client {
     int GetTouchEvent(uint32_t handle, Event* ev);
     int SendCommand(uint32_t handle, const std::string& command, const std::vector<int32_t>& args,
                     uint8_t accessLevel, uint32_t outLen, int32_t* result, std::string* output);
+    // The metadata packet into `out` (resized to the buffer given, `bufLen`).
+    int GetConfigProperty(uint32_t handle, uint32_t bufLen, std::vector<uint8_t>* out);
     int GetIntfVersions(uint16_t* magic, uint16_t* items, std::vector<uint32_t>* words,
                         uint32_t bufLen = 8);
 

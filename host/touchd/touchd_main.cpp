@@ -1,7 +1,7 @@
 // touchd: the host daemon stand-in. Loads the touch library through the RPC
 // runtime, configures, initialises and starts it, prints touch events from
 // its own event thread, and shuts everything down in order on Ctrl-C or
-// after a number of events or seconds.
+// after a number of frames or seconds.
 #include <pthread.h>
 #include <signal.h>
 
@@ -12,15 +12,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "dak/dak_hooks.h"
+#include "hostio/hostio.h"
+#include "logpkt/logpkt.h"
 #include "sim_board.h"
 #include "touch_client.h"
+#include "touchd_options.h"
 #include "zipcall/zipcall_hooks.h"
 #include "zipcall/zipcall_runtime.h"
 
@@ -30,156 +32,13 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: touchd [options]\n"
-    "       touchd cmd NAME [ARG...] [options]\n"
-    "\n"
-    "Runs the touch library the way the host daemon does: open, configure,\n"
-    "initialise, start, print every touch event, then stop, de-initialise and\n"
-    "close on Ctrl-C (or SIGTERM), or after --frames / --seconds.\n"
-    "\n"
-    "The second form sends one shell command (for example \"touchd cmd help\")\n"
-    "after initialisation, prints its result and text, and shuts down.\n"
-    "\n"
-    "options:\n"
-    "  --lib PATH        library to load (default: " TOUCHD_DEFAULT_LIB
-    ",\n"
-    "                    the library on a simulated ZRK20H controller)\n"
-    "  --uri URI         URI handed to the remote open (default: \"touch\")\n"
-    "  --config FILE     configuration packet to send instead of the built-in\n"
-    "                    packet for the simulated panel\n"
-    "  --dump-config FILE  write the built-in packet to FILE and exit\n"
-    "  --frames N        stop after N touch events (default: run until Ctrl-C)\n"
-    "  --seconds S       stop after S seconds\n"
-    "  --json            one JSON object per event instead of one text line\n"
-    "  --log             switch logging on and print each event's log packet\n"
-    "                    (container tag, sequence, length, sub-packets)\n"
-    "  --log-mask MASK   algorithm log mask sent with --log (default: none sent)\n"
-    "  --ttw MASK        arm touch-to-wake with MASK before the stop\n"
-    "  --level N         access level of \"cmd\" (0, 254 or 255; default 0)\n"
-    "  --out-len N       output buffer of \"cmd\" in bytes (default 65536)\n"
-    "  --quiet           print no events, only the summary\n"
-    "  --help            this text\n"
-    "\n"
-    "Exit status: 0 when every step succeeded, 1 when a step failed, 2 for\n"
-    "bad options.\n";
+using touchd::Options;
+using Clock = std::chrono::steady_clock;
 
-struct Options {
-    std::string lib = TOUCHD_DEFAULT_LIB;
-    std::string uri = "touch";
-    std::string config;
-    std::string dumpConfig;
-    long frames = -1;
-    double seconds = -1;
-    bool json = false;
-    bool log = false;
-    long logMask = -1;
-    long ttw = -1;
-    int level = 0;
-    long outLen = 65536;
-    bool quiet = false;
-    bool cmd = false;
-    std::string cmdName;
-    std::vector<int32_t> cmdArgs;
-};
-
-bool parseLong(const char* s, long* v) {
-    char* end = nullptr;
-    errno = 0;
-    long x = std::strtol(s, &end, 0);
-    if (errno != 0 || end == s || *end != '\0') return false;
-    *v = x;
-    return true;
-}
-
-int parseArgs(int argc, char** argv, Options* o) {
-    int i = 1;
-    if (i < argc && std::strcmp(argv[i], "cmd") == 0) {
-        o->cmd = true;
-        ++i;
-        if (i >= argc || argv[i][0] == '-') {
-            std::fprintf(stderr, "touchd: cmd needs a command name\n");
-            return 2;
-        }
-        o->cmdName = argv[i++];
-        while (i < argc && argv[i][0] != '-') {
-            long v;
-            if (!parseLong(argv[i], &v)) {
-                std::fprintf(stderr, "touchd: bad command argument '%s'\n", argv[i]);
-                return 2;
-            }
-            o->cmdArgs.push_back(static_cast<int32_t>(v));
-            ++i;
-        }
-    }
-    for (; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char** out) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "touchd: %s needs a value\n", a.c_str());
-                return false;
-            }
-            *out = argv[++i];
-            return true;
-        };
-        auto number = [&](long* out) {
-            const char* s;
-            if (!value(&s)) return false;
-            if (!parseLong(s, out)) {
-                std::fprintf(stderr, "touchd: bad number '%s' for %s\n", s, a.c_str());
-                return false;
-            }
-            return true;
-        };
-        const char* s = nullptr;
-        long n = 0;
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 1;
-        } else if (a == "--lib") {
-            if (!value(&s)) return 2;
-            o->lib = s;
-        } else if (a == "--uri") {
-            if (!value(&s)) return 2;
-            o->uri = s;
-        } else if (a == "--config") {
-            if (!value(&s)) return 2;
-            o->config = s;
-        } else if (a == "--dump-config") {
-            if (!value(&s)) return 2;
-            o->dumpConfig = s;
-        } else if (a == "--frames") {
-            if (!number(&o->frames) || o->frames < 0) return 2;
-        } else if (a == "--seconds") {
-            if (!value(&s)) return 2;
-            char* end = nullptr;
-            o->seconds = std::strtod(s, &end);
-            if (end == s || *end != '\0' || o->seconds < 0) {
-                std::fprintf(stderr, "touchd: bad number '%s' for --seconds\n", s);
-                return 2;
-            }
-        } else if (a == "--json") {
-            o->json = true;
-        } else if (a == "--log") {
-            o->log = true;
-        } else if (a == "--log-mask") {
-            if (!number(&o->logMask)) return 2;
-        } else if (a == "--ttw") {
-            if (!number(&o->ttw)) return 2;
-        } else if (a == "--level") {
-            if (!number(&n) || n < 0 || n > 255) return 2;
-            o->level = static_cast<int>(n);
-        } else if (a == "--out-len") {
-            if (!number(&o->outLen) || o->outLen < 0 || o->outLen > (1 << 24)) return 2;
-        } else if (a == "--quiet") {
-            o->quiet = true;
-        } else {
-            std::fprintf(stderr, "touchd: unknown option '%s' (see --help)\n", a.c_str());
-            return 2;
-        }
-    }
-    return 0;
-}
+// The trusted daemon's own level for the inspection commands of the header.
+constexpr uint8_t kDaemonLevel = 255;
+// How long a command waits for the first frame after the start.
+constexpr auto kFirstFrameWait = std::chrono::seconds(3);
 
 std::string hex(uint64_t v) {
     char b[32];
@@ -187,26 +46,89 @@ std::string hex(uint64_t v) {
     return b;
 }
 
-std::string describeLog(const touchd::Event& ev) {
-    if (!ev.logInfoPresent) return "";
-    const uint8_t* p = static_cast<const uint8_t*>(zipcall_hooks_host_ptr(ev.logAddr, ev.logSize));
-    touchd::LogPacket lp;
-    if (p == nullptr || !touchd::DecodeLogPacket(p, ev.logSize, &lp)) return "unreadable";
-    std::string s = "tag=" + hex(lp.tag) + " seq=" + std::to_string(lp.seq) +
-                    " len=" + std::to_string(lp.length) + " subs=";
-    for (size_t i = 0; i < lp.subs.size(); ++i) {
-        if (i) s += ",";
-        s += hex(lp.subs[i].first) + ":" + std::to_string(lp.subs[i].second);
+std::string jsonString(const std::string& s) {
+    std::string o = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') {
+            o += '\\';
+            o += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\u%04x", static_cast<unsigned>(c));
+            o += b;
+        } else {
+            o += c;
+        }
     }
-    return s;
+    return o + "\"";
 }
 
-void printEvent(const touchd::Event& ev, const Options& o) {
+// The library's state as the host sees it: from the start and stop it
+// asked for, the kind of each log packet, and the framework's own
+// sub-state messages.
+class StateWatch {
+  public:
+    enum State { kNone, kActive, kIdle, kTouchToWake, kStopped };
+
+    void Set(State s) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (s == state_) return;
+        state_ = s;
+        static const char* const kNames[] = {"none", "active", "idle", "touch-to-wake", "stopped"};
+        std::fprintf(stderr, "touchd: state %s\n", kNames[s]);
+        std::fflush(stderr);
+    }
+    // The framework's sub-state changes, from its log lines.
+    static void OnLog(void* user, int, const char* text) {
+        StateWatch* w = static_cast<StateWatch*>(user);
+        if (std::strstr(text, "Changing KYT sub-state to ACTIVE_IDLE") != nullptr) {
+            w->Set(kIdle);
+        } else if (std::strstr(text, "Changing KYT sub-state to ACTIVE_MUTUAL") != nullptr) {
+            w->Set(kActive);
+        }
+    }
+
+  private:
+    std::mutex lock_;
+    State state_ = kNone;
+};
+
+// One event as the host received it.
+struct Received {
+    touchd::Event ev;
+    double rxSeconds = 0;  // since the start of the run
+    bool packet = false;   // the log packet could be read
+    logpkt::Summary sum;
+    const uint8_t* bytes = nullptr;
+};
+
+std::string describeLog(const Received& r) {
+    if (!r.packet) return "unreadable";
+    const logpkt::Summary& s = r.sum;
+    touchd::LogPacket lp;
+    std::string t = "tag=" + hex(s.tag) + " seq=" + std::to_string(s.seq) +
+                    " len=" + std::to_string(s.length) + " subs=";
+    if (touchd::DecodeLogPacket(r.bytes, r.ev.logSize, &lp)) {
+        for (size_t i = 0; i < lp.subs.size(); ++i) {
+            if (i) t += ",";
+            t += hex(lp.subs[i].first) + ":" + std::to_string(lp.subs[i].second);
+        }
+    }
+    return t;
+}
+
+void printEvent(const Received& r, const Options& o) {
+    const touchd::Event& ev = r.ev;
     const int nf = ev.numFrame < 0 ? 0 : (ev.numFrame > 5 ? 5 : ev.numFrame);
+    const bool timed = r.packet && r.sum.hasFrameInfo;
+    char rx[32];
+    std::snprintf(rx, sizeof rx, "%.6f", r.rxSeconds);
     std::string line;
     if (o.json) {
         line = "{\"frameID\":" + std::to_string(ev.frameID) +
-               ",\"numFrame\":" + std::to_string(ev.numFrame) + ",\"frames\":[";
+               ",\"numFrame\":" + std::to_string(ev.numFrame);
+        if (timed) line += ",\"time_us\":" + std::to_string(r.sum.time);
+        line += std::string(",\"rx_s\":") + rx + ",\"frames\":[";
         for (int f = 0; f < nf; ++f) {
             const touchd::Frame& fr = ev.frame[f];
             if (f) line += ",";
@@ -228,15 +150,17 @@ void printEvent(const touchd::Event& ev, const Options& o) {
             line += "]}";
         }
         line += "]";
-        if (ev.logInfoPresent) {
+        if (ev.logInfoPresent && o.log) {
             line += ",\"log\":{\"addr\":\"" + hex(ev.logAddr) +
-                    "\",\"size\":" + std::to_string(ev.logSize) + ",\"packet\":\"" +
-                    describeLog(ev) + "\"}";
+                    "\",\"size\":" + std::to_string(ev.logSize) +
+                    ",\"packet\":" + jsonString(describeLog(r)) + "}";
         }
         line += "}";
     } else {
         line = ev.frameID == touchd::kStopFrameId ? std::string("frame stop")
                                                   : "frame " + std::to_string(ev.frameID);
+        if (timed) line += " time=" + std::to_string(r.sum.time) + "us";
+        line += std::string(" rx=") + rx + "s";
         line += " outputs=" + std::to_string(ev.numFrame);
         for (int f = 0; f < nf; ++f) {
             const touchd::Frame& fr = ev.frame[f];
@@ -251,13 +175,23 @@ void printEvent(const touchd::Event& ev, const Options& o) {
                         std::to_string(p.y) + ")";
             }
         }
-        if (ev.logInfoPresent) {
+        if (ev.logInfoPresent && o.log) {
             line += " log=" + hex(ev.logAddr) + "/" + std::to_string(ev.logSize) + " [" +
-                    describeLog(ev) + "]";
+                    describeLog(r) + "]";
         }
     }
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+// The text after "key" up to the end of its line, trimmed; empty when absent.
+std::string field(const std::string& text, const std::string& key, size_t from = 0) {
+    const size_t k = text.find(key, from);
+    if (k == std::string::npos) return "";
+    size_t b = k + key.size();
+    while (b < text.size() && (text[b] == ' ' || text[b] == '\t' || text[b] == '=')) ++b;
+    const size_t e = text.find('\n', b);
+    return text.substr(b, e == std::string::npos ? std::string::npos : e - b);
 }
 
 // Shared between the main thread, the event thread and the signal thread.
@@ -267,13 +201,33 @@ struct RunState {
     bool stopRequested = false;
     bool eventThreadDone = false;
     long events = 0;
+    long frames = 0;
+    bool haveFrameId = false;
+    uint32_t lastFrameId = 0;
     int signal = 0;
 };
 
-bool readFile(const std::string& path, std::vector<uint8_t>* out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+// Frames the event stands for: an event with a log packet is one frame
+// (the library writes a packet per frame it hands on); otherwise the gap
+// in frame ids counts the frames whose touch-free events the framework
+// held back, and an event that repeats the id (an idle scan) is one.
+long framesOf(const Received& r, RunState* rs) {
+    const uint32_t id = r.ev.frameID;
+    if (id == touchd::kStopFrameId) return 0;
+    long n = 1;
+    if (!r.packet && rs->haveFrameId && id > rs->lastFrameId) n = id - rs->lastFrameId;
+    if (!rs->haveFrameId || id > rs->lastFrameId) rs->lastFrameId = id;
+    rs->haveFrameId = true;
+    return n;
+}
+
+// False with a reason when `path` cannot be read as a configuration packet.
+bool readConfig(const std::string& path, std::vector<uint8_t>* out, std::string* why) {
+    if (!hostio::ReadInput(path, out, why)) return false;
+    if (out->empty()) {
+        *why = "the file is empty";
+        return false;
+    }
     return true;
 }
 
@@ -285,32 +239,117 @@ bool step(const char* what, int r) {
     return true;
 }
 
+// The header: the versions, the panel's lines and the report rate, from the
+// interface and the library's own inspection commands.
+void printHeader(touchd::Client& client, uint32_t handle, const Options& o) {
+    uint16_t magic = 0, items = 0;
+    std::vector<uint32_t> words;
+    std::string kyt = "?", aue = "?";
+    if (client.GetIntfVersions(&magic, &items, &words) == 0) {
+        auto ver = [](uint32_t w) {
+            return std::to_string((w >> 8) & 0xFF) + "." + std::to_string(w & 0xFF);
+        };
+        if (words.size() > 0) kyt = ver(words[0]);
+        if (words.size() > 1) aue = ver(words[1]);
+    }
+    auto command = [&](const char* name, std::vector<int32_t> args) {
+        int32_t result = 0;
+        std::string text;
+        if (client.SendCommand(handle, name, args, kDaemonLevel, 65536, &result, &text) != 0)
+            return std::string();
+        return text;
+    };
+    const std::string version = command("version", {});
+    const std::string fwk = field(version, "Version:", version.find("Touch Framework:"));
+    const std::string algo = field(version, "Version:", version.find("Core Algorithms:"));
+    const std::string afe = field(version, "Product Name:");
+    const std::string fw = field(version, "Firmware version:");
+    const std::string cap = command("getAfeHwCap", {});
+    const std::string tx = field(cap, "txLines");
+    const std::string rxl = field(cap, "rxLines");
+    // AFE parameter 1 is the report interval in microseconds.
+    const long interval = std::atol(field(command("getAfeParams", {1}), "reportInterval").c_str());
+    const long rate = interval > 0 ? (1000000 + interval / 2) / interval : 0;
+    auto orUnknown = [](const std::string& s) { return s.empty() ? std::string("?") : s; };
+    if (o.json) {
+        std::printf(
+            "{\"header\":{\"framework\":%s,\"algorithms\":%s,\"interface_kyt\":%s,"
+            "\"interface_aue\":%s,\"afe\":%s,\"afe_firmware\":%s,\"tx_lines\":%s,"
+            "\"rx_lines\":%s,\"report_rate_hz\":%ld}}\n",
+            jsonString(fwk).c_str(), jsonString(algo).c_str(), jsonString(kyt).c_str(),
+            jsonString(aue).c_str(), jsonString(afe).c_str(), jsonString(fw).c_str(),
+            jsonString(tx).c_str(), jsonString(rxl).c_str(), rate);
+    } else {
+        std::printf(
+            "touchd: framework %s, algorithms %s, interface KYT %s AUE %s, AFE %s firmware %s; "
+            "panel %s Tx x %s Rx lines; %ld Hz\n",
+            orUnknown(fwk).c_str(), orUnknown(algo).c_str(), kyt.c_str(), aue.c_str(),
+            orUnknown(afe).c_str(), orUnknown(fw).c_str(), orUnknown(tx).c_str(),
+            orUnknown(rxl).c_str(), rate);
+    }
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
-    int pr = parseArgs(argc, argv, &o);
-    if (pr == 1) return 0;  // --help
-    if (pr != 0) return 2;
+    o.lib = TOUCHD_DEFAULT_LIB;
+    std::string why;
+    switch (touchd::ParseOptions(argc, argv, &o, &why)) {
+        case touchd::ParseResult::kHelp:
+            std::fputs(touchd::Usage(TOUCHD_DEFAULT_LIB).c_str(), stdout);
+            return 0;
+        case touchd::ParseResult::kRefused:
+            std::fprintf(stderr, "touchd: %s\n", why.c_str());
+            return 2;
+        case touchd::ParseResult::kRun:
+            break;
+    }
 
     std::vector<uint8_t> packet;
     if (!o.dumpConfig.empty()) {
         packet = touchd::DefaultConfigPacket();
-        std::ofstream f(o.dumpConfig, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(packet.data()),
-                static_cast<std::streamsize>(packet.size()));
-        if (!f) {
-            std::fprintf(stderr, "touchd: cannot write %s\n", o.dumpConfig.c_str());
+        FILE* f = std::fopen(o.dumpConfig.c_str(), "wb");
+        const bool ok =
+            f != nullptr && std::fwrite(packet.data(), 1, packet.size(), f) == packet.size();
+        const int err = errno;
+        if (f != nullptr && std::fclose(f) != 0) {
+            std::fprintf(stderr, "touchd: cannot write %s: %s\n", o.dumpConfig.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "touchd: cannot write %s: %s\n", o.dumpConfig.c_str(),
+                         std::strerror(err));
             return 1;
         }
         return 0;
     }
     if (o.config.empty()) {
         packet = touchd::DefaultConfigPacket();
-    } else if (!readFile(o.config, &packet) || packet.empty()) {
-        std::fprintf(stderr, "touchd: cannot read configuration %s\n", o.config.c_str());
+    } else if (!readConfig(o.config, &packet, &why)) {
+        std::fprintf(stderr, "touchd: cannot read configuration %s: %s\n", o.config.c_str(),
+                     why.c_str());
         return 1;
     }
+    FILE* saveLog = nullptr;
+    if (!o.saveLog.empty()) {
+        saveLog = std::fopen(o.saveLog.c_str(), "wb");
+        if (saveLog == nullptr) {
+            std::fprintf(stderr, "touchd: cannot write %s: %s\n", o.saveLog.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+    }
+    bool saveOk = true;
+    auto save = [&](const uint8_t* p, size_t n) {
+        if (saveLog != nullptr && saveOk && std::fwrite(p, 1, n, saveLog) != n) {
+            std::fprintf(stderr, "touchd: writing %s failed: %s\n", o.saveLog.c_str(),
+                         std::strerror(errno));
+            saveOk = false;
+        }
+    };
 
     // Signals go to one thread of their own; the others never see them.
     sigset_t sigs;
@@ -326,22 +365,30 @@ int main(int argc, char** argv) {
     board.AddDemoFinger();
     board.StartClock();
 
+    StateWatch state;
+    dak_hook_log_set_listener(&StateWatch::OnLog, &state);
+
+    const Clock::time_point t0 = Clock::now();
     zipcall::Runtime rt;
     std::string err;
     if (!rt.Load(o.lib, "Zipcall_Touch_skel_handle_invoke", &err)) {
         std::fprintf(stderr, "touchd: cannot load %s: %s\n", o.lib.c_str(), err.c_str());
+        dak_hook_log_set_listener(nullptr, nullptr);
+        if (saveLog != nullptr) std::fclose(saveLog);
         return 1;
     }
     zipcall::RemoteHandle remote = 0;
-    if (!step("open", rt.Open(o.uri, &remote))) return 1;
+    bool ok = step("open", rt.Open(o.uri, &remote));
     touchd::Client client(rt, remote);
     // The simulated panel of the library variant scans between start and stop.
     using PumpFn = void (*)(int);
     PumpFn pump = reinterpret_cast<PumpFn>(rt.Symbol("touch_sim_pump_enable"));
 
-    bool ok = true;
     uint32_t handle = 0;
     bool opened = false, inited = false, started = false;
+    const bool logging = !o.noLogging;
+    int32_t cmdResult = 0;
+    bool cmdRan = false;
     RunState rs;
 
     std::thread sigThread([&] {
@@ -354,8 +401,10 @@ int main(int argc, char** argv) {
     });
 
     std::thread eventThread;
-    ok = step("KYT_OpenSys", client.OpenSys(&handle));
-    opened = ok;
+    if (ok) {
+        ok = step("KYT_OpenSys", client.OpenSys(&handle));
+        opened = ok;
+    }
     if (ok) {
         uint32_t bitmap = 0;
         ok = step("KYT_SetParams", client.SetParams(handle, packet, &bitmap));
@@ -371,48 +420,70 @@ int main(int argc, char** argv) {
     if (ok)
         ok = step("KYT_DownloadFirmware",
                   client.DownloadFirmware(handle, touchd::DefaultKordFirmware()));
-    if (ok && o.log) {
+    if (ok && logging) {
         ok = step("KYT_ToggleLogging", client.ToggleLogging(handle, true));
     }
-    if (ok && o.log && o.logMask >= 0) {
+    if (ok && o.logMask >= 0) {
         zipcall::Packer in(8);
         in.u32(0, handle).u32(4, static_cast<uint32_t>(o.logMask));
         zipcall::Call c(touchd::kSetLogMask);
         c.In(in.data(), 8);
         ok = step("KYT_SetLogMask", c.Invoke(rt, remote));
     }
-
-    if (ok && o.cmd) {
-        int32_t result = 0;
-        std::string text;
-        ok = step("KYT_SendCommand",
-                  client.SendCommand(handle, o.cmdName, o.cmdArgs, static_cast<uint8_t>(o.level),
-                                     static_cast<uint32_t>(o.outLen), &result, &text));
-        if (ok) {
-            std::printf("%s", text.c_str());
-            if (!text.empty() && text.back() != '\n') std::printf("\n");
-            std::printf("result %d\n", result);
+    if (ok && saveLog != nullptr) {
+        // The metadata packet first: it describes the AFE's power modes.
+        std::vector<uint8_t> meta;
+        int r = client.GetConfigProperty(handle, 8192, &meta);
+        logpkt::Summary ms;
+        if (r == 0 && logpkt::Summarize(meta.data(), meta.size(), &ms)) {
+            save(meta.data(), ms.length);
+        } else {
+            std::fprintf(stderr, "touchd: no metadata packet (%d)\n", r);
         }
-    } else if (ok) {
+    }
+
+    if (ok) {
         eventThread = std::thread([&] {
             int failures = 0;
             for (;;) {
-                touchd::Event ev;
-                int r = client.GetTouchEvent(handle, &ev);
-                if (r == 3) break;  // the framework is going down
-                if (r != 0) {
+                Received r;
+                int res = client.GetTouchEvent(handle, &r.ev);
+                if (res == 3) break;  // the framework is going down
+                if (res != 0) {
                     // Failures repeat only when something is badly wrong.
                     if (++failures > 100) {
-                        std::fprintf(stderr, "touchd: KYT_GetTouchEvent keeps failing (%d)\n", r);
+                        std::fprintf(stderr, "touchd: KYT_GetTouchEvent keeps failing (%d)\n", res);
                         break;
                     }
                     continue;
                 }
                 failures = 0;
-                if (!o.quiet) printEvent(ev, o);
+                if (r.ev.frameID != touchd::kStopFrameId && o.frames >= 0) {
+                    // Frames that were queued before the stop took effect
+                    // are past the count asked for: drained, not shown.
+                    std::lock_guard<std::mutex> g(rs.lock);
+                    if (rs.frames >= o.frames) continue;
+                }
+                r.rxSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+                if (r.ev.logInfoPresent) {
+                    r.bytes = static_cast<const uint8_t*>(
+                        zipcall_hooks_host_ptr(r.ev.logAddr, r.ev.logSize));
+                    r.packet =
+                        r.bytes != nullptr && logpkt::Summarize(r.bytes, r.ev.logSize, &r.sum);
+                }
+                if (r.packet) {
+                    save(r.bytes, r.sum.length);
+                    // Active packets say nothing new: the last one before
+                    // the idle entry comes after the framework's notice.
+                    if (r.sum.kind == logpkt::Summary::kIdle) state.Set(StateWatch::kIdle);
+                    if (r.sum.kind == logpkt::Summary::kTouchToWake)
+                        state.Set(StateWatch::kTouchToWake);
+                }
+                if (!o.quiet && !o.cmd) printEvent(r, o);
                 std::lock_guard<std::mutex> g(rs.lock);
                 ++rs.events;
-                if (o.frames >= 0 && rs.events >= o.frames) rs.stopRequested = true;
+                rs.frames += framesOf(r, &rs);
+                if (o.frames >= 0 && rs.frames >= o.frames) rs.stopRequested = true;
                 rs.cv.notify_all();
             }
             std::lock_guard<std::mutex> g(rs.lock);
@@ -421,17 +492,39 @@ int main(int argc, char** argv) {
         });
         ok = step("KYT_Start", client.Start(handle));
         started = ok;
-        if (ok && pump != nullptr) pump(1);
         if (ok) {
+            state.Set(StateWatch::kActive);
+            if (pump != nullptr) pump(1);
+            if (!o.cmd) printHeader(client, handle, o);
+        }
+        if (ok && o.cmd) {
+            // The chip is scanning once the first frame is in.
+            {
+                std::unique_lock<std::mutex> g(rs.lock);
+                rs.cv.wait_for(g, kFirstFrameWait,
+                               [&] { return rs.frames > 0 || rs.stopRequested; });
+            }
+            std::string text;
+            ok =
+                step("KYT_SendCommand",
+                     client.SendCommand(handle, o.cmdName, o.cmdArgs, static_cast<uint8_t>(o.level),
+                                        static_cast<uint32_t>(o.outLen), &cmdResult, &text));
+            if (ok) {
+                cmdRan = true;
+                std::printf("%s", text.c_str());
+                if (!text.empty() && text.back() != '\n') std::printf("\n");
+                std::fflush(stdout);
+                std::fprintf(stderr, "touchd: result %d\n", cmdResult);
+            }
+        } else if (ok) {
             std::unique_lock<std::mutex> g(rs.lock);
             auto done = [&] {
                 return rs.stopRequested || rs.eventThreadDone ||
-                       (o.frames >= 0 && rs.events >= o.frames);
+                       (o.frames >= 0 && rs.frames >= o.frames);
             };
             if (o.seconds >= 0) {
-                auto until = std::chrono::steady_clock::now() +
-                             std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                 std::chrono::duration<double>(o.seconds));
+                const auto until = t0 + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(o.seconds));
                 rs.cv.wait_until(g, until, done);
             } else {
                 rs.cv.wait(g, done);
@@ -443,7 +536,9 @@ int main(int argc, char** argv) {
     if (started) {
         if (pump != nullptr) pump(0);
         if (o.ttw >= 0) step("KYT_SetTTW", client.SetTTW(handle, static_cast<uint32_t>(o.ttw)));
-        ok = step("KYT_Stop", client.Stop(handle)) && ok;
+        const bool stopped = step("KYT_Stop", client.Stop(handle));
+        ok = stopped && ok;
+        if (stopped) state.Set(o.ttw > 0 ? StateWatch::kTouchToWake : StateWatch::kStopped);
     }
     bool deinited = true;
     if (inited) {
@@ -460,14 +555,22 @@ int main(int argc, char** argv) {
     }
     if (eventThread.joinable()) eventThread.join();
     if (opened) ok = step("KYT_CloseSys", client.CloseSys(handle)) && ok;
-    ok = step("close", rt.Close(remote)) && ok;
+    if (remote != 0) ok = step("close", rt.Close(remote)) && ok;
+    dak_hook_log_set_listener(nullptr, nullptr);
     rt.Unload();
 
     pthread_kill(sigThread.native_handle(), SIGUSR1);
     sigThread.join();
     board.StopClock();
 
-    std::fprintf(stderr, "touchd: %ld events%s\n", rs.events,
+    if (saveLog != nullptr && std::fclose(saveLog) != 0 && saveOk) {
+        std::fprintf(stderr, "touchd: writing %s failed: %s\n", o.saveLog.c_str(),
+                     std::strerror(errno));
+        saveOk = false;
+    }
+    ok = ok && saveOk;
+    std::fprintf(stderr, "touchd: %ld frames, %ld events%s\n", rs.frames, rs.events,
                  rs.signal != 0 ? " (interrupted)" : "");
-    return ok ? 0 : 1;
+    if (!ok) return 1;
+    return cmdRan && cmdResult != 0 ? 3 : 0;
 }

@@ -40,6 +40,17 @@ std::atomic<int>& stderr_level() {
     return level;
 }
 
+struct Listener {
+    std::mutex mu;
+    DakLogListener fn = nullptr;
+    void* user = nullptr;
+};
+
+Listener& listener() {
+    static Listener* l = new Listener;
+    return *l;
+}
+
 const char* base_name(const char* path) {
     const char* s = strrchr(path, '/');
     return s ? s + 1 : path;
@@ -60,10 +71,15 @@ extern "C" void dak_vlog(int level, const char* file, int line, const char* fmt,
     if (level >= stderr_level().load(std::memory_order_relaxed))
         fprintf(stderr, "%s:%d [%d] %s\n", base_name(file), line, level, text);
 
-    Log& l = sink();
-    std::lock_guard<std::mutex> g(l.mu);
-    if (l.lines.size() >= kMaxLines) l.lines.pop_front();
-    l.lines.push_back(DakLogLine{l.next_seq++, level, file, line, std::string(text, len)});
+    {
+        Log& l = sink();
+        std::lock_guard<std::mutex> g(l.mu);
+        if (l.lines.size() >= kMaxLines) l.lines.pop_front();
+        l.lines.push_back(DakLogLine{l.next_seq++, level, file, line, std::string(text, len)});
+    }
+    Listener& li = listener();
+    std::lock_guard<std::mutex> g(li.mu);
+    if (li.fn != nullptr) li.fn(li.user, level, text);
 }
 
 extern "C" void dak_log(int level, const char* file, int line, const char* fmt, ...) {
@@ -110,4 +126,11 @@ bool dak_hook_log_find(const char* needle, DakLogLine* out) {
 
 void dak_hook_log_set_stderr_level(int level) {
     stderr_level().store(level);
+}
+
+void dak_hook_log_set_listener(DakLogListener fn, void* user) {
+    Listener& li = listener();
+    std::lock_guard<std::mutex> g(li.mu);
+    li.fn = fn;
+    li.user = user;
 }

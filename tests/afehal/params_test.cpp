@@ -1,6 +1,8 @@
 // Parameters: requests recorded, applied in their fixed order with their
 // effects on the simulated controller, failed steps reverted; the operating
 // points and the global operating-point index.
+#include <string>
+
 #include "afehal_fixture.h"
 
 namespace afehal_test {
@@ -203,6 +205,55 @@ TEST_F(AfeHal, FrequencySearchStartsAtTheRequestedPointAndEnds) {
     EXPECT_EQ(afe_hal_update_params(), AFE_HAL_ESTATE);
     EXPECT_EQ(logged("Unsupported SCAN_MODE change requested 1-->16", 3), 1u);
     EXPECT_EQ(zrk_params_in.scan_mode, 1);
+}
+
+// A search finished with an index the table does not know returns the
+// controller to the point in force before the search, scanning freely again.
+TEST_F(AfeHal, FrequencySearchEndingAtAnUnknownPointReturnsToThePreviousOne) {
+    struct Row {
+        uint16_t before;   // point in force when the search starts
+        uint16_t unknown;  // index the search is finished with
+        uint16_t freq;     // burst frequency of `before`
+    } rows[] = {{0, 3, 1000}, {2, 0xFFFF, 1700}, {1, 10, 1300}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.unknown);
+        TearDown();
+        SetUp();
+        Start();
+        if (row.before != 0) {
+            ASSERT_EQ(afe_hal_set_param(OP_PT_IDX, row.before), AFE_HAL_OK);
+            ASSERT_EQ(afe_hal_update_params(), AFE_HAL_OK);
+        }
+        const uint16_t normal_frame_control = reg(z::kRegFrameControl);
+        ASSERT_EQ(afe_hal_set_param(SCAN_MODE, 16), AFE_HAL_OK);
+        ASSERT_EQ(afe_hal_set_param(OP_PT_IDX, row.before == 0 ? 1 : 0), AFE_HAL_OK);
+        ASSERT_EQ(afe_hal_update_params(), AFE_HAL_OK);
+        ASSERT_EQ(reg(z::kRegScanCommand), z::kScanSingleShot);
+        ASSERT_TRUE(pAfeCtx->frequency_scan);
+        dak_hook_log_clear();
+
+        ASSERT_EQ(afe_hal_set_param(SCAN_MODE, 2), AFE_HAL_OK);
+        ASSERT_EQ(afe_hal_set_param(OP_PT_IDX, row.unknown), AFE_HAL_OK);
+        // The request for the point is refused; the search still ends.
+        EXPECT_EQ(afe_hal_update_params(), AFE_HAL_EINVAL);
+        const std::string fallback = "choosing prev_freq " + std::to_string(row.before);
+        EXPECT_EQ(logged(fallback.c_str(), 3), 1u);
+        EXPECT_EQ(logged("SCAN_MODE change requested failed"), 0u);
+        EXPECT_EQ(reg(z::kRegScanCommand), z::kScanFreeRun);
+        EXPECT_EQ(reg(z::kRegFrameControl), normal_frame_control);
+        EXPECT_FALSE(pAfeCtx->frequency_scan);
+        EXPECT_EQ(pAfeCtx->op_pt_index, row.before);
+        // What is in force is what the controller runs.
+        EXPECT_EQ(Param(SCAN_MODE), 2);
+        EXPECT_EQ(Param(OP_PT_IDX), row.before);
+        EXPECT_EQ(Param(BURST_FREQ), row.freq);
+        EXPECT_EQ(zrk_params_in.scan_mode, 2);
+        EXPECT_EQ(zrk_params_in.op_pt_index, row.before);
+        // Nothing is left pending: the next update has nothing to do.
+        dak_hook_log_clear();
+        EXPECT_EQ(afe_hal_update_params(), AFE_HAL_OK);
+        EXPECT_EQ(logged("update"), 0u);
+    }
 }
 
 TEST_F(AfeHal, AfeModeIntoTouchToWakeAndBack) {

@@ -6,13 +6,16 @@
 
 #include <vector>
 
+#include "../support/text_search.h"
 #include "fwk/kyt_logpkt.h"
 #include "logpkt/logpkt.h"
 
 namespace {
 
+using testtext::Count;
+
 bool has(const std::string& text, const char* needle) {
-    return text.find(needle) != std::string::npos;
+    return testtext::Has(text, needle);
 }
 
 struct Packets {
@@ -148,6 +151,101 @@ TEST(LogDump, DamagedPacketsAreReportedNotOverread) {
         }
     }
     EXPECT_TRUE(has(logpkt::Decode(nullptr, 100), "no container header"));
+}
+
+// Row r of the 8-wide test frame: samples 8r - 5 .. 8r + 2, minus `base`.
+std::string gridRow(int r, int base) {
+    std::string row;
+    for (int c = 0; c < 8; ++c) {
+        char cell[16];
+        snprintf(cell, sizeof(cell), "%7d", 8 * r + c - 5 - base);
+        row += cell;
+    }
+    return row + "\n";
+}
+
+TEST(LogDump, GridPrintsEveryRowAndTheFrameMinusItsBaseline) {
+    Packets p;
+    struct Case {
+        const char* name;
+        bool regions;
+        const char* deltaTitle;
+    } cases[] = {
+        {"flat", false, "mutual frame (type 2) minus baseline:"},
+        {"regions", true,
+         "mutual frame (type 2), region 1 (2D primary with background noise) minus baseline:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.regions) {
+            p.w.bUseOffset = 1;
+            p.w.dataOffsetSize.Region2D.PrimaryCapWithBackgroundNoise = {0, 128};
+            p.w.baselineOffsetSize.Region2D.PrimaryCapWithBackgroundNoise = {0, 128};
+        }
+        const std::vector<uint8_t> frame = p.Frame();
+        const logpkt::Decoded d = logpkt::Decode(frame.data(), frame.size(), logpkt::Options{true});
+        EXPECT_TRUE(d.ok) << d.text;
+        EXPECT_EQ(frame.size(), d.used);
+        // The frame's rows in order, the baseline's (all 7), then the difference.
+        size_t pos = 0;
+        for (int r = 0; r < 8; ++r) {
+            pos = d.text.find(gridRow(r, 0), pos);
+            ASSERT_NE(std::string::npos, pos) << r << d.text;
+        }
+        std::string baseRow;
+        for (int k = 0; k < 8; ++k) baseRow += "      7";
+        EXPECT_EQ(8u, Count(d.text, baseRow + "\n")) << d.text;
+        const size_t title = d.text.find(c.deltaTitle);
+        ASSERT_NE(std::string::npos, title) << d.text;
+        // The difference rows follow the title in order.
+        pos = title;
+        for (int r = 0; r < 8; ++r) {
+            pos = d.text.find(gridRow(r, 7), pos);
+            ASSERT_NE(std::string::npos, pos) << r << d.text;
+        }
+        // Without the option, no grid.
+        EXPECT_FALSE(has(logpkt::Decode(frame.data(), frame.size()), c.deltaTitle));
+    }
+}
+
+TEST(LogDump, DamageClearsOkAndAKnownPacketSetsIt) {
+    Packets p;
+    for (const std::vector<uint8_t>& good : {p.Frame(), p.Idle(), p.Meta()}) {
+        EXPECT_TRUE(logpkt::Decode(good.data(), good.size(), logpkt::Options{}).ok);
+        std::vector<uint8_t> cut(good.begin(), good.end() - 1);
+        EXPECT_FALSE(logpkt::Decode(cut.data(), cut.size(), logpkt::Options{}).ok);
+        std::vector<uint8_t> foreign = good;
+        foreign[1] = 0xB0;  // container tag 0xB0xx
+        EXPECT_FALSE(logpkt::Decode(foreign.data(), foreign.size(), logpkt::Options{}).ok);
+    }
+}
+
+TEST(LogDump, SummaryGivesKindTimeGeometryAndRate) {
+    Packets p;
+    struct Case {
+        std::vector<uint8_t> bytes;
+        logpkt::Summary::Kind kind;
+    } cases[] = {{p.Frame(), logpkt::Summary::kActive},
+                 {p.Idle(), logpkt::Summary::kTouchToWake},
+                 {p.Meta(), logpkt::Summary::kMetadata}};
+    for (const Case& c : cases) {
+        logpkt::Summary s;
+        ASSERT_TRUE(logpkt::Summarize(c.bytes.data(), c.bytes.size(), &s));
+        EXPECT_EQ(c.kind, s.kind);
+        EXPECT_EQ(c.bytes.size(), s.length);
+        if (c.kind == logpkt::Summary::kMetadata) continue;
+        EXPECT_TRUE(s.hasFrameInfo);
+        EXPECT_EQ(41u, s.frame);
+        EXPECT_EQ(5000u, s.time);
+        EXPECT_EQ(8u, s.width);
+        EXPECT_EQ(8u, s.height);
+        EXPECT_TRUE(s.hasAfeParams);
+        EXPECT_EQ(120u, s.reportRate);
+    }
+    logpkt::Summary s;
+    const std::vector<uint8_t> frame = p.Frame();
+    EXPECT_FALSE(logpkt::Summarize(frame.data(), frame.size() - 1, &s));
+    EXPECT_FALSE(logpkt::Summarize(nullptr, 100, &s));
 }
 
 }  // namespace

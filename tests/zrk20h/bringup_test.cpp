@@ -14,31 +14,31 @@ class Startup : public Zrk20hTest {};
 TEST_F(Startup, EndStateOnTheController) {
     BringUp();
     // Scanning free-running, frame interrupt on, 120 Hz.
-    EXPECT_EQ(reg(0x6011), 0x00DF);
-    EXPECT_EQ(reg(0x6003), 0x0020);
-    EXPECT_EQ(reg(0x600A), 266);
-    EXPECT_EQ(reg(0x6012) & 0x3, 1);         // display driver asked for 120 Hz
-    EXPECT_EQ((reg(0x6012) >> 2) & 0x3, 1);  // and reporting it
-    EXPECT_EQ(reg(0x6012) & 0x0700, 0x0300);
+    EXPECT_EQ(reg(z::kRegScanCommand), z::kScanFreeRun);
+    EXPECT_EQ(reg(z::kRegIrqEnable), 0x0020);
+    EXPECT_EQ(reg(z::kRegScanPeriod), 266);
+    EXPECT_EQ(reg(z::kRegDdic) & 0x3, 1);         // display driver asked for 120 Hz
+    EXPECT_EQ((reg(z::kRegDdic) >> 2) & 0x3, 1);  // and reporting it
+    EXPECT_EQ(reg(z::kRegDdic) & 0x0700, 0x0300);
     // Three equal mutual oscillator words for operating point 0.
-    EXPECT_EQ(reg(0x6019), kDcoWord1000);
+    EXPECT_EQ(reg(z::kRegMutDco), kDcoWord1000);
     EXPECT_EQ(reg(0x601A), kDcoWord1000);
     EXPECT_EQ(reg(0x601B), kDcoWord1000);
     // 24 drive lines and one self-capacitance pulse, no background lines.
-    EXPECT_EQ(reg(0x6010), 24 | (1 << 6));
-    EXPECT_EQ(reg(0x6022), 0x0400);
-    EXPECT_EQ(reg(0x6023), 0x0800);
+    EXPECT_EQ(reg(z::kRegFrameControl), 24 | (1 << 6));
+    EXPECT_EQ(reg(z::kRegBufferA), 0x0400);
+    EXPECT_EQ(reg(z::kRegBufferB), 0x0800);
     EXPECT_EQ(reg(0x6024), 0x0000);
     // 14 sense lines enabled.
-    EXPECT_EQ(reg(0x6017), 0x3FFF);
-    EXPECT_EQ(reg(0x6018), 0x0000);
+    EXPECT_EQ(reg(z::kRegYcfg0), 0x3FFF);
+    EXPECT_EQ(reg(z::kRegYcfg1), 0x0000);
     // Cycle count 16 and its correlation step; mutual set-up from cdc 16 and scan delay 8.
     EXPECT_EQ(reg(0x602D), 512);
     EXPECT_EQ(reg(0x6033), 0x1F0000 / 512);
     EXPECT_EQ(reg(0x6026), 16 | (8 << 8));
     // Calibration finished: result words read, bias back to 0, system control 0x0600.
     EXPECT_EQ(analog(0x2C), 0);
-    EXPECT_EQ(reg(0x6037), 0x0600);
+    EXPECT_EQ(reg(z::kRegSoftReset), 0x0600);
     EXPECT_EQ(analog(0x102) & 0x0800, 0x0800);
     // Bit 10 of 0x39 set before the operating point, whose self-capacitance
     // part then writes the whole register with the coarse DAC.
@@ -87,10 +87,10 @@ TEST_F(Startup, TheRunningScanDeliversPingPongFrames) {
     model_->set_frame_source(
         [](uint32_t f, uint32_t i) { return static_cast<uint16_t>(f * 1000 + i); });
     ASSERT_EQ(model_->step(), 1u);
-    EXPECT_EQ(reg(0x6001) & 0x0038, 0x0010 | 0x0008);  // ready A, A written last
-    EXPECT_EQ(sim().irq_level(), 0);                   // gated by 0x6003 bit 5
+    EXPECT_EQ(reg(z::kRegStatus) & 0x0038, 0x0010 | 0x0008);  // ready A, A written last
+    EXPECT_EQ(sim().irq_level(), 0);                          // gated by 0x6003 bit 5
     ASSERT_EQ(model_->step(), 1u);
-    EXPECT_EQ(reg(0x6001) & 0x0038, 0x0010 | 0x0020);  // both ready, B written last
+    EXPECT_EQ(reg(z::kRegStatus) & 0x0038, 0x0010 | 0x0020);  // both ready, B written last
     const uint16_t first = static_cast<uint16_t>(model_->frames() - 2);
     EXPECT_EQ(reg(0x0400), first * 1000);
     EXPECT_EQ(reg(0x0400 + 349), first * 1000 + 349);
@@ -98,17 +98,17 @@ TEST_F(Startup, TheRunningScanDeliversPingPongFrames) {
     // Both full: the older (A) is overwritten.
     ASSERT_EQ(model_->step(), 1u);
     EXPECT_EQ(reg(0x0400), (first + 2) * 1000);
-    EXPECT_EQ(reg(0x6001) & 0x0038, 0x0038);
+    EXPECT_EQ(reg(z::kRegStatus) & 0x0038, 0x0038);
 
     // The driver's stop sequence ends scanning, clears the flags and keeps
     // the interrupt enable as it was.
     sim().clear_access_log();
     EXPECT_EQ(zrk20h_stop_scan(), 0);
     EXPECT_EQ(model_->mode(), sim::Zrk20hScanModel::Mode::kStopped);
-    EXPECT_EQ(reg(0x6011), 0);
-    EXPECT_EQ(reg(0x6001) & 0x0030, 0);
-    EXPECT_EQ(reg(0x6003), 0x0020);
-    EXPECT_EQ(reg(0x6012) & 0x0300, 0x0300);
+    EXPECT_EQ(reg(z::kRegScanCommand), 0);
+    EXPECT_EQ(reg(z::kRegStatus) & 0x0030, 0);
+    EXPECT_EQ(reg(z::kRegIrqEnable), 0x0020);
+    EXPECT_EQ(reg(z::kRegDdic) & 0x0300, 0x0300);
     EXPECT_EQ(model_->step(), 0u);
 }
 
@@ -130,7 +130,7 @@ TEST_F(Startup, FramesFollowThePeriodOnTheVirtualClock) {
     // Single shot: one frame, however long the wait.
     zrk20h_set_scan_mode(ZRK20X_MUTUAL_SINGLE_SHOT, false);
     ASSERT_EQ(zrk20h_start_scan(true), 0);
-    EXPECT_EQ(reg(0x6011), 0x01DF);
+    EXPECT_EQ(reg(z::kRegScanCommand), z::kScanSingleShot);
     rovo_hook_clock_advance(10 * period);
     EXPECT_EQ(model_->poll(), 1u);
     EXPECT_EQ(model_->mode(), sim::Zrk20hScanModel::Mode::kStopped);
@@ -170,7 +170,7 @@ TEST_F(Startup, FailuresOfTheInitializationSequence) {
         snprintf(failed, sizeof failed, "Failed to initialize AFE scan! (%d)", r.code);
         EXPECT_EQ(logged(failed, 3), 1u);
         // Nothing scans after a failed bring-up.
-        EXPECT_EQ(reg(0x6011), 0);
+        EXPECT_EQ(reg(z::kRegScanCommand), 0);
         EXPECT_EQ(model_->mode(), sim::Zrk20hScanModel::Mode::kStopped);
         zrk_close();
     }
@@ -196,14 +196,14 @@ TEST_F(Startup, ReceiverCalibrationPollsFiveTimesThenGivesUp) {
     const auto log = sim().access_log();
     size_t start = 0;
     for (size_t i = 0; i < log.size(); ++i)
-        if (!log[i].read && log[i].addr == 0x601D && !log[i].words.empty() &&
+        if (!log[i].read && log[i].addr == z::kRegSysCtl && !log[i].words.empty() &&
             log[i].words[0] == 0x1002)
             start = i;
     ASSERT_GT(start, 0u);
     size_t polls = 0, results = 0;
     for (size_t i = start + 1; i < log.size(); ++i) {
-        if (log[i].read && log[i].addr == 0x601D) ++polls;
-        if (log[i].read && log[i].addr == 0x6080) ++results;
+        if (log[i].read && log[i].addr == z::kRegSysCtl) ++polls;
+        if (log[i].read && log[i].addr == z::kRegRxCalResult) ++results;
     }
     EXPECT_EQ(polls, 5u);
     EXPECT_EQ(results, 0u);
@@ -232,7 +232,7 @@ TEST_F(Startup, FailedVoltageWrite) {
     EXPECT_EQ(logged("[HAL] : [ZRK20H] Voltage configuration failed!", 3), 1u);
     EXPECT_EQ(logged("Failed to initialize AFE scan! (-3)", 3), 1u);
     // Nothing after the voltages: no receiver calibration was started.
-    EXPECT_NE(reg(0x601D), 0x1002);
+    EXPECT_NE(reg(z::kRegSysCtl), 0x1002);
 }
 
 TEST_F(Startup, OutOfRangeVoltagesAreForced) {
@@ -285,17 +285,17 @@ TEST_F(Startup, NoActiveRateLeavesTheScanIntervalAtTheIntegrationTime) {
     tsc_config.scan.active.integration_mode[0].class_[0].frame_rate = 0;
     ASSERT_EQ(zrk20h_initialize_scan(), 0);
     EXPECT_EQ(pAfeCtx->scan_interval, pAfeCtx->int_time);
-    EXPECT_EQ(reg(0x600A), 0);
+    EXPECT_EQ(reg(z::kRegScanPeriod), 0);
 }
 
 TEST_F(Startup, SanitizeStopsAndRestoreRestarts) {
     BringUp();
     model_->step();  // a frame pending, line low
     EXPECT_EQ(zrk20h_sanitize_scan_mode(), 0);
-    EXPECT_EQ(reg(0x6011), 0);
+    EXPECT_EQ(reg(z::kRegScanCommand), 0);
     EXPECT_EQ(sim().irq_level(), 1);
     EXPECT_EQ(zrk20h_restore_scan_mode(), 0);
-    EXPECT_EQ(reg(0x6011), 0x00DF);
+    EXPECT_EQ(reg(z::kRegScanCommand), z::kScanFreeRun);
     EXPECT_EQ(model_->mode(), sim::Zrk20hScanModel::Mode::kFreeRun);
 }
 

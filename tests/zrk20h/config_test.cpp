@@ -100,7 +100,7 @@ TEST_F(Config, ValidationTable) {
             EXPECT_EQ(logged("configure_runtime() failed (-2)", 3), 1u);
             // Refused before anything was calibrated or started.
             EXPECT_EQ(logged("[HAL] : DCO calibration"), 0u);
-            EXPECT_EQ(reg(0x6011), 0);
+            EXPECT_EQ(reg(z::kRegScanCommand), 0);
         }
         zrk_close();
     }
@@ -142,7 +142,7 @@ TEST_F(Config, SelfCapButtonsWidenTheRawFrameOnly) {
     EXPECT_EQ(cfg.button.ycfg[1], 0x0070);
     EXPECT_EQ(cfg.total.ycfg[1], 0x007F);
     // The controller scans all 23 lines: its frame is what the driver reads.
-    EXPECT_EQ(reg(0x6018), 0x007F);
+    EXPECT_EQ(reg(z::kRegYcfg1), 0x007F);
     EXPECT_EQ(model_->frame_words(), 27u * 23u);
     EXPECT_EQ(pAfeCtx->irq_param.data.buffer_size, 27 * 23);
     EXPECT_EQ(frame_data_size, 27 * 23);

@@ -44,7 +44,7 @@ TEST_F(Detect, ProductIdTable) {
         sim().clear_access_log();
         dak_hook_log_clear();
         EXPECT_EQ(zrk_init(), r.result);
-        EXPECT_EQ(reads_of(0x6000), r.id_reads);
+        EXPECT_EQ(reads_of(z::kRegProductId), r.id_reads);
         EXPECT_EQ(logged("Touch id invalid! Waiting for AFE to power up", 3), r.invalid_logs);
         if (r.result == 0) {
             EXPECT_EQ(chip, &zrk20h);

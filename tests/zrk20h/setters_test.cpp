@@ -65,9 +65,9 @@ TEST_F(Setters, ScanRateAndDisplayHandshake) {
         SCOPED_TRACE(r.rate);
         dak_hook_log_clear();
         EXPECT_EQ(zrk20h_set_frame_rate(r.rate), 0);
-        EXPECT_EQ(reg(0x600A), r.period);
-        EXPECT_EQ(reg(0x6012) & 3, r.code);
-        EXPECT_EQ((reg(0x6012) >> 2) & 3, r.code);
+        EXPECT_EQ(reg(z::kRegScanPeriod), r.period);
+        EXPECT_EQ(reg(z::kRegDdic) & 3, r.code);
+        EXPECT_EQ((reg(z::kRegDdic) >> 2) & 3, r.code);
         EXPECT_EQ(logged("[HAL] : invalid report rate! forcing default!", 3), r.invalid ? 1u : 0u);
         EXPECT_EQ(logged(r.code == 1 ? "DDIC: Active 120 Hz" : "DDIC: Active 60 Hz", 2), 1u);
     }
@@ -86,8 +86,8 @@ TEST_F(Setters, DisplayHandshakeReadsUntilTheCodeIsInEffect) {
         ASSERT_EQ(zrk20h_set_frame_rate(60), 0);  // back to code 0
         sim().clear_access_log();
         EXPECT_EQ(zrk20h_ddic_report_rate(2), 0);
-        EXPECT_EQ(reads_of(0x6012), 1 + r.reads_after_write);
-        EXPECT_EQ(reg(0x6012) & 3, r.code & 3);
+        EXPECT_EQ(reads_of(z::kRegDdic), 1 + r.reads_after_write);
+        EXPECT_EQ(reg(z::kRegDdic) & 3, r.code & 3);
     }
 }
 
@@ -107,13 +107,13 @@ TEST_F(Setters, FrameControlLimitsAndPolarity) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.m * 10000 + r.b * 100 + r.s);
         EXPECT_EQ(zrk20h_write_frame_control(r.m, r.b, r.s), r.result);
-        EXPECT_EQ(reg(0x6010), r.value);
+        EXPECT_EQ(reg(z::kRegFrameControl), r.value);
     }
     // Every drive line as a background line: 16 in use.
     EXPECT_EQ(zrk20h_setup_polarity(POLARITY_NONE), 0);
-    EXPECT_EQ(reg(0x6010), 0x4000);
+    EXPECT_EQ(reg(z::kRegFrameControl), 0x4000);
     EXPECT_EQ(zrk20h_setup_polarity(POLARITY_MULTIDRIVE), 0);
-    EXPECT_EQ(reg(0x6010), 16 | (1 << 6));
+    EXPECT_EQ(reg(z::kRegFrameControl), 16 | (1 << 6));
 }
 
 TEST_F(Setters, TxAndCorrelationPhases) {
@@ -168,7 +168,7 @@ TEST_F(Setters, GainsOffsetsAndDacsOnTheReceiverBlocks) {
     EXPECT_EQ(zrk20h_set_sc_gain_offset(gain, nullptr, 0, 32), -1);
     // Gain selection takes the whole register.
     ASSERT_EQ(zrk20h_set_mc_gsel(0xF), 0);
-    EXPECT_EQ(reg(0x601D), 7 << 3);
+    EXPECT_EQ(reg(z::kRegSysCtl), 7 << 3);
     ASSERT_EQ(zrk20h_set_sc_gsel(2), 0);
     EXPECT_EQ(reg(0x601E), 2 << 3);
 }
@@ -178,7 +178,7 @@ TEST_F(Setters, Frequencies) {
     ASSERT_EQ(zrk20h_set_sc_frequency(3200), 0);
     EXPECT_EQ(reg(0x601C), (262 << 3) | (3 << 12) | 0);
     ASSERT_EQ(zrk20h_set_mc_frequency(3200, 0), 0);
-    EXPECT_EQ(reg(0x6019), 262 << 3);
+    EXPECT_EQ(reg(z::kRegMutDco), 262 << 3);
     EXPECT_EQ(reg(0x601B), 262 << 3);
     EXPECT_EQ(pAfeCtx->burst_freq, 3200);
     sim().clear_access_log();
@@ -213,11 +213,11 @@ TEST_F(Setters, WholeOperatingPointAndNoiseSense) {
     const uint16_t n = static_cast<uint16_t>((3400 * 2048 / 320 - kNmin) * 512 / (kNmax - kNmin));
     EXPECT_EQ(reg(0x601A), (n << 3) | 1);
     EXPECT_EQ(Curr_ScanFreq, 1700);
-    EXPECT_EQ(reg(0x6010), 16 | (1 << 6));
-    EXPECT_EQ(reg(0x6017), 0xFFFF);
-    EXPECT_EQ(reg(0x6018), 0x000F);
-    EXPECT_EQ(reg(0x6012) & 0x0700, 0x0300);
-    EXPECT_EQ(reg(0x600A), 266);
+    EXPECT_EQ(reg(z::kRegFrameControl), 16 | (1 << 6));
+    EXPECT_EQ(reg(z::kRegYcfg0), 0xFFFF);
+    EXPECT_EQ(reg(z::kRegYcfg1), 0x000F);
+    EXPECT_EQ(reg(z::kRegDdic) & 0x0700, 0x0300);
+    EXPECT_EQ(reg(z::kRegScanPeriod), 266);
     EXPECT_EQ(pAfeCtx->irq_param.data.buffer_size, 17 * 20);
     // Self-capacitance part: set-up, cycles 16, gain selection 2, LNAs and DACs.
     EXPECT_EQ(reg(0x6027), 16 | (1 << 10));
@@ -234,11 +234,11 @@ TEST_F(Setters, WholeOperatingPointAndNoiseSense) {
     EXPECT_EQ(reg(0x2000 + 24), 0x6060);
 
     ASSERT_EQ(zrk20h_configure_noise_sense_mode(false), 0);
-    EXPECT_EQ(reg(0x6010), 16 << 10);
+    EXPECT_EQ(reg(z::kRegFrameControl), 16 << 10);
     EXPECT_EQ(reg(0x2000), 0);
     EXPECT_EQ(reg(0x2040 + 31), 0);
     ASSERT_EQ(zrk20h_start_scan(true), 0);
-    EXPECT_EQ(reg(0x6011), 0x01DF);
+    EXPECT_EQ(reg(z::kRegScanCommand), z::kScanSingleShot);
     EXPECT_EQ(model_->mode(), sim::Zrk20hScanModel::Mode::kSingleShot);
 }
 
@@ -338,18 +338,18 @@ TEST_F(Calibration, OscillatorMeasurement) {
     dak_hook_log_clear();
     ASSERT_EQ(zrk20h_dco_calibration(&out, 0x1FF), 0);
     EXPECT_EQ(out, 0x0246);
-    EXPECT_EQ(reg(0x6019), 0x0FF8);
-    EXPECT_EQ(reg(0x6012) & 0x0FF3, 0x0101);  // the saved display word is back
+    EXPECT_EQ(reg(z::kRegMutDco), 0x0FF8);
+    EXPECT_EQ(reg(z::kRegDdic) & 0x0FF3, 0x0101);  // the saved display word is back
     EXPECT_EQ(logged("[HAL] : Number of retries attempted(0)", 2), 1u);
 
     model_->set_dco_busy_polls(sim::Zrk20hModel::kForever);
     sim().clear_access_log();
     dak_hook_log_clear();
     EXPECT_EQ(zrk20h_dco_calibration(&out, 0), -1);
-    EXPECT_EQ(reads_of(0x601D), 100u);
+    EXPECT_EQ(reads_of(z::kRegSysCtl), 100u);
     EXPECT_EQ(logged("[HAL] : Number of retries attempted(100)", 2), 1u);
     EXPECT_EQ(logged("[HAL] : Calibration Failed!", 2), 1u);
-    EXPECT_EQ(reg(0x6012), 0);
+    EXPECT_EQ(reg(z::kRegDdic), 0);
     chip = nullptr;
 }
 

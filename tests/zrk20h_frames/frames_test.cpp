@@ -98,6 +98,12 @@ TEST_F(FramesTest, DeinterleaveInvertsTheSimulatorsEncoding) {
         {"shared drive, averaged", 3, 4, {0, 1, 2, 3}, 1, 1, 2, {4, 5}, 0, 1, 0, 1},
         {"shared drive, per row", 3, 4, {0, 1, 2, 3}, 1, 1, 2, {4, 5}, 0, 1, 0, 3},
         {"self-capacitance buttons", 3, 4, {3, 2, 1, 0}, 0, 1, 2, {4, 5}, 0, 1, 1, 1},
+        // Button sense lines wired between 2D lines.
+        {"dedicated, button between", 3, 4, {0, 1, N, 2, 3}, 1, 1, 1, {2}, 1, 1, 0, 1},
+        {"dedicated, first and between", 3, 4, {N, 0, N, 1, 2, 3}, 0, 1, 2, {0, 2}, 1, 1, 0, 1},
+        {"shared drive, between, averaged", 3, 4, {2, N, 0, 3, N, 1}, 1, 1, 2, {1, 4}, 0, 1, 0, 1},
+        {"shared drive, between, per row", 3, 4, {0, 1, N, 2, 3}, 1, 1, 1, {2}, 0, 1, 0, 3},
+        {"self-capacitance, between", 3, 4, {3, N, 2, 1, N, 0}, 0, 1, 2, {1, 4}, 0, 1, 1, 1},
     };
     for (const Panel& p : panels) {
         SCOPED_TRACE(p.name);
@@ -171,6 +177,27 @@ TEST_F(FramesTest, DeinterleaveWorkedExamples) {
     EXPECT_EQ(zrk20h.config.combined_rx_mapping[3], ZRK_MAP_UNUSED);
     EXPECT_EQ(zrk20h.config.button_rx_index[0], 3);
     EXPECT_EQ(out[9], 0x5A5A);
+
+    // Tuning rows carry buttons on their own sense lines too: one wired in
+    // front of the 2D lines (channel 0) and one between them (channel 2).
+    // Raw (10, 20, 30, 40) is button 0, column 1, button 1, column 0.
+    TearDown();
+    SetUp();
+    Configure();
+    Apply({"tuning", 1, 2, {N, 1, N, 0}, 0, 0, 2, {0, 2}, 0, 1, 0, 1});
+    ASSERT_EQ(zrk20h_configure_scan(), 0);
+    zrk20h_update_inuse_param(ZRK_TUNING_SCAN);
+    ASSERT_EQ(zrk20h.config.inusecfg.rx_count, 4);
+    std::fill(in.begin(), in.end(), 0);
+    std::fill(out.begin(), out.end(), 0x5A5A);
+    in[0] = 10, in[1] = 20, in[2] = 30, in[3] = 40;
+    zrk20h_deinterleave(out.data(), in.data());
+    EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + 5),
+              (std::vector<int16_t>{10, 40, 20, 30, 0x5A5A}));
+    EXPECT_EQ(zrk20h.config.button_rx_index[0], 0);
+    EXPECT_EQ(zrk20h.config.button_rx_index[1], 2);
+    EXPECT_EQ(zrk20h.config.combined_rx_mapping[2], E_0D_CH);
+    EXPECT_EQ(zrk20h.config.combined_rx_mapping[3], E_2D_CH);
 }
 
 TEST_F(FramesTest, OutOfRangeMapsDropColumnsInsteadOfOverrunning) {

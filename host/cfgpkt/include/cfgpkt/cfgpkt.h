@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,9 +128,14 @@ struct DumpResult {
     std::string text;
     bool ok = true;
 };
-DumpResult Dump(const uint8_t* data, size_t len);
-// The same for a bare entry list (one sub-packet payload).
-DumpResult DumpEntries(const uint8_t* data, size_t len);
+// Text added to an entry's line (its name, say), from the id of the
+// sub-packet that holds it, its id, type and payload.
+using Annotate = std::function<std::string(uint32_t sub, uint32_t id, uint8_t type,
+                                           const uint8_t* payload, size_t len)>;
+DumpResult Dump(const uint8_t* data, size_t len, const Annotate& note = {});
+// The same for a bare entry list (the payload of sub-packet `sub`).
+DumpResult DumpEntries(const uint8_t* data, size_t len, uint32_t sub = 0,
+                       const Annotate& note = {});
 
 const char* EntryTypeName(uint8_t type);
 

@@ -152,7 +152,7 @@ typedef struct AfeOffsetSizeType {
     int16_t size;
 } AfeOffsetSizeType;
 
-#define AFE_OFFSET_ABSENT ((int16_t)-1)
+#define AFE_OFFSET_ABSENT (static_cast<int16_t>(-1))
 
 typedef struct Afe2DBufferType {
     AfeOffsetSizeType PrimaryCapWithBackgroundNoise;

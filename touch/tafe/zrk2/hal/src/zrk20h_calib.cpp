@@ -1,6 +1,8 @@
 // ZRK20H: oscillator (DCO) measurement and the frequency factors derived from
 // it, the offset-waveform image, the Kord parameter block, the Kord firmware
 // write and the display driver's report-rate handshake.
+#define TOUCH_LOG_TAG "[HAL] : "
+
 #include "common/touch_log.h"
 #include "hal/zrk20h.h"
 #include "hal/zrk_afe_config.h"
@@ -10,11 +12,11 @@
 
 // Square mutual offset wave and the rounded self-capacitance one; each byte
 // is a DAC sample centred on 128.
-const u16 Config_Square_RAMOW[32] = {
+const u16 Config_Square_RAMOW[ZRK20H_OFFSET_WAVE_WORDS] = {
     0xC0C0, 0xC0C0, 0xC0C0, 0xC0C0, 0xC0C0, 0xC0C0, 0xC0C0, 0xC0C0, 0xC0C0, 0xC0C0, 0xC0C0,
     0xC0C0, 0xC0C0, 0xC0C0, 0xC0C0, 0xC0C0, 0x4040, 0x4040, 0x4040, 0x4040, 0x4040, 0x4040,
     0x4040, 0x4040, 0x4040, 0x4040, 0x4040, 0x4040, 0x4040, 0x4040, 0x4040, 0x4040};
-const u16 Config_Z20H_Self_RAMOW[32] = {
+const u16 Config_Z20H_Self_RAMOW[ZRK20H_OFFSET_WAVE_WORDS] = {
     0x8080, 0x9898, 0xB0B0, 0xC4C4, 0xD4D4, 0xE0E0, 0xE8E8, 0xECEC, 0xECEC, 0xE8E8, 0xE0E0,
     0xD4D4, 0xC4C4, 0xB0B0, 0x9898, 0x8080, 0x8080, 0x6868, 0x5050, 0x3C3C, 0x2C2C, 0x2020,
     0x1818, 0x1414, 0x1414, 0x1818, 0x2020, 0x2C2C, 0x3C3C, 0x5050, 0x6868, 0x8080};
@@ -29,7 +31,7 @@ constexpr u16 kDcoBusy = 0x0001;
 constexpr int kDcoPolls = 100;
 constexpr uint32_t kDcoPollUs = 1500;
 constexpr int kDdicReads = 10;
-constexpr unsigned kWaveWords = 32;
+constexpr unsigned kWaveWords = ZRK20H_OFFSET_WAVE_WORDS;
 
 int write(u16 addr, u16 v) {
     return chip->access.write_word(addr, v);
@@ -43,7 +45,7 @@ int read(u16 addr, u16* v) {
 extern "C" {
 
 int zrk20h_dco_calibration(u16* output, u16 dco_value) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : DCO calibration");
+    TLOG(TOUCH_LOG_MED, "DCO calibration");
     int r = 0;
     u16 saved_ddic = 0;
     r |= read(ZRK20H_REG_DDIC, &saved_ddic);
@@ -69,16 +71,16 @@ int zrk20h_dco_calibration(u16* output, u16 dco_value) {
             break;
         }
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Number of retries attempted(%d)", polls);
+    TLOG(TOUCH_LOG_MED, "Number of retries attempted(%d)", polls);
     if (!done) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Calibration Failed!");
+        TLOG(TOUCH_LOG_MED, "Calibration Failed!");
         return -1;
     }
     u16 count = 0;
     r |= read(ZRK20H_REG_DCO_COUNT, &count);
     if (output != nullptr) *output = static_cast<u16>(count * 2u);
     if (r != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] DCO calibration failed (%d)", r);
+        TLOG(TOUCH_LOG_ERR, "[ZRK20X] DCO calibration failed (%d)", r);
         return -1;
     }
     (void)write(ZRK20H_REG_DDIC, saved_ddic);
@@ -87,12 +89,12 @@ int zrk20h_dco_calibration(u16* output, u16 dco_value) {
 
 int zrk20h_get_freq_factors(u16 freq, u16* prange, u16* pndiv, u16* pmdiv) {
     if (dco.nmax == dco.nmin || dco.nmin == 0 || dco.nmax == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZK20H] DCO calibration failed! (%d, %d)",
-                  static_cast<int>(dco.nmax), static_cast<int>(dco.nmin));
+        TLOG(TOUCH_LOG_ERR, "[ZK20H] DCO calibration failed! (%d, %d)", static_cast<int>(dco.nmax),
+             static_cast<int>(dco.nmin));
         return -1;
     }
     if (freq < 125 || freq > 4000) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZK20H] Invalid frequency %d", static_cast<int>(freq));
+        TLOG(TOUCH_LOG_ERR, "[ZK20H] Invalid frequency %d", static_cast<int>(freq));
         return -1;
     }
     u16 range;
@@ -126,13 +128,13 @@ int zrk20h_get_freq_factors(u16 freq, u16* prange, u16* pndiv, u16* pmdiv) {
 int zrk20h_init_off_wav_mem(const u16* wave, i16 OFFDAC1_Phase, i16 OFFDAC1_Amp, i16 OFFDAC2_Phase,
                             i16 OFFDAC2_Amp) {
     if (OFFDAC1_Phase < -32 || OFFDAC1_Phase > 32) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Offset DAC1 phase out of range, phase of %d",
-                  static_cast<int>(OFFDAC1_Phase));
+        TLOG(TOUCH_LOG_ERR, "Offset DAC1 phase out of range, phase of %d",
+             static_cast<int>(OFFDAC1_Phase));
         return -1;
     }
     if (OFFDAC2_Phase < -32 || OFFDAC2_Phase > 32) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Offset DAC2 phase out of range, phase of %d",
-                  static_cast<int>(OFFDAC2_Phase));
+        TLOG(TOUCH_LOG_ERR, "Offset DAC2 phase out of range, phase of %d",
+             static_cast<int>(OFFDAC2_Phase));
         return -2;
     }
     if (wave == nullptr) return -1;
@@ -199,8 +201,7 @@ int zrk20h_ConfigParamsToKord(void) {
 int zrk20h_load_firmware(u16* fwimage, u16 image_size) {
     // Only whole images are written: the loader reads 8,192 words.
     if (fwimage == nullptr || image_size < ZRK20H_KORD_IMAGE_WORDS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] failed to add message (%d)! Ignoring for now!",
-                  -1);
+        TLOG(TOUCH_LOG_ERR, "[ZRK20X] failed to add message (%d)! Ignoring for now!", -1);
         return 1;
     }
     chip->hal_info.fw_version = fwimage[ZRK20H_KORD_IMAGE_WORDS - 1];
@@ -209,8 +210,7 @@ int zrk20h_load_firmware(u16* fwimage, u16 image_size) {
             chip->access.chip.write(static_cast<u16>(ZRK20H_MEM_KORD_IRAM + 0x400u * k),
                                     fwimage + ZRK20H_KORD_CHUNK_WORDS * k, ZRK20H_KORD_CHUNK_WORDS);
         if (r != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[HAL] : [ZRK20X] failed to add message (%d)! Ignoring for now!", r);
+            TLOG(TOUCH_LOG_ERR, "[ZRK20X] failed to add message (%d)! Ignoring for now!", r);
             return 1;
         }
     }
@@ -220,12 +220,12 @@ int zrk20h_load_firmware(u16* fwimage, u16 image_size) {
 int zrk20h_ddic_report_rate(int mode) {
     u16 code;
     if (mode == 1) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : DDIC: Active 120 Hz");
+        TLOG(TOUCH_LOG_MED, "DDIC: Active 120 Hz");
         code = sensor_config.info.ddic_trcrq_map[1];
     } else if (mode == 2) {
         code = sensor_config.info.ddic_trcrq_map[2];
     } else {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : DDIC: Active 60 Hz");
+        TLOG(TOUCH_LOG_MED, "DDIC: Active 60 Hz");
         code = sensor_config.info.ddic_trcrq_map[0];
     }
     u16 v = 0;

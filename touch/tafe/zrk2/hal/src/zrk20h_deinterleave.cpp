@@ -1,31 +1,153 @@
 // ZRK20H frame deinterleave (see zrk20h_deinterleave.h).
 //
-// The maps are rebuilt from the configuration on every frame; the row copy
-// is one indexed read per output value through a 32-entry column map. Every
-// index is checked against the 32-entry maps, the raw row width and the
-// frame buffers, so a configuration outside the maps drops columns instead
-// of reading or writing out of bounds.
+// The controller sends, per row, one value for every sense channel enabled
+// in the in-use sense words, in physical channel order: 2D and button lines
+// as they are wired, a button line possibly between two 2D lines. The raw
+// column of a channel is therefore the number of enabled channels below it,
+// and the 2D columns are taken by sensor column from there, so a button line
+// anywhere in the row never reaches the 2D image and no 2D line is lost.
+//
+// The maps are rebuilt from the configuration on every frame (fixed loops of
+// 32 and 31 entries, no allocation); the row copy is one indexed read per
+// output value through the column order. Every index is checked against the
+// 32-entry maps, the raw row width and the frame buffers, so a configuration
+// outside the maps drops columns instead of reading or writing out of bounds.
 #include "hal/zrk20h_deinterleave.h"
 
+#include "hal/zrk20h.h"
 #include "hal/zrk_afe_config.h"
 
 namespace {
 
-constexpr unsigned kMaxRx = 32;
+constexpr unsigned kMaxRx = ZRK20H_RX_COUNT;
 constexpr unsigned kMaxTxMap = 64;
+constexpr unsigned kYcfgBits = 16;
 constexpr uint8_t kNone = 0xFF;
-
-// Entries equal to 0xFFFF among map[0] .. map[x - 1].
-unsigned unused_before(const u16* map, unsigned x) {
-    unsigned n = 0;
-    for (unsigned i = 0; i < x; ++i)
-        if (map[i] == ZRK_MAP_UNUSED) ++n;
-    return n;
-}
 
 unsigned button_count() {
     const unsigned n = sensor_config.button.count;
     return n < SENSOR_MAX_BUTTONS ? n : SENSOR_MAX_BUTTONS;
+}
+
+// Per physical sense channel: enabled in the in-use sense words, and the
+// number of enabled channels below it (its raw column when enabled).
+struct RawColumns {
+    bool enabled[kMaxRx];
+    u8 below[kMaxRx];
+    // Raw column of channel ch, or kNone when the row does not carry it.
+    u8 of(unsigned ch) const { return ch < kMaxRx && enabled[ch] ? below[ch] : kNone; }
+};
+
+void raw_columns(const u16* ycfg, RawColumns& raw) {
+    unsigned n = 0;
+    for (unsigned ch = 0; ch < kMaxRx; ++ch) {
+        raw.enabled[ch] = (ycfg[ch / kYcfgBits] & (1u << (ch % kYcfgBits))) != 0;
+        raw.below[ch] = static_cast<u8>(n);
+        if (raw.enabled[ch]) ++n;
+    }
+}
+
+u16 with_class(u16 entry, u16 cls) {
+    return entry == ZRK_MAP_UNUSED ? cls : static_cast<u16>(entry | cls);
+}
+
+// Combined sense map and the buttons' raw columns, for inspection and for
+// the button values.
+void build_rx_map(bool classes_0d, unsigned nbtn, const RawColumns& raw) {
+    auto& cfg = zrk20h.config;
+    const sensor_info_s& info = sensor_config.info;
+    const sensor_button_s& btn = sensor_config.button;
+    u16* crm = cfg.combined_rx_mapping;
+    for (unsigned ch = 0; ch < kMaxRx; ++ch)
+        crm[ch] = info.rx_mapping[ch] != kNone ? static_cast<u16>(E_2D_CH) : ZRK_MAP_UNUSED;
+    for (unsigned b = 0; b < SENSOR_MAX_BUTTONS; ++b) cfg.button_rx_index[b] = kNone;
+    for (unsigned b = 0; b < nbtn; ++b) {
+        const unsigned c = btn.rx_mapping[b];
+        if (c >= kMaxRx) continue;  // 0xFF, or outside the map
+        if (classes_0d) crm[c] = with_class(crm[c], E_0D_CH);
+        cfg.button_rx_index[b] = raw.below[c];
+    }
+}
+
+// Combined drive map and the button drive lines' rows.
+void build_tx_map(bool classes_0d) {
+    auto& cfg = zrk20h.config;
+    const sensor_info_s& info = sensor_config.info;
+    const sensor_button_s& btn = sensor_config.button;
+    u16* ctm = cfg.combined_tx_mapping;
+    const unsigned txmax =
+        zrk20h.limits.tx_max_count < kMaxTxMap ? zrk20h.limits.tx_max_count : kMaxTxMap;
+    for (unsigned t = 0; t < txmax; ++t) ctm[t] = ZRK_MAP_UNUSED;
+    for (unsigned i = 0; i < SENSOR_MAX_BUTTONS; ++i) cfg.button_tx_index[i] = kNone;
+    for (unsigned t = 0; t < txmax; ++t) {
+        const u8 r = info.tx_mapping[t];
+        if (r != kNone) ctm[t] = with_class(ctm[t], static_cast<u16>(E_2D_CH | r));
+    }
+    const unsigned nbtx =
+        cfg.button.tx_count < SENSOR_MAX_BUTTONS ? cfg.button.tx_count : SENSOR_MAX_BUTTONS;
+    if (classes_0d) {
+        for (unsigned i = 0; i < nbtx; ++i) {
+            const unsigned t = btn.tx_mapping[i];
+            if (t >= kMaxTxMap) continue;
+            ctm[t] = ctm[t] == ZRK_MAP_UNUSED ? static_cast<u16>(E_0D_CH | t)
+                                              : static_cast<u16>(ctm[t] | E_0D_CH);
+        }
+    }
+    for (unsigned i = 0; i < nbtx; ++i) {
+        const unsigned t = btn.tx_mapping[i];
+        if (t >= kMaxTxMap) continue;
+        unsigned unused = 0;
+        for (unsigned k = 0; k < t; ++k)
+            if (ctm[k] == ZRK_MAP_UNUSED) ++unused;
+        cfg.button_tx_index[i] = static_cast<u8>(t - unused);
+    }
+}
+
+// Raw columns of one output row, in output order. Each physical channel
+// appears at most once, so 32 entries always suffice.
+struct ColumnOrder {
+    u8 col[kMaxRx];
+    unsigned n = 0;
+    void add(u8 c) {
+        if (c != kNone && n < kMaxRx) col[n++] = c;
+    }
+};
+
+// Buttons on their own sense lines, appended to the tuning rows when `before`
+// matches whether the line lies below the first 2D line.
+void add_tuning_buttons(unsigned nbtn, unsigned first2d, bool before, const RawColumns& raw,
+                        ColumnOrder& order) {
+    const sensor_button_s& btn = sensor_config.button;
+    for (unsigned ch = 0; ch < kMaxRx; ++ch) {
+        if ((ch < first2d) != before || sensor_config.info.rx_mapping[ch] != kNone) continue;
+        for (unsigned b = 0; b < nbtn; ++b)
+            if (btn.rx_mapping[b] == ch) {
+                order.add(raw.of(ch));
+                break;
+            }
+    }
+}
+
+// The 2D columns in sensor order. Tuning rows with buttons on their own
+// sense lines also carry the buttons: those wired below the first 2D line
+// in front, the others behind, each in physical order.
+void column_order(unsigned nbtn, const RawColumns& raw, ColumnOrder& order) {
+    const sensor_info_s& info = sensor_config.info;
+    const sensor_button_s& btn = sensor_config.button;
+    u8 by_col[kMaxRx];
+    for (u8& c : by_col) c = kNone;
+    unsigned first2d = kMaxRx;
+    for (unsigned ch = 0; ch < kMaxRx; ++ch) {
+        const unsigned v = info.rx_mapping[ch];
+        if (v == kNone) continue;
+        if (first2d == kMaxRx) first2d = ch;
+        if (v < kMaxRx) by_col[v] = raw.of(ch);
+    }
+    const bool tuning_buttons =
+        zrk20h.config.inusescanmode == ZRK_TUNING_SCAN && nbtn != 0 && btn.dedicated_rx == 1;
+    if (tuning_buttons) add_tuning_buttons(nbtn, first2d, true, raw, order);
+    for (u8 c : by_col) order.add(c);
+    if (tuning_buttons) add_tuning_buttons(nbtn, first2d, false, raw, order);
 }
 
 // Bounded writer into the output frame.
@@ -43,6 +165,64 @@ i16 cell(const i16* raw, unsigned nr, unsigned row, unsigned col) {
     if (col >= nr) return 0;
     const unsigned long idx = static_cast<unsigned long>(row) * nr + col;
     return idx < ZRK20H_FRAME_WORDS ? raw[idx] : 0;
+}
+
+struct RowCounts {
+    unsigned tx;     // mutual rows, the button drive row included
+    unsigned total;  // mutual, background and self-capacitance rows
+    unsigned d2t;    // 2D drive rows
+};
+
+RowCounts row_counts(unsigned nr) {
+    const auto& cfg = zrk20h.config;
+    const unsigned nb = cfg.inuserawframe.bscan_data != 0 ? cfg.inuserawframe.bscan_data / nr : 0;
+    const unsigned ns =
+        cfg.inuserawframe.scap_rx_data != 0 ? cfg.inuserawframe.scap_rx_data / nr : 0;
+    RowCounts rc{cfg.inusecfg.tx_count, 0, cfg.display2d.tx_count};
+    rc.total = rc.tx + nb + ns;
+    // Never past the raw frame buffer.
+    if (static_cast<unsigned long>(rc.total) * nr > ZRK20H_FRAME_WORDS)
+        rc.total = ZRK20H_FRAME_WORDS / nr;
+    return rc;
+}
+
+// Every row but the button drive row, its columns in output order.
+void copy_rows(const i16* raw, unsigned nr, const RowCounts& rows, const ColumnOrder& order,
+               Out& out) {
+    const sensor_button_s& btn = sensor_config.button;
+    const bool skip_button_row = btn.dedicated_tx == 1 && btn.count != 0;
+    for (unsigned row = 0; row < rows.total; ++row) {
+        if (skip_button_row && row == rows.d2t) continue;
+        const i16* r = raw + static_cast<unsigned long>(row) * nr;
+        for (unsigned k = 0; k < order.n; ++k)
+            if (order.col[k] < nr) out.put(r[order.col[k]]);
+    }
+}
+
+// The button (0D) values behind the rows.
+void append_buttons(const i16* raw, unsigned nr, const RowCounts& rows, unsigned nbtn, Out& out) {
+    const sensor_button_s& btn = sensor_config.button;
+    const u8* idx = zrk20h.config.button_rx_index;
+    const unsigned d2t = rows.d2t;
+    if (btn.dedicated_tx == 1) {
+        if (btn.dedicated_rx == 1)
+            for (unsigned b = 0; b < nbtn; ++b) out.put(cell(raw, nr, d2t, idx[b]));
+        return;
+    }
+    if (btn.self_cap_based != 0) return;
+    const unsigned d2t_rows = d2t < rows.total ? d2t : rows.total;
+    if (btn.tx_count_of_data == 1) {
+        for (unsigned b = 0; b < nbtn; ++b) {
+            int64_t sum = 0;
+            for (unsigned r = 0; r < d2t_rows; ++r) sum += cell(raw, nr, r, idx[b]);
+            out.put(static_cast<i16>(d2t != 0 ? sum / static_cast<int64_t>(d2t) : 0));
+        }
+    } else {
+        for (unsigned r = 0; r < d2t_rows; ++r)
+            for (unsigned b = 0; b < nbtn; ++b) out.put(cell(raw, nr, r, idx[b]));
+    }
+    for (unsigned row = rows.tx; row < rows.total; ++row)
+        for (unsigned b = 0; b < nbtn; ++b) out.put(cell(raw, nr, row, idx[b]));
 }
 
 }  // namespace
@@ -66,128 +246,21 @@ void zrk20h_apply_ignore_mask_stub(i16*, i16*, u8*, bool, u16) {}
 
 void zrk20h_deinterleave(i16* buf_out, i16* buf_in) {
     if (buf_out == nullptr || buf_in == nullptr) return;
-    auto& cfg = zrk20h.config;
-    const sensor_info_s& info = sensor_config.info;
-    const sensor_button_s& btn = sensor_config.button;
+    const auto& cfg = zrk20h.config;
     const unsigned nbtn = button_count();
     const bool present = zrk20h_check_0D_extraction();
-    const bool tuning = cfg.inusescanmode == ZRK_TUNING_SCAN;
 
-    // Sense channel maps.
-    u16* crm = cfg.combined_rx_mapping;
-    for (unsigned i = 0; i < kMaxRx; ++i) crm[i] = ZRK_MAP_UNUSED;
-    for (unsigned b = 0; b < SENSOR_MAX_BUTTONS; ++b) cfg.button_rx_index[b] = kNone;
-    for (unsigned ch = 0; ch < kMaxRx; ++ch)
-        if (info.rx_mapping[ch] != kNone) crm[ch] = E_2D_CH;
-    if (present || tuning) {
-        for (unsigned b = 0; b < nbtn; ++b) {
-            const unsigned c = btn.rx_mapping[b];
-            if (c >= kMaxRx) continue;  // 0xFF, or outside the map
-            crm[c] = crm[c] == ZRK_MAP_UNUSED ? static_cast<u16>(E_0D_CH)
-                                              : static_cast<u16>(crm[c] | E_0D_CH);
-        }
-    }
-    for (unsigned b = 0; b < nbtn; ++b) {
-        const unsigned c = btn.rx_mapping[b];
-        if (c >= kMaxRx) continue;
-        cfg.button_rx_index[b] = static_cast<u8>(c - unused_before(crm, c));
-    }
-    unsigned first2d = kMaxRx;
-    for (unsigned ch = 0; ch < kMaxRx; ++ch) {
-        if (crm[ch] != ZRK_MAP_UNUSED && (crm[ch] & E_2D_CH)) {
-            first2d = ch;
-            break;
-        }
-    }
-    const u8 start = static_cast<u8>(first2d - unused_before(crm, first2d));
+    RawColumns raw;
+    raw_columns(cfg.inusecfg.ycfg, raw);
+    build_rx_map(present || cfg.inusescanmode == ZRK_TUNING_SCAN, nbtn, raw);
+    build_tx_map(present || cfg.inusescanmode == ZRK_TUNING_SCAN);
+    ColumnOrder order;
+    column_order(nbtn, raw, order);
 
-    // Drive line maps.
-    u16* ctm = cfg.combined_tx_mapping;
-    const unsigned txmax =
-        zrk20h.limits.tx_max_count < kMaxTxMap ? zrk20h.limits.tx_max_count : kMaxTxMap;
-    for (unsigned t = 0; t < txmax; ++t) ctm[t] = ZRK_MAP_UNUSED;
-    for (unsigned i = 0; i < SENSOR_MAX_BUTTONS; ++i) cfg.button_tx_index[i] = kNone;
-    for (unsigned t = 0; t < txmax; ++t) {
-        const u8 r = info.tx_mapping[t];
-        if (r == kNone) continue;
-        ctm[t] = ctm[t] == ZRK_MAP_UNUSED ? static_cast<u16>(E_2D_CH | r)
-                                          : static_cast<u16>(ctm[t] | E_2D_CH | r);
-    }
-    const unsigned nbtx =
-        cfg.button.tx_count < SENSOR_MAX_BUTTONS ? cfg.button.tx_count : SENSOR_MAX_BUTTONS;
-    if (present || tuning) {
-        for (unsigned i = 0; i < nbtx; ++i) {
-            const unsigned t = btn.tx_mapping[i];
-            if (t >= kMaxTxMap) continue;
-            ctm[t] = ctm[t] == ZRK_MAP_UNUSED ? static_cast<u16>(E_0D_CH | t)
-                                              : static_cast<u16>(ctm[t] | E_0D_CH);
-        }
-    }
-    for (unsigned i = 0; i < nbtx; ++i) {
-        const unsigned t = btn.tx_mapping[i];
-        if (t >= kMaxTxMap) continue;
-        cfg.button_tx_index[i] = static_cast<u8>(t - unused_before(ctm, t));
-    }
-
-    // Column order: output column k takes raw column m[k].
-    u8 m[kMaxRx];
-    for (unsigned k = 0; k < kMaxRx; ++k) m[k] = kNone;
-    if (tuning && nbtn != 0 && btn.dedicated_rx == 1) {
-        for (unsigned b = 0; b < nbtn; ++b) {
-            const unsigned c = btn.rx_mapping[b];
-            if (c < kMaxRx) m[c] = cfg.button_rx_index[b];
-        }
-    }
-    unsigned j = 0;
-    for (unsigned ch = 0; ch < kMaxRx; ++ch) {
-        const unsigned v = info.rx_mapping[ch];
-        if (v == kNone) continue;
-        const unsigned pos = start + v;
-        if (pos < kMaxRx) m[pos] = static_cast<u8>(start + j);
-        ++j;
-    }
-
-    // Rows.
     const unsigned nr = cfg.inusecfg.rx_count;
     if (nr == 0) return;
-    const unsigned nb = cfg.inuserawframe.bscan_data != 0 ? cfg.inuserawframe.bscan_data / nr : 0;
-    const unsigned ns =
-        cfg.inuserawframe.scap_rx_data != 0 ? cfg.inuserawframe.scap_rx_data / nr : 0;
-    const unsigned tx = cfg.inusecfg.tx_count;
-    unsigned rows = tx + nb + ns;
-    // Never past the raw frame buffer.
-    if (static_cast<unsigned long>(rows) * nr > ZRK20H_FRAME_WORDS) rows = ZRK20H_FRAME_WORDS / nr;
-    const unsigned d2t = cfg.display2d.tx_count;
-    const bool skip_button_row = btn.dedicated_tx == 1 && btn.count != 0;
-
+    const RowCounts rows = row_counts(nr);
     Out out{buf_out};
-    for (unsigned row = 0; row < rows; ++row) {
-        if (skip_button_row && row == d2t) continue;
-        const i16* r = buf_in + static_cast<unsigned long>(row) * nr;
-        for (unsigned k = 0; k < kMaxRx; ++k)
-            if (m[k] < nr) out.put(r[m[k]]);
-    }
-    if (!present) return;
-
-    // Button values.
-    const u8* idx = cfg.button_rx_index;
-    if (btn.dedicated_tx == 1) {
-        if (btn.dedicated_rx == 1)
-            for (unsigned b = 0; b < nbtn; ++b) out.put(cell(buf_in, nr, d2t, idx[b]));
-        return;
-    }
-    if (btn.self_cap_based != 0) return;
-    const unsigned d2t_rows = d2t < rows ? d2t : rows;
-    if (btn.tx_count_of_data == 1) {
-        for (unsigned b = 0; b < nbtn; ++b) {
-            int64_t sum = 0;
-            for (unsigned r = 0; r < d2t_rows; ++r) sum += cell(buf_in, nr, r, idx[b]);
-            out.put(d2t != 0 ? static_cast<i16>(sum / static_cast<int64_t>(d2t)) : i16{0});
-        }
-    } else {
-        for (unsigned r = 0; r < d2t_rows; ++r)
-            for (unsigned b = 0; b < nbtn; ++b) out.put(cell(buf_in, nr, r, idx[b]));
-    }
-    for (unsigned row = tx; row < rows; ++row)
-        for (unsigned b = 0; b < nbtn; ++b) out.put(cell(buf_in, nr, row, idx[b]));
+    copy_rows(buf_in, nr, rows, order, out);
+    if (present) append_buttons(buf_in, nr, rows, nbtn, out);
 }

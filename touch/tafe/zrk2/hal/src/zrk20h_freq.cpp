@@ -4,6 +4,8 @@
 //
 // The caller chooses the operating point; these operations only apply the
 // index they are given.
+#define TOUCH_LOG_TAG "[HAL] : "
+
 #include "hal/zrk20h_freq.h"
 
 #include "common/touch_log.h"
@@ -23,26 +25,29 @@ extern const struct zrk_inspection_item production_test __attribute__((weak));
 namespace {
 
 constexpr u16 kScanGain = 15;
-constexpr size_t kRx = 32;
+constexpr size_t kRx = ZRK20H_RX_COUNT;
+constexpr u16 kDefaultF1F2 = 2;
+constexpr u32 kUsPerSecond = 1000000u;
+constexpr u16 kCycleMask = 0xFF;
 
 u16 f1f2() {
-    return tsc_config.mc.f1f2 != 0 ? tsc_config.mc.f1f2 : 2;
+    return tsc_config.mc.f1f2 != 0 ? tsc_config.mc.f1f2 : kDefaultF1F2;
 }
 
 u16 clamp16(u32 v) {
-    return static_cast<u16>(v > 0xFFFF ? 0xFFFF : v);
+    return static_cast<u16>(v > UINT16_MAX ? UINT16_MAX : v);
 }
 
 u16 active_interval(u16 fallback) {
     const u16 rate = chip->scan.active_scan_rate;
-    return rate != 0 ? static_cast<u16>(1000000u / rate) : fallback;
+    return rate != 0 ? static_cast<u16>(kUsPerSecond / rate) : fallback;
 }
 
 // The operating class of a point the search or hop may use, or null.
 operating_class* usable_class(size_t index, const char* fn) {
     operating_class* cls = zrk_find_active_operating_class(index);
     if (cls == nullptr || index >= op_modes_count || index >= TSC_MAX_OP_MODES) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: invalid index", fn);
+        TLOG(TOUCH_LOG_ERR, "%s: invalid index", fn);
         return nullptr;
     }
     return cls;
@@ -55,14 +60,20 @@ struct DumpFile {
     u16 first;
 };
 constexpr DumpFile kDumpFiles[ZRK20H_REG_DUMP_FILES] = {
-    {DumpFile::kDirect, 64, 0x6000}, {DumpFile::kDirect, 64, 0x6080},
-    {DumpFile::kDirect, 8, 0x60E0},  {DumpFile::kAnalog, 32, 0x0004},
-    {DumpFile::kAnalog, 32, 0x0044}, {DumpFile::kAnalog, 32, 0x0084},
-    {DumpFile::kAnalog, 32, 0x00C4}, {DumpFile::kAnalog, 2, 0x002C},
-    {DumpFile::kAnalog, 4, 0x0034},  {DumpFile::kAnalog, 2, 0x0038},
-    {DumpFile::kAnalog, 2, 0x003C},  {DumpFile::kWave, 128, 0x2000},
+    {.kind = DumpFile::kDirect, .count = 64, .first = 0x6000},
+    {.kind = DumpFile::kDirect, .count = 64, .first = 0x6080},
+    {.kind = DumpFile::kDirect, .count = 8, .first = 0x60E0},
+    {.kind = DumpFile::kAnalog, .count = 32, .first = 0x0004},
+    {.kind = DumpFile::kAnalog, .count = 32, .first = 0x0044},
+    {.kind = DumpFile::kAnalog, .count = 32, .first = 0x0084},
+    {.kind = DumpFile::kAnalog, .count = 32, .first = 0x00C4},
+    {.kind = DumpFile::kAnalog, .count = 2, .first = 0x002C},
+    {.kind = DumpFile::kAnalog, .count = 4, .first = 0x0034},
+    {.kind = DumpFile::kAnalog, .count = 2, .first = 0x0038},
+    {.kind = DumpFile::kAnalog, .count = 2, .first = 0x003C},
+    {.kind = DumpFile::kWave, .count = 128, .first = 0x2000},
 };
-constexpr u16 kWaveReadWords = 32;
+constexpr u16 kWaveReadWords = ZRK20H_OFFSET_WAVE_WORDS;
 
 constexpr u16 dump_values() {
     u16 n = 0;
@@ -77,7 +88,7 @@ static_assert(ZRK20H_REG_DUMP_WORDS == 427, "427 words in all");
 extern "C" {
 
 int zrk20h_frequency_scan_init(void) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] zrk20h_frequency_scan_init : E");
+    TLOG(TOUCH_LOG_MED, "[ZRK20H] zrk20h_frequency_scan_init : E");
     Old_ScanFrequency = Curr_ScanFreq;
     Prev_freq_Index = Best_freq_Index;
     chip->access.chip.disable_irq();
@@ -88,16 +99,16 @@ int zrk20h_frequency_scan_init(void) {
     r |= chip->test.set_noise_sense_mode(false);
     chip->access.chip.enable_irq();
     if (r != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] failed to set register");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] failed to set register");
         return -1;
     }
     if (pAfeCtx != nullptr) pAfeCtx->frequency_scan = true;
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] zrk20h_frequency_scan_init : X");
+    TLOG(TOUCH_LOG_MED, "[ZRK20H] zrk20h_frequency_scan_init : X");
     return 0;
 }
 
 int zrk20h_frequency_scan(size_t index) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] zrk20h_frequency_scan : E");
+    TLOG(TOUCH_LOG_MED, "[ZRK20H] zrk20h_frequency_scan : E");
     operating_class* cls = usable_class(index, "zrk20h_frequency_scan");
     if (cls == nullptr) return -1;
     op_mode = &tsc_config.op_modes[index];
@@ -112,11 +123,11 @@ int zrk20h_frequency_scan(size_t index) {
     int r = o.set_mc_frequency(Curr_ScanFreq, f1f2());
     r |= o.set_mc_gain_selection(op_mode->mc.gsel);
     r |= o.set_mc_gain_offset(gains, op_mode->mc.offset, kRx);
-    r |= o.set_mc_cycle(static_cast<u8>(op_mode->mc.cycle & 0xFF));
+    r |= o.set_mc_cycle(static_cast<u8>(op_mode->mc.cycle & kCycleMask));
     r |= o.set_scan_rate(chip->scan.active_scan_rate);
     r |= chip->scan.start_scan(false);
     if (r != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] zrk20h_frequency_scan failed");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] zrk20h_frequency_scan failed");
         return -1;
     }
     if (sAfeContext* c = pAfeCtx) {
@@ -126,37 +137,36 @@ int zrk20h_frequency_scan(size_t index) {
         c->int_time = clamp16(o.get_scan_interval(Curr_ScanFreq, op_mode->mc.cycle));
         c->scan_interval = c->int_time;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] zrk20h_frequency_scan : X");
+    TLOG(TOUCH_LOG_MED, "[ZRK20H] zrk20h_frequency_scan : X");
     return 0;
 }
 
 int zrk20h_frequency_scan_complete(int index, zrk_param_bscan*) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] zrk20h_frequency_scan_complete : E");
+    TLOG(TOUCH_LOG_MED, "[ZRK20H] zrk20h_frequency_scan_complete : E");
     const bool in_range = index >= 0 && index < op_modes_count && index < TSC_MAX_OP_MODES;
     int p = index;
     if (!in_range) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[HAL] : [ZRK20H] %s op_mode %d is not in range, choosing prev_freq %d",
-                  "zrk20h_frequency_scan_complete", index, static_cast<int>(Prev_freq_Index));
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] %s op_mode %d is not in range, choosing prev_freq %d",
+             "zrk20h_frequency_scan_complete", index, static_cast<int>(Prev_freq_Index));
         p = Prev_freq_Index;
         // The point in force before the search; never an index outside the table.
         if (p < 0 || p >= TSC_MAX_OP_MODES) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] zrk20h_frequency_scan_complete failed");
+            TLOG(TOUCH_LOG_ERR, "[ZRK20H] zrk20h_frequency_scan_complete failed");
             return -1;
         }
     }
     op_mode = &tsc_config.op_modes[p];
     Curr_ScanFreq = op_mode->mc.frequency;
     zrk_update_scan_param(zrk_find_active_operating_class(static_cast<size_t>(p)));
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] Old freq = %d, Current freq = %d",
-              static_cast<int>(Old_ScanFrequency), static_cast<int>(Curr_ScanFreq));
+    TLOG(TOUCH_LOG_MED, "[ZRK20H] Old freq = %d, Current freq = %d",
+         static_cast<int>(Old_ScanFrequency), static_cast<int>(Curr_ScanFreq));
 
     chip->config.update_inuse_param(ZRK_NORMAL_SCAN);
     int r = chip->op_pt.set(op_mode, true);
     r |= chip->op_pt.set_scan_rate(chip->scan.active_scan_rate);
     r |= chip->scan.start_scan(true);
     if (r != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] zrk20h_frequency_scan_complete failed");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] zrk20h_frequency_scan_complete failed");
         return -1;
     }
     if (in_range) {
@@ -171,12 +181,12 @@ int zrk20h_frequency_scan_complete(int index, zrk_param_bscan*) {
         c->int_time = clamp16(chip->op_pt.get_scan_interval(Curr_ScanFreq, op_mode->mc.cycle));
         c->scan_interval = active_interval(c->int_time);
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] zrk20h_frequency_scan_complete : X");
+    TLOG(TOUCH_LOG_MED, "[ZRK20H] zrk20h_frequency_scan_complete : X");
     return 0;
 }
 
 int zrk20h_frequency_hop(size_t index, zrk_param_bscan*) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] zrk20h_frequency_hop : E");
+    TLOG(TOUCH_LOG_MED, "[ZRK20H] zrk20h_frequency_hop : E");
     operating_class* cls = usable_class(index, "zrk20h_frequency_hop");
     if (cls == nullptr) return -1;
     op_mode = &tsc_config.op_modes[index];
@@ -191,7 +201,7 @@ int zrk20h_frequency_hop(size_t index, zrk_param_bscan*) {
     r |= chip->scan.start_scan(false);
     chip->access.chip.enable_irq();
     if (r != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] zrk20h_frequency_hop failed");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] zrk20h_frequency_hop failed");
         return -1;
     }
     if (sAfeContext* c = pAfeCtx) {
@@ -204,7 +214,7 @@ int zrk20h_frequency_hop(size_t index, zrk_param_bscan*) {
     Prev_freq_Index = static_cast<i16>(index);
     Best_freq_Index = static_cast<int16_t>(index);
     Old_ScanFrequency = Curr_ScanFreq;
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] zrk20h_frequency_hop : X");
+    TLOG(TOUCH_LOG_MED, "[ZRK20H] zrk20h_frequency_hop : X");
     return 0;
 }
 
@@ -228,7 +238,7 @@ zrk_inspection_item* zrk20h_inspection_select(u16 test_id) {
 
 int zrk20h_reg_dump(u16* buffer) {
     if (buffer == nullptr) return -1;
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : ZRK register dump!");
+    TLOG(TOUCH_LOG_MED, "ZRK register dump!");
     size_t pos = 1;
     u16 values = 0;
     for (const DumpFile& f : kDumpFiles) {
@@ -254,8 +264,7 @@ int zrk20h_reg_dump(u16* buffer) {
         pos += f.count;
         values = static_cast<u16>(values + f.count);
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s Total register size %d", "zrk20h_reg_dump",
-              static_cast<int>(values));
+    TLOG(TOUCH_LOG_MED, "%s Total register size %d", "zrk20h_reg_dump", static_cast<int>(values));
     buffer[0] = ZRK20H_REG_DUMP_FILES;
     return 0;
 }

@@ -1,6 +1,8 @@
 // ZRK20H: the bring-up after the run-time configuration (oscillator and
 // receiver calibration, analog voltages, microcontroller, first mutual scan)
 // and the scanning group of the descriptor.
+#define TOUCH_LOG_TAG "[HAL] : "
+
 #include "common/touch_log.h"
 #include "touchplat/touch_platform.h"
 #include "hal/zrk20h.h"
@@ -53,13 +55,12 @@ int set_voltages() {
     const u16 cm = vcm_code(tsc_config.mc.vcm, &forced);
     const u16 mc_swing = swing_code(tsc_config.mc.swing, &forced);
     const u16 sc_swing = swing_code(tsc_config.sc.swing, &forced);
-    if (forced)
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] invalid voltage settings! forcing default");
+    if (forced) TLOG(TOUCH_LOG_ERR, "[ZRK20X] invalid voltage settings! forcing default");
     int r = chip->access.write_analog_word(
         ZRK20H_ANA_RXBUF, static_cast<u16>(mc_swing | (cm << 2) | (sc_swing << 11)));
     r |= chip->access.write_analog_word(ZRK20H_ANA_OFFDRV, static_cast<u16>(cm << 14));
     r |= chip->access.write_analog_word(ZRK20H_ANA_ALL_RX, kAllRxDefault);
-    if (r != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] failed to set voltage");
+    if (r != 0) TLOG(TOUCH_LOG_ERR, "[ZRK20H] failed to set voltage");
     return r;
 }
 
@@ -77,8 +78,8 @@ int calibrate_receivers() {
         busy = (v & kRxCalBusy) != 0;
     }
     if (busy) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Calibration failed!");
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] Receiver calibration failed!");
+        TLOG(TOUCH_LOG_MED, "Calibration failed!");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] Receiver calibration failed!");
         return -4;
     }
     r |= write(ZRK20H_REG_AFECFG, 0);
@@ -87,9 +88,9 @@ int calibrate_receivers() {
     r |= chip->access.write_analog_word(ZRK20H_ANA_BIASCFG, 0);
     r |= write(ZRK20H_REG_SYSCTL, kSysCtlAfterCal);
     if (r != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] failed to finish calibration (%d)", r);
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] failed to finish calibration (%d)", r);
         if (r < 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] Receiver calibration failed!");
+            TLOG(TOUCH_LOG_ERR, "[ZRK20H] Receiver calibration failed!");
             return -4;
         }
     }
@@ -126,8 +127,8 @@ int start_mutual_scan() {
 
     u16 idle_rate = tsc_config.scan.idle.frame_rate;
     if (chip->scan.active_scan_rate < idle_rate) idle_rate = chip->scan.active_scan_rate;
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] :  %s Idle frame rate %d ", "zrk20h_initialize_mutual_scan",
-              static_cast<int>(idle_rate));
+    TLOG(TOUCH_LOG_MED, " %s Idle frame rate %d ", "zrk20h_initialize_mutual_scan",
+         static_cast<int>(idle_rate));
     uint32_t period = uint32_t{tsc_config.sc.idle.bpriod} * idle_rate / 1000u;
     if (period >= 1024) period = 1023;
     s |= write(ZRK20H_REG_BASELINE_PERIOD, static_cast<u16>(period));
@@ -136,7 +137,7 @@ int start_mutual_scan() {
     map.data.buffer_size = chip->config.inuserawframe.frame_data;
     s |= initialize_irq_params(&map, sizeof(map));
     s |= chip->access.chip.enable_irq();
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZK20H] start_scan ");
+    TLOG(TOUCH_LOG_MED, "[ZK20H] start_scan ");
     s |= chip->scan.start_scan(true);
     chip->scan.update_state(ZRK20X_IDLE, 0);
     chip->scan.update_state(ZRK20X_TTW, 0);
@@ -152,7 +153,7 @@ int start_mutual_scan() {
                                ? static_cast<u16>(1000000u / chip->scan.active_scan_rate)
                                : c->int_time;
     }
-    if (s != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] Mutial scan inti failed");
+    if (s != 0) TLOG(TOUCH_LOG_ERR, "[ZRK20H] Mutial scan inti failed");
     return s;
 }
 
@@ -161,76 +162,99 @@ int start_mutual_scan() {
 extern "C" {
 
 void zrk20h_fill_irq_params(irq_param* m) {
-    *m = irq_param{};
-    m->data.buffer_a = ZRK20H_MEM_FRAME_A;
-    m->data.buffer_b = ZRK20H_MEM_FRAME_B;
-    m->data.buffer_bl = 0;
-    m->data.buffer_spcmode = 0;
-    m->data.buffer_size = zrk20h.config.inuserawframe.frame_data;
-    m->status.address = ZRK20H_REG_STATUS;
-    m->status.ready_a = 0x0010;
-    m->status.ready_b = 0x0020;
-    m->status.last_buf_a = 0x0008;
-    m->status.lna_saturation = 0x0004;
-    m->status.threshold_detected = 0x0040;
-    m->status.mcu = 0x0200;
-    m->status.reset = 0x8000;
-    m->status.clear_all = 0xFFFF;
-    m->status.error_mask = 0x7180;
-    m->command.address = ZRK20H_REG_SCAN_COMMAND;
-    m->command.stop_scan = ZRK20H_SCAN_STOP;
-    m->command.start_scan = 0x009F;
-    m->command.stop_scan_delay = 15000;
-    m->interrupt.address = ZRK20H_REG_IRQ_ENABLE;
-    m->interrupt.active = ZRK20H_IRQ_EN_FRAME;
-    m->mcu_command.address = ZRK20H_REG_MCU_COMMAND;
-    m->mcu_command.abort = 0x000F;
-    m->mcu_status.address = ZRK20H_REG_MCU_STATUS;
-    m->mcu_status.idle_response = 0xF1FA;
-    m->mcu_status.ttw_response = 0xCAFE;
-    m->mcu_control.address = ZRK20H_REG_CPUCTRL;
-    m->mcu_control.mcu_on = 1;
-    m->mcu_init.init_flag.address = ZRK20H_KORD_MAILBOX_ADDR;
-    m->mcu_init.init_flag.value = ZRK_KORD_MAILBOX_INIT_MARKER;
-    m->acs.address = ZRK20H_ACS_UNLOCK_ADDR;
-    m->acs.sequence[0] = ZRK_ACS_UNLOCK_WORD0;
-    m->acs.sequence[1] = ZRK_ACS_UNLOCK_WORD1;
-    m->acs.sequence[2] = ZRK_ACS_UNLOCK_WORD2;
-    m->acs.sequence[3] = ZRK_ACS_UNLOCK_WORD3;
-    m->stop_scan_workaround.address = ZRK20H_REG_STOP_WORKAROUND;
-    m->stop_scan_workaround.value = 0;
+    *m = irq_param{
+        .data =
+            {
+                .buffer_a = ZRK20H_MEM_FRAME_A,
+                .buffer_b = ZRK20H_MEM_FRAME_B,
+                .buffer_bl = ZRK20H_MEM_BASELINE,
+                .buffer_spcmode = 0,
+                .buffer_size = zrk20h.config.inuserawframe.frame_data,
+            },
+        .status =
+            {
+                .address = ZRK20H_REG_STATUS,
+                .ready_a = 0x0010,
+                .ready_b = 0x0020,
+                .last_buf_a = 0x0008,
+                .lna_saturation = 0x0004,
+                .threshold_detected = 0x0040,
+                .mcu = 0x0200,
+                .reset = 0x8000,
+                .slfcap_pause = 0,
+                .crc_err_int = 0,
+                .clear_all = 0xFFFF,
+                .spi_int = 0,
+                .spc_read_mask = 0,
+                .error_mask = 0x7180,
+            },
+        .command =
+            {
+                .address = ZRK20H_REG_SCAN_COMMAND,
+                .stop_scan = ZRK20H_SCAN_STOP,
+                .start_scan = 0x009F,
+                .stop_scan_delay = 15000,
+            },
+        .interrupt =
+            {
+                .address = ZRK20H_REG_IRQ_ENABLE,
+                .active = ZRK20H_IRQ_EN_FRAME,
+                .crc_err_int_en = 0,
+            },
+        .mcu_command = {.address = ZRK20H_REG_MCU_COMMAND, .abort = 0x000F, .ttw = 0},
+        .mcu_status =
+            {
+                .address = ZRK20H_REG_MCU_STATUS,
+                .idle_response = 0xF1FA,
+                .ttw_response = 0xCAFE,
+            },
+        .mcu_control = {.address = ZRK20H_REG_CPUCTRL, .mcu_on = 1},
+        .mcu_init =
+            {
+                .polarity_flag = {},
+                .init_flag = {.address = ZRK20H_KORD_MAILBOX_ADDR,
+                              .value = ZRK_KORD_MAILBOX_INIT_MARKER},
+            },
+        .acs =
+            {
+                .address = ZRK20H_ACS_UNLOCK_ADDR,
+                .sequence = {ZRK_ACS_UNLOCK_WORD0, ZRK_ACS_UNLOCK_WORD1, ZRK_ACS_UNLOCK_WORD2,
+                             ZRK_ACS_UNLOCK_WORD3},
+            },
+        .stop_scan_workaround = {.address = ZRK20H_REG_STOP_WORKAROUND, .value = 0},
+    };
 }
 
 int zrk20h_initialize_scan(void) {
     if (zrk20h_dco_calibration(&dco.nmin, kDcoMinCode) < 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] DCO NMIN calibration failed!");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] DCO NMIN calibration failed!");
         return -1;
     }
     if (zrk20h_dco_calibration(&dco.nmax, kDcoMaxCode) < 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] DCO NMAX calibration failed!");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] DCO NMAX calibration failed!");
         return -2;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] NMIN = %d NMAX = %d", static_cast<int>(dco.nmin),
-              static_cast<int>(dco.nmax));
+    TLOG(TOUCH_LOG_MED, "[ZRK20H] NMIN = %d NMAX = %d", static_cast<int>(dco.nmin),
+         static_cast<int>(dco.nmax));
     if (dco.nmin > dco.nmax) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Calibration Failed! Forcing reset!");
+        TLOG(TOUCH_LOG_ERR, "Calibration Failed! Forcing reset!");
         chip->access.reset_sequence(true);
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] DCO calibration failed!");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] DCO calibration failed!");
         return -2;
     }
     if (set_voltages() != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] Voltage configuration failed!");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] Voltage configuration failed!");
         return -3;
     }
     const int cal = calibrate_receivers();
     if (cal < 0) return -4;
     if (chip->mcu.init != nullptr && chip->mcu.init() < 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] Microcontroller initialization failed!");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] Microcontroller initialization failed!");
         return -5;
     }
     if (op_mode == nullptr) return -6;
     if (start_mutual_scan() < 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] Mutual scan initialization failed!");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] Mutual scan initialization failed!");
         return -6;
     }
     return 0;
@@ -246,7 +270,7 @@ int zrk20h_start_scan(bool) {
 }
 
 int zrk20h_stop_scan(void) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20X] Sending zrk20x_stop_scan command");
+    TLOG(TOUCH_LOG_MED, "[ZRK20X] Sending zrk20x_stop_scan command");
     int r = 0;
     u16 irq_en = 0;
     const int ri = read(ZRK20H_REG_IRQ_ENABLE, &irq_en);
@@ -280,7 +304,7 @@ int zrk20h_sanitize_scan_mode(void) {
     if (chip->scan.get_state(ZRK20X_IDLE) == 1) {
         const int r = chip->scan.exit_ttw != nullptr ? chip->scan.exit_ttw() : -1;
         if (r != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] unable to quit KORD idle");
+            TLOG(TOUCH_LOG_ERR, "[ZRK20H] unable to quit KORD idle");
             chip->access.chip.enable_irq();
             return r;
         }
@@ -293,8 +317,7 @@ int zrk20h_sanitize_scan_mode(void) {
         chip->access.chip.enable_irq();
         return 0;
     }
-    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] unable to stop scan [%u]",
-              static_cast<unsigned>(line));
+    TLOG(TOUCH_LOG_ERR, "[ZRK20H] unable to stop scan [%u]", static_cast<unsigned>(line));
     chip->access.chip.enable_irq();
     return r | s;
 }
@@ -307,7 +330,7 @@ int zrk20h_restore_scan_mode(void) {
     } else {
         r = chip->scan.start_scan(true);
     }
-    if (r != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] unable to restore scan");
+    if (r != 0) TLOG(TOUCH_LOG_ERR, "[ZRK20X] unable to restore scan");
     return r;
 }
 

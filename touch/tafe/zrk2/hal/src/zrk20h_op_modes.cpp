@@ -1,6 +1,8 @@
 // ZRK20H: operating points (mutual and self-capacitance) and the single
 // parameter setters of the op_pt group, the noise-sense mode and the optimal
 // cycle count.
+#define TOUCH_LOG_TAG "[HAL] : "
+
 #include "common/touch_log.h"
 #include "hal/zrk20h.h"
 #include "hal/zrk_afe_config.h"
@@ -9,7 +11,7 @@
 
 namespace {
 
-constexpr unsigned kRx = 32;
+constexpr unsigned kRx = ZRK20H_RX_COUNT;
 constexpr uint32_t kCorStepNumerator = 0x1F0000;
 constexpr u16 kDdicOpMode = 0xF840;
 
@@ -20,7 +22,7 @@ int write(u16 addr, u16 v) {
 // Cycle count register and its correlation step; a count of 0 has no step.
 int write_cycle(u16 cycle_reg, u16 step_reg, u8 n) {
     if (n == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] invalid cycle count 0");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20X] invalid cycle count 0");
         return -1;
     }
     const uint32_t c = uint32_t{n} * 32u;
@@ -33,9 +35,13 @@ int write_cycle(u16 cycle_reg, u16 step_reg, u8 n) {
 int write_offset_waveform(const u16* wave, const i16* phases, const i16* amplitudes, u16 addr1,
                           u16 addr2) {
     int r = zrk20h_init_off_wav_mem(wave, phases[0], amplitudes[0], phases[1], amplitudes[1]);
-    if (r == 0) r |= chip->access.chip.write(addr1, reinterpret_cast<u16*>(OFFSET_RAM), 32);
+    if (r == 0)
+        r |= chip->access.chip.write(addr1, reinterpret_cast<u16*>(OFFSET_RAM),
+                                     ZRK20H_OFFSET_WAVE_WORDS);
     int r2 = zrk20h_init_off_wav_mem(wave, phases[2], amplitudes[2], phases[3], amplitudes[3]);
-    if (r2 == 0) r2 |= chip->access.chip.write(addr2, reinterpret_cast<u16*>(OFFSET_RAM), 32);
+    if (r2 == 0)
+        r2 |= chip->access.chip.write(addr2, reinterpret_cast<u16*>(OFFSET_RAM),
+                                      ZRK20H_OFFSET_WAVE_WORDS);
     return r | r2;
 }
 
@@ -62,15 +68,14 @@ int configure_mutual(tsc_op_mode_s* op, bool mode_change) {
     if (rd == 0) r |= write(ZRK20H_REG_DDIC, static_cast<u16>((ddic & ~0x0400u) | 0x0300u));
     r |= o.set_scan_rate(chip->scan.active_scan_rate);
     target_scan_mode = ZRK20X_MUTUAL_FREE_RUN;
-    if (r != 0)
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] failed to configure mutual operating mode");
+    if (r != 0) TLOG(TOUCH_LOG_ERR, "[ZRK20X] failed to configure mutual operating mode");
     return r;
 }
 
 int configure_selfcap(tsc_op_mode_s* op) {
     const tsc_sc_electrode_s& rx = op->sc.rx;
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : zk20h_selfcap_init New Param <LNA = %x, FB_RES = %x>",
-              static_cast<unsigned>(rx.lna_clk_sel), static_cast<unsigned>(rx.fb_res_cfg));
+    TLOG(TOUCH_LOG_MED, "zk20h_selfcap_init New Param <LNA = %x, FB_RES = %x>",
+         static_cast<unsigned>(rx.lna_clk_sel), static_cast<unsigned>(rx.fb_res_cfg));
     int r = write(ZRK20H_REG_SC_SETUP,
                   static_cast<u16>((tsc_config.sc.cdc & 0x3FF) | ((rx.lna_clk_sel & 3u) << 10)));
     r |= zrk20h_set_sc_frequency(op->sc.frequency);
@@ -100,7 +105,7 @@ int zrk20h_write_frame_control(u16 m, u16 b, u16 s) {
     const u16 s8 = s & 0xFF;
     // Every count must fit its field whole; wider values would wrap.
     if ((m8 | b8) > 63 || s8 > 15 || m > 0xFF || b > 0xFF || s > 0xFF) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : invalid scan mode!");
+        TLOG(TOUCH_LOG_ERR, "invalid scan mode!");
         return -1;
     }
     return write(ZRK20H_REG_FRAME_CONTROL,
@@ -201,7 +206,7 @@ int zrk20h_set_mc_offset_waveform(i16* phases, i16* amplitudes, size_t, i16) {
     if (phases == nullptr || amplitudes == nullptr) return 0;
     const int r = write_offset_waveform(Config_Square_RAMOW, phases, amplitudes,
                                         ZRK20H_MEM_MC_OFFSET_WAVE1, ZRK20H_MEM_MC_OFFSET_WAVE2);
-    if (r != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Failed to set offset waveform");
+    if (r != 0) TLOG(TOUCH_LOG_ERR, "Failed to set offset waveform");
     return r;
 }
 
@@ -209,7 +214,7 @@ int zrk20h_set_sc_offset_waveform(i16* phases, i16* amplitudes) {
     if (phases == nullptr || amplitudes == nullptr) return 0;
     const int r = write_offset_waveform(Config_Z20H_Self_RAMOW, phases, amplitudes,
                                         ZRK20H_MEM_SC_OFFSET_WAVE1, ZRK20H_MEM_SC_OFFSET_WAVE2);
-    if (r != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Failed to set SelfCap offset waveform");
+    if (r != 0) TLOG(TOUCH_LOG_ERR, "Failed to set SelfCap offset waveform");
     return r;
 }
 
@@ -235,12 +240,11 @@ int zrk20h_setup_polarity(polarity_ram_mode mode) {
             return zrk20h_write_frame_control(t, sensor_config.info.bscan_pulses,
                                               sensor_config.info.selfcap_rx_pulses);
         case POLARITY_NONE:
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Set to all background scan ",
-                      "zrk20h_setup_polarity");
+            TLOG(TOUCH_LOG_ERR, "%s: Set to all background scan ", "zrk20h_setup_polarity");
             return zrk20h_write_frame_control(0, t, 0);
         default:
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Invalid polarity mode %u selected", __func__,
-                      static_cast<unsigned>(mode));
+            TLOG(TOUCH_LOG_ERR, "%s: Invalid polarity mode %u selected", __func__,
+                 static_cast<unsigned>(mode));
             return 0;
     }
 }
@@ -270,7 +274,7 @@ int zrk20h_set_frame_rate(u16 rate) {
     } else if (rate == 120) {
         r = zrk20h_ddic_report_rate(1);
     } else {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : invalid report rate! forcing default!");
+        TLOG(TOUCH_LOG_ERR, "invalid report rate! forcing default!");
         r = zrk20h_ddic_report_rate(0);
     }
     r |= write(ZRK20H_REG_SCAN_PERIOD, static_cast<u16>(rate == 0 ? 0 : 32000u / rate));
@@ -285,10 +289,10 @@ int zrk20h_configure_noise_sense_mode(bool) {
     int r = zrk_set_irq_param(RAW_DATA_BUFFER_SIZE, chip->config.inuserawframe.frame_data);
     r |= zrk20h_write_frame_control(0, chip->config.inusecfg.tx_count, 0);
     r |= chip->scan.set_scan_mode(ZRK20X_MUTUAL_SINGLE_SHOT, false);
-    u16 zeros[32] = {};
-    r |= chip->access.chip.write(ZRK20H_MEM_MC_OFFSET_WAVE1, zeros, 32);
-    r |= chip->access.chip.write(ZRK20H_MEM_MC_OFFSET_WAVE2, zeros, 32);
-    if (r != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] failed to configure noise sensing mode");
+    u16 zeros[ZRK20H_OFFSET_WAVE_WORDS] = {};
+    r |= chip->access.chip.write(ZRK20H_MEM_MC_OFFSET_WAVE1, zeros, ZRK20H_OFFSET_WAVE_WORDS);
+    r |= chip->access.chip.write(ZRK20H_MEM_MC_OFFSET_WAVE2, zeros, ZRK20H_OFFSET_WAVE_WORDS);
+    if (r != 0) TLOG(TOUCH_LOG_ERR, "[ZRK20X] failed to configure noise sensing mode");
     return r;
 }
 
@@ -297,8 +301,8 @@ int zrk20h_set_mc_optimal_cycle(u16 time_us) {
     const uint64_t rx_ns = uint64_t{sensor_config.info.rx_count} * 1200u;
     // Too short for the sense lines' settling: no cycle count fits.
     if (total_ns <= rx_ns) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Select optimal cycle count: %d, TSHD time:%d", 0,
-                  static_cast<int>(time_us));
+        TLOG(TOUCH_LOG_ERR, "Select optimal cycle count: %d, TSHD time:%d", 0,
+             static_cast<int>(time_us));
         return -1;
     }
     const uint64_t ns = total_ns - rx_ns;
@@ -306,8 +310,8 @@ int zrk20h_set_mc_optimal_cycle(u16 time_us) {
     const uint32_t overhead = uint32_t{tsc_config.mc.cdc} + 2u;
     uint32_t cycle = it > overhead ? (it - overhead) >> 5 : 0;
     if (cycle > 0xFF) cycle = 0xFF;
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Select optimal cycle count: %d, TSHD time:%d",
-              static_cast<int>(cycle), static_cast<int>(time_us));
+    TLOG(TOUCH_LOG_MED, "Select optimal cycle count: %d, TSHD time:%d", static_cast<int>(cycle),
+         static_cast<int>(time_us));
     return chip->op_pt.set_mc_cycle(static_cast<u8>(cycle));
 }
 

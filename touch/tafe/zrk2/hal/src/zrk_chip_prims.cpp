@@ -1,6 +1,8 @@
 // Primitives shared by every model: interrupt line, reset line, timer, the
 // interrupt register map, the CRC-error interrupt helpers and the scan
 // interval; plus the module state the model code shares.
+#define TOUCH_LOG_TAG "[HAL] : "
+
 #include <string.h>
 
 #include "common/kyt_debug_trace.h"
@@ -29,9 +31,9 @@ int16_t afe_test_scratch_img[2240];
 
 namespace {
 constexpr uint8_t kTraceFile = 5;
-void trace(uint16_t code) {
-    KytDebugTrace(KYT_AREA_AFE, kTraceFile, code);
-}
+constexpr uint16_t kTraceIntTimeHigh = 2;
+constexpr uint16_t kTraceInvalidConfig = 3;
+constexpr uint16_t kTraceIntervalHigh = 16;
 }  // namespace
 
 int chip_irq_state(uint8_t* state) {
@@ -58,16 +60,16 @@ int chip_reset_pin(bool level) {
 void chip_enable_crc_err_int(uint16_t* tsiinten) {
     if (tsiinten == nullptr || pAfeCtx == nullptr) return;
     *tsiinten = static_cast<uint16_t>(*tsiinten | pAfeCtx->irq_param.interrupt.crc_err_int_en);
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: CRC WR Err Int Enabled, tsiinten %x, err mask %x",
-              __func__, static_cast<unsigned>(*tsiinten),
-              static_cast<unsigned>(pAfeCtx->irq_param.status.error_mask));
+    TLOG(TOUCH_LOG_MED, "%s: CRC WR Err Int Enabled, tsiinten %x, err mask %x", __func__,
+         static_cast<unsigned>(*tsiinten),
+         static_cast<unsigned>(pAfeCtx->irq_param.status.error_mask));
 }
 
 void chip_disable_crc_err_int(uint16_t* tsiinten) {
     if (tsiinten == nullptr || pAfeCtx == nullptr) return;
     *tsiinten = static_cast<uint16_t>(*tsiinten & ~pAfeCtx->irq_param.interrupt.crc_err_int_en);
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: CRC WR Err Int Disabled, tsiinten %x", __func__,
-              static_cast<unsigned>(*tsiinten));
+    TLOG(TOUCH_LOG_MED, "%s: CRC WR Err Int Disabled, tsiinten %x", __func__,
+         static_cast<unsigned>(*tsiinten));
 }
 
 void chip_enable_crc_err_int_stub(uint16_t*) {}
@@ -87,9 +89,9 @@ int initialize_irq_params(const irq_param* map, uint32_t size) {
 
 uint32_t zrk20x_get_scan_interval_us(uint16_t freq, uint16_t cycle) {
     if (freq == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : BUG: invalid config. (%d, %d)!", static_cast<int>(freq),
-                  static_cast<int>(cycle));
-        trace(3);
+        TLOG(TOUCH_LOG_ERR, "BUG: invalid config. (%d, %d)!", static_cast<int>(freq),
+             static_cast<int>(cycle));
+        KytDebugTrace(KYT_AREA_AFE, kTraceFile, kTraceInvalidConfig);
         return 0;
     }
     const uint64_t tx = sensor_config.info.tx_count;
@@ -97,23 +99,23 @@ uint32_t zrk20x_get_scan_interval_us(uint16_t freq, uint16_t cycle) {
     const uint64_t div = 3200ull * freq;
     uint64_t int_ns = rx * 1200 + (tsc_config.mc.cdc + 32ull * cycle + 2) * 1000000000ull / div;
     if (int_ns > 0xFFFFFFFFull) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : BUG: Int. time too high!");
-        trace(2);
+        TLOG(TOUCH_LOG_ERR, "BUG: Int. time too high!");
+        KytDebugTrace(KYT_AREA_AFE, kTraceFile, kTraceIntTimeHigh);
         int_ns = 0xFFFFFFFFull;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20X] Integration Time: %ld (%d, %d)",
-              static_cast<long>(int_ns), static_cast<int>(freq), static_cast<int>(cycle));
+    TLOG(TOUCH_LOG_MED, "[ZRK20X] Integration Time: %ld (%d, %d)", static_cast<long>(int_ns),
+         static_cast<int>(freq), static_cast<int>(cycle));
     // In 64 bits: the settle time product overflows 32 bits from fsdc 4,295 on.
     const uint64_t sum = tx * int_ns + (tsc_config.mc.fsdc * 1000000ull) / div;
     uint32_t result;
     if (sum >= 1000ull * 0x100000000ull) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : BUG: Scan Interval too high!");
-        trace(16);
+        TLOG(TOUCH_LOG_ERR, "BUG: Scan Interval too high!");
+        KytDebugTrace(KYT_AREA_AFE, kTraceFile, kTraceIntervalHigh);
         result = 0xFFFFFFFFu;
     } else {
         result = static_cast<uint32_t>(sum / 1000);
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20X] Scan Interval: %ld (%d, %d)",
-              static_cast<long>(result), static_cast<int>(freq), static_cast<int>(cycle));
+    TLOG(TOUCH_LOG_MED, "[ZRK20X] Scan Interval: %ld (%d, %d)", static_cast<long>(result),
+         static_cast<int>(freq), static_cast<int>(cycle));
     return result;
 }

@@ -1,6 +1,8 @@
 // Frame conversion (see zrk_frame.h): which of the model's frame operations
 // turns which buffer of the context's frame record into the caller's, by
 // frame type.
+#define TOUCH_LOG_TAG "[HAL] : "
+
 #include "hal/zrk_frame.h"
 
 #include <string.h>
@@ -29,23 +31,22 @@ void convert_partial(i16* out_base, i16* in_base) {
 
 void zrk_get_frame(void* data, int ret) {
     if (chip == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: chip is uninitialized!", __func__);
+        TLOG(TOUCH_LOG_ERR, "%s: chip is uninitialized!", __func__);
         return;
     }
     if (ret == GESTURE_AFE_OUTPUT) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : No touch frames, this is TTW");
+        TLOG(TOUCH_LOG_MED, "No touch frames, this is TTW");
         return;
     }
     if (ret != ACTIVE_FRAMES_AFE_OUTPUT) {
-        TOUCH_LOG(TOUCH_LOG_MED,
-                  "[HAL] : [AFE_SPI_Thread] Skipped frame conversion due to SUSPEND");
+        TLOG(TOUCH_LOG_MED, "[AFE_SPI_Thread] Skipped frame conversion due to SUSPEND");
         return;
     }
     sAfeContext* ctx = pAfeCtx;
     auto* out = static_cast<sZrkFrameData*>(data);
     if (ctx == nullptr || out == nullptr) return;
 
-    MM_CriticalSection_Enter(ctx->mutex_data);
+    MM_ScopedLock lock(ctx->mutex_data);
     const sZrkFrameData& in = ctx->frame;
     out->notify = in.notify;
     out->time_us = in.time_us;
@@ -102,5 +103,4 @@ void zrk_get_frame(void* data, int ret) {
             convert_partial(out->baseline, in.baseline);
             break;
     }
-    MM_CriticalSection_Leave(ctx->mutex_data);
 }

@@ -3,6 +3,8 @@
 // The host's blob is parsed into a staging copy; only a blob that passes every
 // check replaces the kept copy and the directory, so a bad download never
 // costs the image the controller is running from.
+#define TOUCH_LOG_TAG "[HAL] : "
+
 #include <string.h>
 
 #include <mutex>
@@ -12,7 +14,8 @@
 #include "common/touch_log.h"
 #include "hal/zrk_kord_fw.h"
 
-static_assert(sizeof(afe_hal_per_fw_info) == 16, "directory slot is the 16-byte record");
+static_assert(sizeof(afe_hal_per_fw_info) == ZRK_FW_RECORD_BYTES,
+              "directory slot is the 16-byte record");
 
 afe_hal_fw_info firmware;
 uint16_t* fw_image = nullptr;
@@ -21,16 +24,17 @@ uint32_t fw_image_words = 0;
 namespace {
 
 constexpr uint8_t kTraceFile = 5;
+constexpr uint16_t kTraceWrongFw = 32;
+constexpr uint16_t kTraceNoMemory = 33;
+constexpr uint16_t kTraceNoFwInfo = 34;
+constexpr uint16_t kTraceNoMemorySingleInContainer = 50;
+constexpr uint16_t kTraceNoMemorySingle = 51;
 // Record offsets reach at most start_offset + size words.
 constexpr size_t kMaxDataBytes = 2u * (0xFFFFu + 0xFFFFu);
 
 std::recursive_mutex& fw_mutex() {
     static std::recursive_mutex m;
     return m;
-}
-
-void trace(uint16_t code) {
-    KytDebugTrace(KYT_AREA_AFE, kTraceFile, code);
 }
 
 uint16_t rd16(const uint8_t* p) {
@@ -53,8 +57,8 @@ uint16_t checksum_trace_code(uint16_t flag) {
 }
 
 void reject_wrong_fw() {
-    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Wrong FW received from host.. exiting");
-    trace(32);
+    TLOG(TOUCH_LOG_ERR, "Wrong FW received from host.. exiting");
+    KytDebugTrace(KYT_AREA_AFE, kTraceFile, kTraceWrongFw);
 }
 
 // 0 when rec's data lies inside `words` words of `data` and its checksum matches.
@@ -64,8 +68,8 @@ int check_record(const afe_hal_per_fw_info* rec, const uint16_t* data, uint32_t 
               CalcChksum(reinterpret_cast<const uint8_t*>(data + rec->start_offset), rec->size,
                          rec->checksum) == 0xFFFFFFFFu;
     if (ok) return 0;
-    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : There is an error in copying the Firmware");
-    trace(code);
+    TLOG(TOUCH_LOG_ERR, "There is an error in copying the Firmware");
+    KytDebugTrace(KYT_AREA_AFE, kTraceFile, code);
     return ZRK_FW_EFW;
 }
 
@@ -110,8 +114,8 @@ int load_container(uint16_t mul_fw, const uint8_t* blob, size_t size) {
     const uint32_t words = static_cast<uint32_t>(data_bytes / 2);
     uint16_t* copy = make_copy(blob + header_size, data_bytes, (data_bytes + 1) & ~size_t{1});
     if (copy == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Cannot allocate Memory");
-        trace(33);
+        TLOG(TOUCH_LOG_ERR, "Cannot allocate Memory");
+        KytDebugTrace(KYT_AREA_AFE, kTraceFile, kTraceNoMemory);
         return ZRK_FW_EFW;
     }
 
@@ -122,8 +126,8 @@ int load_container(uint16_t mul_fw, const uint8_t* blob, size_t size) {
         const size_t at = ZRK_FW_HEADER_BYTES + ZRK_FW_RECORD_BYTES * i;
         if (result != 0 || at + ZRK_FW_RECORD_BYTES > header_size ||
             rd16(blob + at) != ZRK_FW_RECORD_TAG) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Cannot find FW Info.. exiting");
-            trace(34);
+            TLOG(TOUCH_LOG_ERR, "Cannot find FW Info.. exiting");
+            KytDebugTrace(KYT_AREA_AFE, kTraceFile, kTraceNoFwInfo);
             MM_FREE(copy);
             return ZRK_FW_EFW;
         }
@@ -154,7 +158,7 @@ int load_container(uint16_t mul_fw, const uint8_t* blob, size_t size) {
 int load_single(const uint8_t* blob, size_t size) {
     const uint8_t* src = blob;
     size_t avail = size;
-    uint16_t trace_code = 51;
+    uint16_t trace_code = kTraceNoMemorySingle;
     if (size >= ZRK_FW_HEADER_BYTES && has_container_header(blob, size)) {
         const uint16_t header_size = rd16(blob + 4);
         if (header_size < ZRK_FW_HEADER_BYTES || header_size > size) {
@@ -163,7 +167,7 @@ int load_single(const uint8_t* blob, size_t size) {
         }
         src = blob + header_size;
         avail = size - header_size;
-        trace_code = 50;
+        trace_code = kTraceNoMemorySingleInContainer;
     }
     const size_t bytes =
         avail < 2u * ZRK_FW_SINGLE_IMAGE_WORDS ? avail : 2u * ZRK_FW_SINGLE_IMAGE_WORDS;
@@ -175,8 +179,8 @@ int load_single(const uint8_t* blob, size_t size) {
     // are refused by zrk_fw_get_image.
     uint16_t* copy = make_copy(src, bytes, 2u * ZRK_FW_SINGLE_IMAGE_WORDS);
     if (copy == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Cannot allocate Memory");
-        trace(trace_code);
+        TLOG(TOUCH_LOG_ERR, "Cannot allocate Memory");
+        KytDebugTrace(KYT_AREA_AFE, kTraceFile, trace_code);
         return ZRK_FW_EFW;
     }
     install(copy, static_cast<uint32_t>(bytes / 2), 0, nullptr);
@@ -199,9 +203,8 @@ int check_fw_checksum(const afe_hal_per_fw_info* rec, uint16_t code) {
 }
 
 int prepareToLoadfirmwareIn_init6(uint32_t mul_fw, const uint8_t* fwimage, size_t fwsize) {
-    TOUCH_LOG(
-        TOUCH_LOG_MED,
-        "[HAL] : Copy firmware to static var fw_image, so when mcu.init(), you have the fw ready");
+    TLOG(TOUCH_LOG_MED,
+         "Copy firmware to static var fw_image, so when mcu.init(), you have the fw ready");
     if (fwimage == nullptr) fwsize = 0;
     const auto mul = static_cast<uint16_t>(mul_fw & 0xFFFFu);
     return mul != 0 ? load_container(mul, fwimage, fwsize) : load_single(fwimage, fwsize);

@@ -1,4 +1,6 @@
 // Register protocol of the touch controllers over SPI (see zrk_chip_access.h).
+#define TOUCH_LOG_TAG "[HAL] : "
+
 #include "hal/zrk_chip_access.h"
 
 #include <string.h>
@@ -9,8 +11,7 @@
 
 namespace {
 
-// Area 17 (driver), file 6: this file's trace records.
-constexpr uint8_t kTraceArea = 17;
+// This file's trace records.
 constexpr uint8_t kTraceFile = 6;
 constexpr uint16_t kTraceCrcFail = 0x61;
 constexpr uint16_t kTraceRefused = 0x62;
@@ -44,13 +45,13 @@ uint16_t header(uint16_t address, uint16_t rd) {
 bool admit(const char* op, const void* data, uint16_t words, uint16_t max_words) {
     if (g_xfer_buf != nullptr && data != nullptr && words != 0 && words <= max_words) return true;
     if (g_xfer_buf == nullptr)
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s(): refused, no transfer buffer", op);
+        TLOG(TOUCH_LOG_ERR, "%s(): refused, no transfer buffer", op);
     else if (data == nullptr)
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s(): refused, no data buffer", op);
+        TLOG(TOUCH_LOG_ERR, "%s(): refused, no data buffer", op);
     else
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s(): %u words refused (1 to %u)", op,
-                  static_cast<unsigned>(words), static_cast<unsigned>(max_words));
-    KytDebugTrace(kTraceArea, kTraceFile, kTraceRefused);
+        TLOG(TOUCH_LOG_ERR, "%s(): %u words refused (1 to %u)", op, static_cast<unsigned>(words),
+             static_cast<unsigned>(max_words));
+    KytDebugTrace(KYT_AREA_AFE, kTraceFile, kTraceRefused);
     return false;
 }
 
@@ -151,7 +152,7 @@ int chip_read_crc(uint16_t address, uint16_t* buffer, uint16_t words) {
     const uint16_t received = get_word(bytes(g_xfer_buf) + kHeaderBytes + 2u * words);
     if (expected == received) return 0;
     TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : chip_read_crc(): CRC failed");
-    KytDebugTrace(kTraceArea, kTraceFile, kTraceCrcFail);
+    KytDebugTrace(KYT_AREA_AFE, kTraceFile, kTraceCrcFail);
     if (g_event_code != nullptr) *g_event_code |= SPI_EVENT_RW_CRC_ERR;
     return ZRK_CHIP_ERR_CRC;
 }

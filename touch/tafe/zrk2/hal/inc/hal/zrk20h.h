@@ -67,6 +67,8 @@ extern "C" {
 #define ZRK20H_MEM_MC_OFFSET_WAVE2 0x2040u
 #define ZRK20H_MEM_SC_OFFSET_WAVE2 0x2060u
 #define ZRK20H_MEM_KORD_IRAM 0x3000u
+// One block of offset waveform memory.
+#define ZRK20H_OFFSET_WAVE_WORDS 32u
 #define ZRK20H_KORD_IMAGE_WORDS 8192u
 #define ZRK20H_KORD_CHUNK_WORDS 1024u
 
@@ -78,8 +80,11 @@ extern "C" {
 #define ZRK20H_ANA_ALL_RX 0x100u
 #define ZRK20H_ANA_MC_SETUP 0x102u
 
+// Receivers (sense channels) of the model.
+#define ZRK20H_RX_COUNT 32u
+
 // Analog block of receiver i (0..31).
-#define ZRK20H_ANA_RX(i) ((uint16_t)(0x40u * ((i) / 8u) + 4u * ((i) % 8u) + 4u))
+#define ZRK20H_ANA_RX(i) (static_cast<uint16_t>(0x40u * ((i) / 8u) + 4u * ((i) % 8u) + 4u))
 
 // ---- scan command values ----
 #define ZRK20H_SCAN_STOP 0x0000u
@@ -89,7 +94,7 @@ extern "C" {
 #define ZRK20H_IRQ_EN_MCU 0x0200u
 
 // LNA configuration word: offset bits 0-4, gain bits 5-8, bit 9 set.
-#define ZRK20H_LNA(g, o) ((uint16_t)(((o)&0x1Fu) | (((g)&0xFu) << 5) | 0x0200u))
+#define ZRK20H_LNA(g, o) (static_cast<uint16_t>(((o)&0x1Fu) | (((g)&0xFu) << 5) | 0x0200u))
 
 // ---- module state ----
 typedef struct dco_s {
@@ -166,8 +171,8 @@ int zrk20h_load_firmware(u16* fwimage, u16 image_size);
 int zrk20h_ddic_report_rate(int mode);
 
 // Offset waveform templates (32 samples; low byte DAC 1, high byte DAC 2).
-extern const u16 Config_Square_RAMOW[32];
-extern const u16 Config_Z20H_Self_RAMOW[32];
+extern const u16 Config_Square_RAMOW[ZRK20H_OFFSET_WAVE_WORDS];
+extern const u16 Config_Z20H_Self_RAMOW[ZRK20H_OFFSET_WAVE_WORDS];
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,238 @@
+// touchd's command line.
+#include "touchd_options.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <cmath>
+
+namespace touchd {
+
+namespace {
+
+// The longest run --seconds takes: about three years, far inside what the
+// clocks can count.
+constexpr double kMaxSeconds = 1e8;
+
+bool wholeNumber(const char* s, long long* v) {
+    char* end = nullptr;
+    errno = 0;
+    const long long x = strtoll(s, &end, 0);
+    if (errno != 0 || end == s || *end != '\0') return false;
+    *v = x;
+    return true;
+}
+
+// A command argument: an int32, or a 32-bit word written unsigned (masks,
+// register values), which travels as the same bits.
+bool commandArg(const char* s, int32_t* v) {
+    long long x = 0;
+    if (!wholeNumber(s, &x) || x < INT32_MIN || x > static_cast<long long>(UINT32_MAX)) {
+        return false;
+    }
+    *v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(x)));
+    return true;
+}
+
+// Looks like a number, so it is an argument, not an option.
+bool numberLike(const char* s) {
+    return s[0] != '-' || (s[1] >= '0' && s[1] <= '9');
+}
+
+}  // namespace
+
+std::string Usage(const std::string& defaultLib) {
+    return "usage: touchd [options]\n"
+           "       touchd [options] cmd NAME [ARG...] [options] [-- ARG...]\n"
+           "\n"
+           "Runs the touch library the way the host daemon does: open, configure,\n"
+           "initialise, start, print every touch event, then stop, de-initialise and\n"
+           "close on Ctrl-C (or SIGTERM), or after --frames / --seconds. The first\n"
+           "line is a header (versions, panel lines, report rate); each event line\n"
+           "carries the frame's time from its log packet and the host's receipt\n"
+           "time in seconds since the start. State changes (active, idle,\n"
+           "touch-to-wake, stopped) go to stderr as \"touchd: state ...\".\n"
+           "\n"
+           "The second form starts the library, waits for the first frame, sends\n"
+           "one shell command (for example \"touchd cmd help\"), prints its text on\n"
+           "stdout and \"touchd: result N\" on stderr, and shuts down. Arguments are\n"
+           "whole numbers (0x... for hex, negative allowed); after \"--\" every word\n"
+           "is an argument.\n"
+           "\n"
+           "options:\n"
+           "  --lib PATH        library to load (default: " +
+           defaultLib +
+           ",\n"
+           "                    the library on a simulated ZRK20H controller)\n"
+           "  --uri URI         URI handed to the remote open (default: \"touch\")\n"
+           "  --config FILE     configuration packet to send instead of the built-in\n"
+           "                    packet for the simulated panel\n"
+           "  --dump-config FILE  write the built-in packet to FILE and exit\n"
+           "  --frames N        stop after N frames (counted from the events' frame\n"
+           "                    ids and log packets, printed or not)\n"
+           "  --seconds S       stop after S seconds (0 to 1e8)\n"
+           "  --json            one JSON object per line instead of text\n"
+           "  --log             print each event's log packet (container tag,\n"
+           "                    sequence, length, sub-packets)\n"
+           "  --save-log FILE   write every log packet received (the metadata packet\n"
+           "                    first) to FILE, end to end, as logdump reads them\n"
+           "  --no-logging      leave the library's logging off: the framework then\n"
+           "                    queues only events with touches and the lift\n"
+           "  --log-mask MASK   algorithm log mask to send (default: none sent)\n"
+           "  --ttw MASK        arm touch-to-wake with MASK before the stop\n"
+           "  --level N         access level of \"cmd\" (0 to 255; default 0)\n"
+           "  --out-len N       output buffer of \"cmd\" in bytes (default 131072,\n"
+           "                    enough for every command)\n"
+           "  --quiet           print no events, only the summary\n"
+           "  --help            this text\n"
+           "\n"
+           "Exit status: 0 when every step succeeded, 1 when a step failed, 2 for\n"
+           "bad options, 3 when the command ran and its result was not 0.\n";
+}
+
+ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::string* why) {
+    bool argsOnly = false;  // after "--"
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (argsOnly || (o->cmd && !o->cmdName.empty() && numberLike(argv[i]))) {
+            int32_t v = 0;
+            if (!o->cmd) {
+                *why = "'" + a + "' after \"--\" needs \"cmd NAME\" before it";
+                return ParseResult::kRefused;
+            }
+            if (!commandArg(argv[i], &v)) {
+                *why = "command argument '" + a +
+                       "' is not a whole number from -2147483648 to 4294967295";
+                return ParseResult::kRefused;
+            }
+            o->cmdArgs.push_back(v);
+            continue;
+        }
+        if (a == "--") {
+            argsOnly = true;
+            continue;
+        }
+        if (a == "cmd" && !o->cmd) {
+            o->cmd = true;
+            if (i + 1 >= argc || argv[i + 1][0] == '-') {
+                *why = "cmd needs a command name";
+                return ParseResult::kRefused;
+            }
+            o->cmdName = argv[++i];
+            continue;
+        }
+        auto value = [&](const char** out) {
+            if (i + 1 >= argc) {
+                *why = a + " needs a value";
+                return false;
+            }
+            *out = argv[++i];
+            return true;
+        };
+        // A whole number within [lo, hi].
+        auto number = [&](long* out, long long lo, long long hi) {
+            const char* s = nullptr;
+            if (!value(&s)) return false;
+            long long x = 0;
+            if (!wholeNumber(s, &x)) {
+                *why = a + ": '" + s + "' is not a whole number";
+                return false;
+            }
+            if (x < lo || x > hi) {
+                *why = a + ": " + s + " is out of range (" + std::to_string(lo) + " to " +
+                       std::to_string(hi) + ")";
+                return false;
+            }
+            *out = static_cast<long>(x);
+            return true;
+        };
+        auto path = [&](std::string* out) {
+            const char* s = nullptr;
+            if (!value(&s)) return false;
+            if (*s == '\0') {
+                *why = a + " needs a non-empty path";
+                return false;
+            }
+            *out = s;
+            return true;
+        };
+        long n = 0;
+        bool ok = true;
+        if (a == "--help" || a == "-h") {
+            return ParseResult::kHelp;
+        } else if (a == "--lib") {
+            ok = path(&o->lib);
+        } else if (a == "--uri") {
+            const char* s = nullptr;
+            ok = value(&s);
+            if (ok) o->uri = s;
+        } else if (a == "--config") {
+            ok = path(&o->config);
+        } else if (a == "--dump-config") {
+            ok = path(&o->dumpConfig);
+        } else if (a == "--save-log") {
+            ok = path(&o->saveLog);
+        } else if (a == "--frames") {
+            ok = number(&o->frames, 1, INT32_MAX);
+        } else if (a == "--seconds") {
+            const char* s = nullptr;
+            ok = value(&s);
+            if (ok) {
+                char* end = nullptr;
+                errno = 0;
+                const double x = strtod(s, &end);
+                // strtod gives an infinity with ERANGE for a number too
+                // large, and without it for "inf".
+                const bool tooLarge = errno == ERANGE && std::fabs(x) > 1;
+                if (end == s || *end != '\0') {
+                    *why = std::string("--seconds: '") + s + "' is not a number";
+                    ok = false;
+                } else if (!tooLarge && !std::isfinite(x)) {
+                    *why = std::string("--seconds: '") + s + "' is not a finite number";
+                    ok = false;
+                } else if (tooLarge || x < 0 || x > kMaxSeconds) {
+                    *why = std::string("--seconds: ") + s + " is out of range (0 to 1e8)";
+                    ok = false;
+                } else {
+                    o->seconds = x;
+                }
+            }
+        } else if (a == "--json") {
+            o->json = true;
+        } else if (a == "--log") {
+            o->log = true;
+        } else if (a == "--no-logging") {
+            o->noLogging = true;
+        } else if (a == "--log-mask") {
+            ok = number(&o->logMask, 0, UINT32_MAX);
+        } else if (a == "--ttw") {
+            ok = number(&o->ttw, 0, UINT32_MAX);
+        } else if (a == "--level") {
+            ok = number(&n, 0, 255);
+            o->level = static_cast<int>(n);
+        } else if (a == "--out-len") {
+            ok = number(&o->outLen, 0, 1 << 24);
+        } else if (a == "--quiet") {
+            o->quiet = true;
+        } else if (a[0] == '-') {
+            *why = "unknown option '" + a + "' (see --help)";
+            return ParseResult::kRefused;
+        } else {
+            *why = "unexpected argument '" + a + "' (see --help)";
+            return ParseResult::kRefused;
+        }
+        if (!ok) return ParseResult::kRefused;
+    }
+    if (o->log && o->noLogging) {
+        *why = "--log needs the library's logging; it cannot go with --no-logging";
+        return ParseResult::kRefused;
+    }
+    if (!o->saveLog.empty() && o->noLogging) {
+        *why = "--save-log needs the library's logging; it cannot go with --no-logging";
+        return ParseResult::kRefused;
+    }
+    return ParseResult::kRun;
+}
+
+}  // namespace touchd

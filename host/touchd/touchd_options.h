@@ -1,0 +1,39 @@
+// touchd's command line: the options, their checks and the usage text.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace touchd {
+
+struct Options {
+    std::string lib;
+    std::string uri = "touch";
+    std::string config;
+    std::string dumpConfig;
+    std::string saveLog;
+    long frames = -1;  // -1: no limit
+    double seconds = -1;
+    bool json = false;
+    bool log = false;
+    bool noLogging = false;
+    long logMask = -1;
+    long ttw = -1;
+    int level = 0;
+    long outLen = 131072;  // above the largest command's minimum (dumpDebugTrace, 93528)
+    bool quiet = false;
+    bool cmd = false;
+    std::string cmdName;
+    std::vector<int32_t> cmdArgs;
+};
+
+enum class ParseResult { kRun, kHelp, kRefused };
+
+// `why` receives the reason of a refusal, without the program name.
+ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::string* why);
+
+std::string Usage(const std::string& defaultLib);
+
+}  // namespace touchd

@@ -1,0 +1,426 @@
+// touchd, logdump and cfgdump as a user runs them: each refused option and
+// its message, the exit codes, a run's header, states, times and frame
+// count, commands after the start, the --save-log / logdump round trip, and
+// cfgdump's names from the library's tables.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "afecfg/afecfg.h"
+#include "cfgpkt/cfg_tables.h"
+#include "cfgpkt/cfgpkt.h"
+#include "../support/text_search.h"
+#include "touch_client.h"
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// A scratch directory of this test, removed with it.
+class Scratch {
+  public:
+    Scratch() {
+        char tmpl[] = "/tmp/host_tools_XXXXXX";
+        dir_ = mkdtemp(tmpl);
+    }
+    ~Scratch() {
+        const std::string cmd = "rm -rf '" + dir_ + "'";
+        if (system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir_;
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    const std::string& dir() const { return dir_; }
+
+  private:
+    std::string dir_;
+};
+
+// Runs `bin` with `args`, its output in files, and waits for it.
+Result run(const char* bin, const std::vector<std::string>& args) {
+    Scratch s;
+    const std::string out = s.path("out"), err = s.path("err");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(bin));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Result r;
+    if (posix_spawn(&pid, bin, &fa, nullptr, argv.data(), environ) == 0) {
+        int st = 0;
+        waitpid(pid, &st, 0);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
+
+using testtext::Count;
+using testtext::Has;
+
+// One run of a tool: its arguments, exit status and a text its stderr holds.
+struct ToolCase {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+};
+
+void expectRuns(const char* bin, const std::vector<ToolCase>& cases) {
+    for (const ToolCase& c : cases) {
+        const Result r = run(bin, c.args);
+        const std::string what = c.args.empty() ? std::string("(no arguments)") : c.args[0];
+        EXPECT_EQ(c.status, r.status) << what;
+        EXPECT_TRUE(Has(r.err, c.err)) << c.err << "\ngot: " << r.err;
+    }
+}
+
+// The built-in packet with a short active-idle time, so a run reaches idle.
+std::vector<uint8_t> quickIdlePacket(int32_t idleMs) {
+    using cfgpkt::Entry;
+    std::vector<cfgpkt::SubPacket> subs;
+    subs.push_back(cfgpkt::MetaSubPacket(1, 0, 0, 0, 0, "host-tools-test"));
+    subs.push_back(cfgpkt::SubPacket(cfgpkt::kSubAlgo, {Entry::U32(0, 1), Entry::U32(1, 0)}));
+    for (cfgpkt::SubPacket& s : afecfg::DemoSubPackets()) subs.push_back(std::move(s));
+    subs.push_back(cfgpkt::SubPacket(
+        cfgpkt::kSubFramework,
+        {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x100, idleMs), Entry::U32(0x102, 1)}));
+    return cfgpkt::Blob({cfgpkt::Packet(std::move(subs))}).Build();
+}
+
+TEST(Touchd, EveryRefusedOptionSaysWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--frames"}, "touchd: --frames needs a value"},
+        {{"--frames", "0"}, "touchd: --frames: 0 is out of range (1 to 2147483647)"},
+        {{"--frames", "-3"}, "touchd: --frames: -3 is out of range"},
+        {{"--frames", "ten"}, "touchd: --frames: 'ten' is not a whole number"},
+        {{"--frames", "99999999999"}, "touchd: --frames: 99999999999 is out of range"},
+        {{"--seconds", "inf"}, "touchd: --seconds: 'inf' is not a finite number"},
+        {{"--seconds", "-inf"}, "touchd: --seconds: '-inf' is not a finite number"},
+        {{"--seconds", "nan"}, "touchd: --seconds: 'nan' is not a finite number"},
+        {{"--seconds", "1e300"}, "touchd: --seconds: 1e300 is out of range (0 to 1e8)"},
+        {{"--seconds", "1e400"}, "touchd: --seconds: 1e400 is out of range"},
+        {{"--seconds", "-1"}, "touchd: --seconds: -1 is out of range"},
+        {{"--seconds", "5s"}, "touchd: --seconds: '5s' is not a number"},
+        {{"--level", "256"}, "touchd: --level: 256 is out of range (0 to 255)"},
+        {{"--level", "-1"}, "touchd: --level: -1 is out of range"},
+        {{"--out-len", "16777217"}, "touchd: --out-len: 16777217 is out of range (0 to 16777216)"},
+        {{"--log-mask", "0x100000000"}, "touchd: --log-mask: 0x100000000 is out of range"},
+        {{"--ttw", "-1"}, "touchd: --ttw: -1 is out of range (0 to 4294967295)"},
+        {{"--config"}, "touchd: --config needs a value"},
+        {{"--config", ""}, "touchd: --config needs a non-empty path"},
+        {{"--save-log", ""}, "touchd: --save-log needs a non-empty path"},
+        {{"--bogus"}, "touchd: unknown option '--bogus' (see --help)"},
+        {{"stray"}, "touchd: unexpected argument 'stray' (see --help)"},
+        {{"cmd"}, "touchd: cmd needs a command name"},
+        {{"cmd", "--level", "255"}, "touchd: cmd needs a command name"},
+        {{"cmd", "afeRead", "12x"},
+         "touchd: command argument '12x' is not a whole number from -2147483648 to 4294967295"},
+        {{"cmd", "afeRead", "4294967296"}, "touchd: command argument '4294967296' is not"},
+        {{"cmd", "afeRead", "-2147483649"}, "touchd: command argument '-2147483649' is not"},
+        {{"cmd", "x", "--", "--level"}, "touchd: command argument '--level' is not"},
+        {{"--", "5"}, "touchd: '5' after \"--\" needs \"cmd NAME\" before it"},
+        {{"--log", "--no-logging"}, "touchd: --log needs the library's logging"},
+        {{"--save-log", "f", "--no-logging"}, "touchd: --save-log needs the library's logging"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(TOUCHD_BIN, c.args);
+        EXPECT_EQ(2, r.status) << c.args[0];
+        EXPECT_TRUE(Has(r.err, c.message)) << c.message << "\ngot: " << r.err;
+        EXPECT_EQ("", r.out) << c.args[0];
+    }
+}
+
+TEST(Touchd, AConfigurationThatCannotBeReadIsAnError) {
+    Scratch s;
+    const std::string empty = s.path("empty");
+    writeFile(empty, {});
+    struct Case {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {s.dir(), "is a directory"},
+        {s.path("missing"), "No such file or directory"},
+        {empty, "the file is empty"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(TOUCHD_BIN, {"--config", c.path, "--frames", "1"});
+        EXPECT_EQ(1, r.status) << c.path;
+        EXPECT_TRUE(Has(r.err, "touchd: cannot read configuration " + c.path + ": " + c.why))
+            << r.err;
+    }
+    const Result r = run(TOUCHD_BIN, {"--save-log", s.dir(), "--frames", "1"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_TRUE(Has(r.err, "touchd: cannot write " + s.dir())) << r.err;
+}
+
+TEST(Touchd, HelpListsTheOptions) {
+    const Result r = run(TOUCHD_BIN, {"--help"});
+    EXPECT_EQ(0, r.status);
+    for (const char* o :
+         {"--frames", "--seconds", "--save-log", "--config", "--out-len", "--", "Exit status"})
+        EXPECT_TRUE(Has(r.out, o)) << o;
+}
+
+TEST(Touchd, FramesEndTheRunAndEventsCarryTheirTimes) {
+    const Result r = run(TOUCHD_BIN, {"--frames", "25"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.err, "touchd: state active\n")) << r.err;
+    EXPECT_TRUE(Has(r.err, "touchd: state stopped\n")) << r.err;
+    EXPECT_TRUE(Has(r.err, "touchd: 25 frames, 26 events\n")) << r.err;
+    // The header first: versions, the panel's lines and the rate.
+    const std::string first = r.out.substr(0, r.out.find('\n'));
+    char fwk[32] = "", algo[32] = "", kyt[16] = "", aue[16] = "", fw[16] = "";
+    unsigned tx = 0, rx = 0, hz = 0;
+    EXPECT_EQ(8, sscanf(first.c_str(),
+                        "touchd: framework %31[0-9.], algorithms %31[0-9.], interface KYT "
+                        "%15[0-9.] AUE %15[0-9.], AFE ZRK20H firmware %15[0-9A-F]; panel %u Tx x "
+                        "%u Rx lines; %u Hz",
+                        fwk, algo, kyt, aue, fw, &tx, &rx, &hz))
+        << first;
+    EXPECT_EQ(24u, tx);
+    EXPECT_EQ(14u, rx);
+    EXPECT_EQ(120u, hz);
+    // Each frame's packet time and the host's receipt time, in order.
+    size_t frames = 0;
+    long lastTime = -1;
+    for (size_t at = r.out.find("\nframe "); at != std::string::npos;
+         at = r.out.find("\nframe ", at + 1)) {
+        const std::string line = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+        unsigned id = 0, us = 0, sec = 0, micro = 0;
+        char tail[32] = "";
+        if (line.rfind("frame stop", 0) == 0) continue;
+        ASSERT_EQ(5, sscanf(line.c_str(), "frame %u time=%uus rx=%u.%6us %31s", &id, &us, &sec,
+                            &micro, tail))
+            << line;
+        EXPECT_STREQ("outputs=0", tail) << line;
+        EXPECT_GT(static_cast<long>(us), lastTime) << line;
+        lastTime = us;
+        ++frames;
+    }
+    EXPECT_EQ(25u, frames) << r.out;
+    EXPECT_TRUE(Has(r.out, "frame stop rx=")) << r.out;
+}
+
+TEST(Touchd, JsonLinesCarryTheHeaderAndTheTimes) {
+    const Result r = run(TOUCHD_BIN, {"--frames", "3", "--json", "--log"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(0u, r.out.find("{\"header\":{\"framework\":")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\"tx_lines\":\"24\",\"rx_lines\":\"14\",\"report_rate_hz\":120"));
+    EXPECT_EQ(3u, Count(r.out, "\"time_us\":")) << r.out;
+    EXPECT_EQ(4u, Count(r.out, "\"rx_s\":")) << r.out;
+    EXPECT_EQ(3u, Count(r.out, "\"packet\":\"tag=0xa000 seq=")) << r.out;
+}
+
+TEST(Touchd, IdleAndTouchToWakeAreReported) {
+    Scratch s;
+    const std::string cfg = s.path("quick-idle.cfg");
+    writeFile(cfg, quickIdlePacket(100));
+    // 100 ms of touch-free frames at 120 Hz: the framework goes idle.
+    const Result idle = run(TOUCHD_BIN, {"--config", cfg, "--seconds", "1.5", "--quiet"});
+    ASSERT_EQ(0, idle.status) << idle.err;
+    const size_t active = idle.err.find("touchd: state active\n");
+    const size_t toIdle = idle.err.find("touchd: state idle\n");
+    ASSERT_NE(std::string::npos, active) << idle.err;
+    ASSERT_NE(std::string::npos, toIdle) << idle.err;
+    EXPECT_LT(active, toIdle);
+    // A stop with touch-to-wake armed.
+    const Result ttw = run(TOUCHD_BIN, {"--frames", "5", "--ttw", "0x60", "--quiet"});
+    ASSERT_EQ(0, ttw.status) << ttw.err;
+    EXPECT_TRUE(Has(ttw.err, "touchd: state touch-to-wake\n")) << ttw.err;
+    EXPECT_FALSE(Has(ttw.err, "touchd: state stopped\n")) << ttw.err;
+}
+
+TEST(Touchd, CommandsRunAfterTheStartAndTheirResultSetsTheExit) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* out;     // on stdout
+        const char* result;  // on stderr
+    } cases[] = {
+        // Chip access needs the started controller.
+        {{"cmd", "getAfeIrqState", "--level", "255"}, 0, "IRQ pin state:", "touchd: result 0\n"},
+        {{"cmd", "afeRead", "0x6000", "2", "--level", "255"}, 0, "0x6001 = 0x", "result 0\n"},
+        // Negative arguments, before and after "--".
+        {{"--level", "255", "cmd", "genericCommandTest", "-5", "0xFFFFFFFF", "--", "-7"},
+         0,
+         "genericCommandTest: arg[0] = -5\ngenericCommandTest: arg[1] = -1\n"
+         "genericCommandTest: arg[2] = -7\n",
+         "touchd: result 0\n"},
+        // The default output length fits the largest command.
+        {{"cmd", "dumpDebugTrace", "--level", "255"}, 0, "", "touchd: result 0\n"},
+        // A command that answers a non-zero result.
+        {{"cmd", "setAfePowerMode", "7", "--level", "255"}, 3, "", "touchd: result -1\n"},
+        // A command the shell refuses: the call fails.
+        {{"cmd", "noSuchCommand"}, 1, "", "touchd: KYT_SendCommand failed"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(TOUCHD_BIN, c.args);
+        EXPECT_EQ(c.status, r.status) << c.args[1] << "\n" << r.err;
+        EXPECT_TRUE(Has(r.out, c.out)) << c.args[1] << "\n" << r.out;
+        EXPECT_TRUE(Has(r.err, c.result)) << c.args[1] << "\n" << r.err;
+        EXPECT_FALSE(Has(r.out, "result ")) << "the result line goes to stderr";
+    }
+}
+
+TEST(Touchd, SavedLogPacketsReadBackWithLogdump) {
+    Scratch s;
+    const std::string log = s.path("run.log");
+    const Result r = run(TOUCHD_BIN, {"--frames", "12", "--quiet", "--save-log", log});
+    ASSERT_EQ(0, r.status) << r.err;
+    const Result d = run(LOGDUMP_BIN, {log});
+    EXPECT_EQ(0, d.status) << d.err;
+    EXPECT_EQ("", d.err);
+    // The metadata packet first, then one frame packet per frame, in order.
+    EXPECT_EQ(0u, d.out.find("packet 0xA000 (metadata) seq 0")) << d.out.substr(0, 200);
+    EXPECT_EQ(12u, Count(d.out, "(frame) seq ")) << d.out;
+    EXPECT_EQ(12u, Count(d.out, "frame info: frame ")) << d.out;
+    EXPECT_FALSE(Has(d.out, "malformed"));
+    size_t pos = 0;
+    for (int seq = 0; seq < 12; ++seq) {
+        pos = d.out.find("(frame) seq " + std::to_string(seq) + " ", pos);
+        ASSERT_NE(std::string::npos, pos) << seq;
+    }
+    // The grid of each frame: 24 rows of 14.
+    const Result g = run(LOGDUMP_BIN, {"--grid", log});
+    EXPECT_EQ(0, g.status);
+    size_t rows = 0;
+    for (size_t at = g.out.find("\n "); at != std::string::npos; at = g.out.find("\n ", at + 1)) {
+        std::istringstream line(g.out.substr(at + 1, g.out.find('\n', at + 1) - at - 1));
+        int v = 0, n = 0;
+        while (line >> v) ++n;
+        if (n == 14 && line.eof()) ++rows;
+    }
+    // 24 rows of the mutual region and one of the self-cap Rx region a frame.
+    EXPECT_EQ(12u * 25u, rows);
+    // A cut file: the packets before the cut, then the cut one, and exit 1.
+    std::string bytes = readFile(log);
+    bytes.resize(bytes.size() - 100);
+    const std::string cut = s.path("cut.log");
+    writeFile(cut, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    const Result c = run(LOGDUMP_BIN, {cut});
+    EXPECT_EQ(1, c.status);
+    EXPECT_TRUE(Has(c.out, "truncated: packet 0xA000 claims")) << c.out;
+    EXPECT_TRUE(Has(c.err, "logdump: " + cut + ": malformed packet at byte")) << c.err;
+}
+
+TEST(Logdump, OptionsAndUnreadableInput) {
+    Scratch s;
+    const std::string junk = s.path("junk");
+    writeFile(junk, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+    const std::string empty = s.path("empty");
+    writeFile(empty, {});
+    expectRuns(LOGDUMP_BIN,
+               {
+                   {{"--help"}, 0, ""},
+                   {{}, 2, "logdump: no file given (see --help)"},
+                   {{"--grid"}, 2, "logdump: no file given"},
+                   {{"--wide", junk}, 2, "logdump: unknown option '--wide' (see --help)"},
+                   {{s.path("missing")},
+                    1,
+                    "logdump: cannot read " + s.path("missing") + ": No such file"},
+                   {{s.dir()}, 1, "logdump: cannot read " + s.dir() + ": is a directory"},
+                   {{empty}, 1, "logdump: " + empty + ": no packets"},
+                   {{junk}, 1, "logdump: " + junk + ": malformed packet at byte 0"},
+               });
+    EXPECT_TRUE(Has(run(LOGDUMP_BIN, {"--help"}).out, "--grid"));
+}
+
+TEST(Cfgdump, NamesBoundsAndMalformedInput) {
+    Scratch s;
+    using cfgpkt::Entry;
+    const std::string builtIn = s.path("built-in.cfg");
+    writeFile(builtIn, touchd::DefaultConfigPacket());
+    const Result r = run(CFGDUMP_BIN, {builtIn});
+    ASSERT_EQ(0, r.status) << r.err;
+    for (const char* name : {": 3000  sGeneralConfig.nActiveIdleTime", ": 24  info.tx_count",
+                             ": 14  info.rx_count", "sVersionInfo.majorVersion"})
+        EXPECT_TRUE(Has(r.out, name)) << name;
+
+    // What the tables say about odd entries.
+    const std::string odd = s.path("odd.cfg");
+    writeFile(
+        odd, cfgpkt::Blob({cfgpkt::Packet({cfgpkt::SubPacket(
+                              cfgpkt::kSubFramework, {Entry::I32(0x100, 5000), Entry::U32(0x101, 7),
+                                                      Entry::U32(0x999, 1)})})})
+                 .Build());
+    const Result o = run(CFGDUMP_BIN, {odd});
+    EXPECT_EQ(0, o.status);
+    EXPECT_TRUE(Has(o.out, ": 5000  sGeneralConfig.nActiveIdleTime, outside -1..4000\n")) << o.out;
+    EXPECT_TRUE(Has(o.out, ": 7  sGeneralConfig.nShmHeapId, the table expects INT32\n")) << o.out;
+    EXPECT_TRUE(Has(o.out, ": 1  (no row in the framework table)\n")) << o.out;
+
+    std::vector<uint8_t> good = touchd::DefaultConfigPacket();
+    std::vector<uint8_t> cutBlob(good.begin(), good.end() - 3);
+    std::vector<uint8_t> stray = good;
+    stray.insert(stray.end(), {1, 2, 3});
+    const std::string cut = s.path("cut.cfg"), trailing = s.path("stray.cfg");
+    writeFile(cut, cutBlob);
+    writeFile(trailing, stray);
+    expectRuns(
+        CFGDUMP_BIN,
+        {
+            {{"--help"}, 0, ""},
+            {{}, 2, "cfgdump: no file given (see --help)"},
+            {{"--bogus", builtIn}, 2, "cfgdump: unknown option '--bogus' (see --help)"},
+            {{builtIn, odd}, 2, "cfgdump: one file at a time"},
+            {{"--entries", "--sub", "x", builtIn}, 2, "cfgdump: --sub: 'x' is not a 32-bit id"},
+            {{s.dir()}, 1, "cfgdump: cannot read " + s.dir() + ": is a directory"},
+            {{s.path("missing")},
+             1,
+             "cfgdump: cannot read " + s.path("missing") + ": No such file"},
+            {{cut}, 1, "cfgdump: " + cut + " is malformed"},
+            {{trailing}, 1, "cfgdump: " + trailing + " is malformed"},
+        });
+    EXPECT_TRUE(Has(run(CFGDUMP_BIN, {"--help"}).out, "--entries"));
+}
+
+TEST(Cfgdump, EveryNameHasItsRowAndTheTablesAreNamed) {
+    EXPECT_EQ(0u, cfgpkt::StaleNames());
+    for (uint32_t sub : {cfgpkt::kSubFramework, 0xD100u, 0xE100u, 0xF100u})
+        EXPECT_EQ(0u, cfgpkt::UnnamedRows(sub)) << std::hex << sub;
+    cfgpkt::KnownEntry k;
+    ASSERT_TRUE(cfgpkt::LookUp(cfgpkt::kSubFramework, 0x100, &k));
+    EXPECT_STREQ("sGeneralConfig.nActiveIdleTime", k.name);
+    EXPECT_EQ(-1, k.minValue);
+    EXPECT_EQ(4000, k.maxValue);
+    EXPECT_FALSE(cfgpkt::LookUp(cfgpkt::kSubFramework, 0x999, &k));
+    EXPECT_FALSE(cfgpkt::LookUp(cfgpkt::kSubMeta, 0, &k));
+}
+
+}  // namespace

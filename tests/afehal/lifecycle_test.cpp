@@ -2,6 +2,7 @@
 // operation is accepted in which state, where it leads, what the controller
 // and the SPI thread do on the way.
 #include "afehal_fixture.h"
+#include "touch_log.h"
 
 namespace afehal_test {
 namespace {
@@ -322,6 +323,48 @@ TEST_F(AfeHal, RegisterAccessAndSmallOperations) {
     uint8_t level = 0xFF;
     EXPECT_EQ(afe_hal_get_irq_state(&level), AFE_HAL_OK);
     EXPECT_LE(level, 1);
+}
+
+}  // namespace
+}  // namespace afehal_test
+
+namespace afehal_test {
+namespace {
+
+// The thread's own lines, in the order they were logged: text and level.
+std::vector<std::pair<std::string, int>> ThreadLines() {
+    std::vector<std::pair<std::string, int>> out;
+    for (const DakLogLine& l : dak_hook_log_lines())
+        if (l.text.rfind("[HAL_UIMG] : ", 0) == 0) out.emplace_back(l.text, l.level);
+    return out;
+}
+
+using Lines = std::vector<std::pair<std::string, int>>;
+const std::string kPause = "[HAL_UIMG] : PAUSE Detected";
+const std::string kExit = "[HAL_UIMG] : EXIT Detected";
+
+// Passes that end by a pause log the pause and the end of the run; a start
+// that finds the thread paused only logs the pause; the exit signal logs at
+// the fatal level and again at the medium one.
+TEST_F(AfeHal, ThreadLogsPauseAndExit) {
+    Start();
+    ASSERT_EQ(afe_hal_suspend(), AFE_HAL_OK);
+    AwaitThreadIdle();
+    EXPECT_EQ(ThreadLines(), (Lines{{kPause, TOUCH_LOG_MED}, {kExit, TOUCH_LOG_MED}}));
+
+    // A start signal while the pause still holds runs no pass.
+    dak_hook_log_clear();
+    const int before = passes().passes;
+    m_SpiReceiverThread.bThreadPaused = true;
+    MM_SignalQ_Set(m_SpiReceiverThread.signalQ, SPI_THREAD_START_SIG);
+    ASSERT_TRUE(WaitUntil([] { return dak_hook_log_count(kPause.c_str()) == 1; }));
+    AwaitThreadIdle();
+    EXPECT_EQ(ThreadLines(), (Lines{{kPause, TOUCH_LOG_MED}}));
+    EXPECT_EQ(passes().passes, before);
+
+    dak_hook_log_clear();
+    ASSERT_EQ(afe_hal_close(), AFE_HAL_OK);
+    EXPECT_EQ(ThreadLines(), (Lines{{kExit, TOUCH_LOG_FATAL}, {kExit, TOUCH_LOG_MED}}));
 }
 
 }  // namespace

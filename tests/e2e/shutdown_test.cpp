@@ -34,37 +34,16 @@ struct Case {
 };
 
 const char* Name(Fault f) {
-    switch (f) {
-        case Fault::kReset:
-            return "ResetMidScan";
-        case Fault::kLineStuck:
-            return "LineStuckLow";
-        case Fault::kDeadController:
-            return "DeadController";
-        case Fault::kErrorBits:
-            return "ErrorBits";
-        case Fault::kSpi:
-            return "SpiFailures";
-        case Fault::kWatchdog:
-            return "WatchdogExpiry";
-        case Fault::kKordStuck:
-            return "KordNeverStops";
-    }
-    return "?";
+    static const char* const kNames[] = {"ResetMidScan",  "LineStuckLow", "DeadController",
+                                         "ErrorBits",     "SpiFailures",  "WatchdogExpiry",
+                                         "KordNeverStops"};
+    return kNames[static_cast<int>(f)];
 }
 
 const char* Name(Moment m) {
-    switch (m) {
-        case Moment::kScanning:
-            return "WhileScanning";
-        case Moment::kBeforeStop:
-            return "RightBeforeStop";
-        case Moment::kTouchToWake:
-            return "InTouchToWake";
-        case Moment::kMidInspection:
-            return "MidInspection";
-    }
-    return "?";
+    static const char* const kNames[] = {"WhileScanning", "RightBeforeStop", "InTouchToWake",
+                                         "MidInspection"};
+    return kNames[static_cast<int>(m)];
 }
 
 // Ends the process when the case it guards does not finish in time.
@@ -97,7 +76,12 @@ class Watchdog {
 };
 
 // An inspection that takes frames and never finishes.
+std::atomic<bool> g_endless_started{false};
 int EndlessConfig(zrk_inspection_context*, const int32_t*, int, char*, int) {
+    return 0;
+}
+int EndlessInit(zrk_inspection_context*) {
+    g_endless_started = true;
     return 0;
 }
 int EndlessStep(zrk_inspection_context*) {
@@ -107,7 +91,7 @@ int EndlessProcess(zrk_inspection_context*, int16_t*) {
     return 0;
 }
 const zrk_inspection_item kEndless = {.config = EndlessConfig,
-                                      .init = EndlessStep,
+                                      .init = EndlessInit,
                                       .run = EndlessStep,
                                       .process = EndlessProcess,
                                       .complete = EndlessStep,
@@ -121,6 +105,7 @@ class Shutdown : public E2E, public ::testing::WithParamInterface<Case> {
     void SetUp() override {
         E2E::SetUp();
         saved_select_ = zrk20h.test.select_inspection;
+        g_endless_started = false;
         zrk20h.test.select_inspection = SelectEndless;
     }
     void TearDown() override {
@@ -160,11 +145,13 @@ class Shutdown : public E2E, public ::testing::WithParamInterface<Case> {
         }
     }
 
-    // Lets the driver meet the fault: one more frame (or Kord scan), then
-    // until it delivered something or started a recovery.
-    void Provoke(bool kord) {
+    // Injects the fault and lets the driver meet it: one more frame (or Kord
+    // scan), then until it delivered something, started a recovery or is
+    // back waiting with nothing pending.
+    void InjectAndProvoke(Fault f, bool kord) {
         const size_t records = Records();
         const size_t recoveries = dak_hook_log_count("[AFE_SPI_Thread] indicated");
+        Inject(f);
         if (kord)
             Model().step_kord(sim(), 1);
         else
@@ -199,7 +186,7 @@ class Shutdown : public E2E, public ::testing::WithParamInterface<Case> {
                                                    4096, &result, &text);
             inspection_result_ = result;
         });
-        ASSERT_TRUE(WaitFor([] { return pAfeCtx != nullptr && pAfeCtx->Testing != 0; }));
+        ASSERT_TRUE(WaitFor([] { return g_endless_started.load(); }));
         Model().step(sim(), 1);
     }
 
@@ -218,16 +205,14 @@ TEST_P(Shutdown, CompletesWhateverTheControllerDoes) {
     SettleFramework();
     switch (c.moment) {
         case Moment::kScanning:
-            Inject(c.fault);
-            Provoke(false);
+            InjectAndProvoke(c.fault, false);
             break;
         case Moment::kBeforeStop:
             Inject(c.fault);
             break;
         case Moment::kTouchToWake:
             EnterTouchToWake();
-            Inject(c.fault);
-            Provoke(true);
+            InjectAndProvoke(c.fault, true);
             break;
         case Moment::kMidInspection:
             StartInspection();
@@ -243,6 +228,7 @@ TEST_P(Shutdown, CompletesWhateverTheControllerDoes) {
         inspection_.join();
         EXPECT_EQ(inspection_rpc_, 0);
         EXPECT_EQ(inspection_result_, AFE_HAL_EIO);
+        MM_ScopedLock cmd(pAfeCtx->mutex_command);
         EXPECT_EQ(pAfeCtx->Testing, 0);
     }
     Close();
@@ -277,11 +263,7 @@ TEST_F(E2E, RefusedTouchToWakeStopsInStandby) {
     Start();
     StepFrame();
     SettleFramework();
-    int32_t result = -1;
-    std::string text;
-    ASSERT_EQ(
-        client_->SendCommand(h_, "setTTWMode", {AUE_DATA_DOUBLE_TAP}, 255, 4096, &result, &text), 0)
-        << text;
+    ArmTouchToWake();
     const uint32_t resets = sim().reset_count();
     Stop();
     EXPECT_EQ(g_param.state, AFE_HAL_STATE_STANDBY);

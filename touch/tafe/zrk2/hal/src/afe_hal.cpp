@@ -447,7 +447,12 @@ void afe_hal_set_ttw(uint8_t ttwmask) {
 }
 
 afe_hal_err afe_hal_en_multi_stroke_gests(bool enable) {
-    if (chip == nullptr || chip->mcu.update_param == nullptr) return AFE_HAL_OK;
+    // The model can change under a recovery on the SPI thread, which holds
+    // the HAL lock while it detects the controller again.
+    MM_ScopedLock hal(g_param.afehal_mutex);
+    if (chip == nullptr || chip->mcu.update_param == nullptr || pAfeCtx == nullptr)
+        return AFE_HAL_OK;
+    MM_ScopedLock cmd(pAfeCtx->mutex_command);
     return afe_hal_err_from_int(chip->mcu.update_param(ZRK20X_MCU_STROKE_TIMEOUT, enable ? 1 : 0));
 }
 

@@ -162,7 +162,7 @@ void mcu_logging_report(Run& run, u16 value) {
     if (value & 0x100) run.read_shared_memory = true;
 }
 
-// Rule 4: the microcontroller raised its interrupt.
+// The microcontroller raised its interrupt: its report decides the reads.
 Decode mcu_report(Run& run) {
     sAfeContext* ctx = run.ctx;
     const irq_param& p = ctx->irq_param;
@@ -264,7 +264,7 @@ Decode mcu_report(Run& run) {
     return d;
 }
 
-// Decodes run.status (rules 1 to 7).
+// Decodes run.status: errors, reset, CRC, then what is ready to read.
 Decode decode_status(Run& run) {
     sAfeContext* ctx = run.ctx;
     const irq_param& p = ctx->irq_param;
@@ -498,7 +498,8 @@ int prepare_frame(Run& run, bool* available) {
     return result;
 }
 
-// Steps e to j of one pass, after a decode that wants a frame.
+// The reads of one pass and its acknowledge, after a decode that wants a
+// frame.
 PassEnd read_and_acknowledge(Run& run) {
     sAfeContext* ctx = run.ctx;
     const irq_param& p = ctx->irq_param;

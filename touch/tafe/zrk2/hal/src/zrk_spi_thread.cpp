@@ -357,6 +357,12 @@ bool pass_may_read(afe_hal_err* result) {
     return true;
 }
 
+// The interrupt path arms and disarms the watchdog under mutex_command.
+bool irq_timer_armed(sAfeContext* ctx) {
+    MM_ScopedLock cmd(ctx->mutex_command);
+    return ctx->set_irq_timer_flag != 0;
+}
+
 void count_pass() {
     MM_ScopedLock rx(DataRxThread.mutex);
     DataRxThread.nCounter = static_cast<uint8_t>(DataRxThread.nCounter + 1);
@@ -378,7 +384,7 @@ bool wait_and_handle(sAfeContext* ctx, afe_hal_err* result) {
             return false;
         case TOUCH_IRQ_EVENT_TIMER:
             TLOG(TOUCH_LOG_ERR, "[AFE_IRQ_Thread] IRQ timeout detected. Attempting to reset AFE");
-            if (ctx->set_irq_timer_flag)
+            if (irq_timer_armed(ctx))
                 zrk_irq_timeout_handler();
             else
                 TLOG(TOUCH_LOG_ERR,

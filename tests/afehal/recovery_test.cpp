@@ -183,3 +183,31 @@ TEST_F(AfeHal, StopWhileRetryingADeadController) {
 
 }  // namespace
 }  // namespace afehal_test
+
+namespace afehal_test {
+namespace {
+
+// An error in touch-to-wake: the controller is brought up again and handed
+// back to the Kord, since the framework stopped and waits for gestures.
+TEST_F(AfeHal, RecoveryInTouchToWakeGoesBackToTouchToWake) {
+    Start();
+    afe_hal_set_ttw(0x01);
+    ASSERT_EQ(afe_hal_suspend(), AFE_HAL_OK);
+    ASSERT_EQ(state(), AFE_HAL_STATE_KORD_TTW);
+    const uint32_t resets = sim().reset_count();
+    ASSERT_EQ(afe_hal_err_recovery(AFE_RESET_ERR), AFE_HAL_OK);
+    EXPECT_EQ(sim().reset_count(), resets + 1);  // a whole bring-up
+    EXPECT_EQ(state(), AFE_HAL_STATE_KORD_TTW);
+    EXPECT_EQ(Param(AFE_MODE), 96);
+    EXPECT_TRUE(model_->ttw_armed());
+    EXPECT_EQ(reg(z::kRegScanCommand), 0);  // the host does not scan
+    EXPECT_EQ(logged("back to touch-to-wake after the restart", 2), 1u);
+
+    // A start of the framework afterwards wants frames, not the Kord.
+    ASSERT_EQ(afe_hal_init(), AFE_HAL_OK);
+    EXPECT_EQ(state(), AFE_HAL_STATE_NORMAL);
+    EXPECT_EQ(reg(z::kRegScanCommand), z::kScanFreeRun);
+}
+
+}  // namespace
+}  // namespace afehal_test

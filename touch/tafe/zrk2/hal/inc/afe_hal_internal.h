@@ -249,4 +249,13 @@ e_afe_hal_err_t afe_hal_err_row(int afe_ret);
 // row's action. Always OK.
 afe_hal_err afe_hal_err_recovery(int afe_ret);
 
+// The soft action as the SPI thread runs it (HAL lock held, state BEFINIT):
+// the start of afe_hal_init, and then, when the error came in touch-to-wake,
+// the hand-over to the Kord again, since the framework stopped and waits for
+// gestures (standby when the Kord refuses). A later failed attempt keeps
+// that wish for the next one; any lifecycle operation drops it.
+afe_hal_err afe_hal_restart_after_error(void);
+// Records that the error met the controller in touch-to-wake.
+void afe_hal_restart_into_ttw(bool ttw);
+
 }  // extern "C"

@@ -35,6 +35,9 @@ constexpr uint32_t kIrqTimer = 0;
 constexpr uint16_t kMaxU16 = 0xFFFF;
 constexpr unsigned kDebugTtwBit = 3;  // touch-to-wake mask bit that asks for the Kord's debug
 
+// Under afehal_mutex: a restart after an error goes back to touch-to-wake.
+bool g_restart_into_ttw = false;
+
 void info(uint16_t code, uint32_t data) {
     KytDebugData(KYT_AREA_AFE | KYT_AREA_INFO, kTraceFile, code, data);
 }
@@ -96,6 +99,7 @@ void start_thread() {
 // interrupt wait. An inspection waiting for frames is ended first, since no
 // frame will come.
 void pause_thread() {
+    g_restart_into_ttw = false;
     afe_hal_test_abort();
     m_SpiReceiverThread.bStarted = false;
     m_SpiReceiverThread.bThreadPaused = true;
@@ -268,16 +272,13 @@ afe_hal_err afe_hal_get_buffer_size(afe_hal_buffer_size* size) {
     return AFE_HAL_OK;
 }
 
-afe_hal_err afe_hal_init(void) {
-    TLOG(TOUCH_LOG_MED, "[TouchAFE] Initializing AFE Device");
-    if (g_param.afehal_mutex == nullptr) {
-        TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_init failed, State = %u", afe_hal_state_u());
-        HAL_TRACE();
-        return AFE_HAL_ESTATE;
-    }
-    copy_shared_config();
+}  // extern "C"
 
-    MM_ScopedLock hal(g_param.afehal_mutex);
+namespace {
+
+// The start itself (HAL lock held): by state, the bring-up, NORMAL and the
+// thread started.
+afe_hal_err start_locked() {
     unsigned result = AFE_HAL_OK;
     const afe_hal_state s = g_param.state;
     switch (s) {
@@ -295,7 +296,6 @@ afe_hal_err afe_hal_init(void) {
             result |= leave_kord();
             break;
         default:
-            hal.unlock();
             TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_init failed, State = %u", afe_hal_state_u());
             HAL_TRACE();
             return AFE_HAL_ESTATE;
@@ -309,7 +309,6 @@ afe_hal_err afe_hal_init(void) {
                                           AFE_HAL_AFE_MODE_NORMAL, pAfeCtx->image_mask, true);
     }
     if (result != AFE_HAL_OK) {
-        hal.unlock();
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_init failed");
         HAL_TRACE();
         return static_cast<afe_hal_err>(result);
@@ -318,9 +317,44 @@ afe_hal_err afe_hal_init(void) {
     // Under the lock, so a suspend that follows cannot be undone by this
     // late start.
     start_thread();
-    hal.unlock();
     TLOG(TOUCH_LOG_MED, "[AFE_SPI_Thread] Sending SPI_THREAD_START_SIG signal");
     return AFE_HAL_OK;
+}
+
+bool init_ready() {
+    TLOG(TOUCH_LOG_MED, "[TouchAFE] Initializing AFE Device");
+    if (g_param.afehal_mutex == nullptr) {
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_init failed, State = %u", afe_hal_state_u());
+        HAL_TRACE();
+        return false;
+    }
+    copy_shared_config();
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+afe_hal_err afe_hal_init(void) {
+    if (!init_ready()) return AFE_HAL_ESTATE;
+    MM_ScopedLock hal(g_param.afehal_mutex);
+    g_restart_into_ttw = false;  // the framework starts: frames are wanted
+    return start_locked();
+}
+
+void afe_hal_restart_into_ttw(bool ttw) {
+    g_restart_into_ttw = ttw;
+}
+
+afe_hal_err afe_hal_restart_after_error(void) {
+    if (!init_ready()) return AFE_HAL_ESTATE;
+    MM_ScopedLock hal(g_param.afehal_mutex);
+    const afe_hal_err r = start_locked();
+    if (r != AFE_HAL_OK || !g_restart_into_ttw || pAfeCtx == nullptr || chip == nullptr) return r;
+    g_restart_into_ttw = false;
+    TLOG(TOUCH_LOG_MED, "[TouchAFE] back to touch-to-wake after the restart");
+    return enter_touch_to_wake(pAfeCtx->AUEInfo.TTWmask);
 }
 
 afe_hal_err afe_hal_suspend(void) {

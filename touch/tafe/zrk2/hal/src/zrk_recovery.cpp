@@ -179,13 +179,19 @@ afe_hal_err afe_hal_err_recovery(int afe_ret) {
             return AFE_HAL_OK;
         }
         mask_controller_interrupt();
+        afe_hal_restart_into_ttw(g_param.state == AFE_HAL_STATE_KORD_TTW);
         g_param.state = AFE_HAL_STATE_BEFINIT;
     }
     RECOVERY_TRACE();
     TLOG(TOUCH_LOG_ERR,
          "[AFE_SPI_Thread] Calling the AFE Error Recovery function, afe_ret %d, afe_err %d",
          afe_ret, static_cast<int>(row));
-    if (e.err_fn != nullptr) (void)e.err_fn();
+    // The soft action runs as the thread's own restart, which knows where
+    // the controller was before the error.
+    if (e.err_fn == afe_hal_init)
+        (void)afe_hal_restart_after_error();
+    else if (e.err_fn != nullptr)
+        (void)e.err_fn();
     return AFE_HAL_OK;
 }
 

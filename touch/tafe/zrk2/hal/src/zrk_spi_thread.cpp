@@ -325,7 +325,7 @@ afe_hal_err retry_start() {
         MM_ScopedLock hal(g_param.afehal_mutex);
         if (!m_SpiReceiverThread.bStarted || g_param.state != AFE_HAL_STATE_BEFINIT)
             return AFE_HAL_OK;
-        r = afe_hal_init();
+        r = afe_hal_restart_after_error();
     }
     if (r == AFE_HAL_OK) {
         g_backoff_ms = 0;

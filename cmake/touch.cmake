@@ -1,14 +1,16 @@
 # Helpers shared by every directory of the build.
 
-# Adds each direct subdirectory of DIR that has a CMakeLists.txt, so new
-# areas join the build without editing a shared list.
+# Adds every directory below DIR that has a CMakeLists.txt, at any depth and
+# in path order, so new areas join the build without editing a shared list.
+# A CMakeLists.txt below DIR therefore never adds its own subdirectories.
 function(touch_add_subdirs dir)
   set(base ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
-  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${base}/*)
-  foreach(child ${children})
-    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${base}/CMakeLists.txt)
+  list(REMOVE_ITEM lists ${base}/CMakeLists.txt)
+  list(SORT lists)
+  foreach(list ${lists})
+    get_filename_component(child ${list} DIRECTORY)
+    add_subdirectory(${child})
   endforeach()
 endfunction()
 

@@ -20,7 +20,7 @@
 #include "sim_board.h"
 #include "touch_client.h"
 #include "zipcall/zipcall_runtime.h"
-#include "zipcall_touch.h"
+#include "transport/zipcall_touch.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "afe_hal_double.h"
 #include "cfgpkt/cfgpkt.h"
 #include "dak/dak_hooks.h"
-#include "kyt_api.h"
-#include "kyt_config.h"
-#include "kyt_log_ring.h"
-#include "mm_memory.h"
+#include "fwk/kyt_api.h"
+#include "fwk/kyt_config.h"
+#include "fwk/kyt_log_ring.h"
+#include "osal/mm_memory.h"
 #include "vrex_double.h"
 
 namespace {

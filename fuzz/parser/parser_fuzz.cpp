@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "cfgpkt/cfgpkt.h"
-#include "config_parser.h"
+#include "parser/config_parser.h"
 #include "dak/dak_hooks.h"
 
 namespace {

@@ -15,6 +15,20 @@ SimBoard::SimBoard(const afecfg::DemoPanel& panel) {
     // The demo configuration maps sense channel i to column i.
     frames_ =
         sim::Zrk20hFrames::attach(model_, scene_, sim::Zrk20hWiring::straight(panel.rx_count), c);
+    // The Kord's idle scan sees the same panel, at the time of the next frame.
+    std::weak_ptr<sim::Zrk20hFrames> frames = frames_;
+    std::weak_ptr<sim::Zrk20hKordModel> model = model_;
+    model_->watch_scene(
+        scene_,
+        [frames](const sim::PanelImage& im) {
+            auto f = frames.lock();
+            return f ? f->encode(im) : std::vector<uint16_t>{};
+        },
+        [frames, model] {
+            auto f = frames.lock();
+            auto m = model.lock();
+            return f && m ? f->frame_time_us(m->frames()) : uint64_t{0};
+        });
 }
 
 SimBoard::~SimBoard() {

@@ -156,6 +156,18 @@ int16_t PanelScene::clamp16(double v) {
     return static_cast<int16_t>(lround(v));
 }
 
+double PanelScene::peak_signal(uint64_t t_us) {
+    std::lock_guard<std::mutex> g(mu_);
+    double peak = 0;
+    if (contacts_.empty()) return peak;
+    for (unsigned r = 0; r < rows_; ++r)
+        for (unsigned c = 0; c < cols_; ++c) {
+            const double s = signal_locked(r, c, t_us);
+            if (s > peak) peak = s;
+        }
+    return peak;
+}
+
 double PanelScene::ideal(unsigned r, unsigned c, uint64_t t_us) {
     std::lock_guard<std::mutex> g(mu_);
     return level_ + pattern_locked(r, c) + sign_ * signal_locked(r, c, t_us);

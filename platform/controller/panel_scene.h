@@ -78,6 +78,10 @@ class PanelScene {
     // Position of contact i at time t; false when it is not on the panel.
     bool contact_position(size_t i, uint64_t t_us, double* row, double* col);
 
+    // The strongest contact signal any node sees at time t (0: untouched),
+    // as a magnitude whatever the touch sign.
+    double peak_signal(uint64_t t_us);
+
     // The noise-free value of one node at time t (baseline, pattern, signal).
     double ideal(unsigned r, unsigned c, uint64_t t_us);
 

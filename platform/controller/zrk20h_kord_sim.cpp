@@ -4,7 +4,7 @@
 #include "rovo.h"
 
 // The one library header the simulator shares with the driver.
-#include "../../touch/tafe/zrk2/hal/inc/zrk_guard_values.h"
+#include "zrkguard/zrk_guard_values.h"
 
 namespace sim {
 
@@ -17,10 +17,18 @@ std::vector<uint16_t> kord_image(uint16_t kind, uint16_t version) {
     for (uint32_t i = 0; i < kKordImageWords; ++i)
         w[i] = static_cast<uint16_t>((i * 7u + kind * 0x1111u) & 0xFFFFu);
     w[kKordKindWord] = kind;
-    w[kKordKindWord + 1] = 6;  // protocol
+    w[kKordProtocolWord] = kKordProtocol;
     w[kKordVersionWord] = version;
     return w;
 }
+
+namespace {
+constexpr uint16_t kContainerMagic0 = 0xFEED;
+constexpr uint16_t kContainerMagic1 = 0xBEEF;
+constexpr uint16_t kContainerRecordMagic = 0xBEAD;
+constexpr size_t kContainerHeaderBytes = 8;
+constexpr size_t kContainerRecordBytes = 16;
+}  // namespace
 
 std::vector<uint8_t> kord_container(const std::vector<std::vector<uint16_t>>& images) {
     auto put16 = [](std::vector<uint8_t>& b, size_t at, uint16_t v) {
@@ -30,12 +38,12 @@ std::vector<uint8_t> kord_container(const std::vector<std::vector<uint16_t>>& im
     size_t records = 0;
     for (const auto& img : images)
         if (!img.empty()) ++records;
-    const size_t header = 8 + 16 * records;
+    const size_t header = kContainerHeaderBytes + kContainerRecordBytes * records;
     size_t data_words = 0;
     for (const auto& img : images) data_words += img.size();
     std::vector<uint8_t> b(header + 2 * data_words, 0);
-    put16(b, 0, 0xFEED);
-    put16(b, 2, 0xBEEF);
+    put16(b, 0, kContainerMagic0);
+    put16(b, 2, kContainerMagic1);
     put16(b, 4, static_cast<uint16_t>(header));
     put16(b, 6, static_cast<uint16_t>(records));
     size_t rec = 0;
@@ -48,8 +56,8 @@ std::vector<uint8_t> kord_container(const std::vector<std::vector<uint16_t>>& im
             put16(b, header + 2 * (offset + i), img[i]);
             sum += (img[i] & 0xFFu) + (img[i] >> 8);
         }
-        const size_t at = 8 + 16 * rec++;
-        put16(b, at, 0xBEAD);
+        const size_t at = kContainerHeaderBytes + kContainerRecordBytes * rec++;
+        put16(b, at, kContainerRecordMagic);
         put16(b, at + 2, static_cast<uint16_t>(1u << slot));
         put16(b, at + 4, static_cast<uint16_t>(offset));
         put16(b, at + 6, static_cast<uint16_t>(offset + img.size()));
@@ -66,6 +74,13 @@ std::vector<uint8_t> kord_container(const std::vector<std::vector<uint16_t>>& im
 namespace {
 constexpr uint16_t kKindAddr = kKordIram + kKordKindWord;
 constexpr uint16_t kBaselineLast = 0x03FF;
+constexpr uint64_t kUsPerSec = 1000000;
+
+uint64_t rovo_time_us() {
+    const uint64_t t = rovo_sysclock_get_hw_ticks();
+    return t / ROVO_HW_TICKS_PER_SEC * kUsPerSec +
+           t % ROVO_HW_TICKS_PER_SEC * kUsPerSec / ROVO_HW_TICKS_PER_SEC;
+}
 }  // namespace
 
 std::shared_ptr<Zrk20hKordModel> Zrk20hKordModel::attach(SimController& c) {
@@ -104,6 +119,24 @@ uint32_t Zrk20hKordModel::window_violations() {
     return violations_;
 }
 
+uint32_t Zrk20hKordModel::start_refusals() {
+    std::lock_guard<std::recursive_mutex> g(kmu_);
+    return refusals_;
+}
+
+std::string Zrk20hKordModel::last_start_refusal() {
+    std::lock_guard<std::recursive_mutex> g(kmu_);
+    return last_refusal_;
+}
+
+void Zrk20hKordModel::watch_scene(std::shared_ptr<PanelScene> scene, Encoder encode,
+                                  SceneClock now_us) {
+    std::lock_guard<std::recursive_mutex> g(kmu_);
+    scene_ = std::move(scene);
+    encode_ = std::move(encode);
+    scene_now_ = std::move(now_us);
+}
+
 uint32_t Zrk20hKordModel::idle_scans() {
     std::lock_guard<std::recursive_mutex> g(kmu_);
     return scans_;
@@ -135,6 +168,43 @@ void Zrk20hKordModel::reset_kord_locked() {
     script_.clear();
 }
 
+const char* Zrk20hKordModel::start_missing(SimController& c) {
+    if (c.peek(kKindAddr) == 0) return "no image in instruction memory";
+    if (c.peek(ZRK20H_KORD_PARAM_START_ADDR) != ZRK20H_KORD_PARAM_START_MARKER)
+        return "parameter block start marker missing";
+    if (c.peek(ZRK20H_KORD_PARAM_END_ADDR) != ZRK20H_KORD_PARAM_END_MARKER)
+        return "parameter block end marker missing";
+    if (c.peek(ZRK20H_KORD_MAILBOX_ADDR) != ZRK_KORD_MAILBOX_INIT_MARKER)
+        return "mailbox initialisation marker missing";
+    if (c.peek(kRegKordRamAccess) != ZRK20H_KORD_RAM_ACCESS_CLOSED) return "RAM window still open";
+    return nullptr;
+}
+
+bool Zrk20hKordModel::scene_wake(SimController& c, Scripted* out) {
+    std::shared_ptr<PanelScene> scene;
+    Encoder encode;
+    SceneClock now_us;
+    {
+        std::lock_guard<std::recursive_mutex> g(kmu_);
+        scene = scene_;
+        encode = encode_;
+        now_us = scene_now_;
+    }
+    if (!scene) return false;
+    // Measured without our lock: the scene and the encoder take their own,
+    // and the encoder reads registers.
+    const uint64_t t = now_us ? now_us() : rovo_time_us();
+    const int16_t pthd = static_cast<int16_t>(c.peek(kRegMutIdlePthd));
+    const double peak = scene->peak_signal(t);
+    if (pthd > 0 ? peak < pthd : peak <= 0) return false;
+    out->what = Report::kTouch;
+    out->due = 0;
+    out->frame = encode ? encode(scene->render(t)) : std::vector<uint16_t>{};
+    out->baseline.clear();
+    out->keep_baseline = true;
+    return true;
+}
+
 void Zrk20hKordModel::start_role_locked(SimController& c) {
     // The role a command asks for runs only on an image that serves it.
     const uint16_t kind = c.peek(kKindAddr);
@@ -156,12 +226,13 @@ uint32_t Zrk20hKordModel::step_kord(SimController& c, uint32_t n) {
     for (; done < n; ++done) {
         Scripted fired;
         bool fire_now = false;
+        bool idle = false;
         {
             std::lock_guard<std::recursive_mutex> g(kmu_);
             if (!running_ || stopping_ || role_ == Role::kNone) break;
             ++scans_;
             ++scans_since_start_;
-            const bool idle = role_ == Role::kIdle;
+            idle = role_ == Role::kIdle;
             if (idle || armed_) {
                 for (auto it = script_.begin(); it != script_.end(); ++it) {
                     const bool matches =
@@ -179,6 +250,16 @@ uint32_t Zrk20hKordModel::step_kord(SimController& c, uint32_t n) {
                         armed_ = false;
                     break;
                 }
+            }
+        }
+        // No scripted report: the idle scan measures the panel.
+        if (!fire_now && idle && scene_wake(c, &fired)) {
+            std::lock_guard<std::recursive_mutex> g(kmu_);
+            // The host may have taken the scan back meanwhile.
+            if (running_ && !stopping_ && role_ == Role::kIdle) {
+                role_ = Role::kNone;
+                ++reports_;
+                fire_now = true;
             }
         }
         if (fire_now) {
@@ -223,7 +304,7 @@ void Zrk20hKordModel::fire(SimController& c, const Scripted& s) {
         if (base == 0) base = to_b ? kDefaultBufferB : kDefaultBufferA;
         const uint32_t room = kRegisterCount - base;
         c.poke_block(base, frame.data(), n < room ? n : room);
-        c.poke_block(kMemBaseline, baseline.data(), n < base ? n : base);
+        if (!s.keep_baseline) c.poke_block(kMemBaseline, baseline.data(), n < base ? n : base);
         const uint16_t kept = static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusLastBufA);
         c.poke(kRegStatus, static_cast<uint16_t>(kept | (to_b ? 0 : kStatusLastBufA)));
         bits = static_cast<uint16_t>(bits | (to_b ? kStatusReadyB : kStatusReadyA));
@@ -238,17 +319,17 @@ uint16_t Zrk20hKordModel::on_read(SimController& c, uint16_t addr, uint16_t stor
     if (addr == kRegCpuCtrl) {
         std::lock_guard<std::recursive_mutex> g(kmu_);
         if (stopping_) {
-            if (stop_left_ == kNeverStops) return 1;
+            if (stop_left_ == kNeverStops) return kCpuRun;
             if (stop_left_ > 0) {
                 --stop_left_;
-                return 1;
+                return kCpuRun;
             }
             stopping_ = false;
             running_ = false;
             role_ = Role::kNone;
             c.poke(kRegCpuCtrl, 0);
         }
-        return running_ ? 1 : 0;
+        return running_ ? kCpuRun : 0;
     }
     return Zrk20hScanModel::on_read(c, addr, stored);
 }
@@ -256,16 +337,30 @@ uint16_t Zrk20hKordModel::on_read(SimController& c, uint16_t addr, uint16_t stor
 bool Zrk20hKordModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
     {
         std::lock_guard<std::recursive_mutex> g(kmu_);
+        // Kord memory takes host writes only through its open window.
         const uint16_t window = c.peek(kRegKordRamAccess);
-        if (addr >= kMemParamFirst && addr <= kMemParamLast &&
-            window != ZRK20H_KORD_RAM_ACCESS_PARAM)
+        const bool param = addr >= kMemParamFirst && addr <= kMemParamLast;
+        if ((param && window != ZRK20H_KORD_RAM_ACCESS_PARAM) ||
+            (addr <= kBaselineLast && window != ZRK20H_KORD_RAM_ACCESS_BASELINE)) {
             ++violations_;
-        if (addr <= kBaselineLast && window != ZRK20H_KORD_RAM_ACCESS_BASELINE) ++violations_;
+            return false;
+        }
         switch (addr) {
             case kRegCpuCtrl:
                 stopping_ = false;
-                if (value == 1) {
-                    running_ = true;
+                if (value == kCpuRun) {
+                    if (!running_) {
+                        if (const char* missing = start_missing(c)) {
+                            ++refusals_;
+                            last_refusal_ = missing;
+                            role_ = Role::kNone;
+                            armed_ = false;
+                            break;
+                        }
+                        running_ = true;
+                        // The firmware takes the marker as it reads its block.
+                        c.poke(ZRK20H_KORD_MAILBOX_ADDR, 0);
+                    }
                     start_role_locked(c);
                 } else {
                     running_ = false;

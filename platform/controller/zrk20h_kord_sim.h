@@ -21,8 +21,22 @@
 // - every report leaves its word in 0x6009 and raises the MCU status bit
 //   0x0200 (gated by 0x6003 bit 0x0200);
 // - the parameter memory 0x0A00..0x0BFF and the baseline memory 0x0000..
-//   0x03FF are reachable only while 0x6039 holds their access value; writes
-//   outside the window are counted.
+//   0x03FF take host writes only while 0x6039 holds their access value;
+//   writes with the window closed are dropped (and counted);
+// - start preconditions: CPU control = 1 starts the Kord only when an image
+//   is in instruction memory (kind word not 0), the parameter block is in
+//   place (start marker at 0x0A00, end marker at 0x0BFF), the mailbox holds
+//   its initialisation marker (0x0A01) and the RAM window is closed again;
+//   otherwise the CPU stays stopped (CPU control reads 0) and nothing is
+//   reported. The firmware takes the mailbox marker when it starts (the word
+//   reads 0 afterwards), so every start needs a fresh parameter hand-over.
+//   The access unlock of 0x6036 plays no part in it on this model;
+// - the panel scene: with a scene watched, each idle scan measures it and a
+//   contact whose signal reaches the mutual idle threshold (0x600B; any
+//   signal when it is 0 or below) wakes the host as a scripted touch does:
+//   the scene's frame in the ping-pong buffer, its ready bit and 0xF1FA
+//   with the MCU bit. The baseline memory keeps what the host gave (the
+//   idle scan does not track the baseline under a touch).
 //
 // A reset (pin or soft) stops the Kord and forgets scripted reports.
 #pragma once
@@ -30,10 +44,13 @@
 #include <stdint.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "controller/panel_scene.h"
 #include "controller/zrk20h_scan.h"
 
 namespace sim {
@@ -41,12 +58,16 @@ namespace sim {
 namespace zrk20h {
 constexpr uint16_t kRegKordCommand = 0x6008;
 constexpr uint16_t kRegKordStatus = 0x6009;
+constexpr uint16_t kRegMutIdlePthd = 0x600B;
 constexpr uint16_t kRegKordRamAccess = 0x6039;
 constexpr uint16_t kRegCpuCtrl = 0x603E;
 constexpr uint16_t kKordIram = 0x3000;
 constexpr uint16_t kKordImageWords = 8192;
 constexpr uint16_t kKordKindWord = 8189;
+constexpr uint16_t kKordProtocolWord = 8190;
 constexpr uint16_t kKordVersionWord = 8191;
+constexpr uint16_t kKordProtocol = 6;
+constexpr uint16_t kCpuRun = 1;  // CPU control: run (0 stops)
 constexpr uint16_t kMemBaseline = 0x0000;
 constexpr uint16_t kMemParamFirst = 0x0A00;
 constexpr uint16_t kMemParamLast = 0x0BFF;
@@ -83,6 +104,10 @@ class Zrk20hKordModel : public Zrk20hScanModel {
 
     static constexpr uint32_t kNeverStops = 0xFFFFFFFFu;
 
+    // Raw frame of a scene image in the chip's layout; scene time in us.
+    using Encoder = std::function<std::vector<uint16_t>(const PanelImage&)>;
+    using SceneClock = std::function<uint64_t()>;
+
     // Makes a ZRK20H with its scan engine and Kord the controller's model.
     static std::shared_ptr<Zrk20hKordModel> attach(SimController& c = SimController::instance());
 
@@ -95,6 +120,10 @@ class Zrk20hKordModel : public Zrk20hScanModel {
     std::vector<uint16_t> loads();
     // Writes to parameter or baseline memory with the window closed.
     uint32_t window_violations();
+    // Starts refused for a missing precondition, and why the last one was
+    // (for failure messages; empty when none was).
+    uint32_t start_refusals();
+    std::string last_start_refusal();
     uint32_t idle_scans();
     // Reports made since attach (each one report word in 0x6009).
     uint32_t reports();
@@ -105,6 +134,11 @@ class Zrk20hKordModel : public Zrk20hScanModel {
     // carry `frame` and `baseline` (empty: a pattern of the frame size).
     void script(Report what, uint32_t after = 0, std::vector<uint16_t> frame = {},
                 std::vector<uint16_t> baseline = {});
+    // Idle scans measure `scene` (null: none, only scripted reports); a wake
+    // frame is `encode` of the scene's image (empty encoder: a pattern), at
+    // scene time `now_us` (empty: the Rovo clock in us).
+    void watch_scene(std::shared_ptr<PanelScene> scene, Encoder encode = {},
+                     SceneClock now_us = {});
     // Runs n Kord scans (idle or touch-to-wake); answers how many ran.
     uint32_t step_kord(SimController& c = SimController::instance(), uint32_t n = 1);
     // Runs the scans whose period (0x600A) the Rovo clock has passed.
@@ -126,10 +160,15 @@ class Zrk20hKordModel : public Zrk20hScanModel {
         uint32_t due;  // scan number at which it fires
         std::vector<uint16_t> frame;
         std::vector<uint16_t> baseline;
+        bool keep_baseline = false;  // leave the baseline memory as it is
     };
     void fire(SimController& c, const Scripted& s);
     void start_role_locked(SimController& c);
     void reset_kord_locked();
+    // The precondition a start is missing (nullptr: none).
+    static const char* start_missing(SimController& c);
+    // A touch report when the watched scene is touched now.
+    bool scene_wake(SimController& c, Scripted* out);
 
     // Never held around a controller call (hooks run under the controller's
     // lock, so that order must not be reversed).
@@ -146,8 +185,13 @@ class Zrk20hKordModel : public Zrk20hScanModel {
     uint64_t scan_start_ticks_ = 0;
     uint64_t scans_since_start_ = 0;
     uint32_t violations_ = 0;
+    uint32_t refusals_ = 0;
+    std::string last_refusal_;
     std::vector<uint16_t> loads_;
     std::deque<Scripted> script_;
+    std::shared_ptr<PanelScene> scene_;
+    Encoder encode_;
+    SceneClock scene_now_;
 };
 
 }  // namespace sim

@@ -1,8 +1,11 @@
 // The simulated ZRK20H register map (see zrk20h_model.h).
 #include "controller/zrk20h_model.h"
 
+// Frame control (0x6010) belongs to the scan engine's part of the map.
+#include "controller/zrk20h_scan.h"
+
 // The one library header the simulator shares with the driver.
-#include "../../touch/tafe/zrk2/hal/inc/zrk_guard_values.h"
+#include "zrkguard/zrk_guard_values.h"
 
 namespace sim {
 
@@ -16,6 +19,10 @@ constexpr uint16_t kUnlockWords[ZRK_ACS_UNLOCK_WORDS] = {
 constexpr uint16_t kFrameSources = kStatusLna | kStatusReadyA | kStatusReadyB | kStatusThreshold;
 constexpr uint16_t kDcoBusy = 0x0001;
 constexpr uint16_t kRxCalBusy = 0x0002;
+constexpr uint16_t kDdicEcho = 0x000C;
+constexpr unsigned kDcoNShift = 3;  // N divider in bits 3-11 of 0x6019
+constexpr uint16_t kDcoNMask = 0x1FF;
+constexpr uint16_t kRxCalResultBase = 0x0200;  // result of receiver i: this + i
 
 }  // namespace
 
@@ -56,6 +63,16 @@ uint32_t Zrk20hModel::id_reads() {
     return id_reads_;
 }
 
+uint32_t Zrk20hModel::calibration_refusals() {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    return refusals_;
+}
+
+std::string Zrk20hModel::last_refusal() {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    return last_refusal_;
+}
+
 void Zrk20hModel::raise_status(SimController& c, uint16_t bits) {
     c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) | bits));
     update_line(c);
@@ -92,10 +109,13 @@ uint16_t Zrk20hModel::dco_count_locked(uint16_t n) const {
     return static_cast<uint16_t>(v);
 }
 
-void Zrk20hModel::reset_defaults_locked(SimController& c) {
+void Zrk20hModel::reset_defaults_locked(SimController& c, bool soft) {
+    // The display-driver control is outside the soft reset's reach.
+    const uint16_t ddic = c.peek(kRegDdic);
     std::vector<uint16_t> zeros(kRegisterCount, 0);
     c.poke_block(0, zeros.data(), zeros.size());
     c.poke(kRegStatus, kStatusReset);
+    if (soft) c.poke(kRegDdic, ddic);
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
         analog_.fill(0);
@@ -104,11 +124,43 @@ void Zrk20hModel::reset_defaults_locked(SimController& c) {
         unlocked_ = false;
         dco_busy_left_ = 0;
         rxcal_busy_left_ = 0;
-        ddic_lag_left_ = 0;
-        ddic_pending_ = false;
-        ddic_effective_ = 0;
+        reset_since_dco_ = true;
+        if (!soft) {
+            ddic_lag_left_ = 0;
+            ddic_pending_ = false;
+            ddic_effective_ = 0;
+        }
     }
     update_line(c);
+}
+
+const char* Zrk20hModel::dco_missing_locked(SimController& c) const {
+    if (!reset_since_dco_) return "no reset since the last oscillator measurement";
+    // Bits 2-3 are the chip's echo of the rate in effect, not host settings.
+    if ((c.peek(kRegDdic) & ~kDdicEcho) != 0) return "display-driver control 0x6012 not cleared";
+    if (analog_[kAnalogBiasCfg] != kBiasDco) return "analog 0x2C not set to 0x0050";
+    if (c.peek(kRegSoftReset) != kSysCtlDco) return "0x6037 not set to 0x0607";
+    if (c.peek(kRegSysCtl) != kDcoArm) return "0x601D not armed with 0x4E00";
+    return nullptr;
+}
+
+const char* Zrk20hModel::rxcal_missing_locked(SimController& c) const {
+    const uint16_t dco = c.peek(kRegMutDco);
+    for (uint16_t i = 1; i < kMutDcoWords; ++i)
+        if (c.peek(static_cast<uint16_t>(kRegMutDco + i)) != dco)
+            return "mutual oscillator words 0x6019..0x601B differ";
+    if (dco == 0) return "no mutual frequency in 0x6019..0x601B";
+    const uint16_t cycles = c.peek(kRegMcCycles);
+    if (cycles == 0) return "no mutual cycle count in 0x602D";
+    if (c.peek(kRegMcCorStep) != static_cast<uint16_t>(kCorStepDividend / cycles))
+        return "correlation step 0x6033 does not match the cycle count";
+    if (c.peek(kRegFrameControl) != 0) return "frame control 0x6010 not 0";
+    return nullptr;
+}
+
+void Zrk20hModel::refuse_locked(const char* why) {
+    ++refusals_;
+    last_refusal_ = why;
 }
 
 void Zrk20hModel::update_line(SimController& c) {
@@ -155,7 +207,7 @@ uint16_t Zrk20hModel::on_read(SimController& c, uint16_t addr, uint16_t stored) 
                 // Results of the finished calibration: one word per receiver.
                 for (uint16_t i = 0; i < kRxCalWords; ++i)
                     c.poke(static_cast<uint16_t>(kRegRxCalResult + i),
-                           static_cast<uint16_t>(0x0200 + i));
+                           static_cast<uint16_t>(kRxCalResultBase + i));
             }
             return stored;
         case kRegDdic:
@@ -167,7 +219,7 @@ uint16_t Zrk20hModel::on_read(SimController& c, uint16_t addr, uint16_t stored) 
                     ddic_pending_ = false;
                 }
             }
-            stored = static_cast<uint16_t>((stored & ~0x000C) | (ddic_effective_ << 2));
+            stored = static_cast<uint16_t>((stored & ~kDdicEcho) | (ddic_effective_ << 2));
             c.poke(addr, stored);
             return stored;
         default:
@@ -191,7 +243,7 @@ bool Zrk20hModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
         case kRegSoftReset:
             if (value == kSoftResetValue) {
                 ++soft_resets_;
-                reset_defaults_locked(c);
+                reset_defaults_locked(c, true);
                 return false;
             }
             return true;
@@ -207,28 +259,42 @@ bool Zrk20hModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
             }
             return true;
         case kRegAnalogAddr:
-            if (value & 0x8000) c.poke(kRegAnalogRead, analog_[(value & 0x7FFF) % kAnalogSize]);
+            if (value & kAnalogReadFlag)
+                c.poke(kRegAnalogRead, analog_[(value & ~kAnalogReadFlag) % kAnalogSize]);
             return true;
         case kRegAnalogWrite: {
             const uint16_t a =
-                static_cast<uint16_t>((c.peek(kRegAnalogAddr) & 0x7FFF) % kAnalogSize);
+                static_cast<uint16_t>((c.peek(kRegAnalogAddr) & ~kAnalogReadFlag) % kAnalogSize);
             analog_[a] = value;
             if (a == kAnalogBroadcast)
-                for (unsigned i = 0; i < 32; ++i) analog_[analog_rx_base(i)] = value;
+                for (unsigned i = 0; i < kReceivers; ++i) analog_[analog_rx_base(i)] = value;
             return true;
         }
         case kRegSysCtl:
+            // A start whose set-up is incomplete never runs: busy stays set.
             if (value == kDcoStart) {
-                const uint16_t n = static_cast<uint16_t>((c.peek(kRegMutDco) >> 3) & 0x1FF);
+                if (const char* missing = dco_missing_locked(c)) {
+                    refuse_locked(missing);
+                    dco_busy_left_ = kForever;
+                    return true;
+                }
+                reset_since_dco_ = false;
+                const uint16_t n =
+                    static_cast<uint16_t>((c.peek(kRegMutDco) >> kDcoNShift) & kDcoNMask);
                 c.poke(kRegDcoResult, dco_count_locked(n));
                 dco_busy_left_ = dco_busy_polls_;
             } else if (value == kRxCalStart) {
+                if (const char* missing = rxcal_missing_locked(c)) {
+                    refuse_locked(missing);
+                    rxcal_busy_left_ = kForever;
+                    return true;
+                }
                 rxcal_busy_left_ = rxcal_busy_polls_;
             }
             return true;
         case kRegDdic:
             // Bits 2-3 are the chip's: they follow the request after the lag.
-            c.poke(addr, static_cast<uint16_t>((value & ~0x000C) | (ddic_effective_ << 2)));
+            c.poke(addr, static_cast<uint16_t>((value & ~kDdicEcho) | (ddic_effective_ << 2)));
             ddic_pending_ = true;
             ddic_lag_left_ = ddic_lag_;
             return false;
@@ -247,7 +313,7 @@ void Zrk20hModel::on_reset_asserted(SimController& c) {
 }
 
 void Zrk20hModel::on_reset_released(SimController& c) {
-    reset_defaults_locked(c);
+    reset_defaults_locked(c, false);
 }
 
 }  // namespace sim

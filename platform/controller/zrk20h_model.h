@@ -4,7 +4,9 @@
 // What it models:
 // - reset (reset pin released, or 0x6037 = 0x0080): every register and the
 //   analog file back to 0, status 0x6001 = 0x8000, the product-ID warm-up
-//   restarts;
+//   restarts; the display-driver control 0x6012 lies outside the soft reset
+//   (only the pin clears it), which is why the host clears it itself before
+//   an oscillator measurement;
 // - product ID at 0x6000: reads 0 for a configurable number of reads after
 //   each reset, then the ID;
 // - status 0x6001: write-1-to-clear, except last_buf_a (0x0008), which is
@@ -22,6 +24,14 @@
 //   result in 0x603A), receiver calibration (0x601D = 0x1002, bit 1 busy,
 //   32 result words at 0x6080), and the display-driver rate echo of 0x6012
 //   (bits 2-3 follow the request in bits 0-1);
+// - calibration preconditions: a calibration whose set-up writes are missing
+//   never runs: its busy bit stays set and no result comes (the host's poll
+//   times out). An oscillator measurement (0x601D = 0x4E01) needs a reset
+//   since the last measurement, 0x6012 = 0, analog 0x2C = 0x0050, 0x6037 =
+//   0x0607 and 0x601D armed with 0x4E00 just before; a receiver calibration
+//   (0x601D = 0x1002) needs the three mutual oscillator words equal and
+//   non-zero, a mutual cycle count in 0x602D with its correlation step in
+//   0x6033, and frame control 0x6010 = 0 (no line driven);
 // - fault hooks for the driver's failure paths.
 //
 // Scanning, frames and the Kord microcontroller come with later models work.
@@ -33,6 +43,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "controller/sim_controller.h"
 
@@ -46,10 +57,13 @@ constexpr uint16_t kRegStatus = 0x6001;
 constexpr uint16_t kRegIrqEnable = 0x6003;
 constexpr uint16_t kRegDdic = 0x6012;
 constexpr uint16_t kRegMutDco = 0x6019;
+constexpr uint16_t kMutDcoWords = 3;  // 0x6019..0x601B, equal
 constexpr uint16_t kRegSysCtl = 0x601D;
 constexpr uint16_t kRegAnalogAddr = 0x601F;
 constexpr uint16_t kRegAnalogWrite = 0x6020;
 constexpr uint16_t kRegAnalogRead = 0x6021;
+constexpr uint16_t kRegMcCycles = 0x602D;
+constexpr uint16_t kRegMcCorStep = 0x6033;
 constexpr uint16_t kRegUnlock = 0x6036;
 constexpr uint16_t kRegSoftReset = 0x6037;
 constexpr uint16_t kRegDcoResult = 0x603A;
@@ -69,11 +83,18 @@ constexpr uint16_t kIrqEnFrame = 0x0020;
 constexpr uint16_t kIrqEnMcu = 0x0200;
 
 constexpr uint16_t kSoftResetValue = 0x0080;
+constexpr uint16_t kSysCtlDco = 0x0607;  // 0x6037 before an oscillator measurement
+constexpr uint16_t kDcoArm = 0x4E00;
 constexpr uint16_t kDcoStart = 0x4E01;
 constexpr uint16_t kRxCalStart = 0x1002;
+constexpr uint32_t kCorStepDividend = 0x1F0000;  // correlation step = this / cycles
 
+constexpr uint16_t kAnalogBiasCfg = 0x2C;
+constexpr uint16_t kBiasDco = 0x0050;  // analog 0x2C during an oscillator measurement
 constexpr uint16_t kAnalogBroadcast = 0x100;
 constexpr size_t kAnalogSize = 0x400;
+constexpr uint16_t kAnalogReadFlag = 0x8000;  // in 0x601F: a read of that address
+constexpr unsigned kReceivers = 32;
 
 // Analog block of receiver i (0..31).
 constexpr uint16_t analog_rx_base(unsigned i) {
@@ -96,6 +117,10 @@ class Zrk20hModel : public SimModel {
     uint32_t unlock_count();  // complete sequences so far
     uint32_t soft_reset_count();
     uint32_t id_reads();  // reads of 0x6000 since the last reset
+    // Calibrations refused for a missing set-up step, and why the last one
+    // was (for failure messages; empty when none was).
+    uint32_t calibration_refusals();
+    std::string last_refusal();
 
     // Sets status bits as the chip would (frame ready, reset mid-scan, error
     // bits) and updates the line.
@@ -126,9 +151,13 @@ class Zrk20hModel : public SimModel {
     void on_reset_released(SimController& c) override;
 
   private:
-    void reset_defaults_locked(SimController& c);
+    void reset_defaults_locked(SimController& c, bool soft);
     void update_line(SimController& c);
     uint16_t dco_count_locked(uint16_t n) const;
+    // The set-up step a calibration start is missing (nullptr: none).
+    const char* dco_missing_locked(SimController& c) const;
+    const char* rxcal_missing_locked(SimController& c) const;
+    void refuse_locked(const char* why);
 
     // Chip state, changed by the hooks (controller lock held). mu_ is taken
     // inside the controller's lock and never held around a controller call.
@@ -144,6 +173,9 @@ class Zrk20hModel : public SimModel {
     uint32_t ddic_lag_left_ = 0;
     bool ddic_pending_ = false;
     uint16_t ddic_effective_ = 0;
+    bool reset_since_dco_ = true;  // a reset came after the last measurement
+    uint32_t refusals_ = 0;
+    std::string last_refusal_;
 
     // Fault and timing settings, set from any thread.
     std::atomic<uint16_t> product_id_{zrk20h::kProductId};

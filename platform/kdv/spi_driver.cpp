@@ -240,9 +240,8 @@ int32_t invoke(void*, int32_t, uint32_t method, const rovo_kdv_arg* a, int nargs
 
 struct Registrar {
     Registrar() {
-        KdvDriverOps ops{};
-        ops.invoke = invoke;
-        ops.self = nullptr;
+        const KdvDriverOps ops{
+            .invoke = invoke, .close = nullptr, .self = nullptr, .open = nullptr};
         kdv_register_driver(SPI_DRIVER_NAME, &ops);
     }
 } registrar;

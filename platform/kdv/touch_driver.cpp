@@ -1,6 +1,7 @@
 // "TOUCH_DRIVER" stand-in: platform open, GPIO, interrupt lines with a
 // blocking wait, power rails, island votes, timers, hardware-trace text,
 // time and files, wired to the simulated controller.
+#include <stdio.h>
 #include <string.h>
 
 #include <chrono>
@@ -19,6 +20,8 @@ namespace {
 
 constexpr size_t kHwCfgSize = 572;
 constexpr uint64_t kTicksPerMs = ROVO_HW_TICKS_PER_SEC / 1000;
+// Timer 0 is the interrupt time-out: its expiry wakes the interrupt wait.
+constexpr unsigned kIrqTimeoutTimer = 0;
 
 struct Timer {
     bool armed = false;
@@ -154,7 +157,7 @@ void expire_locked(Driver& d, unsigned type) {
     Timer& t = d.timers[type];
     t.armed = false;
     ++t.expiries;
-    if (type == 0) d.pending_timer = true;
+    if (type == kIrqTimeoutTimer) d.pending_timer = true;
     d.cv.notify_all();
 }
 
@@ -292,7 +295,7 @@ int32_t timer_call(Driver& d, uint32_t method, const rovo_kdv_arg* a) {
         case TOUCH_M_TIMER_STOP:
             ++t.stops;
             t.armed = false;
-            if (type == 0) d.pending_timer = false;
+            if (type == kIrqTimeoutTimer) d.pending_timer = false;
             break;
         case TOUCH_M_SET_TIMEOUT:
             t.timeout_ms = static_cast<uint32_t>(a[1]);
@@ -368,13 +371,13 @@ int32_t file_call(Driver& d, uint32_t method, const rovo_kdv_arg* a) {
     std::vector<uint8_t>& bytes = d.files[f->second.name];
     int64_t base;
     switch (static_cast<int32_t>(a[3])) {
-        case 0:
+        case SEEK_SET:
             base = 0;
             break;
-        case 1:
+        case SEEK_CUR:
             base = static_cast<int64_t>(f->second.pos);
             break;
-        case 2:
+        case SEEK_END:
             base = static_cast<int64_t>(bytes.size());
             break;
         default:
@@ -619,10 +622,8 @@ void on_irq_line(bool asserted) {
 
 struct Registrar {
     Registrar() {
-        KdvDriverOps ops{};
-        ops.invoke = invoke;
-        ops.close = close_handle;
-        ops.self = nullptr;
+        const KdvDriverOps ops{
+            .invoke = invoke, .close = close_handle, .self = nullptr, .open = nullptr};
         kdv_register_driver(TOUCH_DRIVER_NAME, &ops);
         sim::SimController::instance().set_irq_listener(on_irq_line);
     }

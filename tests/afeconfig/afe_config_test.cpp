@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "afe_hal.h"
+#include "afe/afe_hal.h"
 #include "afecfg/afecfg.h"
 #include "cfgpkt/cfgpkt.h"
-#include "config_parser.h"
+#include "parser/config_parser.h"
 #include "dak/dak_hooks.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_config_tables.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_config_tables.h"
 #include "zrk_demo_setup.h"
 
 namespace {

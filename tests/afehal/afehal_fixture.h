@@ -15,8 +15,8 @@
 #include <mutex>
 #include <vector>
 
-#include "afe_hal.h"
-#include "afe_hal_internal.h"
+#include "afe/afe_hal.h"
+#include "hal/afe_hal_internal.h"
 #include "afecfg/afecfg.h"
 #include "cfgpkt/cfgpkt.h"
 #include "controller/sim_controller.h"
@@ -27,14 +27,14 @@
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
 #include "sim_platform.h"
-#include "touch_platform.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_chip_access.h"
+#include "touchplat/touch_platform.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "hal/zrk_chip_access.h"
 #include "zrk_demo_setup.h"
-#include "zrk_kord_fw.h"
-#include "zrk_irq.h"
+#include "hal/zrk_kord_fw.h"
+#include "hal/zrk_irq.h"
 
 namespace afehal_test {
 

@@ -2,7 +2,7 @@
 // operation is accepted in which state, where it leads, what the controller
 // and the SPI thread do on the way.
 #include "afehal_fixture.h"
-#include "touch_log.h"
+#include "common/touch_log.h"
 
 namespace afehal_test {
 namespace {

@@ -1,8 +1,8 @@
 #include <vector>
 
-#include "kyt_circ_buffer.h"
+#include "common/kyt_circ_buffer.h"
 #include "log_helpers.h"
-#include "pkt_dump.h"
+#include "common/pkt_dump.h"
 
 namespace {
 

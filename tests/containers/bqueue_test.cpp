@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "log_helpers.h"
-#include "touch_queues.h"
+#include "common/touch_queues.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "log_helpers.h"
-#include "touch_list.h"
+#include "common/touch_list.h"
 
 namespace {
 

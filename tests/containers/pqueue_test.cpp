@@ -3,7 +3,7 @@
 
 #include "log_helpers.h"
 #include "rovo/rovo_hooks.h"
-#include "touch_queues.h"
+#include "common/touch_queues.h"
 
 namespace {
 

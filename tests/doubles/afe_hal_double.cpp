@@ -8,7 +8,7 @@
 #include <vector>
 #include <mutex>
 
-#include "afe_hal.h"
+#include "afe/afe_hal.h"
 
 namespace {
 

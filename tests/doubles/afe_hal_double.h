@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "afe_hal_types.h"
+#include "afe/afe_hal_types.h"
 
 namespace afe_double {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "aue_api.h"
+#include "aue/aue_api.h"
 
 namespace aue_double {
 

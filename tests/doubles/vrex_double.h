@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vrex.h"
+#include "algo/vrex.h"
 
 namespace vrex_double {
 

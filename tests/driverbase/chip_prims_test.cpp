@@ -5,10 +5,10 @@
 #include <string>
 
 #include "dak/dak_hooks.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_chip_access.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "hal/zrk_chip_access.h"
 
 namespace {
 

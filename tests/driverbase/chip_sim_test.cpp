@@ -9,14 +9,14 @@
 #include "controller/zrk20h_model.h"
 #include "dak/dak_hooks.h"
 #include "kdv/kdv_hooks.h"
-#include "mm_memory.h"
+#include "osal/mm_memory.h"
 #include "rovo/kdv_registry.h"
 #include "sim_platform.h"
-#include "touch_platform.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_chip_access.h"
+#include "touchplat/touch_platform.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "hal/zrk_chip_access.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "dak/dak_hooks.h"
 #include "rovo/rovo_hooks.h"
-#include "zrk_kord_fw.h"
+#include "hal/zrk_kord_fw.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "e2e_fixture.h"
 
-#include "kyt_api.h"
+#include "fwk/kyt_api.h"
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
-#include "zrk_afe_config.h"
+#include "hal/zrk_afe_config.h"
 
 namespace e2e {
 
@@ -227,6 +227,25 @@ afe_hal_frame_data E2E::AwaitRecord(const std::function<void()>& stimulus) {
     EXPECT_TRUE(t.cv.wait_for(g, kGuard, [&] { return t.records.size() > n; }))
         << "no record after a frame";
     return t.records.size() > n ? t.records[n] : afe_hal_frame_data{};
+}
+
+bool E2E::StepUntilKordIdle() {
+    sim::Zrk20hKordModel& m = board_->model();
+    auto idle = [&m] { return m.role() == sim::Zrk20hKordModel::Role::kIdle && m.running(); };
+    for (int i = 0; i < 60 && !idle(); ++i) {
+        const size_t n = Records();
+        m.step(sim(), 1);
+        // The framework decides on idle while it processes a frame, on its
+        // own thread.
+        if (!WaitFor([&] { return Records() > n || idle(); })) {
+            ADD_FAILURE() << "role " << static_cast<int>(m.role()) << " running " << m.running()
+                          << " mode " << static_cast<int>(m.mode()) << " st " << std::hex
+                          << sim().peek(0x6001);
+            return false;
+        }
+        SettleFramework();
+    }
+    return idle();
 }
 
 void E2E::SettleFramework() {

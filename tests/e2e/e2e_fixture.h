@@ -17,21 +17,21 @@
 #include <thread>
 #include <vector>
 
-#include "afe_hal_internal.h"
+#include "hal/afe_hal_internal.h"
 #include "afecfg/afecfg.h"
 #include "cfgpkt/cfgpkt.h"
 #include "controller/sim_controller.h"
 #include "dak/dak_hooks.h"
 #include "kdv/kdv_hooks.h"
-#include "kyt_context.h"
-#include "mm_memory.h"
+#include "fwk/kyt_context.h"
+#include "osal/mm_memory.h"
 #include "sim_board.h"
 #include "touch_client.h"
-#include "touch_queues.h"
+#include "common/touch_queues.h"
 #include "zipcall/zipcall_runtime.h"
-#include "zipcall_touch.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
+#include "transport/zipcall_touch.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
 
 namespace e2e {
 
@@ -92,6 +92,9 @@ class E2E : public ::testing::Test {
     afe_hal_frame_data StepFrame();
     // The same with another stimulus (a Kord scan, a fault).
     afe_hal_frame_data AwaitRecord(const std::function<void()>& stimulus);
+    // Frames one at a time until the framework has handed scanning to the
+    // Kord's idle scan (60 at most); whether it has.
+    bool StepUntilKordIdle();
     // Blocks until the framework thread has finished with what it was given
     // and waits for its next request.
     void SettleFramework();

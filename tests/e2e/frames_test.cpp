@@ -1,7 +1,7 @@
 // Active frames end to end: the records the driver hands the framework, the
 // pools they come from, recovery from a controller reset.
 #include "e2e_fixture.h"
-#include "zrk_spi_thread.h"
+#include "hal/zrk_spi_thread.h"
 
 namespace e2e {
 namespace {

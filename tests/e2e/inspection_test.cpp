@@ -5,7 +5,7 @@
 #include <string>
 
 #include "e2e_fixture.h"
-#include "zrk_inspection.h"
+#include "hal/zrk_inspection.h"
 
 namespace e2e {
 namespace {

@@ -1,13 +1,12 @@
 // Idle and touch-to-wake end to end: the framework puts the controller's
 // Kord in charge, the Kord reports, the report reaches the framework.
-#include "kyt_api.h"
+#include "fwk/kyt_api.h"
 #include "e2e_fixture.h"
 
 namespace e2e {
 namespace {
 
 using Report = sim::Zrk20hKordModel::Report;
-using Role = sim::Zrk20hKordModel::Role;
 
 // After a while without touches the framework switches the controller to
 // its idle scan; a touch seen by the Kord brings a frame with a new
@@ -15,22 +14,7 @@ using Role = sim::Zrk20hKordModel::Role;
 TEST_F(E2E, IdleExitFrameCarriesItsBaseline) {
     Open(/*idle_ms=*/100);  // 12 frames at 120 Hz
     Start();
-    auto idle = [this] {
-        return board_->model().role() == Role::kIdle && board_->model().running();
-    };
-    // Frames until the framework has switched (it does so between frames,
-    // on its own thread).
-    for (int i = 0; i < 60 && !idle(); ++i) {
-        const size_t n = Records();
-        board_->model().step(sim(), 1);
-        // The framework decides on idle while it processes a frame.
-        ASSERT_TRUE(WaitFor([&] { return Records() > n || idle(); }))
-            << "role " << static_cast<int>(board_->model().role()) << " running "
-            << board_->model().running() << " mode " << static_cast<int>(board_->model().mode())
-            << " st " << std::hex << sim().peek(0x6001);
-        SettleFramework();
-    }
-    ASSERT_TRUE(idle()) << "the framework never entered idle";
+    ASSERT_TRUE(StepUntilKordIdle()) << "the framework never entered idle";
     EXPECT_EQ(board_->model().loaded_kind(), z::kKindIdle);
 
     const afe_hal_frame_data r = AwaitRecord([this] {

@@ -2,9 +2,9 @@
 // the driver produces.
 #include <gtest/gtest.h>
 
-#include "zrk_afe_config.h"
-#include "zrk_chip.h"
-#include "zrk_spi_thread.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_chip.h"
+#include "hal/zrk_spi_thread.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "controller/zrk20h_kord_sim.h"
 #include "e2e_fixture.h"
-#include "kyt_api.h"
+#include "fwk/kyt_api.h"
 #include "rovo/kdv_registry.h"
-#include "zrk_inspection.h"
+#include "hal/zrk_inspection.h"
 
 namespace e2e {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "fwk_fixture.h"
 #include "dak/dak_hooks.h"
-#include "kyt_afe.h"
-#include "kyt_algo.h"
-#include "kyt_thread.h"
+#include "afectl/kyt_afe.h"
+#include "fwk/kyt_algo.h"
+#include "fwk/kyt_thread.h"
 
 namespace fwk {
 namespace {

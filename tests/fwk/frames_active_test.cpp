@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "frames_helpers.h"
-#include "afe_hal.h"
-#include "mm_memory.h"
+#include "afe/afe_hal.h"
+#include "osal/mm_memory.h"
 
 namespace fwk {
 namespace {

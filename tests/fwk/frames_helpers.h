@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fwk_fixture.h"
-#include "kyt_log_ring.h"
+#include "fwk/kyt_log_ring.h"
 #include "zipcall/zipcall_hooks.h"
 
 namespace fwk {

@@ -9,7 +9,7 @@
 
 #include "afe_hal_double.h"
 #include "cfgpkt/cfgpkt.h"
-#include "kyt_api.h"
+#include "fwk/kyt_api.h"
 #include "vrex_double.h"
 
 namespace fwk {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "kyt_logpkt.h"
+#include "fwk/kyt_logpkt.h"
 #include "logpkt/logpkt.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "kyt_logpkt.h"
+#include "fwk/kyt_logpkt.h"
 #include "dak/dak_hooks.h"
 
 namespace {

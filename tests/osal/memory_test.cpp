@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dak/dak_hooks.h"
-#include "mm_memory.h"
+#include "osal/mm_memory.h"
 #include "rovo/rovo_hooks.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dak/dak_hooks.h"
-#include "mm_memory.h"
+#include "osal/mm_memory.h"
 #include "rovo/rovo_hooks.h"
 
 TEST(MemoryUntracked, AllocationsArePlainAndTheCheckAnswersMinusOne) {

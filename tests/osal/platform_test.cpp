@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dak/dak_hooks.h"
-#include "mm_osal.h"
+#include "osal/mm_osal.h"
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "dak/dak_hooks.h"
-#include "mm_memory.h"
-#include "mm_osal.h"
+#include "osal/mm_memory.h"
+#include "osal/mm_osal.h"
 #include "rovo/rovo_hooks.h"
 
 namespace {

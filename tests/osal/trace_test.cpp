@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dak/dak_hooks.h"
-#include "kyt_debug_trace.h"
+#include "common/kyt_debug_trace.h"
 #include "rovo/rovo_hooks.h"
 
 namespace {

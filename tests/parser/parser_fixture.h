@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cfgpkt/cfgpkt.h"
-#include "config_parser.h"
+#include "parser/config_parser.h"
 #include "dak/dak_hooks.h"
 
 class ExactBuffer {

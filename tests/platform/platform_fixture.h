@@ -13,7 +13,7 @@
 #include "kdv/kdv_hooks.h"
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
-#include "touch_platform.h"
+#include "touchplat/touch_platform.h"
 
 namespace platform_test {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "kyt_power.h"
+#include "touchplat/kyt_power.h"
 #include "platform_fixture.h"
 
 namespace platform_test {

@@ -6,8 +6,8 @@
 #include "kdv/kdv_hooks.h"
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
-#include "spi_kdv_user.h"
-#include "touch_platform.h"
+#include "touchplat/spi_kdv_user.h"
+#include "touchplat/touch_platform.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <future>
 
 #include "platform_fixture.h"
-#include "spi_kdv_user.h"
+#include "touchplat/spi_kdv_user.h"
 
 namespace platform_test {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <thread>
 
-#include "mm_memory.h"
+#include "osal/mm_memory.h"
 #include "platform_fixture.h"
 
 namespace platform_test {

@@ -12,7 +12,7 @@
 
 #include "touch_client.h"
 #include "zipcall/zipcall_runtime.h"
-#include "zipcall_touch.h"
+#include "transport/zipcall_touch.h"
 
 namespace rpctest {
 

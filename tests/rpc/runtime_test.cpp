@@ -10,7 +10,7 @@
 
 #include "touch_client.h"
 #include "zipcall/zipcall_runtime.h"
-#include "zipcall_touch_slim.h"
+#include "transport/zipcall_touch_slim.h"
 
 namespace {
 

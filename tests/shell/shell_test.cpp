@@ -14,14 +14,14 @@
 
 #include "afe_hal_double.h"
 #include "dak/dak_hooks.h"
-#include "kyt_cmd.h"
-#include "kyt_debug_trace.h"
-#include "mm_memory.h"
-#include "mm_osal.h"
+#include "fwk/kyt_cmd.h"
+#include "common/kyt_debug_trace.h"
+#include "osal/mm_memory.h"
+#include "osal/mm_osal.h"
 #include "touch_client.h"
 #include "vrex_double.h"
 #include "zipcall/zipcall_runtime.h"
-#include "zipcall_touch.h"
+#include "transport/zipcall_touch.h"
 
 namespace {
 

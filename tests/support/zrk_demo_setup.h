@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "afe_hal.h"
+#include "afe/afe_hal.h"
 #include "afecfg/afecfg.h"
 #include "cfgpkt/cfgpkt.h"
-#include "zrk20h.h"
-#include "zrk_afe_config.h"
-#include "zrk_chip.h"
+#include "hal/zrk20h.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_chip.h"
 
 namespace sim_support {
 

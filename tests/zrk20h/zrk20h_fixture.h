@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "afe_hal.h"
+#include "afe/afe_hal.h"
 #include "afecfg/afecfg.h"
 #include "cfgpkt/cfgpkt.h"
 #include "controller/sim_controller.h"
@@ -18,14 +18,14 @@
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
 #include "sim_platform.h"
-#include "zrk20h.h"
+#include "hal/zrk20h.h"
 #include "zrk_demo_setup.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_chip_access.h"
-#include "zrk_guard_values.h"
-#include "zrk_kord_fw.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "hal/zrk_chip_access.h"
+#include "zrkguard/zrk_guard_values.h"
+#include "hal/zrk_kord_fw.h"
 
 namespace zrk20h_test {
 

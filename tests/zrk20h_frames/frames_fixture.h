@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "afe_hal.h"
+#include "afe/afe_hal.h"
 #include "afecfg/afecfg.h"
 #include "controller/panel_scene.h"
 #include "controller/sim_controller.h"
@@ -19,19 +19,19 @@
 #include "controller/zrk20h_scan.h"
 #include "dak/dak_hooks.h"
 #include "kdv/kdv_hooks.h"
-#include "mm_memory.h"
+#include "osal/mm_memory.h"
 #include "rovo/kdv_registry.h"
 #include "sim_platform.h"
-#include "touch_platform.h"
-#include "zrk20h.h"
-#include "zrk20h_deinterleave.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
+#include "touchplat/touch_platform.h"
+#include "hal/zrk20h.h"
+#include "hal/zrk20h_deinterleave.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
 #include "zrk_demo_setup.h"
-#include "zrk_frame.h"
-#include "zrk_irq.h"
-#include "zrk_kord_fw.h"
+#include "hal/zrk_frame.h"
+#include "hal/zrk_irq.h"
+#include "hal/zrk_kord_fw.h"
 
 namespace frames_test {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "afe_hal.h"
+#include "afe/afe_hal.h"
 #include "afecfg/afecfg.h"
 #include "cfgpkt/cfgpkt.h"
 #include "controller/sim_controller.h"
@@ -20,16 +20,16 @@
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
 #include "sim_platform.h"
-#include "zrk20h.h"
-#include "zrk20h_freq.h"
-#include "zrk20h_kord.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
+#include "hal/zrk20h.h"
+#include "hal/zrk20h_freq.h"
+#include "hal/zrk20h_kord.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
 #include "zrk_demo_setup.h"
-#include "zrk_irq.h"
-#include "zrk_kord_fw.h"
-#include "zrk_power.h"
+#include "hal/zrk_irq.h"
+#include "hal/zrk_kord_fw.h"
+#include "hal/zrk_power.h"
 
 namespace kord_test {
 

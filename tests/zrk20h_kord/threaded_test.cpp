@@ -6,7 +6,7 @@
 
 #include "kdv_drivers.h"
 #include "kord_fixture.h"
-#include "touch_platform.h"
+#include "touchplat/touch_platform.h"
 
 namespace kord_test {
 namespace {

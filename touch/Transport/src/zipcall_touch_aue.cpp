@@ -3,12 +3,12 @@
 // refused here without reaching the engine.
 #include <string.h>
 
-#include "aue_api.h"
-#include "kyt_api.h"
-#include "touch_log.h"
-#include "zipcall_touch.h"
-#include "zipcall_touch_handles.h"
-#include "zipcall_touch_ztrc.h"
+#include "aue/aue_api.h"
+#include "fwk/kyt_api.h"
+#include "common/touch_log.h"
+#include "transport/zipcall_touch.h"
+#include "transport/zipcall_touch_handles.h"
+#include "transport/zipcall_touch_ztrc.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Fixed table of host handles; ids carry the kind in the top nibble and a
 // sequence number that is never reused while the process lives, so an id
 // that was closed stays invalid.
-#include "zipcall_touch_handles.h"
+#include "transport/zipcall_touch_handles.h"
 
 #include <mutex>
 

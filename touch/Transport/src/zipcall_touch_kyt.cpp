@@ -4,13 +4,13 @@
 #include <string.h>
 
 #include "dak.h"
-#include "kyt_api.h"
-#include "kyt_cmd.h"
-#include "kyt_log_ring.h"
-#include "touch_log.h"
-#include "touch_point_copy.h"
-#include "zipcall_touch.h"
-#include "zipcall_touch_ztrc.h"
+#include "fwk/kyt_api.h"
+#include "fwk/kyt_cmd.h"
+#include "fwk/kyt_log_ring.h"
+#include "common/touch_log.h"
+#include "common/touch_point_copy.h"
+#include "transport/zipcall_touch.h"
+#include "transport/zipcall_touch_ztrc.h"
 
 // Framework services that later parts of the framework provide; until they
 // are linked in, the methods that need them answer with a failure.

@@ -3,7 +3,7 @@
 // scalars byte by byte and packs the results back on success only.
 #include <string.h>
 
-#include "zipcall_touch.h"
+#include "transport/zipcall_touch.h"
 
 namespace {
 

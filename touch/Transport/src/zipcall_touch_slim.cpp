@@ -2,7 +2,7 @@
 // and this record describe the same 43 methods.
 #include <stddef.h>
 
-#include "zipcall_touch.h"
+#include "transport/zipcall_touch.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Checkpoints go out through the platform driver interface's trace call.
-#include "zipcall_touch_ztrc.h"
+#include "transport/zipcall_touch_ztrc.h"
 
-#include "touch_platform.h"
+#include "touchplat/touch_platform.h"
 
 extern "C" void ZtCheckpoint(const char* fmt, uint32_t value) {
     // A checkpoint that cannot be sent is not an error of the method.

@@ -1,13 +1,13 @@
 // The framework's adapter to the algorithm library: configuration, the
 // per-frame step and the suspend/resume/reset pass-throughs.
-#include "kyt_algo.h"
+#include "fwk/kyt_algo.h"
 
 #include <string.h>
 
-#include "kyt_afe.h"
-#include "kyt_internal.h"
-#include "mm_memory.h"
-#include "touch_point_copy.h"
+#include "afectl/kyt_afe.h"
+#include "fwk/kyt_internal.h"
+#include "osal/mm_memory.h"
+#include "common/touch_point_copy.h"
 
 namespace {
 

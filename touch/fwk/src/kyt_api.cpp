@@ -1,16 +1,16 @@
 // Framework contexts, states and lifecycle: open, init, start/stop
 // hand-shake, touch events, touch-to-wake mask, teardown and close.
-#include "kyt_api.h"
+#include "fwk/kyt_api.h"
 
 #include <string.h>
 
-#include "kyt_afe.h"
-#include "kyt_algo.h"
-#include "kyt_internal.h"
-#include "kyt_log_ring.h"
-#include "kyt_thread.h"
-#include "mm_memory.h"
-#include "kyt_power.h"
+#include "afectl/kyt_afe.h"
+#include "fwk/kyt_algo.h"
+#include "fwk/kyt_internal.h"
+#include "fwk/kyt_log_ring.h"
+#include "fwk/kyt_thread.h"
+#include "osal/mm_memory.h"
+#include "touchplat/kyt_power.h"
 
 extern "C" {
 const kytVersionStrings gsKytVersionStrings = {"KYT version strings", "ZRK-250", "6.9.0"};

@@ -4,9 +4,9 @@
 
 #include <mutex>
 
-#include "kyt_afe.h"
-#include "kyt_api.h"
-#include "kyt_internal.h"
+#include "afectl/kyt_afe.h"
+#include "fwk/kyt_api.h"
+#include "fwk/kyt_internal.h"
 
 namespace {
 #define FWK_TRACE() KYT_TRACE_ERR(KYT_FILE_API)

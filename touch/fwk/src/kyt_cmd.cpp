@@ -4,8 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "kyt_cmd_internal.h"
-#include "touch_log.h"
+#include "fwk/kyt_cmd_internal.h"
+#include "common/touch_log.h"
 
 #define CMD_ROW(rec, idv, acc, nm, desc, fn) \
     static const cmd_handler rec = {(idv), (acc), (nm), (desc), (fn)}
@@ -308,10 +308,10 @@ extern "C" KytCtxt_bImg* kyt_cmd_bimg(pKyt_uImg hKyt, const char* fn) {
 
 // --- version -----------------------------------------------------------------
 
-#include "kyt_afe.h"
-#include "kyt_api.h"
-#include "vrex.h"
-#include "touch_platform.h"
+#include "afectl/kyt_afe.h"
+#include "fwk/kyt_api.h"
+#include "algo/vrex.h"
+#include "touchplat/touch_platform.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <string.h>
 
-#include "kyt_afe.h"
-#include "kyt_cmd_internal.h"
-#include "kyt_thread.h"
-#include "touch_log.h"
+#include "afectl/kyt_afe.h"
+#include "fwk/kyt_cmd_internal.h"
+#include "fwk/kyt_thread.h"
+#include "common/touch_log.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "kyt_cmd_internal.h"
-#include "kyt_debug_trace.h"
-#include "mm_memory.h"
-#include "mm_osal.h"
-#include "touch_log.h"
+#include "fwk/kyt_cmd_internal.h"
+#include "common/kyt_debug_trace.h"
+#include "osal/mm_memory.h"
+#include "osal/mm_osal.h"
+#include "common/touch_log.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Framework and algorithm commands: packet test run, idle timeout, algorithm
 // commands, user-experience bits, touch-to-wake mask and the echo command.
 
-#include "kyt_algo.h"
-#include "kyt_api.h"
-#include "kyt_cmd_internal.h"
-#include "kyt_thread.h"
-#include "pkt_dump.h"
-#include "touch_log.h"
-#include "vrex.h"
+#include "fwk/kyt_algo.h"
+#include "fwk/kyt_api.h"
+#include "fwk/kyt_cmd_internal.h"
+#include "fwk/kyt_thread.h"
+#include "common/pkt_dump.h"
+#include "common/touch_log.h"
+#include "algo/vrex.h"
 
 extern "C" {
 

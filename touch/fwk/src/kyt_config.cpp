@@ -3,11 +3,11 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "kyt_afe.h"
-#include "kyt_algo.h"
-#include "kyt_api.h"
-#include "kyt_config.h"
-#include "kyt_internal.h"
+#include "afectl/kyt_afe.h"
+#include "fwk/kyt_algo.h"
+#include "fwk/kyt_api.h"
+#include "fwk/kyt_config.h"
+#include "fwk/kyt_internal.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "kyt_afe.h"
-#include "kyt_algo.h"
-#include "kyt_internal.h"
-#include "kyt_log_ring.h"
-#include "kyt_power.h"
-#include "kyt_thread.h"
-#include "touch_platform.h"
+#include "afectl/kyt_afe.h"
+#include "fwk/kyt_algo.h"
+#include "fwk/kyt_internal.h"
+#include "fwk/kyt_log_ring.h"
+#include "touchplat/kyt_power.h"
+#include "fwk/kyt_thread.h"
+#include "touchplat/touch_platform.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // frames (only logged).
 #include <string.h>
 
-#include "kyt_afe.h"
-#include "kyt_internal.h"
-#include "kyt_log_ring.h"
-#include "kyt_thread.h"
+#include "afectl/kyt_afe.h"
+#include "fwk/kyt_internal.h"
+#include "fwk/kyt_log_ring.h"
+#include "fwk/kyt_thread.h"
 
 namespace {
 

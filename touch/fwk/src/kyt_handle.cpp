@@ -1,12 +1,12 @@
 // Registry of live framework instances. The host only ever holds the 32-bit
 // id; every entry validates the instance here and keeps it alive while the
 // call runs, so that a close never frees what another thread still uses.
-#include "kyt_handle.h"
+#include "fwk/kyt_handle.h"
 
 #include <condition_variable>
 #include <mutex>
 
-#include "kyt_api.h"
+#include "fwk/kyt_api.h"
 
 namespace {
 

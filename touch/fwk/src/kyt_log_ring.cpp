@@ -1,11 +1,11 @@
 // The host-shared log region: 20 equal buffers in one region mapped for the
 // host and the DSP. Sized, mapped and released here.
-#include "kyt_log_ring.h"
+#include "fwk/kyt_log_ring.h"
 
 #include <string.h>
 
-#include "kyt_algo.h"
-#include "kyt_internal.h"
+#include "fwk/kyt_algo.h"
+#include "fwk/kyt_internal.h"
 #include "zipcall.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // Log packet writers. A packet is built in one pass straight into the
 // host-shared buffer; every record is written whole or left out, so a
 // packet never passes the end of its buffer and its lengths always add up.
-#include "kyt_logpkt.h"
+#include "fwk/kyt_logpkt.h"
 
 #include <string.h>
 
 #include <atomic>
 
-#include "kyt_internal.h"
+#include "fwk/kyt_internal.h"
 
 namespace {
 

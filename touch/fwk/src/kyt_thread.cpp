@@ -1,16 +1,16 @@
 // The framework thread "CONTROLLER_TOUCH": start and stop requests from the
 // host, frames from the AFE driver's SPI thread through a 4-deep hand-over.
-#include "kyt_thread.h"
+#include "fwk/kyt_thread.h"
 
 #include <string.h>
 
-#include "afe_hal.h"
-#include "kyt_afe.h"
-#include "kyt_algo.h"
-#include "kyt_internal.h"
-#include "kyt_log_ring.h"
-#include "touch_platform.h"
-#include "kyt_power.h"
+#include "afe/afe_hal.h"
+#include "afectl/kyt_afe.h"
+#include "fwk/kyt_algo.h"
+#include "fwk/kyt_internal.h"
+#include "fwk/kyt_log_ring.h"
+#include "touchplat/touch_platform.h"
+#include "touchplat/kyt_power.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // Power votes through the Dak power service, island votes, busy wait.
-#include "kyt_power.h"
+#include "touchplat/kyt_power.h"
 
 #include <string.h>
 
 #include <atomic>
 
 #include "dak.h"
-#include "kyt_debug_trace.h"
+#include "common/kyt_debug_trace.h"
 #include "rovo.h"
-#include "touch_log.h"
-#include "touch_platform.h"
+#include "common/touch_log.h"
+#include "touchplat/touch_platform.h"
 
 sPowerConfigByState_t g_sPowerConfigByState[KYT_POWER_STATES];
 

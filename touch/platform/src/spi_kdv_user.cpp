@@ -1,12 +1,12 @@
 // SPI client over the bus driver "/dev/spi" and its completion-callback thread.
-#include "spi_kdv_user.h"
+#include "touchplat/spi_kdv_user.h"
 
 #include <string.h>
 
 #include <atomic>
 
 #include "rovo.h"
-#include "touch_log.h"
+#include "common/touch_log.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // Platform driver interface over the touch driver "TOUCH_DRIVER".
-#include "touch_platform.h"
+#include "touchplat/touch_platform.h"
 
 #include <string.h>
 #include <time.h>
 
 #include <atomic>
 
-#include "kyt_debug_trace.h"
-#include "mm_memory.h"
-#include "spi_kdv_user.h"
-#include "touch_log.h"
+#include "common/kyt_debug_trace.h"
+#include "osal/mm_memory.h"
+#include "touchplat/spi_kdv_user.h"
+#include "common/touch_log.h"
 
 namespace {
 

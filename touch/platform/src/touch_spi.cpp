@@ -2,9 +2,9 @@
 // transfer as one synchronous full-duplex transfer through the two regions.
 #include <string.h>
 
-#include "spi_kdv_user.h"
-#include "touch_log.h"
-#include "touch_platform.h"
+#include "touchplat/spi_kdv_user.h"
+#include "common/touch_log.h"
+#include "touchplat/touch_platform.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Accelerometer sample ring.
-#include "kyt_circ_buffer.h"
+#include "common/kyt_circ_buffer.h"
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "touch_log.h"
+#include "common/touch_log.h"
 
 extern "C" {
 

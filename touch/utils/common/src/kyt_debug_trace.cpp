@@ -1,6 +1,6 @@
 // Binary debug trace: six fixed rings of record words (big image and island:
 // ERR, INFO, DATA) and their dump for the diagnostic command.
-#include "kyt_debug_trace.h"
+#include "common/kyt_debug_trace.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -8,8 +8,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "mm_osal.h"
-#include "touch_log.h"
+#include "osal/mm_osal.h"
+#include "common/touch_log.h"
 
 namespace {
 

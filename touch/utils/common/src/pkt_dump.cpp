@@ -1,7 +1,7 @@
 // Packet player stubs: the player is not part of this system.
-#include "pkt_dump.h"
+#include "common/pkt_dump.h"
 
-#include "touch_log.h"
+#include "common/touch_log.h"
 
 extern "C" {
 

@@ -1,7 +1,7 @@
 // Buffer queue: a pool of buffers lent and given back, or a FIFO of caller pointers.
-#include "mm_memory.h"
-#include "touch_log.h"
-#include "touch_queues.h"
+#include "osal/mm_memory.h"
+#include "common/touch_log.h"
+#include "common/touch_queues.h"
 
 #define BQ_LOG_NULL_HANDLE(fn) TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: bQueueHandle is NULL", (fn))
 #define BQ_LOG_NULL_DATA(fn) TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : %s: pData is NULL", (fn))

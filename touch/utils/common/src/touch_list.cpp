@@ -1,7 +1,7 @@
 // Intrusive doubly linked list.
-#include "touch_list.h"
+#include "common/touch_list.h"
 
-#include "touch_log.h"
+#include "common/touch_log.h"
 
 #define LIST_ASSERT(cond, text, ret)                                         \
     do {                                                                     \

@@ -1,9 +1,9 @@
 // Record queue: a bounded FIFO of fixed-size records copied in and out.
 #include <string.h>
 
-#include "mm_memory.h"
-#include "touch_log.h"
-#include "touch_queues.h"
+#include "osal/mm_memory.h"
+#include "common/touch_log.h"
+#include "common/touch_queues.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "config_parser.h"
-#include "mm_memory.h"
+#include "parser/config_parser.h"
+#include "osal/mm_memory.h"
 #include "parser_internal.h"
-#include "touch_log.h"
+#include "common/touch_log.h"
 
 namespace {
 

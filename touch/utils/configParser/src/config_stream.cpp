@@ -2,7 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "config_parser.h"
+#include "parser/config_parser.h"
 #include "parser_internal.h"
 
 namespace parser_detail {

@@ -4,9 +4,9 @@
 #include <math.h>
 #include <string.h>
 
-#include "config_parser.h"
+#include "parser/config_parser.h"
 #include "parser_internal.h"
-#include "touch_log.h"
+#include "common/touch_log.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "config_parser.h"
-#include "touch_log.h"
+#include "parser/config_parser.h"
+#include "common/touch_log.h"
 
 static_assert(sizeof(toolCfgEntryDefine_type) == 52, "entry table row");
 static_assert(sizeof(metaConfigParams) == 116, "meta record");

@@ -1,7 +1,7 @@
 // Helpers shared by the parser's source files.
 #pragma once
 
-#include "config_parser.h"
+#include "parser/config_parser.h"
 
 namespace parser_detail {
 

@@ -1,6 +1,6 @@
 // Tracked memory: every block between two "DEADDEAD" guards, zero-filled,
 // recorded with its allocating caller and charged to a component.
-#include "mm_memory.h"
+#include "osal/mm_memory.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "rovo.h"
-#include "touch_log.h"
+#include "common/touch_log.h"
 
 namespace {
 

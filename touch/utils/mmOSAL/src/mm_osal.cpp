@@ -1,14 +1,14 @@
 // OS abstraction over Rovo: recursive locks, signal queues (one bit per
 // wait), named threads with guarded stack blocks, the restart request.
-#include "mm_osal.h"
+#include "osal/mm_osal.h"
 
 #include <stdint.h>
 #include <string.h>
 
 #include <mutex>
 
-#include "mm_memory.h"
-#include "touch_log.h"
+#include "osal/mm_memory.h"
+#include "common/touch_log.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The framework's adapter to the AFE hardware abstraction. Besides the thin
 // wrappers it owns the buffers lent to the driver for the frame road: a pool
 // of mapped frame buffers, a pool of frame records and the hand-over queue.
-#include "kyt_afe.h"
+#include "afectl/kyt_afe.h"
 
-#include "afe_hal.h"
-#include "kyt_internal.h"
-#include "kyt_thread.h"
+#include "afe/afe_hal.h"
+#include "fwk/kyt_internal.h"
+#include "fwk/kyt_thread.h"
 
 namespace {
 

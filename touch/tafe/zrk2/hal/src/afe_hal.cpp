@@ -12,19 +12,19 @@
 
 #include <algorithm>
 
-#include "afe_hal.h"
-#include "afe_hal_internal.h"
-#include "kyt_api.h"
-#include "kyt_context.h"
-#include "kyt_debug_trace.h"
-#include "touch_log.h"
-#include "touch_platform.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_chip_access.h"
-#include "zrk_inspection.h"
-#include "zrk_irq.h"
-#include "zrk_kord_fw.h"
+#include "afe/afe_hal.h"
+#include "hal/afe_hal_internal.h"
+#include "fwk/kyt_api.h"
+#include "fwk/kyt_context.h"
+#include "common/kyt_debug_trace.h"
+#include "common/touch_log.h"
+#include "touchplat/touch_platform.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "hal/zrk_chip_access.h"
+#include "hal/zrk_irq.h"
+#include "hal/zrk_kord_fw.h"
+#include "hal/zrk_inspection.h"
 
 #define HAL_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
 

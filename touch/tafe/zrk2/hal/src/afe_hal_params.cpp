@@ -5,15 +5,15 @@
 
 #include <algorithm>
 
-#include "afe_hal.h"
-#include "afe_hal_internal.h"
-#include "kyt_debug_trace.h"
-#include "touch_log.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_chip_prims.h"
-#include "zrk_irq.h"
+#include "afe/afe_hal.h"
+#include "hal/afe_hal_internal.h"
+#include "common/kyt_debug_trace.h"
+#include "common/touch_log.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "hal/zrk_chip_prims.h"
+#include "hal/zrk_irq.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string.h>
 
-#include "afe_hal_internal.h"
-#include "kyt_debug_trace.h"
-#include "touch_log.h"
+#include "hal/afe_hal_internal.h"
+#include "common/kyt_debug_trace.h"
+#include "common/touch_log.h"
 
 #define THREAD_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
 

@@ -1,12 +1,12 @@
 // ZRK20H: oscillator (DCO) measurement and the frequency factors derived from
 // it, the offset-waveform image, the Kord parameter block, the Kord firmware
 // write and the display driver's report-rate handshake.
-#include "touch_log.h"
-#include "zrk20h.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_guard_values.h"
+#include "common/touch_log.h"
+#include "hal/zrk20h.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "zrkguard/zrk_guard_values.h"
 
 // Square mutual offset wave and the rounded self-capacitance one; each byte
 // is a DAC sample centred on 128.

@@ -2,14 +2,14 @@
 // frame layout per scan mode and the run-time configuration of a start.
 #include <string.h>
 
-#include "kyt_power.h"
-#include "touch_log.h"
-#include "zrk20h.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_chip_access.h"
-#include "zrk_guard_values.h"
+#include "touchplat/kyt_power.h"
+#include "common/touch_log.h"
+#include "hal/zrk20h.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "hal/zrk_chip_access.h"
+#include "zrkguard/zrk_guard_values.h"
 
 channel_config_t channel_config = {true, true, true, 0};
 u8 op_modes_count = 1;

@@ -5,9 +5,9 @@
 // index is checked against the 32-entry maps, the raw row width and the
 // frame buffers, so a configuration outside the maps drops columns instead
 // of reading or writing out of bounds.
-#include "zrk20h_deinterleave.h"
+#include "hal/zrk20h_deinterleave.h"
 
-#include "zrk_afe_config.h"
+#include "hal/zrk_afe_config.h"
 
 namespace {
 
@@ -182,7 +182,7 @@ void zrk20h_deinterleave(i16* buf_out, i16* buf_in) {
         for (unsigned b = 0; b < nbtn; ++b) {
             int64_t sum = 0;
             for (unsigned r = 0; r < d2t_rows; ++r) sum += cell(buf_in, nr, r, idx[b]);
-            out.put(d2t != 0 ? static_cast<i16>(sum / static_cast<int64_t>(d2t)) : 0);
+            out.put(d2t != 0 ? static_cast<i16>(sum / static_cast<int64_t>(d2t)) : i16{0});
         }
     } else {
         for (unsigned r = 0; r < d2t_rows; ++r)

@@ -4,13 +4,13 @@
 //
 // The caller chooses the operating point; these operations only apply the
 // index they are given.
-#include "zrk20h_freq.h"
+#include "hal/zrk20h_freq.h"
 
-#include "touch_log.h"
-#include "zrk20h.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
+#include "common/touch_log.h"
+#include "hal/zrk20h.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
 
 // The inspection items live with the inspection code; until it is linked in
 // these resolve to null and no item is offered.

@@ -1,13 +1,13 @@
 // ZRK20H: the bring-up after the run-time configuration (oscillator and
 // receiver calibration, analog voltages, microcontroller, first mutual scan)
 // and the scanning group of the descriptor.
-#include "touch_log.h"
-#include "touch_platform.h"
-#include "zrk20h.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_guard_values.h"
+#include "common/touch_log.h"
+#include "touchplat/touch_platform.h"
+#include "hal/zrk20h.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "zrkguard/zrk_guard_values.h"
 
 namespace {
 

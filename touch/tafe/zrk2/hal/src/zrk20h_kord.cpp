@@ -8,16 +8,16 @@
 // so the controller goes on as it was.
 #define TOUCH_LOG_TAG "[HAL] : "
 
-#include "zrk20h_kord.h"
+#include "hal/zrk20h_kord.h"
 
-#include "touch_log.h"
-#include "zrk20h.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_guard_values.h"
-#include "zrk_irq.h"
-#include "zrk_kord_fw.h"
+#include "common/touch_log.h"
+#include "hal/zrk20h.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "zrkguard/zrk_guard_values.h"
+#include "hal/zrk_kord_fw.h"
+#include "hal/zrk_irq.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // ZRK20H: operating points (mutual and self-capacitance) and the single
 // parameter setters of the op_pt group, the noise-sense mode and the optimal
 // cycle count.
-#include "touch_log.h"
-#include "zrk20h.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
+#include "common/touch_log.h"
+#include "hal/zrk20h.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 // interval; plus the module state the model code shares.
 #include <string.h>
 
-#include "kyt_debug_trace.h"
-#include "touch_log.h"
-#include "kyt_power.h"
-#include "touch_platform.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
+#include "common/kyt_debug_trace.h"
+#include "common/touch_log.h"
+#include "touchplat/kyt_power.h"
+#include "touchplat/touch_platform.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
 
 tsc_op_mode_s* op_mode = nullptr;
 int16_t Best_freq_Index = 0;

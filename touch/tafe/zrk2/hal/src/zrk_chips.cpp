@@ -4,13 +4,13 @@
 // pin primitives, the firmware loader and the scan interval are filled in;
 // every model operation that is not built yet is an empty slot (nullptr),
 // which its callers must not reach until the model's own code fills it.
-#include "zrk20h.h"
-#include "zrk20h_deinterleave.h"
-#include "zrk20h_freq.h"
-#include "zrk20h_kord.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_chip_access.h"
+#include "hal/zrk20h.h"
+#include "hal/zrk20h_deinterleave.h"
+#include "hal/zrk20h_freq.h"
+#include "hal/zrk20h_kord.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "hal/zrk_chip_access.h"
 
 namespace {
 

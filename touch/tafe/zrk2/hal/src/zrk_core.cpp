@@ -5,18 +5,18 @@
 
 #include <string.h>
 
-#include "kyt_debug_trace.h"
-#include "kyt_power.h"
-#include "mm_memory.h"
-#include "mm_osal.h"
-#include "touch_log.h"
-#include "touch_platform.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_chip_access.h"
-#include "zrk_kord_fw.h"
-#include "zrk_power.h"
+#include "common/kyt_debug_trace.h"
+#include "touchplat/kyt_power.h"
+#include "osal/mm_memory.h"
+#include "osal/mm_osal.h"
+#include "common/touch_log.h"
+#include "touchplat/touch_platform.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "hal/zrk_chip_access.h"
+#include "hal/zrk_kord_fw.h"
+#include "hal/zrk_power.h"
 
 #define CORE_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
 

@@ -1,14 +1,14 @@
 // Frame conversion (see zrk_frame.h): which of the model's frame operations
 // turns which buffer of the context's frame record into the caller's, by
 // frame type.
-#include "zrk_frame.h"
+#include "hal/zrk_frame.h"
 
 #include <string.h>
 
-#include "mm_osal.h"
-#include "touch_log.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
+#include "osal/mm_osal.h"
+#include "common/touch_log.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
 
 namespace {
 

@@ -7,20 +7,20 @@
 // feeds it): the command then answers EIO and leaves the controller alone.
 #define TOUCH_LOG_TAG "[HAL] : "
 
-#include "zrk_inspection.h"
+#include "hal/zrk_inspection.h"
 
 #include <string.h>
 
 #include <atomic>
 #include <mutex>
 
-#include "afe_hal.h"
-#include "afe_hal_internal.h"
-#include "kyt_debug_trace.h"
-#include "touch_log.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_irq.h"
+#include "afe/afe_hal.h"
+#include "hal/afe_hal_internal.h"
+#include "common/kyt_debug_trace.h"
+#include "common/touch_log.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "hal/zrk_irq.h"
 
 #define TEST_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
 

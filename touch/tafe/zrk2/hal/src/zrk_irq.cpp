@@ -10,15 +10,15 @@
 // of its ways out (handed from pass to pass), so it stays a plain Enter/Leave.
 #define TOUCH_LOG_TAG "[HAL] : "
 
-#include "zrk_irq.h"
+#include "hal/zrk_irq.h"
 
 #include <string.h>
 
-#include "kyt_debug_trace.h"
-#include "touch_log.h"
-#include "touch_platform.h"
-#include "zrk_afe_config.h"
-#include "zrk_chip.h"
+#include "common/kyt_debug_trace.h"
+#include "common/touch_log.h"
+#include "touchplat/touch_platform.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_chip.h"
 
 #define IRQ_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
 

@@ -7,10 +7,10 @@
 
 #include <mutex>
 
-#include "kyt_debug_trace.h"
-#include "mm_memory.h"
-#include "touch_log.h"
-#include "zrk_kord_fw.h"
+#include "common/kyt_debug_trace.h"
+#include "osal/mm_memory.h"
+#include "common/touch_log.h"
+#include "hal/zrk_kord_fw.h"
 
 static_assert(sizeof(afe_hal_per_fw_info) == 16, "directory slot is the 16-byte record");
 

@@ -5,18 +5,18 @@
 // between.
 #define TOUCH_LOG_TAG "[HAL] : "
 
-#include "zrk_power.h"
+#include "hal/zrk_power.h"
 
 #include <atomic>
 
-#include "kyt_debug_trace.h"
-#include "kyt_power.h"
-#include "touch_log.h"
-#include "touch_platform.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
-#include "zrk_kord_fw.h"
+#include "common/kyt_debug_trace.h"
+#include "touchplat/kyt_power.h"
+#include "common/touch_log.h"
+#include "touchplat/touch_platform.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "hal/zrk_kord_fw.h"
 
 #define POWER_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
 

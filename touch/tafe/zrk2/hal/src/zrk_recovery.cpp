@@ -11,14 +11,14 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "afe_hal.h"
-#include "afe_hal_internal.h"
-#include "kyt_debug_trace.h"
-#include "mm_osal.h"
-#include "touch_log.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_context.h"
-#include "zrk_chip.h"
+#include "afe/afe_hal.h"
+#include "hal/afe_hal_internal.h"
+#include "common/kyt_debug_trace.h"
+#include "osal/mm_osal.h"
+#include "common/touch_log.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
 
 #define RECOVERY_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
 

@@ -1,7 +1,7 @@
 // Register dump to the text log, so the controller's state at an interrupt
 // failure or a watchdog expiry can be read afterwards.
-#include "touch_log.h"
-#include "zrk_chip.h"
+#include "common/touch_log.h"
+#include "hal/zrk_chip.h"
 
 int zrk_register_dump(void) {
     if (chip == nullptr || chip->access.chip.read == nullptr) return -1;

@@ -6,24 +6,24 @@
 // once.
 #define TOUCH_LOG_TAG "[HAL] : "
 
-#include "zrk_spi_thread.h"
+#include "hal/zrk_spi_thread.h"
 
 #include <string.h>
 
 #include <algorithm>
 #include <atomic>
 
-#include "afe_hal.h"
-#include "afe_hal_internal.h"
+#include "afe/afe_hal.h"
+#include "hal/afe_hal_internal.h"
 #include "kdv_drivers.h"
-#include "kyt_debug_trace.h"
-#include "kyt_thread.h"
-#include "touch_log.h"
-#include "touch_platform.h"
-#include "zrk_afe_config.h"
-#include "zrk_chip.h"
-#include "zrk_frame.h"
-#include "zrk_irq.h"
+#include "common/kyt_debug_trace.h"
+#include "fwk/kyt_thread.h"
+#include "common/touch_log.h"
+#include "touchplat/touch_platform.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_chip.h"
+#include "hal/zrk_frame.h"
+#include "hal/zrk_irq.h"
 
 #define SPI_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
 

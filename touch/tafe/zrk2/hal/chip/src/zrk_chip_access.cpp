@@ -1,11 +1,11 @@
 // Register protocol of the touch controllers over SPI (see zrk_chip_access.h).
-#include "zrk_chip_access.h"
+#include "hal/zrk_chip_access.h"
 
 #include <string.h>
 
-#include "kyt_debug_trace.h"
-#include "touch_log.h"
-#include "touch_platform.h"
+#include "common/kyt_debug_trace.h"
+#include "common/touch_log.h"
+#include "touchplat/touch_platform.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 // sub-packet never leaves a half-parsed or wrong-version record in use.
 #include <string.h>
 
-#include "config_parser.h"
-#include "touch_log.h"
-#include "zrk_afe_config.h"
-#include "zrk_afe_config_tables.h"
+#include "parser/config_parser.h"
+#include "common/touch_log.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_config_tables.h"
 
 extern "C" {
 preClassifer preClassifier_cfg;

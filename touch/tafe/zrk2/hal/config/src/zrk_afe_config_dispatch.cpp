@@ -3,9 +3,9 @@
 // stand in for it while the records themselves stay linked.
 #include <stdint.h>
 
-#include "afe_hal.h"
-#include "touch_log.h"
-#include "zrk_afe_config.h"
+#include "afe/afe_hal.h"
+#include "common/touch_log.h"
+#include "hal/zrk_afe_config.h"
 
 extern "C" {
 

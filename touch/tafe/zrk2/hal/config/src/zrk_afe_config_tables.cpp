@@ -3,8 +3,8 @@
 // sub-record; every ID is unique within its table.
 #include <stddef.h>
 
-#include "zrk_afe_config.h"
-#include "zrk_afe_config_tables.h"
+#include "hal/zrk_afe_config.h"
+#include "hal/zrk_afe_config_tables.h"
 
 namespace {
 

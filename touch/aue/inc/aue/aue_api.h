@@ -1,0 +1,91 @@
+// The gesture engine's API as the RPC methods call it: instances, use cases
+// and the table of model buffers shared with the host.
+#pragma once
+
+#include <stdint.h>
+
+#include "fwk/kyt_context.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef uint8_t AueRet;
+enum {
+    AUE_SUCCESS = 0,
+    AUE_EFAIL = 1,
+    AUE_EBADPARAM = 2,
+    AUE_EINVALSTATE = 3,
+    AUE_ENOSWRES = 4,
+    AUE_EUNSUPPORTED = 5,
+    AUE_EDEVUNSUPPORTED = 6,
+    AUE_EINCOMPATIBLE = 7
+};
+
+typedef uint8_t AueUsrCaseId;
+enum {
+    AUE_UC_STROKE = 0,
+    AUE_UC_HANDBIO = 1,
+    AUE_UC_BLOB = 2,
+    AUE_UC_SENSOR_FUSION = 3,
+    AUE_UC_MAXUSERCASES = 4
+};
+
+// Fixed event sizes of the use cases (copied whole by AueGetEvent).
+#define AUE_STROKE_EVENT_SIZE 2948
+#define AUE_BLOB_EVENT_SIZE 27596
+#define AUE_SENSOR_FUSION_EVENT_SIZE 28
+// Stroke requests: one recorded trajectory, and a training request of up to
+// three samples of one symbol.
+#define AUE_STROKE_TRAJECTORY_SIZE 2944
+#define AUE_STROKE_TRNG_DATA_SIZE 8836
+
+typedef struct AueContext* AueHandle;
+typedef struct AueUcContext* AueUcHandle;
+
+typedef struct AueVer {
+    uint32_t majorVersion;
+    uint32_t minorVersion;
+} AueVer;
+
+typedef struct AueCfgParamPkt {
+    uint8_t* pConfigPkt;
+    int nConfigPktSize;
+} AueCfgParamPkt;
+
+typedef struct AueModelInfo {
+    unsigned nModelSize;
+    unsigned nModelCnt;
+    void* pModelBuffer;
+} AueModelInfo;
+
+AueRet AueOpen(AueVer* pVer, kytHandle kytHdl, AueHandle* pAueHdl);
+AueRet AueClose(AueHandle aueHdl);
+AueRet AueInit(AueHandle aueHdl);
+AueRet AueDeInit(AueHandle aueHdl);
+AueRet AueGetEvent(AueHandle aueHdl, AueUsrCaseId ucId, int* pUcId, void* pEvent);
+AueRet AueUcInit(AueUsrCaseId ucId, AueHandle aueHdl, AueCfgParamPkt* pCfg, AueUcHandle* pUcHdl);
+AueRet AueUcDeInit(AueUcHandle ucHdl);
+AueRet AueUcGetModelSize(AueUcHandle ucHdl, AueModelInfo* pInfo);
+AueRet AueUcSetModel(AueUcHandle ucHdl, AueModelInfo* pInfo);
+AueRet AueUcStartDetect(AueUcHandle ucHdl);
+AueRet AueUcStopDetect(AueUcHandle ucHdl);
+AueRet AueUcStartTrng(AueUcHandle ucHdl);
+AueRet AueUcStopTrng(AueUcHandle ucHdl);
+AueRet AueUcResetTrng(AueUcHandle ucHdl);
+AueRet AueUcSetParam(AueUcHandle ucHdl, AueCfgParamPkt* pCfg);
+AueRet AueUcAddSymbol(AueUcHandle ucHdl, void* pTrngData, int* pSymbolId);
+AueRet AueUcDelSymbol(AueUcHandle ucHdl, int nSymbolId);
+AueRet AueUcDisableSymbol(AueUcHandle ucHdl, int nSymbolId);
+AueRet AueUcEnableSymbol(AueUcHandle ucHdl, int nSymbolId);
+AueRet AueUcTrySymbol(AueUcHandle ucHdl, void* pDetectData, int* pSymbolId);
+
+int AueShmBufferPush(AueUcHandle ucHdl, int ucId);
+int AueShmBufferAlloc(AueUcHandle ucHdl, int size, uint64_t* pVapps);
+int AueShmBufferGetVapps(int ucId, uint64_t* pVapps, int* pSize);
+int AueShmBufferGetVovra(AueUcHandle ucHdl, uint64_t* pVovra);
+int AueShmBufferClear(void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,25 @@
+// Helpers shared by the framework's sources.
+#pragma once
+
+#include "common/kyt_debug_trace.h"
+#include "fwk/kyt_handle.h"
+#include "common/touch_log.h"
+
+// Source-file numbers of the framework's trace records.
+#define KYT_FILE_API 2
+#define KYT_FILE_CMD 3
+#define KYT_FILE_LOGPKT 5
+#define KYT_FILE_THREAD 11
+
+#define KYT_TRACE_ERR(file) KytDebugTrace(KYT_AREA_FWK, (file), (uint16_t)__LINE__)
+#define KYT_TRACE_AFE(file) KytDebugTrace(KYT_AREA_AFE, (file), (uint16_t)__LINE__)
+
+// Users of the locks and queues that Kyt_Init creates and Kyt_DeInit
+// destroys. Enter fails when they do not exist; teardown waits until every
+// user has left.
+bool KytComponents_Enter(kyt* pKyt);
+void KytComponents_Leave(kyt* pKyt);
+
+// Component set-up and teardown of Kyt_Init / Kyt_DeInit.
+kytStatus Kyt_ComponentInit(kyt* pKyt);
+kytStatus Kyt_ComponentDeInit(kyt* pKyt);

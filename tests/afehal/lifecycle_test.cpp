@@ -352,7 +352,14 @@ TEST_F(AfeHal, ThreadLogsPauseAndExit) {
     AwaitThreadIdle();
     EXPECT_EQ(ThreadLines(), (Lines{{kPause, TOUCH_LOG_MED}, {kExit, TOUCH_LOG_MED}}));
 
-    // A start signal while the pause still holds runs no pass.
+    // A start signal while the pause still holds runs no pass (once the
+    // thread has taken the stop signal, which would clear the pause).
+    auto* q = static_cast<MM_SignalQ*>(m_SpiReceiverThread.signalQ);
+    ASSERT_TRUE(WaitUntil([q] {
+        rovo_hook_signal_await_waiters(&q->mSignalHdl, 1);
+        return (rovo_hook_signal_bits(&q->mSignalHdl) & SPI_THREAD_STOP_SIG) == 0;
+    }));
+    AwaitThreadIdle();
     dak_hook_log_clear();
     const int before = passes().passes;
     m_SpiReceiverThread.bThreadPaused = true;

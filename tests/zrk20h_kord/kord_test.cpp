@@ -296,8 +296,8 @@ TEST_F(KordTtw, MissingTouchToWakeImageRefusesTheEntryAndTheHostKeepsScanning) {
     Clear();
     EXPECT_EQ(chip->scan.enter_ttw(), -1);
     EXPECT_EQ(logged("[HAL] : TTW FW =3 doesn't exist", 3), 1u);
-    EXPECT_TRUE(writes_to(0x603E).empty());
-    EXPECT_TRUE(writes_to(0x6011).empty());
+    EXPECT_TRUE(writes_to(z::kRegCpuCtrl).empty());
+    EXPECT_TRUE(writes_to(z::kRegScanCommand).empty());
     EXPECT_EQ(States(), before);
     EXPECT_EQ(kord_->role(), Role::kNone);
     EXPECT_EQ(kord_->mode(), sim::Zrk20hScanModel::Mode::kFreeRun);

@@ -25,7 +25,16 @@ constexpr uint16_t kErrorBit = 0x0100;     // one of the ZRK20H's error-mask bit
 constexpr int kShortSpiFailure = 4;        // transfers that fail in a row
 constexpr int32_t kEndlessInspection = 1;  // id of the item below
 
-enum class Fault { kReset, kLineStuck, kDeadController, kErrorBits, kSpi, kWatchdog, kKordStuck };
+enum class Fault {
+    kReset,
+    kLineStuck,
+    kDeadController,
+    kCalibrationStuck,
+    kErrorBits,
+    kSpi,
+    kWatchdog,
+    kKordStuck
+};
 enum class Moment { kScanning, kBeforeStop, kTouchToWake, kMidInspection };
 
 struct Case {
@@ -34,9 +43,9 @@ struct Case {
 };
 
 const char* Name(Fault f) {
-    static const char* const kNames[] = {"ResetMidScan",  "LineStuckLow", "DeadController",
-                                         "ErrorBits",     "SpiFailures",  "WatchdogExpiry",
-                                         "KordNeverStops"};
+    static const char* const kNames[] = {"ResetMidScan",     "LineStuckLow",  "DeadController",
+                                         "CalibrationStuck", "ErrorBits",     "SpiFailures",
+                                         "WatchdogExpiry",   "KordNeverStops"};
     return kNames[static_cast<int>(f)];
 }
 
@@ -128,6 +137,11 @@ class Shutdown : public E2E, public ::testing::WithParamInterface<Case> {
                 // Every later detection reads no ID: the driver retries a
                 // controller that is gone.
                 Model().set_id_warmup(sim::Zrk20hModel::kForever);
+                Model().raise_status(sim(), z::kStatusReset);
+                break;
+            case Fault::kCalibrationStuck:
+                // The controller answers but every bring-up fails.
+                Model().set_rxcal_busy_polls(sim::Zrk20hModel::kForever);
                 Model().raise_status(sim(), z::kStatusReset);
                 break;
             case Fault::kErrorBits:
@@ -239,8 +253,9 @@ TEST_P(Shutdown, CompletesWhateverTheControllerDoes) {
 
 std::vector<Case> AllCases() {
     std::vector<Case> out;
-    for (Fault f : {Fault::kReset, Fault::kLineStuck, Fault::kDeadController, Fault::kErrorBits,
-                    Fault::kSpi, Fault::kWatchdog, Fault::kKordStuck})
+    for (Fault f :
+         {Fault::kReset, Fault::kLineStuck, Fault::kDeadController, Fault::kCalibrationStuck,
+          Fault::kErrorBits, Fault::kSpi, Fault::kWatchdog, Fault::kKordStuck})
         for (Moment m :
              {Moment::kScanning, Moment::kBeforeStop, Moment::kTouchToWake, Moment::kMidInspection})
             out.push_back({f, m});

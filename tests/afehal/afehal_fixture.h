@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <mutex>
 #include <vector>
 
@@ -134,6 +137,17 @@ class AfeHal : public ::testing::Test {
         auto* q = static_cast<MM_SignalQ*>(m_SpiReceiverThread.signalQ);
         ASSERT_NE(q, nullptr);
         rovo_hook_signal_await_waiters(&q->mSignalHdl, 1);
+    }
+
+    // Polls `pred` until it holds; false after the hang guard (never a
+    // timing check).
+    static bool WaitUntil(const std::function<bool()>& pred) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
     }
 
     // Blocks until the thread has handled `n` interrupts since SetUp.

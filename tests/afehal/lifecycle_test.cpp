@@ -2,6 +2,7 @@
 // operation is accepted in which state, where it leads, what the controller
 // and the SPI thread do on the way.
 #include "afehal_fixture.h"
+#include "common/touch_log.h"
 
 namespace afehal_test {
 namespace {
@@ -153,15 +154,34 @@ TEST_F(AfeHal, FailedStartKeepsTheStateAndTheNextStartWorks) {
     EXPECT_EQ(state(), AFE_HAL_STATE_NORMAL);
 }
 
+// A controller step of the standby that fails (the rails refuse low power,
+// a transfer fails) is logged, but the stop completes: the reset pulse has
+// stopped the controller, and a caller told otherwise could never stop it
+// again. The next start brings it up as from any standby.
 TEST_F(AfeHal, StandbyEvenWhenTheControllerSuspendFails) {
+    struct Row {
+        const char* what;
+        const char* driver;
+        uint32_t method;
+    } rows[] = {
+        {"rails", "TOUCH_DRIVER", TOUCH_M_OLX_SET},
+        {"spi", "/dev/spi", SPI_M_FULL_DUPLEX},
+    };
     Start();
-    // The rails refuse low power: the suspend reports it, standby holds.
-    kdv_hook_fail_method("TOUCH_DRIVER", TOUCH_M_OLX_SET, -5, -1);
-    EXPECT_NE(afe_hal_suspend(), AFE_HAL_OK);
-    EXPECT_EQ(state(), AFE_HAL_STATE_STANDBY);
-    EXPECT_EQ(logged("[AFE_SPI_Thread] Suspend failed", 3), 1u);
-    kdv_hook_clear_failures();
-    AwaitThreadIdle();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        dak_hook_log_clear();
+        kdv_hook_fail_method(r.driver, r.method, -5, -1);
+        EXPECT_EQ(afe_hal_suspend(), AFE_HAL_OK);
+        kdv_hook_clear_failures();
+        EXPECT_EQ(state(), AFE_HAL_STATE_STANDBY);
+        EXPECT_EQ(logged("[AFE_SPI_Thread] Suspend failed", 3), 1u);
+        AwaitThreadIdle();
+        EXPECT_EQ(afe_hal_exit(), AFE_HAL_OK);
+        ASSERT_EQ(afe_hal_init(), AFE_HAL_OK);
+        EXPECT_EQ(reg(z::kRegScanCommand), z::kScanFreeRun);
+        touch_drv_hook_await_irq_waiters(1);
+    }
 }
 
 // Touch-to-wake keeps the thread reading; closing from there must end the
@@ -220,16 +240,25 @@ TEST_F(AfeHal, LeavingTouchToWakeByInitAndByResume) {
     }
 }
 
-TEST_F(AfeHal, RefusedTouchToWakeIsReported) {
-    // Firmware without touch-to-wake images: the Kord cannot take over.
+// Firmware without touch-to-wake images: the Kord cannot take over, so the
+// stop powers the controller down instead, and exit and close follow.
+TEST_F(AfeHal, RefusedTouchToWakeFallsBackToStandby) {
     DownloadFirmware(/*idle=*/true, /*ttw=*/false);
     Start();
     afe_hal_set_ttw(0x01);
-    EXPECT_NE(afe_hal_suspend(), AFE_HAL_OK);
-    EXPECT_EQ(state(), AFE_HAL_STATE_NORMAL);
+    const uint32_t resets = sim().reset_count();
+    EXPECT_EQ(afe_hal_suspend(), AFE_HAL_OK);
+    EXPECT_EQ(state(), AFE_HAL_STATE_STANDBY);
     EXPECT_EQ(Param(AFE_MODE), 1);
     EXPECT_FALSE(pAfeCtx->is_in_uimg);
     EXPECT_EQ(logged("afe_mode change requested failed 1-->96", 3), 1u);
+    EXPECT_EQ(logged("entering touch-to-wake failed", 3), 1u);
+    EXPECT_FALSE(model_->running());
+    EXPECT_EQ(sim().reset_count(), resets + 1);
+    EXPECT_EQ(sim().rail_mode(0), 0);
+    AwaitThreadIdle();
+    EXPECT_EQ(afe_hal_exit(), AFE_HAL_OK);
+    EXPECT_EQ(afe_hal_close(), AFE_HAL_OK);
 }
 
 TEST_F(AfeHal, FirmwareDownloadRejectionIsReported) {
@@ -294,6 +323,55 @@ TEST_F(AfeHal, RegisterAccessAndSmallOperations) {
     uint8_t level = 0xFF;
     EXPECT_EQ(afe_hal_get_irq_state(&level), AFE_HAL_OK);
     EXPECT_LE(level, 1);
+}
+
+}  // namespace
+}  // namespace afehal_test
+
+namespace afehal_test {
+namespace {
+
+// The thread's own lines, in the order they were logged: text and level.
+std::vector<std::pair<std::string, int>> ThreadLines() {
+    std::vector<std::pair<std::string, int>> out;
+    for (const DakLogLine& l : dak_hook_log_lines())
+        if (l.text.rfind("[HAL_UIMG] : ", 0) == 0) out.emplace_back(l.text, l.level);
+    return out;
+}
+
+using Lines = std::vector<std::pair<std::string, int>>;
+const std::string kPause = "[HAL_UIMG] : PAUSE Detected";
+const std::string kExit = "[HAL_UIMG] : EXIT Detected";
+
+// Passes that end by a pause log the pause and the end of the run; a start
+// that finds the thread paused only logs the pause; the exit signal logs at
+// the fatal level and again at the medium one.
+TEST_F(AfeHal, ThreadLogsPauseAndExit) {
+    Start();
+    ASSERT_EQ(afe_hal_suspend(), AFE_HAL_OK);
+    AwaitThreadIdle();
+    EXPECT_EQ(ThreadLines(), (Lines{{kPause, TOUCH_LOG_MED}, {kExit, TOUCH_LOG_MED}}));
+
+    // A start signal while the pause still holds runs no pass (once the
+    // thread has taken the stop signal, which would clear the pause).
+    auto* q = static_cast<MM_SignalQ*>(m_SpiReceiverThread.signalQ);
+    ASSERT_TRUE(WaitUntil([q] {
+        rovo_hook_signal_await_waiters(&q->mSignalHdl, 1);
+        return (rovo_hook_signal_bits(&q->mSignalHdl) & SPI_THREAD_STOP_SIG) == 0;
+    }));
+    AwaitThreadIdle();
+    dak_hook_log_clear();
+    const int before = passes().passes;
+    m_SpiReceiverThread.bThreadPaused = true;
+    MM_SignalQ_Set(m_SpiReceiverThread.signalQ, SPI_THREAD_START_SIG);
+    ASSERT_TRUE(WaitUntil([] { return dak_hook_log_count(kPause.c_str()) == 1; }));
+    AwaitThreadIdle();
+    EXPECT_EQ(ThreadLines(), (Lines{{kPause, TOUCH_LOG_MED}}));
+    EXPECT_EQ(passes().passes, before);
+
+    dak_hook_log_clear();
+    ASSERT_EQ(afe_hal_close(), AFE_HAL_OK);
+    EXPECT_EQ(ThreadLines(), (Lines{{kExit, TOUCH_LOG_FATAL}, {kExit, TOUCH_LOG_MED}}));
 }
 
 }  // namespace

@@ -134,5 +134,80 @@ TEST_F(AfeHal, FailedSoftRecoveryStaysInBefinit) {
     EXPECT_EQ(state(), AFE_HAL_STATE_NORMAL);
 }
 
+// A recovery that comes after the lifecycle paused the thread (a stop, an
+// exit, a close under way) yields: it neither restarts the controller nor
+// moves the state, so a stop that succeeded stays stopped.
+TEST_F(AfeHal, RecoveryYieldsToAPauseOfTheLifecycle) {
+    struct Row {
+        const char* what;
+        afe_hal_err (*pause)();
+        afe_hal_state after;
+    } rows[] = {
+        {"standby", afe_hal_suspend, AFE_HAL_STATE_STANDBY},
+        {"exit", afe_hal_exit, AFE_HAL_STATE_BEFINIT},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        DownloadFirmware();  // a close forgets it
+        Start();
+        ASSERT_EQ(r.pause(), AFE_HAL_OK);
+        AwaitThreadIdle();
+        const uint32_t resets = sim().reset_count();
+        sim().clear_access_log();
+        ASSERT_EQ(afe_hal_err_recovery(AFE_RESET_ERR), AFE_HAL_OK);
+        EXPECT_EQ(state(), r.after);
+        EXPECT_EQ(sim().reset_count(), resets);
+        EXPECT_TRUE(sim().access_log().empty());
+        EXPECT_FALSE(m_SpiReceiverThread.bStarted);
+        EXPECT_EQ(logged("recovery skipped", 2), 1u);
+        EXPECT_EQ(afe_hal_close(), AFE_HAL_OK);
+    }
+}
+
+// A stop while the thread retries a controller that is gone: standby, and
+// exit and close follow.
+TEST_F(AfeHal, StopWhileRetryingADeadController) {
+    Start();
+    model_->set_id_warmup(sim::Zrk20hModel::kForever);
+    ASSERT_EQ(afe_hal_err_recovery(AFE_RESET_ERR), AFE_HAL_OK);
+    ASSERT_EQ(state(), AFE_HAL_STATE_BEFINIT);
+    const uint32_t resets = sim().reset_count();
+    EXPECT_EQ(afe_hal_suspend(), AFE_HAL_OK);
+    EXPECT_EQ(state(), AFE_HAL_STATE_STANDBY);
+    EXPECT_EQ(sim().reset_count(), resets + 1);  // powered down all the same
+    AwaitThreadIdle();
+    EXPECT_EQ(afe_hal_exit(), AFE_HAL_OK);
+    EXPECT_EQ(afe_hal_close(), AFE_HAL_OK);
+    EXPECT_EQ(state(), AFE_HAL_STATE_CLOSED);
+}
+
+}  // namespace
+}  // namespace afehal_test
+
+namespace afehal_test {
+namespace {
+
+// An error in touch-to-wake: the controller is brought up again and handed
+// back to the Kord, since the framework stopped and waits for gestures.
+TEST_F(AfeHal, RecoveryInTouchToWakeGoesBackToTouchToWake) {
+    Start();
+    afe_hal_set_ttw(0x01);
+    ASSERT_EQ(afe_hal_suspend(), AFE_HAL_OK);
+    ASSERT_EQ(state(), AFE_HAL_STATE_KORD_TTW);
+    const uint32_t resets = sim().reset_count();
+    ASSERT_EQ(afe_hal_err_recovery(AFE_RESET_ERR), AFE_HAL_OK);
+    EXPECT_EQ(sim().reset_count(), resets + 1);  // a whole bring-up
+    EXPECT_EQ(state(), AFE_HAL_STATE_KORD_TTW);
+    EXPECT_EQ(Param(AFE_MODE), 96);
+    EXPECT_TRUE(model_->ttw_armed());
+    EXPECT_EQ(reg(z::kRegScanCommand), 0);  // the host does not scan
+    EXPECT_EQ(logged("back to touch-to-wake after the restart", 2), 1u);
+
+    // A start of the framework afterwards wants frames, not the Kord.
+    ASSERT_EQ(afe_hal_init(), AFE_HAL_OK);
+    EXPECT_EQ(state(), AFE_HAL_STATE_NORMAL);
+    EXPECT_EQ(reg(z::kRegScanCommand), z::kScanFreeRun);
+}
+
 }  // namespace
 }  // namespace afehal_test

@@ -155,6 +155,15 @@ void E2E::Start() {
     touch_drv_hook_await_irq_waiters(1);
 }
 
+void E2E::ArmTouchToWake() {
+    int32_t result = -1;
+    std::string text;
+    ASSERT_EQ(
+        client_->SendCommand(h_, "setTTWMode", {AUE_DATA_DOUBLE_TAP}, 255, 4096, &result, &text), 0)
+        << text;
+    EXPECT_EQ(result, 0) << text;
+}
+
 void E2E::Stop() {
     ASSERT_EQ(client_->Stop(h_), 0);
     started_ = false;

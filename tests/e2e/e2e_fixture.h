@@ -80,6 +80,9 @@ class E2E : public ::testing::Test {
     void Open(int32_t idle_ms = -1);
     void Start();
     void Stop();
+    // Arms touch-to-wake for a double tap (the host's command); the next
+    // stop hands the scan to the Kord.
+    void ArmTouchToWake();
     // Down to closed; the checks of a clean shutdown.
     void Close();
 

@@ -60,12 +60,7 @@ TEST_F(E2E, DoubleTapInTouchToWakeReachesTheFrameClient) {
     Start();
     StepFrame();
     SettleFramework();
-    int32_t result = -1;
-    std::string text;
-    ASSERT_EQ(
-        client_->SendCommand(h_, "setTTWMode", {AUE_DATA_DOUBLE_TAP}, 255, 4096, &result, &text), 0)
-        << text;
-    EXPECT_EQ(result, 0) << text;
+    ArmTouchToWake();
     Stop();
     SettleFramework();
     ASSERT_TRUE(board_->model().ttw_armed());

@@ -286,17 +286,21 @@ TEST_F(KordTtw, DoubleTapIsReportedAndReArmedFromActiveAndFromIdle) {
     }
 }
 
-TEST_F(KordTtw, MissingTouchToWakeImageIsReportedButTheKordStartsAnyway) {
+// Without its image the Kord cannot watch: the entry is refused before the
+// controller is touched, and the host goes on scanning.
+TEST_F(KordTtw, MissingTouchToWakeImageRefusesTheEntryAndTheHostKeepsScanning) {
     std::vector<std::vector<uint16_t>> images = AllImages();
     images[3].clear();
     BringUp(images);
+    const std::vector<int> before = States();
+    Clear();
     EXPECT_EQ(chip->scan.enter_ttw(), -1);
     EXPECT_EQ(logged("[HAL] : TTW FW =3 doesn't exist", 3), 1u);
-    EXPECT_EQ(writes_to(0x603E), (std::vector<uint16_t>{1}));
-    EXPECT_EQ(States(), (std::vector<int>{1, 0, 1}));
-    // The active image does not serve touch-to-wake.
+    EXPECT_TRUE(writes_to(z::kRegCpuCtrl).empty());
+    EXPECT_TRUE(writes_to(z::kRegScanCommand).empty());
+    EXPECT_EQ(States(), before);
     EXPECT_EQ(kord_->role(), Role::kNone);
-    EXPECT_EQ(chip->scan.exit_ttw(), 0);
+    EXPECT_EQ(kord_->mode(), sim::Zrk20hScanModel::Mode::kFreeRun);
 }
 
 class KordStop : public KordTest {};

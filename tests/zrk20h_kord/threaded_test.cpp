@@ -74,17 +74,19 @@ TEST_F(KordWithAfeThread, IdleTouchAndBackToHostFrames) {
     kord_->script(Kord::Report::kTouch, 1, frame, baseline);
     kord_->step_kord(sim(), 2);
     ASSERT_EQ(AwaitResult(2), ACTIVE_FRAMES_AFE_OUTPUT);
-    MM_CriticalSection_Enter(pAfeCtx->mutex_data);
-    EXPECT_EQ(pAfeCtx->frame.tag_data[349], 0x0777);
-    EXPECT_EQ(pAfeCtx->frame.baseline[0], 0x0333);
-    MM_CriticalSection_Leave(pAfeCtx->mutex_data);
+    {
+        MM_ScopedLock data(pAfeCtx->mutex_data);
+        EXPECT_EQ(pAfeCtx->frame.tag_data[349], 0x0777);
+        EXPECT_EQ(pAfeCtx->frame.baseline[0], 0x0333);
+    }
 
     kord_->step();
     EXPECT_EQ(AwaitResult(3), ACTIVE_FRAMES_AFE_OUTPUT);
-    MM_CriticalSection_Enter(pAfeCtx->mutex_command);
-    EXPECT_EQ(States(), (std::vector<int>{0, 0, 0}));
-    MM_CriticalSection_Leave(pAfeCtx->mutex_command);
-    EXPECT_EQ(reg(0x6011), z::kScanFreeRun);
+    {
+        MM_ScopedLock cmd(pAfeCtx->mutex_command);
+        EXPECT_EQ(States(), (std::vector<int>{0, 0, 0}));
+    }
+    EXPECT_EQ(reg(z::kRegScanCommand), z::kScanFreeRun);
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 // AFE hardware abstraction: the lifecycle (open, init, suspend, resume, exit,
 // close), its state machine, the SPI receiver thread's signals and the small
 // operations the framework uses.
+//
+// The lifecycle owns the thread's run: only init and resume start it, only
+// suspend, exit and close pause it, all under the HAL lock. The thread's own
+// error recovery restarts the controller but never the thread, and yields to
+// a pause it finds (zrk_recovery.cpp).
+#define TOUCH_LOG_TAG "[HAL] : "
+
 #include <string.h>
 
 #include <algorithm>
@@ -17,14 +24,20 @@
 #include "hal/zrk_chip_access.h"
 #include "hal/zrk_irq.h"
 #include "hal/zrk_kord_fw.h"
+#include "hal/zrk_inspection.h"
+
+#define HAL_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
 
 namespace {
 
 constexpr uint8_t kTraceFile = 1;
+constexpr uint32_t kIrqTimer = 0;
+constexpr uint16_t kMaxU16 = 0xFFFF;
+constexpr unsigned kDebugTtwBit = 3;  // touch-to-wake mask bit that asks for the Kord's debug
 
-void trace(uint16_t code) {
-    KytDebugTrace(KYT_AREA_AFE, kTraceFile, code);
-}
+// Under afehal_mutex: a restart after an error goes back to touch-to-wake.
+bool g_restart_into_ttw = false;
+
 void info(uint16_t code, uint32_t data) {
     KytDebugData(KYT_AREA_AFE | KYT_AREA_INFO, kTraceFile, code, data);
 }
@@ -33,11 +46,11 @@ void info(uint16_t code, uint32_t data) {
 // into 16 bits instead of letting an out-of-range conversion happen.
 uint16_t to_u16(float v) {
     if (!(v > 0.0f)) return 0;  // also NaN
-    if (v >= 65535.0f) return 0xFFFF;
+    if (v >= static_cast<float>(kMaxU16)) return kMaxU16;
     return static_cast<uint16_t>(v);
 }
 uint16_t to_u16(int v) {
-    return static_cast<uint16_t>(std::clamp(v, 0, 0xFFFF));
+    return static_cast<uint16_t>(std::clamp(v, 0, static_cast<int>(kMaxU16)));
 }
 
 void copy_shared_config() {
@@ -72,19 +85,84 @@ void thread_signal(uint32_t clear, uint32_t set) {
     MM_SignalQ_Set(m_SpiReceiverThread.signalQ, set);
 }
 
+// Lets the thread run passes (HAL lock held). A thread already running them
+// (a start while scanning, or the thread's own recovery) is left alone.
 void start_thread() {
-    m_SpiReceiverThread.bThreadPaused = false;
+    sSpiReceiverThread& t = m_SpiReceiverThread;
+    if (t.bStarted && !t.bThreadPaused) return;
+    t.bStarted = true;
+    t.bThreadPaused = false;
     thread_signal(SPI_THREAD_STOP_SIG, SPI_THREAD_START_SIG);
 }
 
-// Holds the thread between passes: pause flag, end of the interrupt wait.
+// Holds the thread between passes (HAL lock held): pause flag, end of the
+// interrupt wait. An inspection waiting for frames is ended first, since no
+// frame will come.
 void pause_thread() {
+    g_restart_into_ttw = false;
+    afe_hal_test_abort();
+    m_SpiReceiverThread.bStarted = false;
     m_SpiReceiverThread.bThreadPaused = true;
     touch_irq_stop();
 }
 
 bool in(afe_hal_state s, std::initializer_list<int> states) {
     return std::find(states.begin(), states.end(), static_cast<int>(s)) != states.end();
+}
+
+afe_hal_err refuse_state(const char* text) {
+    TLOG(TOUCH_LOG_ERR, "[TouchAFE] %s() failed, State = %u", text, afe_hal_state_u());
+    HAL_TRACE();
+    return AFE_HAL_ESTATE;
+}
+
+// A start the thread retries after an error: the lifecycle asked for passes
+// and the controller is not up.
+bool restart_pending() {
+    return g_param.state == AFE_HAL_STATE_BEFINIT && m_SpiReceiverThread.bStarted;
+}
+
+// Standby (HAL lock held): the thread paused, the controller powered down.
+// A controller step that fails is reported but does not keep the HAL from
+// standby: the reset pulse has stopped the controller whatever failed, and a
+// caller told otherwise could never stop it again.
+afe_hal_err enter_standby() {
+    pause_thread();
+    if (m_SpiReceiverThread.signalQ != nullptr)
+        MM_SignalQ_Reset(m_SpiReceiverThread.signalQ, SPI_THREAD_START_SIG);
+    const int r = zrk_suspend();
+    if (m_SpiReceiverThread.signalQ != nullptr)
+        MM_SignalQ_Set(m_SpiReceiverThread.signalQ, SPI_THREAD_STOP_SIG);
+    g_param.state = AFE_HAL_STATE_STANDBY;
+    if (r != 0) {
+        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] Suspend failed");
+    }
+    return AFE_HAL_OK;
+}
+
+// Touch-to-wake (HAL lock held): the Kord takes over the scan and the thread
+// keeps reading its reports. A controller that refuses the hand-over goes to
+// standby instead, so the stop still completes with nothing left scanning.
+afe_hal_err enter_touch_to_wake(uint8_t mask) {
+    touch_timer_stop(kIrqTimer);
+    pAfeCtx->set_irq_timer_flag = 0;
+    afe_hal_test_abort();
+    if (chip->mcu.update_param != nullptr) {
+        MM_ScopedLock cmd(pAfeCtx->mutex_command);
+        chip->mcu.update_param(ZRK20X_MCU_DEBUG, static_cast<u16>((mask >> kDebugTtwBit) & 1u));
+    }
+    afe_hal_set_param(AFE_MODE, AFE_HAL_AFE_MODE_TTW);
+    const afe_hal_err r = afe_hal_update_params();
+    if (r != AFE_HAL_OK) {
+        TLOG(TOUCH_LOG_ERR,
+             "[TouchAFE] afe_hal_suspend() entering touch-to-wake failed (%d), standby instead",
+             static_cast<int>(r));
+        HAL_TRACE();
+        return enter_standby();
+    }
+    touch_spi_suspend();
+    return AFE_HAL_OK;
 }
 
 }  // namespace
@@ -103,17 +181,12 @@ void* pKyt_CallbackArg_uimg = nullptr;
 
 afe_hal_err afe_hal_err_from_int(int r) {
     if (r == 0) return AFE_HAL_OK;
-    if (r > 0 && r <= 15) return static_cast<afe_hal_err>(r);
+    if (r > 0 && r <= AFE_HAL_ERR_MAX_TRANSFER_STATUS) return static_cast<afe_hal_err>(r);
     return AFE_HAL_EOTHER;
 }
 
 afe_hal_err afe_hal_open(void) {
-    if (g_param.state != AFE_HAL_STATE_CLOSED) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_open() failed, State = %u",
-                  afe_hal_state_u());
-        trace(__LINE__);
-        return AFE_HAL_ESTATE;
-    }
+    if (g_param.state != AFE_HAL_STATE_CLOSED) return refuse_state("afe_hal_open");
     const int z = zrk_open();
     if (z != 0) return afe_hal_err_from_int(z);
 
@@ -122,28 +195,28 @@ afe_hal_err afe_hal_open(void) {
 
     if (MM_CriticalSection_Create(&g_param.afehal_mutex) != 0) {
         g_param.afehal_mutex = nullptr;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] Cannot create g_param.afehal_mutex");
-        trace(__LINE__);
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] Cannot create g_param.afehal_mutex");
+        HAL_TRACE();
         return AFE_HAL_EOTHER;
     }
     if (MM_CriticalSection_Create(&DataRxThread.mutex) != 0) {
         DataRxThread.mutex = nullptr;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] Cannot create mutex");
-        trace(__LINE__);
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] Cannot create mutex");
+        HAL_TRACE();
         return AFE_HAL_ENOMEM;
     }
     DataRxThread.BL_Update = 0;
     g_param.shared_config_init = false;
     g_param.state = AFE_HAL_STATE_BEFINIT;
-
-    afe_hal_lock();
-    zrk_get_hw_cap(&g_hw_cap);
-    afe_hal_unlock();
+    {
+        MM_ScopedLock hal(g_param.afehal_mutex);
+        zrk_get_hw_cap(&g_hw_cap);
+    }
 
     const afe_hal_err r1 = afe_hal_get_op_pts(g_op_pt);
     const afe_hal_err r2 = afe_hal_init_params(pAfeCtx->op_pt_index, AFE_HAL_SCAN_MODE_ACTIVE,
                                                AFE_HAL_AFE_MODE_NORMAL, pAfeCtx->image_mask, true);
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Populate AFE Error info");
+    TLOG(TOUCH_LOG_MED, "Populate AFE Error info");
     afe_hal_populate_err_struct();
     return static_cast<afe_hal_err>(r1 | r2);
 }
@@ -155,95 +228,76 @@ void afe_hal_register_cb(afe_hal_cb_interface* fptr, void* arg) {
 }
 
 afe_hal_err afe_hal_get_hw_cap(afe_hal_hw_cap* cap) {
-    const afe_hal_state s = g_param.state;
-    if (!in(s, {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY})) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_hw_cap() failed, State = %u",
-                  afe_hal_state_u());
-        trace(__LINE__);
-        return AFE_HAL_ESTATE;
-    }
+    if (!in(g_param.state, {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY}))
+        return refuse_state("afe_hal_get_hw_cap");
     if (cap == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_hw_cap() received NULL pointer");
-        trace(__LINE__);
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_get_hw_cap() received NULL pointer");
+        HAL_TRACE();
         return AFE_HAL_EINVAL;
     }
-    afe_hal_lock();
+    MM_ScopedLock hal(g_param.afehal_mutex);
     zrk_get_hw_cap(&g_hw_cap);
     *cap = g_hw_cap;
-    afe_hal_unlock();
     return AFE_HAL_OK;
 }
 
 afe_hal_err afe_hal_get_info(afe_hal_info* out) {
-    const afe_hal_state s = g_param.state;
-    if (!in(s, {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY})) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_info() failed, State = %u",
-                  afe_hal_state_u());
-        trace(__LINE__);
-        return AFE_HAL_ESTATE;
-    }
-    afe_hal_lock();
+    if (!in(g_param.state, {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY}))
+        return refuse_state("afe_hal_get_info");
+    MM_ScopedLock hal(g_param.afehal_mutex);
     if (out == nullptr || chip == nullptr) {
-        afe_hal_unlock();
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_get_info() received NULL pointer");
-        trace(__LINE__);
+        hal.unlock();
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_get_info() received NULL pointer");
+        HAL_TRACE();
         return AFE_HAL_EINVAL;
     }
     *out = chip->hal_info;
-    afe_hal_unlock();
     return AFE_HAL_OK;
 }
 
 afe_hal_err afe_hal_get_buffer_size(afe_hal_buffer_size* size) {
     if (size == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] %s received NULL pointer", __func__);
-        trace(__LINE__);
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] %s received NULL pointer", __func__);
+        HAL_TRACE();
         return AFE_HAL_EINVAL;
     }
     u16 bytes = 0;
     zrk_get_frame_size(&bytes);
     size->mmap_size = bytes;
     if (bytes == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] %s received zero size frame buffer", __func__);
-        trace(__LINE__);
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] %s received zero size frame buffer", __func__);
+        HAL_TRACE();
         return AFE_HAL_ENOMEM;
     }
     return AFE_HAL_OK;
 }
 
-afe_hal_err afe_hal_init(void) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [TouchAFE] Initializing AFE Device");
-    if (g_param.afehal_mutex == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_init failed, State = %u",
-                  afe_hal_state_u());
-        trace(__LINE__);
-        return AFE_HAL_ESTATE;
-    }
-    copy_shared_config();
+}  // extern "C"
 
-    afe_hal_lock();
+namespace {
+
+// The start itself (HAL lock held): by state, the bring-up, NORMAL and the
+// thread started.
+afe_hal_err start_locked() {
     unsigned result = AFE_HAL_OK;
     const afe_hal_state s = g_param.state;
     switch (s) {
         case AFE_HAL_STATE_BEFINIT:
             break;
         case AFE_HAL_STATE_NORMAL:
-            TOUCH_LOG(TOUCH_LOG_MED,
-                      "[HAL] : [TouchAFE] afe_hal_init  State is AFE_HAL_STATE_NORMAL");
+            TLOG(TOUCH_LOG_MED, "[TouchAFE] afe_hal_init  State is AFE_HAL_STATE_NORMAL");
             break;
         case AFE_HAL_STATE_STANDBY:
             if (pAfeCtx != nullptr) pAfeCtx->num_of_frames_since_por = 0;
             break;
         case AFE_HAL_STATE_KORD_TTW:
-            TOUCH_LOG(TOUCH_LOG_MED,
-                      "[HAL] : afe_hal_init called while kord is still in control, exit kord now");
+            TLOG(TOUCH_LOG_MED,
+                 "afe_hal_init called while kord is still in control, exit kord now");
             result |= leave_kord();
             break;
         default:
-            afe_hal_unlock();
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_init failed, State = %u",
-                      afe_hal_state_u());
-            trace(__LINE__);
+            TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_init failed, State = %u", afe_hal_state_u());
+            HAL_TRACE();
             return AFE_HAL_ESTATE;
     }
     info(__LINE__, s);
@@ -255,139 +309,124 @@ afe_hal_err afe_hal_init(void) {
                                           AFE_HAL_AFE_MODE_NORMAL, pAfeCtx->image_mask, true);
     }
     if (result != AFE_HAL_OK) {
-        afe_hal_unlock();
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_init failed");
-        trace(__LINE__);
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_init failed");
+        HAL_TRACE();
         return static_cast<afe_hal_err>(result);
     }
     g_param.state = AFE_HAL_STATE_NORMAL;
-    // Started under the lock, so a suspend that follows cannot be undone by
-    // this late start.
+    // Under the lock, so a suspend that follows cannot be undone by this
+    // late start.
     start_thread();
-    afe_hal_unlock();
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [AFE_SPI_Thread] Sending SPI_THREAD_START_SIG signal");
+    TLOG(TOUCH_LOG_MED, "[AFE_SPI_Thread] Sending SPI_THREAD_START_SIG signal");
     return AFE_HAL_OK;
 }
 
-afe_hal_err afe_hal_suspend(void) {
+bool init_ready() {
+    TLOG(TOUCH_LOG_MED, "[TouchAFE] Initializing AFE Device");
     if (g_param.afehal_mutex == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_suspend() failed, State = %u",
-                  afe_hal_state_u());
-        trace(__LINE__);
-        return AFE_HAL_ESTATE;
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_init failed, State = %u", afe_hal_state_u());
+        HAL_TRACE();
+        return false;
     }
-    afe_hal_lock();
+    copy_shared_config();
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+afe_hal_err afe_hal_init(void) {
+    if (!init_ready()) return AFE_HAL_ESTATE;
+    MM_ScopedLock hal(g_param.afehal_mutex);
+    g_restart_into_ttw = false;  // the framework starts: frames are wanted
+    return start_locked();
+}
+
+void afe_hal_restart_into_ttw(bool ttw) {
+    g_restart_into_ttw = ttw;
+}
+
+afe_hal_err afe_hal_restart_after_error(void) {
+    if (!init_ready()) return AFE_HAL_ESTATE;
+    MM_ScopedLock hal(g_param.afehal_mutex);
+    const afe_hal_err r = start_locked();
+    if (r != AFE_HAL_OK || !g_restart_into_ttw || pAfeCtx == nullptr || chip == nullptr) return r;
+    g_restart_into_ttw = false;
+    TLOG(TOUCH_LOG_MED, "[TouchAFE] back to touch-to-wake after the restart");
+    return enter_touch_to_wake(pAfeCtx->AUEInfo.TTWmask);
+}
+
+afe_hal_err afe_hal_suspend(void) {
+    if (g_param.afehal_mutex == nullptr) return refuse_state("afe_hal_suspend");
+    MM_ScopedLock hal(g_param.afehal_mutex);
     const afe_hal_state s = g_param.state;
+    // BEFINIT with the thread started: the thread is bringing the controller
+    // back after an error (or retrying one that is gone); stopping means
+    // ending that.
+    if (restart_pending()) {
+        TLOG(TOUCH_LOG_MED, "[TouchAFE] afe_hal_suspend() during error recovery");
+        return enter_standby();
+    }
     if (!in(s, {AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_KORD_TTW})) {
-        afe_hal_unlock();
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_suspend() failed, State = %u",
-                  afe_hal_state_u());
-        trace(__LINE__);
-        return AFE_HAL_ESTATE;
+        hal.unlock();
+        return refuse_state("afe_hal_suspend");
     }
     if (chip == nullptr || pAfeCtx == nullptr) {
-        afe_hal_unlock();
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAfe] afe_hal_suspend() chip is uninitialized!");
+        hal.unlock();
+        TLOG(TOUCH_LOG_ERR, "[TouchAfe] afe_hal_suspend() chip is uninitialized!");
         return AFE_HAL_ESTATE;
     }
     const uint8_t mask = pAfeCtx->AUEInfo.TTWmask;
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : pAfeCtx->AUEInfo.TTWmask = %d", static_cast<int>(mask));
+    TLOG(TOUCH_LOG_MED, "pAfeCtx->AUEInfo.TTWmask = %d", static_cast<int>(mask));
     info(__LINE__, mask);
-
-    if (mask != 0) {
-        touch_timer_stop(0);
-        pAfeCtx->set_irq_timer_flag = 0;
-        if (chip->mcu.update_param != nullptr) {
-            MM_CriticalSection_Enter(pAfeCtx->mutex_command);
-            chip->mcu.update_param(ZRK20X_MCU_DEBUG, static_cast<u16>((mask >> 3) & 1u));
-            MM_CriticalSection_Leave(pAfeCtx->mutex_command);
-        }
-        afe_hal_set_param(AFE_MODE, AFE_HAL_AFE_MODE_TTW);
-        // A refused hand-over is reported: the controller is not in
-        // touch-to-wake and the caller must not believe it is.
-        const afe_hal_err r = afe_hal_update_params();
-        touch_spi_suspend();
-        afe_hal_unlock();
-        if (r != AFE_HAL_OK) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[HAL] : [TouchAFE] afe_hal_suspend() entering touch-to-wake failed (%d)",
-                      static_cast<int>(r));
-            trace(__LINE__);
-        }
-        return r;
-    }
-
-    pause_thread();
-    if (m_SpiReceiverThread.signalQ != nullptr)
-        MM_SignalQ_Reset(m_SpiReceiverThread.signalQ, SPI_THREAD_START_SIG);
-    const int r = zrk_suspend();
-    if (m_SpiReceiverThread.signalQ != nullptr)
-        MM_SignalQ_Set(m_SpiReceiverThread.signalQ, SPI_THREAD_STOP_SIG);
-    g_param.state = AFE_HAL_STATE_STANDBY;
-    afe_hal_unlock();
-    if (r != 0) {
-        trace(__LINE__);
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] Suspend failed");
-        return afe_hal_err_from_int(r);
-    }
-    return AFE_HAL_OK;
+    return mask != 0 ? enter_touch_to_wake(mask) : enter_standby();
 }
 
 afe_hal_err afe_hal_resume(void) {
     if (g_param.afehal_mutex == nullptr) {
-        trace(__LINE__);
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_resume() failed: State = %d",
-                  static_cast<int>(g_param.state.load()));
+        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_resume() failed: State = %d",
+             static_cast<int>(g_param.state.load()));
         return AFE_HAL_ESTATE;
     }
-    afe_hal_lock();
+    MM_ScopedLock hal(g_param.afehal_mutex);
     const afe_hal_state s = g_param.state;
     if (s == AFE_HAL_STATE_KORD_TTW) {
-        trace(__LINE__);
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[HAL] : afe_hal_resume called while kord is still in control, exit kord now");
+        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "afe_hal_resume called while kord is still in control, exit kord now");
         leave_kord();
     } else if (s != AFE_HAL_STATE_STANDBY) {
-        afe_hal_unlock();
-        trace(__LINE__);
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_resume() failed: State = %d",
-                  static_cast<int>(s));
+        hal.unlock();
+        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_resume() failed: State = %d", static_cast<int>(s));
         return AFE_HAL_ESTATE;
     }
     if (chip == nullptr) {
-        afe_hal_unlock();
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAfe] afe_hal_resume() chip is uninitialized!");
+        hal.unlock();
+        TLOG(TOUCH_LOG_ERR, "[TouchAfe] afe_hal_resume() chip is uninitialized!");
         return AFE_HAL_ESTATE;
     }
     const int r = zrk_resume();
     if (r != 0) {
-        afe_hal_unlock();
-        trace(__LINE__);
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_resume() zrk_resume failed (%d)", r);
+        hal.unlock();
+        HAL_TRACE();
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_resume() zrk_resume failed (%d)", r);
         return afe_hal_err_from_int(r);
     }
     info(__LINE__, g_param.state.load());
     g_param.state = AFE_HAL_STATE_NORMAL;
     start_thread();
-    afe_hal_unlock();
     return AFE_HAL_OK;
 }
 
 afe_hal_err afe_hal_exit(void) {
-    if (g_param.afehal_mutex == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_exit() failed, State = %u",
-                  afe_hal_state_u());
-        trace(__LINE__);
-        return AFE_HAL_ESTATE;
-    }
-    afe_hal_lock();
+    if (g_param.afehal_mutex == nullptr) return refuse_state("afe_hal_exit");
+    MM_ScopedLock hal(g_param.afehal_mutex);
     const afe_hal_state s = g_param.state;
     if (!in(s, {AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY, AFE_HAL_STATE_KORD_TTW})) {
-        afe_hal_unlock();
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_exit() failed, State = %u",
-                  afe_hal_state_u());
-        trace(__LINE__);
-        return AFE_HAL_ESTATE;
+        hal.unlock();
+        return refuse_state("afe_hal_exit");
     }
     (void)zrk_deinit();
     if (s == AFE_HAL_STATE_NORMAL) {
@@ -397,62 +436,70 @@ afe_hal_err afe_hal_exit(void) {
         thread_signal(SPI_THREAD_START_SIG, SPI_THREAD_STOP_SIG);
         g_param.state = AFE_HAL_STATE_BEFINIT;
     }
-    afe_hal_unlock();
     return AFE_HAL_OK;
 }
 
 afe_hal_err afe_hal_close(void) {
-    const afe_hal_state s = g_param.state;
-    if (!in(s, {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_STANDBY, AFE_HAL_STATE_KORD_TTW})) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] afe_hal_close() failed, State = %u",
-                  afe_hal_state_u());
-        trace(__LINE__);
-        return AFE_HAL_ESTATE;
-    }
-    // The thread may still be running passes (touch-to-wake, or retrying a
-    // start after an error): end it before the driver context goes away.
-    if (m_SpiReceiverThread.handle != nullptr) {
+    if (g_param.afehal_mutex == nullptr) return refuse_state("afe_hal_close");
+    {
+        MM_ScopedLock hal(g_param.afehal_mutex);
+        if (!in(g_param.state,
+                {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_STANDBY, AFE_HAL_STATE_KORD_TTW})) {
+            hal.unlock();
+            return refuse_state("afe_hal_close");
+        }
+        // The thread may still be running passes (touch-to-wake, or retrying
+        // a start after an error): it stops before the driver context goes.
         pause_thread();
-        (void)afe_hal_destroy_spi_thread();
     }
+    // Outside the lock: the thread's last pass may need it to end.
+    afe_hal_test_drain();
+    if (m_SpiReceiverThread.handle != nullptr) (void)afe_hal_destroy_spi_thread();
     if (test_signalQ != nullptr) {
         MM_SignalQ_Release(test_signalQ);
         test_signalQ = nullptr;
     }
     if (zrk_close() != 0) return AFE_HAL_EINVAL;
 
-    if (g_param.afehal_mutex != nullptr && MM_CriticalSection_Release(g_param.afehal_mutex) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] Cannot destroy g_param.afehal_mutex");
-        trace(__LINE__);
+    g_param.state = AFE_HAL_STATE_CLOSED;
+    if (MM_CriticalSection_Release(g_param.afehal_mutex) != 0) {
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] Cannot destroy g_param.afehal_mutex");
+        HAL_TRACE();
     }
     g_param.afehal_mutex = nullptr;
     if (DataRxThread.mutex != nullptr) {
         MM_CriticalSection_Release(DataRxThread.mutex);
         DataRxThread.mutex = nullptr;
     }
-    g_param.state = AFE_HAL_STATE_CLOSED;
     return AFE_HAL_OK;
 }
 
 void afe_hal_set_ttw(uint8_t ttwmask) {
     if (g_param.afehal_mutex == nullptr || pAfeCtx == nullptr) return;
-    afe_hal_lock();
+    MM_ScopedLock hal(g_param.afehal_mutex);
     pAfeCtx->AUEInfo.TTWmask = ttwmask;
-    afe_hal_unlock();
 }
 
 afe_hal_err afe_hal_en_multi_stroke_gests(bool enable) {
-    if (chip == nullptr || chip->mcu.update_param == nullptr) return AFE_HAL_OK;
+    // The model can change under a recovery on the SPI thread, which holds
+    // the HAL lock while it detects the controller again.
+    MM_ScopedLock hal(g_param.afehal_mutex);
+    if (chip == nullptr || chip->mcu.update_param == nullptr || pAfeCtx == nullptr)
+        return AFE_HAL_OK;
+    MM_ScopedLock cmd(pAfeCtx->mutex_command);
     return afe_hal_err_from_int(chip->mcu.update_param(ZRK20X_MCU_STROKE_TIMEOUT, enable ? 1 : 0));
 }
 
-afe_hal_err afe_hal_getdataforaue(uint16_t* CoOrdinates, size_t CoOrdinatesLen,
-                                  uint16_t* strokeLength, size_t strokeLengthLen,
-                                  uint16_t* NoOfStrokes, uint32_t* TTWerr) {
-    if (pAfeCtx == nullptr) return AFE_HAL_OK;
+}  // extern "C"
+
+namespace {
+
+// The touch-to-wake data of the driver context, for both getters. The
+// announced feed size comes from the controller: never copy more than the
+// coordinate buffer holds or the caller has room for.
+void copy_aue_data(uint16_t* CoOrdinates, size_t CoOrdinatesLen, uint16_t* strokeLength,
+                   size_t strokeLengthLen, uint16_t* NoOfStrokes) {
     const AUE_Info& a = pAfeCtx->AUEInfo;
-    // The announced feed size comes from the controller: never copy more
-    // than the coordinate buffer holds or the caller has room for.
     if (CoOrdinates != nullptr && a.CoOrdForAUE != nullptr) {
         const size_t n = std::min({static_cast<size_t>(a.FEED_SIZE),
                                    static_cast<size_t>(ZRK_COORD_BYTES), CoOrdinatesLen});
@@ -461,9 +508,28 @@ afe_hal_err afe_hal_getdataforaue(uint16_t* CoOrdinates, size_t CoOrdinatesLen,
     if (strokeLength != nullptr)
         memcpy(strokeLength, a.StrokeLength, std::min(sizeof(a.StrokeLength), strokeLengthLen));
     if (NoOfStrokes != nullptr) *NoOfStrokes = a.NoOfStrokes;
+}
+
+// Reads the touch-to-wake data type and clears it.
+uint16_t take_aue_data_type() {
+    if (pAfeCtx == nullptr) return 0;
+    const uint16_t t = pAfeCtx->AUEInfo.AUEDataType;
+    pAfeCtx->AUEInfo.AUEDataType = 0;
+    return t;
+}
+
+}  // namespace
+
+extern "C" {
+
+afe_hal_err afe_hal_getdataforaue(uint16_t* CoOrdinates, size_t CoOrdinatesLen,
+                                  uint16_t* strokeLength, size_t strokeLengthLen,
+                                  uint16_t* NoOfStrokes, uint32_t* TTWerr) {
+    if (pAfeCtx == nullptr) return AFE_HAL_OK;
+    copy_aue_data(CoOrdinates, CoOrdinatesLen, strokeLength, strokeLengthLen, NoOfStrokes);
     if (TTWerr != nullptr) {
-        TTWerr[0] = a.TTWerr;
-        TTWerr[1] = a.MCUTTWerr;
+        TTWerr[0] = pAfeCtx->AUEInfo.TTWerr;
+        TTWerr[1] = pAfeCtx->AUEInfo.MCUTTWerr;
     }
     return AFE_HAL_OK;
 }
@@ -471,102 +537,93 @@ afe_hal_err afe_hal_getdataforaue(uint16_t* CoOrdinates, size_t CoOrdinatesLen,
 int afe_hal_getdataforaue_uimg(uint16_t* CoOrdinates, size_t CoOrdinatesLen, uint16_t* strokeLength,
                                size_t strokeLengthLen, uint16_t* NoOfStrokes, uint32_t* TTWerr) {
     if (pAfeCtx == nullptr) return 0;
-    const AUE_Info& a = pAfeCtx->AUEInfo;
-    if (CoOrdinates != nullptr && a.CoOrdForAUE != nullptr) {
-        const size_t n = std::min({static_cast<size_t>(a.FEED_SIZE),
-                                   static_cast<size_t>(ZRK_COORD_BYTES), CoOrdinatesLen});
-        memcpy(CoOrdinates, a.CoOrdForAUE, n);
-    }
-    if (strokeLength != nullptr)
-        memcpy(strokeLength, a.StrokeLength, std::min(sizeof(a.StrokeLength), strokeLengthLen));
-    if (NoOfStrokes != nullptr) *NoOfStrokes = a.NoOfStrokes;
-    if (TTWerr != nullptr) TTWerr[0] = a.TTWerr;
+    copy_aue_data(CoOrdinates, CoOrdinatesLen, strokeLength, strokeLengthLen, NoOfStrokes);
+    if (TTWerr != nullptr) TTWerr[0] = pAfeCtx->AUEInfo.TTWerr;
     return 0;
 }
 
 void afe_hal_get_ttwdatatype(uint16_t* AUEDataType) {
     if (AUEDataType == nullptr) return;
-    if (pAfeCtx == nullptr) {
-        *AUEDataType = 0;
-        return;
-    }
-    *AUEDataType = pAfeCtx->AUEInfo.AUEDataType;
+    *AUEDataType = take_aue_data_type();
     if (*AUEDataType != 0)
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : pAfeCtx->AUEInfo.AUEDataType = %x",
-                  static_cast<unsigned>(*AUEDataType));
-    pAfeCtx->AUEInfo.AUEDataType = 0;
+        TLOG(TOUCH_LOG_MED, "pAfeCtx->AUEInfo.AUEDataType = %x",
+             static_cast<unsigned>(*AUEDataType));
 }
 
 void afe_hal_get_ttwdatatype_uimg(uint16_t* AUEDataType) {
     if (AUEDataType == nullptr) return;
-    if (pAfeCtx == nullptr) {
-        *AUEDataType = 0;
-        return;
-    }
-    *AUEDataType = pAfeCtx->AUEInfo.AUEDataType;
-    pAfeCtx->AUEInfo.AUEDataType = 0;
+    *AUEDataType = take_aue_data_type();
 }
 
 afe_hal_err afe_hal_Kord_fw_download(uint32_t Mul_FW, const uint8_t* image, uint32_t size) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : afe_hal_Kord_fw_download called");
+    TLOG(TOUCH_LOG_MED, "afe_hal_Kord_fw_download called");
     // A rejected blob is reported: the previous image stays in use.
     if (prepareToLoadfirmwareIn_init6(Mul_FW, image, size) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : afe_hal_Kord_fw_download: firmware rejected");
-        trace(__LINE__);
+        TLOG(TOUCH_LOG_ERR, "afe_hal_Kord_fw_download: firmware rejected");
+        HAL_TRACE();
         return AFE_HAL_EFW;
     }
     return AFE_HAL_OK;
 }
 
+}  // extern "C"
+
 namespace {
+
 // Raw register access for the host: the host picks the length, so it is kept
 // inside the transfer buffers.
 afe_hal_err chip_access(const char* fn, int (*op)(u16, u16*, u16), void* buf, uint16_t address,
-                        uint16_t length, uint16_t max_words, const char* failure, uint16_t site) {
+                        uint16_t length, uint16_t max_words, const char* failure) {
     if (chip == nullptr || pAfeCtx == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: chip is uninitialized!", fn);
+        TLOG(TOUCH_LOG_ERR, "%s: chip is uninitialized!", fn);
         return AFE_HAL_ESTATE;
     }
     if (buf == nullptr || length == 0 || length > max_words) return AFE_HAL_EINVAL;
-    MM_CriticalSection_Enter(pAfeCtx->mutex_command);
-    const int r = op(address, static_cast<u16*>(buf), length);
-    MM_CriticalSection_Leave(pAfeCtx->mutex_command);
+    int r = 0;
+    {
+        MM_ScopedLock cmd(pAfeCtx->mutex_command);
+        r = op(address, static_cast<u16*>(buf), length);
+    }
     if (r != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s", failure);
-        trace(site);
+        TLOG(TOUCH_LOG_ERR, "%s", failure);
+        HAL_TRACE();
         return AFE_HAL_EINVAL;
     }
     return AFE_HAL_OK;
 }
+
 }  // namespace
+
+extern "C" {
 
 afe_hal_err afe_hal_chip_read(void* buf, uint16_t address, uint16_t length) {
     return chip_access(__func__, chip != nullptr ? chip->access.chip.read : nullptr, buf, address,
-                       length, ZRK_CHIP_MAX_READ_WORDS, "zrk_chip_read returned error!", __LINE__);
+                       length, ZRK_CHIP_MAX_READ_WORDS, "zrk_chip_read returned error!");
 }
 
 afe_hal_err afe_hal_chip_write(void* buf, uint16_t address, uint16_t length) {
     return chip_access(__func__, chip != nullptr ? chip->access.chip.write : nullptr, buf, address,
-                       length, ZRK_CHIP_MAX_WRITE_WORDS, "zrk_set_registers returned error!",
-                       __LINE__);
+                       length, ZRK_CHIP_MAX_WRITE_WORDS, "zrk_set_registers returned error!");
 }
 
 afe_hal_err afe_hal_reg_dump(void* buf) {
     if (chip == nullptr || pAfeCtx == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: chip is uninitialized!", __func__);
+        TLOG(TOUCH_LOG_ERR, "%s: chip is uninitialized!", __func__);
         return AFE_HAL_ESTATE;
     }
     if (chip->test.reg_dump == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: chip doesn't support register dump", __func__);
+        TLOG(TOUCH_LOG_ERR, "%s: chip doesn't support register dump", __func__);
         return AFE_HAL_EOTHER;
     }
     if (buf == nullptr) return AFE_HAL_EINVAL;
-    MM_CriticalSection_Enter(pAfeCtx->mutex_command);
-    const int r = chip->test.reg_dump(static_cast<u16*>(buf));
-    MM_CriticalSection_Leave(pAfeCtx->mutex_command);
+    int r = 0;
+    {
+        MM_ScopedLock cmd(pAfeCtx->mutex_command);
+        r = chip->test.reg_dump(static_cast<u16*>(buf));
+    }
     if (r != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : zrk_chip_reg_dump returned error!");
-        trace(__LINE__);
+        TLOG(TOUCH_LOG_ERR, "zrk_chip_reg_dump returned error!");
+        HAL_TRACE();
         return AFE_HAL_EINVAL;
     }
     return AFE_HAL_OK;
@@ -578,22 +635,18 @@ afe_hal_err afe_hal_get_irq_state(uint8_t* state) {
 }
 
 afe_hal_err afe_hal_set_irq_timeout(uint32_t timeout) {
-    const afe_hal_state s = g_param.state;
     if (g_param.afehal_mutex == nullptr ||
-        !in(s, {AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY, AFE_HAL_STATE_SCAN_FREQUENCY,
-                AFE_HAL_STATE_KORD_TTW})) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] %s() failed, State = %u", __func__,
-                  afe_hal_state_u());
-        trace(__LINE__);
+        !in(g_param.state, {AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY,
+                            AFE_HAL_STATE_SCAN_FREQUENCY, AFE_HAL_STATE_KORD_TTW})) {
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] %s() failed, State = %u", __func__, afe_hal_state_u());
+        HAL_TRACE();
         return AFE_HAL_ESTATE;
     }
-    afe_hal_lock();
+    MM_ScopedLock hal(g_param.afehal_mutex);
     if (pAfeCtx != nullptr) {
-        MM_CriticalSection_Enter(pAfeCtx->mutex_command);
-        (void)touch_set_timeout(0, timeout, 0);
-        MM_CriticalSection_Leave(pAfeCtx->mutex_command);
+        MM_ScopedLock cmd(pAfeCtx->mutex_command);
+        (void)touch_set_timeout(kIrqTimer, timeout, 0);
     }
-    afe_hal_unlock();
     return AFE_HAL_OK;
 }
 

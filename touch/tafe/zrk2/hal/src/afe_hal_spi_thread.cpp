@@ -1,20 +1,30 @@
 // The SPI receiver thread "SPI_TOUCH": created at open, started by init and
 // resume, paused by standby, ended at close. Its passes read the controller.
+#define TOUCH_LOG_TAG "[HAL] : "
+
 #include <string.h>
 
 #include "hal/afe_hal_internal.h"
 #include "common/kyt_debug_trace.h"
 #include "common/touch_log.h"
 
+#define THREAD_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
+
 namespace {
 
 constexpr uint8_t kTraceFile = 2;
+constexpr int kExitStatus = 0;
 
-void trace(uint16_t code) {
-    KytDebugTrace(KYT_AREA_AFE, kTraceFile, code);
+void info(uint16_t code) {
+    KytDebugData(KYT_AREA_AFE | KYT_AREA_INFO, kTraceFile, code, 0);
 }
 
 std::atomic<afe_hal_spi_pass_fn> g_pass_override{nullptr};
+
+// Passes back to back until the lifecycle pauses the thread.
+void run_passes(sSpiReceiverThread& t) {
+    while (!t.bThreadPaused && t.get_spi_data != nullptr) (void)t.get_spi_data();
+}
 
 }  // namespace
 
@@ -31,18 +41,28 @@ int afe_hal_spi_receiver_thread(void*) {
     for (;;) {
         uint32_t sig = 0;
         if (MM_SignalQ_Wait(t.signalQ, &sig) != 0) continue;
-        if (sig == SPI_THREAD_EXIT_SIG) {
-            KytDebugData(KYT_AREA_AFE | KYT_AREA_INFO, kTraceFile, __LINE__, sig);
-            return 0;
-        }
         if (sig == SPI_THREAD_STOP_SIG) {
+            // How the lifecycle's pause is taken back once the passes ended.
             t.bThreadPaused = false;
             continue;
         }
-        if (sig != SPI_THREAD_START_SIG) continue;
-        // Without a pass function there is nothing to run until the next signal.
-        while (!t.bThreadPaused && t.get_spi_data != nullptr) (void)t.get_spi_data();
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [AFE_SPI_Thread] paused");
+        if (sig == SPI_THREAD_EXIT_SIG) {
+            TOUCH_LOG(TOUCH_LOG_FATAL, "[HAL_UIMG] : EXIT Detected");
+            TOUCH_LOG(TOUCH_LOG_MED, "[HAL_UIMG] : EXIT Detected");
+            info(__LINE__);
+            MM_Thread_Exit(t.handle, kExitStatus);
+            return kExitStatus;
+        }
+        if (t.bThreadPaused) {
+            TOUCH_LOG(TOUCH_LOG_MED, "[HAL_UIMG] : PAUSE Detected");
+            info(__LINE__);
+            continue;
+        }
+        run_passes(t);
+        TOUCH_LOG(TOUCH_LOG_MED, "[HAL_UIMG] : PAUSE Detected");
+        info(__LINE__);
+        TOUCH_LOG(TOUCH_LOG_MED, "[HAL_UIMG] : EXIT Detected");
+        info(__LINE__);
     }
 }
 
@@ -51,8 +71,8 @@ int afe_hal_create_spi_thread(void) {
     if (t.handle != nullptr) return 1;  // an earlier open that failed later
     if (t.signalQ == nullptr && MM_SignalQ_Create(&t.signalQ) != 0) {
         t.signalQ = nullptr;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] MM_SignalQ_Create failed");
-        trace(__LINE__);
+        TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] MM_SignalQ_Create failed");
+        THREAD_TRACE();
         return 0;
     }
     if (pAfeCtx != nullptr) zrk_ctx_set_in_uimg(pAfeCtx, false);
@@ -63,13 +83,14 @@ int afe_hal_create_spi_thread(void) {
     t.pvStartArg = nullptr;
     t.nStackSize = AFE_HAL_SPI_THREAD_STACK;
     t.bThreadPaused = false;
+    t.bStarted = false;
     strncpy(t.name, AFE_HAL_SPI_THREAD_NAME, sizeof(t.name) - 1);
     t.name[sizeof(t.name) - 1] = '\0';
     if (MM_Thread_CreateEx(static_cast<int>(t.nPriority), 0, t.pfnStart, t.pvStartArg, t.nStackSize,
                            t.name, &t.handle) != 0) {
         t.handle = nullptr;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] MM_Thread_CreateEx failed");
-        trace(__LINE__);
+        TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] MM_Thread_CreateEx failed");
+        THREAD_TRACE();
         return 0;
     }
     return 1;
@@ -78,25 +99,25 @@ int afe_hal_create_spi_thread(void) {
 int afe_hal_destroy_spi_thread(void) {
     sSpiReceiverThread& t = m_SpiReceiverThread;
     if (t.signalQ == nullptr || MM_SignalQ_Set(t.signalQ, SPI_THREAD_EXIT_SIG) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : SPI Thread exit signal set failed");
-        trace(__LINE__);
+        TLOG(TOUCH_LOG_ERR, "SPI Thread exit signal set failed");
+        THREAD_TRACE();
         return 1;
     }
     int code = 0;
     if (MM_Thread_Join(t.handle, &code) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : SPI thread join failed");
-        trace(__LINE__);
+        TLOG(TOUCH_LOG_ERR, "SPI thread join failed");
+        THREAD_TRACE();
         return 1;
     }
     if (MM_SignalQ_Release(t.signalQ) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_SPI_Thread] MM_SignalQ_Release failed");
-        trace(__LINE__);
+        TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] MM_SignalQ_Release failed");
+        THREAD_TRACE();
         return 1;
     }
     t.signalQ = nullptr;
     if (MM_Thread_Release(t.handle) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : SPI thread release failed");
-        trace(__LINE__);
+        TLOG(TOUCH_LOG_ERR, "SPI thread release failed");
+        THREAD_TRACE();
         return 1;
     }
     t.handle = nullptr;

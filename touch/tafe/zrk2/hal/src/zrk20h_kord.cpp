@@ -4,6 +4,10 @@
 //
 // The hand-overs record the chip states (MCU, IDLE, TTW) even when a step
 // failed: the next operation decides from those flags, not from the chip.
+// A hand-over whose image is missing is refused before the host scan stops,
+// so the controller goes on as it was.
+#define TOUCH_LOG_TAG "[HAL] : "
+
 #include "hal/zrk20h_kord.h"
 
 #include "common/touch_log.h"
@@ -13,6 +17,7 @@
 #include "hal/zrk_chip.h"
 #include "zrkguard/zrk_guard_values.h"
 #include "hal/zrk_kord_fw.h"
+#include "hal/zrk_irq.h"
 
 namespace {
 
@@ -55,8 +60,7 @@ int deactivate_for_load() {
     chip->access.chip.delay(ZRK20H_KORD_DEACTIVATE_WAIT_US);
     r |= chip->mcu.check_deactivation();
     if (r != 0)
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s Failed to deactivate MCU",
-                  "zrk20h_check_and_load_firmware");
+        TLOG(TOUCH_LOG_ERR, "%s Failed to deactivate MCU", "zrk20h_check_and_load_firmware");
     return r;
 }
 
@@ -97,24 +101,27 @@ void restore_host_scanning() {
     (void)chip->access.chip.enable_irq();
 }
 
-// Touch-to-wake image step of the entry: -1 when the slot is missing (the
-// Kord is started all the same), else the load's result.
+// The touch-to-wake image of the configuration exists and is whole.
+bool ttw_image_present() {
+    const auto& cfg = chip->config;
+    if (cfg.ttw_fw < MAX_FW && image_present(static_cast<afe_hal_fw_mode>(cfg.ttw_fw))) return true;
+    TLOG(TOUCH_LOG_ERR, "TTW FW =%d doesn't exist", static_cast<int>(cfg.ttw_fw));
+    return false;
+}
+
+// Touch-to-wake image step of the entry: the load's result.
 int load_ttw_image() {
     const auto& cfg = chip->config;
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s loading TTW FW=%d TTW_SUPPORT=%d", "zrk20h_EnterTTWKord",
-              static_cast<int>(cfg.ttw_fw), static_cast<int>(cfg.ttw_support_mode));
-    const auto mode = static_cast<afe_hal_fw_mode>(cfg.ttw_fw);
-    if (cfg.ttw_fw >= MAX_FW || !image_present(mode)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : TTW FW =%d doesn't exist", static_cast<int>(cfg.ttw_fw));
-        return -1;
-    }
-    return zrk20h_check_and_load_firmware(mode, false, cfg.ttw_support_mode);
+    TLOG(TOUCH_LOG_MED, "%s loading TTW FW=%d TTW_SUPPORT=%d", "zrk20h_EnterTTWKord",
+         static_cast<int>(cfg.ttw_fw), static_cast<int>(cfg.ttw_support_mode));
+    return zrk20h_check_and_load_firmware(static_cast<afe_hal_fw_mode>(cfg.ttw_fw), false,
+                                          cfg.ttw_support_mode);
 }
 
 // Active image for leaving the Kord: -1 when the slot is missing.
 int load_active_image() {
     if (!image_present(ACTIVE_FW)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : ACTIVE FW doesn't exist");
+        TLOG(TOUCH_LOG_ERR, "ACTIVE FW doesn't exist");
         return -1;
     }
     return zrk20h_check_and_load_firmware(ACTIVE_FW, true, ZRK20H_KORD_FLAG_ACTIVE);
@@ -144,16 +151,16 @@ int zrk20h_parse_kordstat(u16* type, u16 word) {
     if (type == nullptr) return -1;
     switch (word) {
         case ZRK20H_KORD_STAT_DOUBLE_TAP:
-            *type = 32;
+            *type = ZRK_MCU_DOUBLE_TAP;
             return 0;
         case ZRK20H_KORD_STAT_GESTURE:
-            *type = 64;
+            *type = ZRK_MCU_GESTURE;
             return 0;
         case ZRK20H_KORD_STAT_IDLE_EXIT:
-            *type = 256;
+            *type = ZRK_MCU_IDLE_EXIT_FRAME;
             return 0;
         case ZRK20H_KORD_STAT_EARLY_WAKE:
-            *type = 512;
+            *type = ZRK_MCU_EARLY_WAKEUP;
             return 0;
         default:
             return -1;
@@ -166,14 +173,13 @@ int zrk20h_check_kord_deactivated(void) {
         u16 cpuctrl = 0xFFFF;  // an unread value is not a stop
         const int s = chip->access.chip.read(ZRK20H_REG_CPUCTRL, &cpuctrl, 1);
         r |= s;
-        if (r != 0)
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [Finish Gesture] SPI read CPUCTRL register failed");
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: cpuctrl = 0x%04X", "zrk20h_check_kord_deactivated",
-                  static_cast<unsigned>(cpuctrl));
+        if (r != 0) TLOG(TOUCH_LOG_ERR, "[Finish Gesture] SPI read CPUCTRL register failed");
+        TLOG(TOUCH_LOG_MED, "%s: cpuctrl = 0x%04X", "zrk20h_check_kord_deactivated",
+             static_cast<unsigned>(cpuctrl));
         if (s == 0 && cpuctrl == 0) return r;
         chip->access.chip.delay(ZRK20H_KORD_STOP_POLL_US);
     }
-    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: cpuctrl not becoming 0", "zrk20h_check_kord_deactivated");
+    TLOG(TOUCH_LOG_ERR, "%s: cpuctrl not becoming 0", "zrk20h_check_kord_deactivated");
     return r | ZRK20H_KORD_STOP_TIMEOUT_BITS;
 }
 
@@ -185,8 +191,8 @@ int zrk20h_check_and_load_firmware(afe_hal_fw_mode mode, bool init, u16) {
         zrk_fw_check_and_load(mode, ZRK20H_KORD_IMAGE_WORDS, init ? nullptr : deactivate_for_load,
                               zrk20h_load_firmware, &already);
     if (already) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s The right FW has already been loaded",
-                  "zrk20h_check_and_load_firmware");
+        TLOG(TOUCH_LOG_MED, "%s The right FW has already been loaded",
+             "zrk20h_check_and_load_firmware");
         return 0;
     }
     return r;
@@ -202,12 +208,12 @@ int zrk20h_initialize_mcu(void) {
                                   nullptr);
     }
     if (r != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Kord firmware download failed");
+        TLOG(TOUCH_LOG_ERR, "Kord firmware download failed");
         return -1;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Kord firmware download SPI write successful");
+    TLOG(TOUCH_LOG_MED, "Kord firmware download SPI write successful");
     if (zrk20h_ConfigParamsToKord() != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Kord config params failed");
+        TLOG(TOUCH_LOG_ERR, "Kord config params failed");
         return -1;
     }
     set_state(ZRK20X_MCU, 0);
@@ -215,10 +221,10 @@ int zrk20h_initialize_mcu(void) {
 }
 
 int zrk20h_idle_selfcap_Kord(i16* baseline) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : zrk20h_idle_selfcap_Kord E");
+    TLOG(TOUCH_LOG_MED, "zrk20h_idle_selfcap_Kord E");
     if (chip->scan.get_state(ZRK20X_TTW) != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s Invalid state transition from TTW to idle!",
-                  "zrk20h_idle_selfcap_Kord");
+        TLOG(TOUCH_LOG_ERR, "%s Invalid state transition from TTW to idle!",
+             "zrk20h_idle_selfcap_Kord");
         return -1;
     }
     if (op_mode == nullptr) return -1;
@@ -226,7 +232,7 @@ int zrk20h_idle_selfcap_Kord(i16* baseline) {
     // Without an idle image the Kord cannot scan: refuse before the host
     // scan is stopped, so the controller keeps delivering frames.
     if (multi && !image_present(IDLE_FW)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : IDLE FW doesn't exist");
+        TLOG(TOUCH_LOG_ERR, "IDLE FW doesn't exist");
         return -1;
     }
 
@@ -256,23 +262,22 @@ int zrk20h_idle_selfcap_Kord(i16* baseline) {
     r |= write(ZRK20H_REG_THD_DET, detect);
 
     const u16 rate = idle_frame_rate();
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] :  %s Idle frame rate %d ", "zrk20h_idle_selfcap_Kord",
-              static_cast<int>(rate));
+    TLOG(TOUCH_LOG_MED, " %s Idle frame rate %d ", "zrk20h_idle_selfcap_Kord",
+         static_cast<int>(rate));
     uint32_t period = uint32_t{tsc_config.sc.idle.bpriod} * rate / 1000u;
     if (period > kMaxBaselinePeriod) period = kMaxBaselinePeriod;
     r |= write(ZRK20H_REG_BASELINE_PERIOD, static_cast<u16>(period));
 
     r |= write(ZRK20H_REG_IRQ_ENABLE, ZRK20H_IRQ_EN_MCU);
 
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Idle Frame Rate: %d", static_cast<int>(rate));
+    TLOG(TOUCH_LOG_MED, "Idle Frame Rate: %d", static_cast<int>(rate));
     r |= chip->op_pt.set_scan_rate(rate);
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] :  Starting self scan");
+    TLOG(TOUCH_LOG_MED, " Starting self scan");
 
     if (multi) {
         const int fw = zrk20h_check_and_load_firmware(IDLE_FW, false, ZRK20H_KORD_FLAG_IDLE);
         if (fw != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[HAL] : [ZRK20H] idle firmware load failed (%d), host scanning kept", fw);
+            TLOG(TOUCH_LOG_ERR, "[ZRK20H] idle firmware load failed (%d), host scanning kept", fw);
             restore_host_scanning();
             return -1;
         }
@@ -286,7 +291,7 @@ int zrk20h_idle_selfcap_Kord(i16* baseline) {
     set_state(ZRK20X_MCU, 1);
     set_state(ZRK20X_IDLE, 1);
 
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] KORD run start");
+    TLOG(TOUCH_LOG_MED, "[ZRK20H] KORD run start");
     r |= chip->access.chip.enable_irq();
     return r;
 }
@@ -305,18 +310,20 @@ int zrk20h_active_kord(bool wait_stop) {
     r |= chip->op_pt.set_scan_rate(chip->scan.active_scan_rate);
     r |= chip->scan.start_scan(false);
     if (r != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20H] failed to add message (%d)", r);
+        TLOG(TOUCH_LOG_ERR, "[ZRK20H] failed to add message (%d)", r);
         return -1;
     }
     return 0;
 }
 
 int zrk20h_EnterTTWKord(void) {
-    int r = chip->access.chip.disable_irq();
     const bool multi = multi_image();
+    // Without its image the Kord cannot watch: refuse while the host still
+    // scans, so the caller can choose another way to stop.
+    if (multi && !ttw_image_present()) return -1;
+    int r = chip->access.chip.disable_irq();
     if (chip->scan.get_state(ZRK20X_IDLE) == 1) {
-        TOUCH_LOG(TOUCH_LOG_MED,
-                  "[HAL] : Enter TTW after entering active idle, and dont call zrk20x_suspend");
+        TLOG(TOUCH_LOG_MED, "Enter TTW after entering active idle, and dont call zrk20x_suspend");
         r |= send(ZRK20H_KORD_CMD_DEACTIVATE);
         chip->access.chip.delay(ZRK20H_KORD_DEACTIVATE_WAIT_US);
         r |= chip->mcu.check_deactivation();
@@ -334,7 +341,7 @@ int zrk20h_EnterTTWKord(void) {
         r |= write(ZRK20H_REG_IRQ_ENABLE, ZRK20H_IRQ_EN_MCU);
         r |= send(ZRK20H_KORD_CMD_TTW_START);
         r |= write(ZRK20H_REG_CPUCTRL, ZRK20H_KORD_CPU_RUN);
-        if (r != 0) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [Enable Gesture] SPI operation failed");
+        if (r != 0) TLOG(TOUCH_LOG_ERR, "[Enable Gesture] SPI operation failed");
     }
     set_state(ZRK20X_MCU, 1);
     set_state(ZRK20X_TTW, 1);

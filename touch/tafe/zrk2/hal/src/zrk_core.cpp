@@ -1,6 +1,8 @@
 // Driver core: the driver context, the platform resources below the AFE
 // abstraction, power-up, reset, detection of the controller model by its
 // product ID, the model's bring-up and the hardware capability.
+#define TOUCH_LOG_TAG "[HAL] : "
+
 #include <string.h>
 
 #include "common/kyt_debug_trace.h"
@@ -16,17 +18,22 @@
 #include "hal/zrk_kord_fw.h"
 #include "hal/zrk_power.h"
 
+#define CORE_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
+
 namespace {
 
 constexpr uint8_t kTraceFile = 3;
+constexpr uint32_t kIrqTimer = 0;
+constexpr u32 kImageMaskDefault = 3u;  // low bits of image_mask set at open
+constexpr unsigned kIdleTtwMaskShift = 16;
+constexpr uint16_t kSelfCapIdleMode = 0x10;  // idle mode bit: self-capacitance Rx scan
+constexpr u8 kUnusedButtonTx = 255;
+constexpr uint32_t kPlatformMajor = 4;
+constexpr uint32_t kPlatformMinor = 0;
 constexpr uint32_t kResetLowUs = 20;
 constexpr uint32_t kResetSettleUs = 20000;
 constexpr uint16_t kDefaultStopScanUs = 15000;
 constexpr int32_t kRailOn = 2;
-
-void trace(uint16_t code) {
-    KytDebugTrace(KYT_AREA_AFE, kTraceFile, code);
-}
 
 bool rail_configured(const TouchPowerCfg& rail) {
     return rail.name[0] != '\0';
@@ -88,9 +95,9 @@ int zrk_set_irq_param(irq_param_id id, u16 value) {
             p.data.buffer_spcmode = value;
             break;
         default:
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: IRQ parameter %u not supported", __func__,
-                      static_cast<unsigned>(id));
-            trace(209);
+            TLOG(TOUCH_LOG_ERR, "%s: IRQ parameter %u not supported", __func__,
+                 static_cast<unsigned>(id));
+            CORE_TRACE();
             return -1;
     }
     return 0;
@@ -100,22 +107,22 @@ int zrk_open(void) {
     if (pAfeCtx == nullptr) {
         auto* ctx = static_cast<sAfeContext*>(MM_MALLOC_UIMG(sizeof(sAfeContext)));
         if (ctx == nullptr) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot allocate memory for pAfeCtx", __func__);
-            trace(1);
+            TLOG(TOUCH_LOG_ERR, "%s: Cannot allocate memory for pAfeCtx", __func__);
+            CORE_TRACE();
             return -1;
         }
         memset(ctx, 0, sizeof(*ctx));
         pAfeCtx = ctx;
         if (MM_CriticalSection_Create_uImg(&ctx->mutex_data) != 0) {
             ctx->mutex_data = nullptr;
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot create pAfeCtx->mutex_data", __func__);
-            trace(2);
+            TLOG(TOUCH_LOG_ERR, "%s: Cannot create pAfeCtx->mutex_data", __func__);
+            CORE_TRACE();
             return -1;
         }
         if (MM_CriticalSection_Create_uImg(&ctx->mutex_command) != 0) {
             ctx->mutex_command = nullptr;
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot create pAfeCtx->mutex_command", __func__);
-            trace(3);
+            TLOG(TOUCH_LOG_ERR, "%s: Cannot create pAfeCtx->mutex_command", __func__);
+            CORE_TRACE();
             return -1;
         }
     }
@@ -123,14 +130,14 @@ int zrk_open(void) {
     // A context left by an earlier failed open keeps only its locks.
     if (c->mutex_data == nullptr && MM_CriticalSection_Create_uImg(&c->mutex_data) != 0) {
         c->mutex_data = nullptr;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot create pAfeCtx->mutex_data", __func__);
-        trace(2);
+        TLOG(TOUCH_LOG_ERR, "%s: Cannot create pAfeCtx->mutex_data", __func__);
+        CORE_TRACE();
         return -1;
     }
     if (c->mutex_command == nullptr && MM_CriticalSection_Create_uImg(&c->mutex_command) != 0) {
         c->mutex_command = nullptr;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot create pAfeCtx->mutex_command", __func__);
-        trace(3);
+        TLOG(TOUCH_LOG_ERR, "%s: Cannot create pAfeCtx->mutex_command", __func__);
+        CORE_TRACE();
         return -1;
     }
 
@@ -140,10 +147,10 @@ int zrk_open(void) {
     c->numBkgndScan = info.bscan_pulses;
     c->numSelfCapTxScan = info.selfcap_tx_pulses;
     c->numSelfCapRxScan = info.selfcap_rx_pulses;
-    c->numIdleSelfCapRxScan =
-        (tsc_config.scan.selfcp_rx_idle_scan_pulses != 0 && (tsc_config.scan.idle.mode & 0x10) != 0)
-            ? tsc_config.scan.selfcp_rx_idle_scan_pulses
-            : info.selfcap_rx_pulses;
+    c->numIdleSelfCapRxScan = (tsc_config.scan.selfcp_rx_idle_scan_pulses != 0 &&
+                               (tsc_config.scan.idle.mode & kSelfCapIdleMode) != 0)
+                                  ? tsc_config.scan.selfcp_rx_idle_scan_pulses
+                                  : info.selfcap_rx_pulses;
     c->numTTWSelfCapRxScan = info.selfcap_rx_pulses;
     c->numTTWPartialScan =
         static_cast<u16>(tsc_config.mc.pts.count * (tsc_config.mc.pts.split_count != 0 ? 2 : 1));
@@ -164,7 +171,8 @@ int zrk_open(void) {
     c->numButtonPrimaryScan = 0;
     c->numButtonTx = 0;
     c->is_in_special_spi_mode = false;
-    c->image_mask = (static_cast<u32>(tsc_config.idle_ttw_debug_mask) << 16) | 3u;
+    c->image_mask =
+        (static_cast<u32>(tsc_config.idle_ttw_debug_mask) << kIdleTtwMaskShift) | kImageMaskDefault;
 
     const sensor_button_s& btn = sensor_config.button;
     if (btn.count != 0) {
@@ -173,7 +181,7 @@ int zrk_open(void) {
         c->numButtonMaxPrimaryScan = static_cast<u8>(info.total_tx_count & 0xFF);
         u8 n = 0;
         for (u8 t : btn.tx_mapping)
-            if (t != 255) ++n;
+            if (t != kUnusedButtonTx) ++n;
         c->numButtonTx = n;
     }
 
@@ -184,49 +192,45 @@ int zrk_open(void) {
     // Buffers of an earlier open are reused as they are (same sizes).
     if (c->xfer_buf == nullptr) c->xfer_buf = static_cast<u16*>(MM_MALLOC_UIMG(ZRK_XFER_BUF_BYTES));
     if (c->xfer_buf == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot allocate memory for pAfeCtx->xfer_buf",
-                  __func__);
-        trace(4);
+        TLOG(TOUCH_LOG_ERR, "%s: Cannot allocate memory for pAfeCtx->xfer_buf", __func__);
+        CORE_TRACE();
         return -1;
     }
     if (c->frame.tag_data == nullptr)
         c->frame.tag_data = static_cast<i16*>(MM_MALLOC_UIMG(c->frame_size));
     c->frame.data = c->frame.tag_data;
     if (c->frame.tag_data == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot allocate memory for pAfeCtx->frame.tag_data",
-                  __func__);
-        trace(5);
+        TLOG(TOUCH_LOG_ERR, "%s: Cannot allocate memory for pAfeCtx->frame.tag_data", __func__);
+        CORE_TRACE();
         return -1;
     }
     if (c->frame.spcMode == nullptr)
         c->frame.spcMode = static_cast<i16*>(MM_MALLOC_UIMG(c->frame_size + 6u));
     if (c->frame.spcMode == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot allocate memory for pAfeCtx->frame.spcMode",
-                  __func__);
-        trace(7);
+        TLOG(TOUCH_LOG_ERR, "%s: Cannot allocate memory for pAfeCtx->frame.spcMode", __func__);
+        CORE_TRACE();
         return -1;
     }
     if (c->frame.baseline == nullptr)
         c->frame.baseline = static_cast<i16*>(MM_MALLOC_UIMG(c->frame_size));
     if (c->frame.baseline == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot allocate memory for pAfeCtx->baseline",
-                  __func__);
-        trace(6);
+        TLOG(TOUCH_LOG_ERR, "%s: Cannot allocate memory for pAfeCtx->baseline", __func__);
+        CORE_TRACE();
         return -1;
     }
     if (c->frame.memdump == nullptr)
         c->frame.memdump = static_cast<i16*>(MM_MALLOC_UIMG(c->mcudata_size));
     if (c->frame.memdump == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Cannot allocate memory for pAfeCtx->frame.memdump",
-                  __func__);
-        trace(6);
+        TLOG(TOUCH_LOG_ERR, "%s: Cannot allocate memory for pAfeCtx->frame.memdump", __func__);
+        CORE_TRACE();
         return -1;
     }
     c->spi_event_code = 0;
     // Every register access of the models goes through this buffer.
     zrk_chip_access_bind(c->xfer_buf, &c->spi_event_code);
 
-    if (touch_platform_open(4, 0, &touch_platform, TOUCH_HW_CFG_SIZE) != RET_TS_PLATFORM_OK)
+    if (touch_platform_open(kPlatformMajor, kPlatformMinor, &touch_platform, TOUCH_HW_CFG_SIZE) !=
+        RET_TS_PLATFORM_OK)
         return -1;
 
     touch_gpio_config(touch_platform.sResetCfg.GpioNum, touch_platform.sResetCfg.Active);
@@ -297,7 +301,7 @@ int verify_chip(u16 afeid) {
 int zrk_init(void) {
     sAfeContext* c = pAfeCtx;
     if (c == nullptr) return -1;
-    MM_CriticalSection_Enter(c->mutex_command);
+    MM_ScopedLock cmd(c->mutex_command);
     c->timeout_enb_flag = 0;
     c->set_irq_timer_flag = 0;
     c->spi_event_code = 0;
@@ -314,9 +318,8 @@ int zrk_init(void) {
         if (!rail_configured(rail)) continue;
         const int r = touch_olx_set(rail.id, kRailOn);
         if (r != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: failed to turn on power rail %s (%d)", __func__,
-                      rail.name, r);
-            trace(32);
+            TLOG(TOUCH_LOG_ERR, "%s: failed to turn on power rail %s (%d)", __func__, rail.name, r);
+            CORE_TRACE();
         }
         rails |= r;
     }
@@ -332,64 +335,59 @@ int zrk_init(void) {
     u16 afeid = 0;
     int index = -1;
     for (int attempt = 0; attempt < ZRK_DETECT_ATTEMPTS; ++attempt) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: Reading Product ID", __func__);
+        TLOG(TOUCH_LOG_MED, "%s: Reading Product ID", __func__);
         // A failed read must not leave a stale ID to be matched.
         afeid = 0;
         if (chip_read(ZRK_PRODUCT_ID_ADDR, &afeid, 1) != 0) afeid = 0;
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: Product ID = %d / 0x%04x", __func__,
-                  static_cast<int>(afeid), static_cast<unsigned>(afeid));
+        TLOG(TOUCH_LOG_MED, "%s: Product ID = %d / 0x%04x", __func__, static_cast<int>(afeid),
+             static_cast<unsigned>(afeid));
         index = verify_chip(afeid);
         if (index >= 0) break;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Touch id invalid! Waiting for AFE to power up",
-                  __func__);
-        trace(33);
+        TLOG(TOUCH_LOG_ERR, "%s: Touch id invalid! Waiting for AFE to power up", __func__);
+        CORE_TRACE();
     }
     if (index < 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: AFE not detected!", __func__);
-        MM_CriticalSection_Leave(c->mutex_command);
-        trace(34);
+        TLOG(TOUCH_LOG_ERR, "%s: AFE not detected!", __func__);
+        CORE_TRACE();
         return -1;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: HW properly detected", __func__);
+    TLOG(TOUCH_LOG_MED, "%s: HW properly detected", __func__);
     chip = supported_chips[index];
     chip_uimg = supported_chips_uimg[index];
     chip->hal_info.afe_id = afeid;
 
     int r = chip->init.configure_runtime != nullptr ? chip->init.configure_runtime() : -1;
     if (r < 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: configure_runtime() failed (%d)", __func__, r);
-        MM_CriticalSection_Leave(c->mutex_command);
-        trace(35);
+        TLOG(TOUCH_LOG_ERR, "%s: configure_runtime() failed (%d)", __func__, r);
+        CORE_TRACE();
         return -1;
     }
     r = chip->init.initialization_sequence != nullptr ? chip->init.initialization_sequence() : -1;
     if (r < 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Failed to initialize AFE scan! (%d)", __func__, r);
-        MM_CriticalSection_Leave(c->mutex_command);
-        trace(36);
+        TLOG(TOUCH_LOG_ERR, "%s: Failed to initialize AFE scan! (%d)", __func__, r);
+        CORE_TRACE();
         return -1;
     }
     c->notify = 1;
     if (sensor_config.err_config.afe_watchdog_timeout_enable) {
         c->timeout_enb_flag = 1;
         c->set_irq_timer_flag = 1;
-        touch_set_timeout(0, c->irq_timeout_ms, 1);
+        touch_set_timeout(kIrqTimer, c->irq_timeout_ms, 1);
     }
     zrk_power_mark_configured();
-    MM_CriticalSection_Leave(c->mutex_command);
     return 0;
 }
 
 int zrk_deinit(void) {
     if (pAfeCtx == nullptr) return 0;
-    MM_CriticalSection_Enter(pAfeCtx->mutex_command);
-    MM_CriticalSection_Leave(pAfeCtx->mutex_command);
+    // Nothing to undo; taken so a running handler call ends first.
+    MM_ScopedLock cmd(pAfeCtx->mutex_command);
     return 0;
 }
 
 int zrk_get_hw_cap(afe_hal_hw_cap* hw_cap) {
     if (hw_cap == nullptr) return -1;
-    if (pAfeCtx != nullptr) MM_CriticalSection_Enter(pAfeCtx->mutex_command);
+    MM_ScopedLock cmd(pAfeCtx != nullptr ? pAfeCtx->mutex_command : nullptr);
     const sensor_info_s& info = sensor_config.info;
     hw_cap->tx_lines = info.tx_count;
     hw_cap->rx_lines = info.rx_count;
@@ -417,7 +415,6 @@ int zrk_get_hw_cap(afe_hal_hw_cap* hw_cap) {
         else
             hw_cap->num_op_pts = static_cast<uint16_t>(hw_cap->num_op_pts + class_cnt);
     }
-    if (pAfeCtx != nullptr) MM_CriticalSection_Leave(pAfeCtx->mutex_command);
     return 0;
 }
 

@@ -5,6 +5,11 @@
 // and its companions into the context's frame record and acknowledges the
 // status. Nothing is handed to the framework here: the outcome is recorded as
 // event bits that zrk_process_spi_events turns into one result.
+//
+// mutex_command is taken at the start of a handler call and released on each
+// of its ways out (handed from pass to pass), so it stays a plain Enter/Leave.
+#define TOUCH_LOG_TAG "[HAL] : "
+
 #include "hal/zrk_irq.h"
 
 #include <string.h>
@@ -15,17 +20,19 @@
 #include "hal/zrk_afe_config.h"
 #include "hal/zrk_chip.h"
 
+#define IRQ_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
+
 namespace {
 
 constexpr uint8_t kTraceFile = 3;
+constexpr uint32_t kIrqTimer = 0;
+constexpr uint32_t kUsPerSecond = 1000000u;
+constexpr u8 kLineUnknown = 0xFF;  // line level not read (or the read failed)
+constexpr u8 kLineAsserted = 0;
 constexpr uint16_t kFrameWords = ZRK_FRAME_SIZE_BYTES / 2;
 
 zrk_test_frame_handler_fn g_test_handler = nullptr;
 MM_HANDLE g_test_signal_q = nullptr;
-
-void trace(uint16_t code) {
-    KytDebugTrace(KYT_AREA_AFE, kTraceFile, code);
-}
 
 void ztrc(const char* text, u32 id) {
     touch_ztrc_send_data(text, id);
@@ -59,7 +66,7 @@ struct Run {
     u16 data_address = 0;
     bool used_special_spi_mode = false;
     u16 ttw_response = 0;
-    u8 irq_state = 0xFF;
+    u8 irq_state = kLineUnknown;
     bool testing = false;
 };
 
@@ -89,10 +96,9 @@ bool choose_buffer(Run& run, bool newest, u16* ready_bits) {
         take_a = false;
         *ready_bits = p.status.ready_b;
     } else {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[HAL] : %s: IRQ: frame ready not detected, unexpected status 0x%04X",
-                  "select_buffer", static_cast<unsigned>(run.status));
-        trace(49);
+        TLOG(TOUCH_LOG_ERR, "%s: IRQ: frame ready not detected, unexpected status 0x%04X",
+             "select_buffer", static_cast<unsigned>(run.status));
+        IRQ_TRACE();
         return false;
     }
     run.data_address = take_a ? p.data.buffer_a : p.data.buffer_b;
@@ -156,7 +162,7 @@ void mcu_logging_report(Run& run, u16 value) {
     if (value & 0x100) run.read_shared_memory = true;
 }
 
-// Rule 4: the microcontroller raised its interrupt.
+// The microcontroller raised its interrupt: its report decides the reads.
 Decode mcu_report(Run& run) {
     sAfeContext* ctx = run.ctx;
     const irq_param& p = ctx->irq_param;
@@ -169,13 +175,12 @@ Decode mcu_report(Run& run) {
              : -1;
     const u16 type = ctx->AUEInfo.AUEDataType;
     if (type != ZRK_MCU_LOGGING)
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: B_KORD_INTERRUPT detected", "parse_mcu_stat");
+        TLOG(TOUCH_LOG_MED, "%s: B_KORD_INTERRUPT detected", "parse_mcu_stat");
     if (r != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[HAL] : %s: KORD: unrecognized value [%#x] => %#x (was expecting %#x)",
-                  "parse_mcu_stat", static_cast<unsigned>(p.mcu_status.address),
-                  static_cast<unsigned>(value), static_cast<unsigned>(p.mcu_status.idle_response));
-        trace(65);
+        TLOG(TOUCH_LOG_ERR, "%s: KORD: unrecognized value [%#x] => %#x (was expecting %#x)",
+             "parse_mcu_stat", static_cast<unsigned>(p.mcu_status.address),
+             static_cast<unsigned>(value), static_cast<unsigned>(p.mcu_status.idle_response));
+        IRQ_TRACE();
         raise(ctx, SPI_EVENT_INVALID_IRQ_STATUS);
         return Decode::Failed;
     }
@@ -189,7 +194,8 @@ Decode mcu_report(Run& run) {
             const int e = exit_idle();
             if (e == 0) {
                 const u16 rate = chip->scan.active_scan_rate;
-                ctx->scan_interval = rate != 0 ? static_cast<u16>(1000000u / rate) : ctx->int_time;
+                ctx->scan_interval =
+                    rate != 0 ? static_cast<u16>(kUsPerSecond / rate) : ctx->int_time;
             }
             u16 bits = 0;
             if (choose_buffer(run, false, &bits))
@@ -212,7 +218,7 @@ Decode mcu_report(Run& run) {
         }
         case ZRK_MCU_WATCHDOG:
             ctx->UpdateBaseline = 0;
-            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: MCU_WATCHDOG_TIMEOUT", "parse_mcu_stat");
+            TLOG(TOUCH_LOG_MED, "%s: MCU_WATCHDOG_TIMEOUT", "parse_mcu_stat");
             run.read_baseline = false;
             run.read_frame = false;
             if (chip->mcu.get_mapped_wdog_timeout_type != nullptr &&
@@ -225,12 +231,12 @@ Decode mcu_report(Run& run) {
             mcu_logging_report(run, value);
             break;
         case ZRK_MCU_DOUBLE_TAP:
-            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: KORD: Double tap detected", "parse_mcu_stat");
+            TLOG(TOUCH_LOG_MED, "%s: KORD: Double tap detected", "parse_mcu_stat");
             run.ttw_response = ZRK_MCU_DOUBLE_TAP;
             run.read_frame = false;
             break;
         case ZRK_MCU_GESTURE:
-            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: KORD: Gesture detected", "parse_mcu_stat");
+            TLOG(TOUCH_LOG_MED, "%s: KORD: Gesture detected", "parse_mcu_stat");
             run.ttw_response = ZRK_MCU_GESTURE;
             if (chip->mcu.check_mcu_idle_ttw_debug != nullptr &&
                 chip->mcu.check_mcu_idle_ttw_debug(0x800)) {
@@ -242,8 +248,8 @@ Decode mcu_report(Run& run) {
             run.fetch_gesture = true;
             break;
         case ZRK_MCU_GESTURE_ERROR:
-            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: KORD: GESTURE_ERROR detectedK 0x%x",
-                      "parse_mcu_stat", static_cast<unsigned>(value));
+            TLOG(TOUCH_LOG_MED, "%s: KORD: GESTURE_ERROR detectedK 0x%x", "parse_mcu_stat",
+                 static_cast<unsigned>(value));
             ctx->AUEInfo.MCUTTWerr =
                 chip->mcu.get_mapped_ttw_error_type != nullptr
                     ? static_cast<u32>(chip->mcu.get_mapped_ttw_error_type(value))
@@ -258,7 +264,7 @@ Decode mcu_report(Run& run) {
     return d;
 }
 
-// Decodes run.status (rules 1 to 7).
+// Decodes run.status: errors, reset, CRC, then what is ready to read.
 Decode decode_status(Run& run) {
     sAfeContext* ctx = run.ctx;
     const irq_param& p = ctx->irq_param;
@@ -267,20 +273,19 @@ Decode decode_status(Run& run) {
         u16 inten = 0, cmd = 0;
         chip->access.chip.read(p.interrupt.address, &inten, 1);
         chip->access.chip.read(p.command.address, &cmd, 1);
-        TOUCH_LOG(
-            TOUCH_LOG_ERR,
-            "[HAL] : %s: err mask 0x%x invalid bits set in status 0x%x, TSIINTEN 0x%x TSICMD 0x%x",
-            "parse_irq_status", static_cast<unsigned>(p.status.error_mask),
-            static_cast<unsigned>(status), static_cast<unsigned>(inten),
-            static_cast<unsigned>(cmd));
+        TLOG(TOUCH_LOG_ERR,
+             "%s: err mask 0x%x invalid bits set in status 0x%x, TSIINTEN 0x%x TSICMD 0x%x",
+             "parse_irq_status", static_cast<unsigned>(p.status.error_mask),
+             static_cast<unsigned>(status), static_cast<unsigned>(inten),
+             static_cast<unsigned>(cmd));
         zrk_register_dump();
         raise(ctx, SPI_EVENT_INVALID_IRQ_STATUS);
         return Decode::Failed;
     }
     if (status & p.status.reset) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: B_RESET detected", "parse_irq_status");
+        TLOG(TOUCH_LOG_ERR, "%s: B_RESET detected", "parse_irq_status");
         ctx->is_in_special_spi_mode = false;
-        trace(82);
+        IRQ_TRACE();
         raise(ctx, SPI_EVENT_RESET);
         return Decode::Failed;
     }
@@ -289,19 +294,18 @@ Decode decode_status(Run& run) {
         chip->access.chip.read(p.interrupt.address, &inten, 1);
         chip->access.chip.read(p.command.address, &cmd, 1);
         if (inten & p.interrupt.crc_err_int_en) {
-            TOUCH_LOG(
-                TOUCH_LOG_ERR,
-                "[HAL] : %s: CRC Write Err interrupt detectedTSIINTEN 0x%x TSICMD 0x%x status 0x%x",
-                "parse_irq_status", static_cast<unsigned>(inten), static_cast<unsigned>(cmd),
-                static_cast<unsigned>(status));
-            trace(84);
+            TLOG(TOUCH_LOG_ERR,
+                 "%s: CRC Write Err interrupt detectedTSIINTEN 0x%x TSICMD 0x%x status 0x%x",
+                 "parse_irq_status", static_cast<unsigned>(inten), static_cast<unsigned>(cmd),
+                 static_cast<unsigned>(status));
+            IRQ_TRACE();
         } else {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[HAL] : %s: Spurious CRC Write Err interrupt detected. Ignore it, since CRC "
-                      "Wr Int is "
-                      "not enabled, TSIINTEN 0x%x TSICMD 0x%x status 0x%x",
-                      "parse_irq_status", static_cast<unsigned>(inten), static_cast<unsigned>(cmd),
-                      static_cast<unsigned>(status));
+            TLOG(TOUCH_LOG_ERR,
+                 "%s: Spurious CRC Write Err interrupt detected. Ignore it, since CRC "
+                 "Wr Int is "
+                 "not enabled, TSIINTEN 0x%x TSICMD 0x%x status 0x%x",
+                 "parse_irq_status", static_cast<unsigned>(inten), static_cast<unsigned>(cmd),
+                 static_cast<unsigned>(status));
         }
     }
     Decode d;
@@ -494,12 +498,13 @@ int prepare_frame(Run& run, bool* available) {
     return result;
 }
 
-// Steps e to j of one pass, after a decode that wants a frame.
+// The reads of one pass and its acknowledge, after a decode that wants a
+// frame.
 PassEnd read_and_acknowledge(Run& run) {
     sAfeContext* ctx = run.ctx;
     const irq_param& p = ctx->irq_param;
     run.cleared = false;
-    MM_CriticalSection_Enter(ctx->mutex_data);
+    MM_ScopedLock data(ctx->mutex_data);
     bool ok = true;
     if (run.used_special_spi_mode && ctx->is_in_special_spi_mode) {
         ztrc("KYT_AFEHAL_MEMCPY_FRAMEREAD: ENTER; ID : %d", ctx->frame_id);
@@ -512,7 +517,7 @@ PassEnd read_and_acknowledge(Run& run) {
         ok = read_frame(run);
     }
     if (!ok) {
-        MM_CriticalSection_Leave(ctx->mutex_data);
+        data.unlock();
         raise(ctx, SPI_EVENT_INCOMPLETE_FRAME_IRQ);
         run.ret = AFE_INCOMPLETE_FRAME_OUTPUT;
         return PassEnd::Leave;
@@ -529,25 +534,23 @@ PassEnd read_and_acknowledge(Run& run) {
             run.ret = AFE_INCOMPLETE_FRAME_OUTPUT;
         }
     }
-    MM_CriticalSection_Leave(ctx->mutex_data);
+    data.unlock();
 
     if (!(run.used_special_spi_mode && (run.clear[0] & ~p.status.spc_read_mask) == 0)) {
         const int w = write_clear(run.clear);
         if (w != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: can't clear IRQ status (%d)", "zrk_irq_handler",
-                      w);
-            trace(83);
+            TLOG(TOUCH_LOG_ERR, "%s: can't clear IRQ status (%d)", "zrk_irq_handler", w);
+            IRQ_TRACE();
         }
     }
     if ((ctx->Kord_idle || ctx->Kord_TTW) && chip->mcu.unpause_mcu_during_logging != nullptr)
         chip->mcu.unpause_mcu_during_logging();
-    u8 level = 0xFF;
+    u8 level = kLineUnknown;
     if (chip->access.chip.irq_state(&level) == 0 && run.seq <= ZRK_IRQ_MAX_PASSES - 1 &&
-        level == 0 && !ctx->is_in_special_spi_mode) {
+        level == kLineAsserted && !ctx->is_in_special_spi_mode) {
         --ctx->frame_id;
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[HAL] : %s: IRQ status is still low after clearing status, update frame_id",
-                  "zrk_irq_handler");
+        TLOG(TOUCH_LOG_ERR, "%s: IRQ status is still low after clearing status, update frame_id",
+             "zrk_irq_handler");
     }
     return PassEnd::Continue;
 }
@@ -566,9 +569,9 @@ PassEnd one_pass(Run& run) {
                                  static_cast<size_t>(p.data.buffer_size) + 3, kFrameWords);
         ztrc("KYT_AFEHAL_SPC_FRAMEREAD: EXIT; ID : %d", ctx->frame_id);
         if (r != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: can't read special spi mode buffer (%d)",
-                      "zrk_irq_handler", r);
-            trace(91);
+            TLOG(TOUCH_LOG_ERR, "%s: can't read special spi mode buffer (%d)", "zrk_irq_handler",
+                 r);
+            IRQ_TRACE();
             raise(ctx, SPI_EVENT_SPL_SPI_MODE_ERR);
             MM_CriticalSection_Leave(ctx->mutex_command);
             run.ret = AFE_SPL_SPI_MODE_ERR;
@@ -580,9 +583,8 @@ PassEnd one_pass(Run& run) {
         u16 status = 0;
         const int r = chip->access.chip.read(p.status.address, &status, 1);
         if (r != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: can't read IRQ status (%d)", "zrk_irq_handler",
-                      r);
-            trace(81);
+            TLOG(TOUCH_LOG_ERR, "%s: can't read IRQ status (%d)", "zrk_irq_handler", r);
+            IRQ_TRACE();
             raise(ctx, SPI_EVENT_IRQ_STATUS_UNREADABLE);
             MM_CriticalSection_Leave(ctx->mutex_command);
             run.ret = AFE_IRQ_STATUS_UNREADABLE_ERR;
@@ -610,16 +612,16 @@ PassEnd one_pass(Run& run) {
     }
     const PassEnd e = read_and_acknowledge(run);
     if (e != PassEnd::Continue) return e;
-    run.irq_state = 0xFF;
+    run.irq_state = kLineUnknown;
     const int r = chip->access.chip.irq_state(&run.irq_state);
     run.cleared = true;
-    if (r != 0) run.irq_state = 0xFF;  // a failed read ends the loop
+    if (r != 0) run.irq_state = kLineUnknown;  // a failed read ends the loop
     return PassEnd::Continue;
 }
 
 bool chip_missing(sAfeContext* ctx) {
     if (chip != nullptr) return false;
-    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: chip is uninitialized!", "zrk_irq_handler");
+    TLOG(TOUCH_LOG_ERR, "%s: chip is uninitialized!", "zrk_irq_handler");
     raise(ctx, SPI_EVENT_CHIP_UNINIT);
     MM_CriticalSection_Leave(ctx->mutex_command);
     return true;
@@ -673,35 +675,33 @@ int zrk_irq_handler(sAfeContext* ctx, unsigned) {
     for (;;) {
         access.disable_irq();
         if (ctx->timeout_enb_flag == 1) {
-            touch_timer_stop(0);
+            touch_timer_stop(kIrqTimer);
             ctx->set_irq_timer_flag = 0;
             ctx->spi_event_code &= ~SPI_EVENT_TIMEOUT;
         }
-        run.irq_state = 0xFF;
+        run.irq_state = kLineUnknown;
         run.ttw_response = 0;
         int r = access.irq_state(&run.irq_state);
-        while (r == 0 && run.seq <= ZRK_IRQ_MAX_PASSES - 1 && run.irq_state == 0) {
+        while (r == 0 && run.seq <= ZRK_IRQ_MAX_PASSES - 1 && run.irq_state == kLineAsserted) {
             const PassEnd e = one_pass(run);
             if (e == PassEnd::Return) return run.ret;
             if (e == PassEnd::Leave) break;
-            r = run.irq_state == 0xFF ? -1 : 0;
+            r = run.irq_state == kLineUnknown ? -1 : 0;
         }
         if (run.seq >= ZRK_IRQ_MAX_PASSES) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[HAL] : %s: IRQ pin is stuck low or too noisy, or host is too slow",
-                      "zrk_irq_handler");
+            TLOG(TOUCH_LOG_ERR, "%s: IRQ pin is stuck low or too noisy, or host is too slow",
+                 "zrk_irq_handler");
             run.ret = AFE_IRQ_STUCK_LOW_ERR;
             raise(ctx, SPI_EVENT_IRQ_STUCK_LOW);
         } else if (run.seq == 0 && run.irq_state == 1) {
             ctx->irq_glitch_count = static_cast<u16>(ctx->irq_glitch_count + 1);
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: interrupt pin glitch detected %d times",
-                      "zrk_irq_handler", static_cast<int>(ctx->irq_glitch_count));
-            trace(88);
+            TLOG(TOUCH_LOG_ERR, "%s: interrupt pin glitch detected %d times", "zrk_irq_handler",
+                 static_cast<int>(ctx->irq_glitch_count));
+            IRQ_TRACE();
             run.ret = AFE_IRQ_GLITCH_ERR;
             if (ctx->irq_glitch_count >= ctx->irq_glitch_thresh) {
-                TOUCH_LOG(TOUCH_LOG_ERR,
-                          "[HAL] : %s: interrupt pin glitch detection exceeded threshold",
-                          "zrk_irq_handler");
+                TLOG(TOUCH_LOG_ERR, "%s: interrupt pin glitch detection exceeded threshold",
+                     "zrk_irq_handler");
                 raise(ctx, SPI_EVENT_GLITCH_IRQ);
             } else {
                 raise(ctx, SPI_EVENT_INCOMPLETE_FRAME_IRQ);
@@ -710,9 +710,8 @@ int zrk_irq_handler(sAfeContext* ctx, unsigned) {
         if (!run.cleared) {
             const int w = write_clear(run.clear);
             if (w != 0) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: can't clear IRQ status (%d)",
-                          "zrk_irq_handler", w);
-                trace(89);
+                TLOG(TOUCH_LOG_ERR, "%s: can't clear IRQ status (%d)", "zrk_irq_handler", w);
+                IRQ_TRACE();
             }
             run.cleared = true;
             if ((ctx->Kord_idle || ctx->Kord_TTW) &&
@@ -721,17 +720,15 @@ int zrk_irq_handler(sAfeContext* ctx, unsigned) {
         }
         if (ctx->timeout_enb_flag == 1 && !run.testing && !ctx->frequency_scan &&
             ctx->Kord_idle == 0 && run.ttw_response == 0 && ctx->Kord_TTW == 0) {
-            touch_timer_start(0);
+            touch_timer_start(kIrqTimer);
             ctx->set_irq_timer_flag = 1;
         }
         access.enable_irq();
         if (run.ttw_response == ZRK_MCU_DOUBLE_TAP || run.ttw_response == ZRK_MCU_GESTURE) {
-            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: Placing AFE back into TTW mode",
-                      "post_ttw_setup");
+            TLOG(TOUCH_LOG_MED, "%s: Placing AFE back into TTW mode", "post_ttw_setup");
             if (chip->mcu.ttw_continue != nullptr) chip->mcu.ttw_continue();
         } else if (run.ttw_response == ZRK_MCU_GESTURE_ERROR) {
-            TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : %s: GESTURE_ERROR dont do anything",
-                      "post_ttw_setup");
+            TLOG(TOUCH_LOG_MED, "%s: GESTURE_ERROR dont do anything", "post_ttw_setup");
         }
         if (run.ttw_response == ZRK_MCU_DOUBLE_TAP || run.ttw_response == ZRK_MCU_GESTURE ||
             run.ttw_response == ZRK_MCU_GESTURE_ERROR) {
@@ -741,12 +738,12 @@ int zrk_irq_handler(sAfeContext* ctx, unsigned) {
         if (run.testing) run.seq = 0;
         MM_CriticalSection_Leave(ctx->mutex_command);
 
-        u8 level = 0xFF;
+        u8 level = kLineUnknown;
         const int lr = access.irq_state(&level);
-        if (!(lr == 0 && run.seq <= ZRK_IRQ_MAX_PASSES - 1 && level == 0)) return run.ret;
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: TIRQ IS STILL LOW!!! Restarting handler",
-                  "zrk_irq_handler");
-        trace(97);
+        if (!(lr == 0 && run.seq <= ZRK_IRQ_MAX_PASSES - 1 && level == kLineAsserted))
+            return run.ret;
+        TLOG(TOUCH_LOG_ERR, "%s: TIRQ IS STILL LOW!!! Restarting handler", "zrk_irq_handler");
+        IRQ_TRACE();
         MM_CriticalSection_Enter(ctx->mutex_command);
         if (chip_missing(ctx)) return AFE_CHIP_UNINIT_ERR;
     }
@@ -755,7 +752,7 @@ int zrk_irq_handler(sAfeContext* ctx, unsigned) {
 AFEDriverRetType zrk_process_spi_events(void) {
     sAfeContext* ctx = pAfeCtx;
     if (ctx == nullptr) return AFE_INCOMPLETE_FRAME_OUTPUT;
-    MM_CriticalSection_Enter(ctx->mutex_command);
+    MM_ScopedLock cmd(ctx->mutex_command);
     AFEDriverRetType result = AFE_INCOMPLETE_FRAME_OUTPUT;
     bool found = false;
     for (const EventRow& e : kEvents) {
@@ -772,15 +769,15 @@ AFEDriverRetType zrk_process_spi_events(void) {
             ctx->spi_event_code &= ~SPI_EVENT_KORD_IRQ;
             switch (ctx->AUEInfo.AUEDataType) {
                 case ZRK_MCU_GESTURE_ERROR:
-                    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Gesture ERROR from irq");
+                    TLOG(TOUCH_LOG_MED, "Gesture ERROR from irq");
                     result = GESTURE_AFE_OUTPUT;
                     break;
                 case ZRK_MCU_GESTURE:
-                    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Gesture from irq");
+                    TLOG(TOUCH_LOG_MED, "Gesture from irq");
                     result = GESTURE_AFE_OUTPUT;
                     break;
                 case ZRK_MCU_DOUBLE_TAP:
-                    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Double tap from irq");
+                    TLOG(TOUCH_LOG_MED, "Double tap from irq");
                     result = GESTURE_AFE_OUTPUT;
                     break;
                 default:
@@ -796,31 +793,27 @@ AFEDriverRetType zrk_process_spi_events(void) {
         }
         // Nothing pending: nothing was read, so nothing is delivered.
     }
-    MM_CriticalSection_Leave(ctx->mutex_command);
     return result;
 }
 
 void zrk_irq_timeout_handler(void) {
     sAfeContext* ctx = pAfeCtx;
     if (ctx == nullptr) return;
-    MM_CriticalSection_Enter(ctx->mutex_command);
-    TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: IRQ Timeout Happened", __func__);
-    trace(177);
-    touch_timer_stop(0);
+    MM_ScopedLock cmd(ctx->mutex_command);
+    TLOG(TOUCH_LOG_ERR, "%s: IRQ Timeout Happened", __func__);
+    IRQ_TRACE();
+    touch_timer_stop(kIrqTimer);
     if (ctx->set_irq_timer_flag == 1) {
         ctx->set_irq_timer_flag = 0;
         zrk_register_dump();
         raise(ctx, SPI_EVENT_TIMEOUT);
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[HAL] : %s: IRQ timeout happened: Triggering Timeout Signal to Restart AFE",
-                  __func__);
-        trace(178);
+        TLOG(TOUCH_LOG_ERR, "%s: IRQ timeout happened: Triggering Timeout Signal to Restart AFE",
+             __func__);
+        IRQ_TRACE();
     } else {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : %s: Nothing to handle as the timeout not enabled",
-                  __func__);
-        trace(179);
+        TLOG(TOUCH_LOG_ERR, "%s: Nothing to handle as the timeout not enabled", __func__);
+        IRQ_TRACE();
     }
-    MM_CriticalSection_Leave(ctx->mutex_command);
 }
 
 void zrk_get_mcu_data_gesture_data(void* out_data, int) {

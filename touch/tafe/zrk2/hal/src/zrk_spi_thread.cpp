@@ -4,6 +4,8 @@
 // (one record, a data and a baseline buffer) goes either to the framework
 // through the frame callback or back to its pool in the same pass, exactly
 // once.
+#define TOUCH_LOG_TAG "[HAL] : "
+
 #include "hal/zrk_spi_thread.h"
 
 #include <string.h>
@@ -23,13 +25,12 @@
 #include "hal/zrk_frame.h"
 #include "hal/zrk_irq.h"
 
+#define SPI_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
+
 namespace {
 
 constexpr uint8_t kTraceFile = 6;
-
-void trace(uint16_t code) {
-    KytDebugTrace(KYT_AREA_AFE, kTraceFile, code);
-}
+constexpr uint32_t kIrqTimer = 0;
 
 std::atomic<uint32_t> g_backoff_ms{0};
 
@@ -82,9 +83,8 @@ struct Taken {
 bool give_back(afe_hal_returnmemmappedbuffertoqueue_cb_fptr fn, void* what) {
     if (what == nullptr || fn == nullptr) return true;
     if (fn(pKyt_CallbackArg, what) != 0) return true;
-    TOUCH_LOG(TOUCH_LOG_ERR,
-              "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to clear memory");
-    trace(__LINE__);
+    TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] afe_hal_get_spi_data() Failed to clear memory");
+    SPI_TRACE();
     return false;
 }
 
@@ -161,21 +161,11 @@ void retry_backoff() {
     ms = ms == 0 ? AFE_HAL_RETRY_FIRST_MS : std::min<uint32_t>(ms * 2, AFE_HAL_RETRY_MAX_MS);
     g_backoff_ms = ms;
     if (m_SpiReceiverThread.bThreadPaused) return;
-    touch_set_timeout(0, ms, 0);
-    touch_timer_start(0);
+    touch_set_timeout(kIrqTimer, ms, 0);
+    touch_timer_start(kIrqTimer);
     (void)touch_irq_wait();
-    touch_timer_stop(0);
+    touch_timer_stop(kIrqTimer);
     // The watchdog gets its own timeout back from the next successful start.
-}
-
-afe_hal_err run_start() {
-    const afe_hal_err r = afe_hal_init();
-    if (r == AFE_HAL_OK) {
-        g_backoff_ms = 0;
-        return AFE_HAL_OK;
-    }
-    retry_backoff();
-    return AFE_HAL_OK;
 }
 
 }  // namespace
@@ -300,252 +290,315 @@ void populate_afe_offset_idle_ttwhybridscans(AfeMemoryMappedBufferType* m, uint1
 
 afe_hal_err afe_hal_get_frame(afe_hal_frame_data* frame_data) {
     (void)frame_data;  // frames arrive through the callback only
-    if (g_param.afehal_mutex == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] %s() failed, State = %u", __func__,
-                  static_cast<unsigned>(g_param.state.load()));
-        trace(__LINE__);
-        return AFE_HAL_ESTATE;
-    }
-    MM_CriticalSection_Enter(g_param.afehal_mutex);
+    MM_ScopedLock hal(g_param.afehal_mutex);
     const afe_hal_state s = g_param.state;
-    if (s != AFE_HAL_STATE_NORMAL && s != AFE_HAL_STATE_STANDBY && s != AFE_HAL_STATE_KORD_TTW) {
-        MM_CriticalSection_Leave(g_param.afehal_mutex);
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [TouchAFE] %s() failed, State = %u", __func__,
-                  static_cast<unsigned>(s));
-        trace(__LINE__);
+    if (g_param.afehal_mutex == nullptr ||
+        (s != AFE_HAL_STATE_NORMAL && s != AFE_HAL_STATE_STANDBY && s != AFE_HAL_STATE_KORD_TTW)) {
+        hal.unlock();
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] %s() failed, State = %u", __func__,
+             static_cast<unsigned>(s));
+        SPI_TRACE();
         return AFE_HAL_ESTATE;
     }
     if (pAfeCtx != nullptr) {
-        MM_CriticalSection_Enter(pAfeCtx->mutex_command);
+        MM_ScopedLock cmd(pAfeCtx->mutex_command);
         pAfeCtx->notify = 0;
-        MM_CriticalSection_Leave(pAfeCtx->mutex_command);
     }
-    MM_CriticalSection_Leave(g_param.afehal_mutex);
     return AFE_HAL_OK;
 }
 
-afe_hal_err afe_hal_get_spi_data(void) {
-    sAfeContext* ctx = pAfeCtx;
-    if (ctx != nullptr && zrk_ctx_in_uimg(ctx) && chip_uimg != nullptr)
-        return afe_hal_get_spi_data_uimg();
+}  // extern "C"
 
-    // 1. State.
-    if (g_param.afehal_mutex == nullptr) return AFE_HAL_ESTATE;
-    MM_CriticalSection_Enter(g_param.afehal_mutex);
-    const afe_hal_state s = g_param.state;
-    MM_CriticalSection_Leave(g_param.afehal_mutex);
-    if (s == AFE_HAL_STATE_BEFINIT) return run_start();
+namespace {
+
+// The pool callbacks, looked up once per pass.
+const afe_hal_cb_interface& callbacks() {
+    return kyt_hal_cb_int;
+}
+
+// The start after an error (or one that failed before) is retried on the
+// thread, never against the lifecycle: under the HAL lock, and only while
+// the lifecycle still wants passes and nothing else has moved the state.
+afe_hal_err retry_start() {
+    afe_hal_err r = AFE_HAL_OK;
+    {
+        MM_ScopedLock hal(g_param.afehal_mutex);
+        if (!m_SpiReceiverThread.bStarted || g_param.state != AFE_HAL_STATE_BEFINIT)
+            return AFE_HAL_OK;
+        r = afe_hal_restart_after_error();
+    }
+    if (r == AFE_HAL_OK) {
+        g_backoff_ms = 0;
+        return AFE_HAL_OK;
+    }
+    retry_backoff();
+    return AFE_HAL_OK;
+}
+
+// The state decides whether a pass reads the controller. false ends the pass
+// with *result.
+bool pass_may_read(afe_hal_err* result) {
+    afe_hal_state s = AFE_HAL_STATE_CLOSED;
+    {
+        MM_ScopedLock hal(g_param.afehal_mutex);
+        s = g_param.state;
+    }
+    if (s == AFE_HAL_STATE_BEFINIT) {
+        *result = retry_start();
+        return false;
+    }
     if (s != AFE_HAL_STATE_NORMAL && s != AFE_HAL_STATE_SCAN_FREQUENCY &&
         s != AFE_HAL_STATE_KORD_TTW) {
         // Nothing to read in this state; wait for the pause rather than spin.
         retry_backoff();
-        return AFE_HAL_ESTATE;
+        *result = AFE_HAL_ESTATE;
+        return false;
     }
-    if (ctx == nullptr) return AFE_HAL_ESTATE;
+    return true;
+}
 
-    // 2. Pass counter.
-    if (DataRxThread.mutex != nullptr) {
-        MM_CriticalSection_Enter(DataRxThread.mutex);
-        DataRxThread.nCounter = static_cast<uint8_t>(DataRxThread.nCounter + 1);
-        MM_CriticalSection_Leave(DataRxThread.mutex);
-    }
+// The interrupt path arms and disarms the watchdog under mutex_command.
+bool irq_timer_armed(sAfeContext* ctx) {
+    MM_ScopedLock cmd(ctx->mutex_command);
+    return ctx->set_irq_timer_flag != 0;
+}
 
-    // 3. Wait.
+void count_pass() {
+    MM_ScopedLock rx(DataRxThread.mutex);
+    DataRxThread.nCounter = static_cast<uint8_t>(DataRxThread.nCounter + 1);
+}
+
+// The interrupt wait and what the driver makes of it. false ends the pass
+// with *result.
+bool wait_and_handle(sAfeContext* ctx, afe_hal_err* result) {
     const int32_t ev = touch_irq_wait();
     switch (static_cast<uint32_t>(ev)) {
         case TOUCH_IRQ_EVENT_CLOSE:
-            TOUCH_LOG(TOUCH_LOG_MED,
-                      "[HAL] : [AFE_IRQ_Thread] Got driver close signal. Exit thread");
+            TLOG(TOUCH_LOG_MED, "[AFE_IRQ_Thread] Got driver close signal. Exit thread");
             m_SpiReceiverThread.bThreadPaused = true;
             MM_Thread_Exit(m_SpiReceiverThread.handle, 0);
-            return AFE_HAL_EOTHER;  // not reached on the SPI thread
+            *result = AFE_HAL_EOTHER;  // not reached on the SPI thread
+            return false;
         case TOUCH_IRQ_EVENT_STOP:
-            return AFE_HAL_EOTHER;
+            *result = AFE_HAL_EOTHER;
+            return false;
         case TOUCH_IRQ_EVENT_TIMER:
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[HAL] : [AFE_IRQ_Thread] IRQ timeout detected. Attempting to reset AFE");
-            if (ctx->set_irq_timer_flag)
+            TLOG(TOUCH_LOG_ERR, "[AFE_IRQ_Thread] IRQ timeout detected. Attempting to reset AFE");
+            if (irq_timer_armed(ctx))
                 zrk_irq_timeout_handler();
             else
-                TOUCH_LOG(TOUCH_LOG_ERR,
-                          "[HAL] : Unexpected event! Neither IRQ or IDLE timer started but got "
-                          "timeout indication!");
-            break;
+                TLOG(TOUCH_LOG_ERR,
+                     "Unexpected event! Neither IRQ or IDLE timer started but got timeout "
+                     "indication!");
+            return true;
         case TOUCH_IRQ_EVENT_IRQ: {
             const int n = zrk_irq_handler(ctx, 0);
             if (n < 0) {
-                TOUCH_LOG(TOUCH_LOG_ERR,
-                          "[HAL] : [AFE_SPI_Thread] irq_handler returned error! return value:%d",
-                          n);
-                trace(__LINE__);
+                TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] irq_handler returned error! return value:%d",
+                     n);
+                SPI_TRACE();
             }
-            break;
+            return true;
         }
         default:
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [AFE_IRQ_Thread] Got error signal %d!",
-                      static_cast<int>(ev));
-            trace(__LINE__);
-            return AFE_HAL_EIO;
+            TLOG(TOUCH_LOG_ERR, "[AFE_IRQ_Thread] Got error signal %d!", static_cast<int>(ev));
+            SPI_TRACE();
+            *result = AFE_HAL_EIO;
+            return false;
     }
+}
 
-    // 4. One driver event.
-    const AFEDriverRetType e = zrk_process_spi_events();
-    if (e < 0) return afe_hal_err_recovery(e);
-    if (e != ACTIVE_FRAMES_AFE_OUTPUT && e != GESTURE_AFE_OUTPUT && e != HB_AFE_OUTPUT)
-        return AFE_HAL_OK;
-
-    // 5. The record.
-    const afe_hal_cb_interface& cb = kyt_hal_cb_int;
-    Taken t;
+// An empty frame record and the two mapped buffers from the framework's
+// pools. false ends the pass with *result (what was taken is back).
+bool take_from_pools(Taken& t, afe_hal_err* result) {
+    const afe_hal_cb_interface& cb = callbacks();
     if (cb.get_halframedata_from_queue_cb == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[HAL] : [AFE_SPI_Thread] get_halframedata_from_queue_cb not defined!");
-        return AFE_HAL_OK;
+        TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] get_halframedata_from_queue_cb not defined!");
+        *result = AFE_HAL_OK;
+        return false;
     }
     void* rec = nullptr;
     if (cb.get_halframedata_from_queue_cb(pKyt_CallbackArg, &rec) == 0) {
-        TOUCH_LOG(
-            TOUCH_LOG_ERR,
-            "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to get HALFrameData memory");
-        trace(__LINE__);
-        return AFE_HAL_ENOMEM;
+        TLOG(TOUCH_LOG_ERR,
+             "[AFE_SPI_Thread] afe_hal_get_spi_data() Failed to get HALFrameData memory");
+        SPI_TRACE();
+        *result = AFE_HAL_ENOMEM;
+        return false;
     }
     if (rec == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[HAL] : [AFE_SPI_Thread] Did not properly fetch frame buffer from queue");
-        return AFE_HAL_ENOMEM;
+        TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] Did not properly fetch frame buffer from queue");
+        *result = AFE_HAL_ENOMEM;
+        return false;
     }
     t.record = static_cast<afe_hal_frame_data*>(rec);
     memset(t.record, 0, sizeof(*t.record));
 
-    // 6. The two buffers.
     if (cb.get_mmap_buffer_from_queue_cb == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[HAL] : [AFE_SPI_Thread] get_mmap_buffer_from_queue_cb not defined!");
-        return give_back_all(t, AFE_HAL_OK);
+        TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] get_mmap_buffer_from_queue_cb not defined!");
+        *result = give_back_all(t, AFE_HAL_OK);
+        return false;
     }
-    void* buf = nullptr;
-    if (cb.get_mmap_buffer_from_queue_cb(pKyt_CallbackArg, &buf) == 0 || buf == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to get memory");
-        trace(__LINE__);
-        return give_back_all(t, AFE_HAL_ENOMEM);
+    for (void** slot : {&t.data, &t.baseline}) {
+        void* buf = nullptr;
+        if (cb.get_mmap_buffer_from_queue_cb(pKyt_CallbackArg, &buf) == 0 || buf == nullptr) {
+            TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] afe_hal_get_spi_data() Failed to get memory");
+            SPI_TRACE();
+            *result = give_back_all(t, AFE_HAL_ENOMEM);
+            return false;
+        }
+        *slot = buf;
     }
-    t.data = buf;
-    buf = nullptr;
-    if (cb.get_mmap_buffer_from_queue_cb(pKyt_CallbackArg, &buf) == 0 || buf == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to get memory");
-        trace(__LINE__);
-        return give_back_all(t, AFE_HAL_ENOMEM);
-    }
-    t.baseline = buf;
-    sZrkFrameData& staging = DataRxThread.data;
-    reset_staging(staging, t.data, t.baseline);
+    return true;
+}
 
-    // 7. Frames right after a power-on reset are not used.
-    if (chip != nullptr && ctx->num_of_frames_since_por < chip->init.num_of_frames_to_drop_on_por) {
-        ++ctx->num_of_frames_since_por;
-        return give_back_all(t, AFE_HAL_OK);
-    }
+// Frames right after a power-on reset are not used.
+bool drop_after_power_on(sAfeContext* ctx) {
+    if (chip == nullptr || ctx->num_of_frames_since_por >= chip->init.num_of_frames_to_drop_on_por)
+        return false;
+    ++ctx->num_of_frames_since_por;
+    return true;
+}
 
-    // 8. Conversion into the buffers.
-    zrk_get_frame(&staging, e);
-
-    // 9. The record.
-    afe_hal_frame_data* r = t.record;
-    fill_record(r, staging, t.data);
-    afe_hal_offsets_absent(&r->dataOffsetSize);
-    populate_afe_offset_struct(&r->dataOffsetSize, staging.frame_type, &staging);
-
-    // 10. Kind of data.
-    MM_CriticalSection_Enter(ctx->mutex_command);
+// What the record carries. false for an output the pass does not deliver.
+bool classify(sAfeContext* ctx, AFEDriverRetType e, const sZrkFrameData& staging,
+              afe_hal_frame_data* r) {
     if (e == GESTURE_AFE_OUTPUT) {
         r->type_of_afe_data = AFE_HAL_TTW_DATA;
-    } else if (e == ACTIVE_FRAMES_AFE_OUTPUT) {
-        if (ctx->AUEInfo.AUEDataType == ZRK_MCU_TEST_FRAME) {
-            r->type_of_afe_data = AFE_HAL_TEST_DATA;
-            ctx->AUEInfo.AUEDataType = 0;
-        } else if (staging.frame_type == ZRK_NOISE_SENSE || staging.frame_type == ZRK_HYBRID) {
-            r->type_of_afe_data = AFE_HAL_FRAME_DATA;
-        } else {
-            r->type_of_afe_data = AFE_HAL_FRAME_IDLE_TTW_DATA;
-        }
-    } else {
-        MM_CriticalSection_Leave(ctx->mutex_command);
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Unsupported return value:%d", static_cast<int>(e));
-        trace(__LINE__);
-        return give_back_all(t, AFE_HAL_OK);
+        return true;
     }
+    if (e != ACTIVE_FRAMES_AFE_OUTPUT) return false;
+    if (ctx->AUEInfo.AUEDataType == ZRK_MCU_TEST_FRAME) {
+        r->type_of_afe_data = AFE_HAL_TEST_DATA;
+        ctx->AUEInfo.AUEDataType = 0;
+    } else if (staging.frame_type == ZRK_NOISE_SENSE || staging.frame_type == ZRK_HYBRID) {
+        r->type_of_afe_data = AFE_HAL_FRAME_DATA;
+    } else {
+        r->type_of_afe_data = AFE_HAL_FRAME_IDLE_TTW_DATA;
+    }
+    return true;
+}
 
-    // 11. Baseline.
-    afe_hal_err result = AFE_HAL_OK;
-    zrk_logging_params& lp = ctx->logging_params;
+// A new baseline goes with the record; otherwise its buffer goes back now.
+afe_hal_err attach_baseline(sAfeContext* ctx, Taken& t, const sZrkFrameData& staging) {
+    afe_hal_frame_data* r = t.record;
     if (ctx->UpdateBaseline == 1) {
         ctx->UpdateBaseline = 0;
         r->bBlUpdate = 1;
         r->baseline = static_cast<AfeHalRawDataType*>(t.baseline);
         afe_hal_offsets_absent(&r->baselineOffsetSize);
-        if (lp.bIdleTTWLogging)
+        if (ctx->logging_params.bIdleTTWLogging)
             populate_afe_offset_idle_ttwhybridscans(&r->baselineOffsetSize, staging.frame_type,
                                                     &staging);
         else
             populate_afe_offset_struct(&r->baselineOffsetSize, staging.frame_type, &staging);
-    } else {
-        void* bl = t.baseline;
-        t.baseline = nullptr;
-        if (!give_back(cb.return_mmapbuffer_to_queue_cb, bl)) {
-            TOUCH_LOG(
-                TOUCH_LOG_ERR,
-                "[HAL] : [AFE_SPI_Thread] afe_hal_get_spi_data() Failed to clear baseline memory");
-            trace(__LINE__);
-            result = AFE_HAL_ENOMEM;
-        }
+        return AFE_HAL_OK;
     }
+    void* bl = t.baseline;
+    t.baseline = nullptr;
+    if (give_back(callbacks().return_mmapbuffer_to_queue_cb, bl)) return AFE_HAL_OK;
+    TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] afe_hal_get_spi_data() Failed to clear baseline memory");
+    SPI_TRACE();
+    return AFE_HAL_ENOMEM;
+}
 
-    // 12. What the interrupt path asked to log with this frame.
-    if (lp.bIdleTTWLogging || lp.bMCUMemoryStateLogging) {
-        r->bIdleTTWLogging = lp.bIdleTTWLogging ? 1 : 0;
-        lp.bIdleTTWLogging = false;
-        zrk_get_mcu_data_gesture_data(&staging, e);
-        if (lp.bMCUMemoryStateLogging) {
-            const size_t need = static_cast<size_t>(ctx->frame_size) + staging.shared_mem_size;
-            if (need <= static_cast<size_t>(ctx->frame_size) + ctx->mcudata_size)
-                r->memdump = reinterpret_cast<AfeHalMCUSharedMemoryType*>(
-                    static_cast<uint8_t*>(t.data) + ctx->frame_size);
-            memcpy(&r->mcuState, &staging.mcuState, sizeof(r->mcuState));
-            r->sharedMemSaddr = chip != nullptr ? chip->mcu.shared_mem_saddr : 0;
-            r->bMCUMemoryStateLogging = 1;
-            lp.bMCUMemoryStateLogging = false;
-        }
-        if (lp.bLogGestureperFrame) {
-            r->bLogGestureperFrame = 1;
-            lp.bLogGestureperFrame = false;
-            r->gesture_point.nX = staging.gesture_point.nX;
-            r->gesture_point.nY = staging.gesture_point.nY;
-        }
-        if (lp.bLogTTWGestureInfo) {
-            r->bLogTTWGestureInfo = 1;
-            lp.bLogTTWGestureInfo = false;
-            memcpy(&r->Gestures, &staging.gestures, sizeof(r->Gestures));
-        }
-        if (lp.bNoFrametoLog) afe_hal_offsets_absent(&r->dataOffsetSize);
+// What the interrupt path asked to log with this frame.
+void attach_logging(sAfeContext* ctx, AFEDriverRetType e, sZrkFrameData& staging, Taken& t) {
+    zrk_logging_params& lp = ctx->logging_params;
+    if (!lp.bIdleTTWLogging && !lp.bMCUMemoryStateLogging) return;
+    afe_hal_frame_data* r = t.record;
+    r->bIdleTTWLogging = lp.bIdleTTWLogging ? 1 : 0;
+    lp.bIdleTTWLogging = false;
+    zrk_get_mcu_data_gesture_data(&staging, e);
+    if (lp.bMCUMemoryStateLogging) {
+        const size_t need = static_cast<size_t>(ctx->frame_size) + staging.shared_mem_size;
+        if (need <= static_cast<size_t>(ctx->frame_size) + ctx->mcudata_size)
+            r->memdump = reinterpret_cast<AfeHalMCUSharedMemoryType*>(
+                static_cast<uint8_t*>(t.data) + ctx->frame_size);
+        memcpy(&r->mcuState, &staging.mcuState, sizeof(r->mcuState));
+        r->sharedMemSaddr = chip != nullptr ? chip->mcu.shared_mem_saddr : 0;
+        r->bMCUMemoryStateLogging = 1;
+        lp.bMCUMemoryStateLogging = false;
     }
-    MM_CriticalSection_Leave(ctx->mutex_command);
+    if (lp.bLogGestureperFrame) {
+        r->bLogGestureperFrame = 1;
+        lp.bLogGestureperFrame = false;
+        r->gesture_point.nX = staging.gesture_point.nX;
+        r->gesture_point.nY = staging.gesture_point.nY;
+    }
+    if (lp.bLogTTWGestureInfo) {
+        r->bLogTTWGestureInfo = 1;
+        lp.bLogTTWGestureInfo = false;
+        memcpy(&r->Gestures, &staging.gestures, sizeof(r->Gestures));
+    }
+    if (lp.bNoFrametoLog) afe_hal_offsets_absent(&r->dataOffsetSize);
+}
 
-    // 13. Hand-over. Not once the thread is being paused: the framework is
-    // stopping, and its teardown may hold the state lock the hand-over takes
-    // while it waits for this thread to end.
+// Hands the record to the framework. Not once the thread is being paused:
+// the framework is stopping, and its teardown may hold the state lock the
+// hand-over takes while it waits for this thread to end.
+afe_hal_err hand_over(Taken& t, afe_hal_err result) {
+    const afe_hal_cb_interface& cb = callbacks();
     if (m_SpiReceiverThread.bThreadPaused) return give_back_all(t, result);
     if (cb.frame_cb == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Callback is not registered as yet");
-        trace(__LINE__);
+        TLOG(TOUCH_LOG_ERR, "Callback is not registered as yet");
+        SPI_TRACE();
         return give_back_all(t, result);
     }
-    (void)cb.frame_cb(r, pKyt_CallbackArg);
+    (void)cb.frame_cb(t.record, pKyt_CallbackArg);
     return result;
 }
 
+// One driver event delivered as a frame record: everything taken from the
+// pools goes to the framework or back in this pass.
+afe_hal_err deliver(sAfeContext* ctx, AFEDriverRetType e) {
+    Taken t;
+    afe_hal_err result = AFE_HAL_OK;
+    if (!take_from_pools(t, &result)) return result;
+    sZrkFrameData& staging = DataRxThread.data;
+    reset_staging(staging, t.data, t.baseline);
+    if (drop_after_power_on(ctx)) return give_back_all(t, AFE_HAL_OK);
+
+    zrk_get_frame(&staging, e);
+    afe_hal_frame_data* r = t.record;
+    fill_record(r, staging, t.data);
+    afe_hal_offsets_absent(&r->dataOffsetSize);
+    populate_afe_offset_struct(&r->dataOffsetSize, staging.frame_type, &staging);
+    {
+        // The interrupt path writes the marks read here under the same lock.
+        MM_ScopedLock cmd(ctx->mutex_command);
+        if (!classify(ctx, e, staging, r)) {
+            cmd.unlock();
+            TLOG(TOUCH_LOG_ERR, "Unsupported return value:%d", static_cast<int>(e));
+            SPI_TRACE();
+            return give_back_all(t, AFE_HAL_OK);
+        }
+        result = attach_baseline(ctx, t, staging);
+        attach_logging(ctx, e, staging, t);
+    }
+    return hand_over(t, result);
+}
+
+}  // namespace
+
+extern "C" {
+
+afe_hal_err afe_hal_get_spi_data(void) {
+    sAfeContext* ctx = pAfeCtx;
+    if (ctx != nullptr && zrk_ctx_in_uimg(ctx) && chip_uimg != nullptr)
+        return afe_hal_get_spi_data_uimg();
+    if (g_param.afehal_mutex == nullptr) return AFE_HAL_ESTATE;
+    afe_hal_err result = AFE_HAL_OK;
+    if (!pass_may_read(&result)) return result;
+    if (ctx == nullptr) return AFE_HAL_ESTATE;
+    count_pass();
+    if (!wait_and_handle(ctx, &result)) return result;
+
+    const AFEDriverRetType e = zrk_process_spi_events();
+    if (e < 0) return afe_hal_err_recovery(e);
+    if (e != ACTIVE_FRAMES_AFE_OUTPUT && e != GESTURE_AFE_OUTPUT && e != HB_AFE_OUTPUT)
+        return AFE_HAL_OK;
+    return deliver(ctx, e);
+}
 }  // extern "C"
 
 // ---- island pass ----
@@ -560,10 +613,8 @@ namespace {
 constexpr uint8_t kTraceHalUimg = 2;
 constexpr uint8_t kTraceDrvUimg = 4;
 constexpr uint16_t kFrameWordsUimg = ZRK_FRAME_SIZE_BYTES / 2;
-
-void uerr(uint8_t file, uint16_t code) {
-    KytDebugTrace_uImg(KYT_AREA_AFE, file, code);
-}
+constexpr uint16_t kUimgAckAll = 0xFFFF;  // every status bit, until the parse narrows it
+constexpr int kUimgResetSeen = -3;        // the island handler's answer to a reset
 
 // One island read into a context buffer, never past the buffer.
 int uimg_read(u16 addr, i16* dst, u16 words) {
@@ -612,12 +663,12 @@ int parse_irq_status_uimg(sAfeContext* ctx, bool* data_available, uint8_t* read_
     if (status & p->status.error_mask) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : parse_irq_status(): Invalid IRQ status [%#x]",
                   static_cast<unsigned>(status));
-        uerr(kTraceDrvUimg, __LINE__);
+        KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceDrvUimg);
         return -2;
     }
     if (status & p->status.reset) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : RESET Detected");
-        uerr(kTraceDrvUimg, __LINE__);
+        KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceDrvUimg);
         return -1;
     }
     if (status & p->status.mcu) {
@@ -635,13 +686,13 @@ int parse_irq_status_uimg(sAfeContext* ctx, bool* data_available, uint8_t* read_
                       "expecting %#x)",
                       static_cast<unsigned>(p->mcu_status.address), static_cast<unsigned>(word),
                       static_cast<unsigned>(p->mcu_status.idle_response));
-            uerr(kTraceDrvUimg, __LINE__);
+            KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceDrvUimg);
             return -2;
         }
         const u16 kind = ctx->AUEInfo.AUEDataType;
-        if (kind == 512 || kind == 256) {
+        if (kind == ZRK_MCU_EARLY_WAKEUP || kind == ZRK_MCU_IDLE_EXIT_FRAME) {
             TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : parse_irq_status(): Invalid KORD status [IDLE]");
-            uerr(kTraceDrvUimg, __LINE__);
+            KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceDrvUimg);
             return -2;
         }
         *read_buf = static_cast<uint8_t>(*read_buf & ~ZRK_UIMG_READ_FRAME);
@@ -663,7 +714,7 @@ int parse_irq_status_uimg(sAfeContext* ctx, bool* data_available, uint8_t* read_
         TOUCH_LOG(TOUCH_LOG_ERR,
                   "[HAL_UIMG] : %s: IRQ: frame ready not detected, unexpected status 0x%04X",
                   "select_buffer_uimg", static_cast<unsigned>(status));
-        uerr(kTraceDrvUimg, __LINE__);
+        KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceDrvUimg);
         return 0;
     }
     clear[0] = static_cast<uint16_t>(clear[0] | p->status.lna_saturation);
@@ -679,11 +730,11 @@ int parse_irq_status_uimg(sAfeContext* ctx, bool* data_available, uint8_t* read_
 
 int zrk_irq_handler_uimg(sAfeContext* ctx, unsigned) {
     if (ctx == nullptr || chip_uimg == nullptr) return -1;
-    MM_CriticalSection_Enter(ctx->mutex_command);
+    MM_ScopedLock cmd(ctx->mutex_command);
     const irq_param& p = ctx->irq_param;
     bool available = false;
     uint16_t address = 0;
-    uint16_t clear[2] = {0xFFFF, 0x0000};
+    uint16_t clear[2] = {kUimgAckAll, 0};
     uint16_t ttw = 0;
     uint8_t reads = ZRK_UIMG_READ_FRAME;
     int result = -4;
@@ -695,8 +746,7 @@ int zrk_irq_handler_uimg(sAfeContext* ctx, unsigned) {
                        : 1;
     if (rs != 0) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : IRQ Status Read Failed (%d)", rs);
-        uerr(kTraceDrvUimg, __LINE__);
-        MM_CriticalSection_Leave(ctx->mutex_command);
+        KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceDrvUimg);
         return -1;
     }
     const int parsed =
@@ -706,7 +756,7 @@ int zrk_irq_handler_uimg(sAfeContext* ctx, unsigned) {
         ctx->spi_event_code |= SPI_EVENT_RESET;
         result = -3;
     } else if (parsed == 0 && available) {
-        MM_CriticalSection_Enter(ctx->mutex_data);
+        MM_ScopedLock data(ctx->mutex_data);
         if ((reads & ZRK_UIMG_READ_FEED) && ctx->AUEInfo.AUEDataType == ZRK_MCU_GESTURE) {
             if (chip_uimg->mcu.get_gesture_feed != nullptr) chip_uimg->mcu.get_gesture_feed();
         } else {
@@ -739,7 +789,6 @@ int zrk_irq_handler_uimg(sAfeContext* ctx, unsigned) {
                 result = 0;
             }
         }
-        MM_CriticalSection_Leave(ctx->mutex_data);
     }
 
     u16 ack[2] = {clear[0], clear[1]};
@@ -748,26 +797,25 @@ int zrk_irq_handler_uimg(sAfeContext* ctx, unsigned) {
                       : 1;
     if (w != 0) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : IRQ Status Write Failed (%d)", w);
-        uerr(kTraceDrvUimg, __LINE__);
+        KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceDrvUimg);
     }
     if (ttw == ZRK_MCU_DOUBLE_TAP || ttw == ZRK_MCU_GESTURE) {
         if (chip_uimg->mcu.ttw_continue != nullptr) chip_uimg->mcu.ttw_continue();
         ctx->spi_event_code |= SPI_EVENT_KORD_IRQ;
         result = 0;
     }
-    MM_CriticalSection_Leave(ctx->mutex_command);
     return result;
 }
 
 AFEDriverRetType zrk_process_spi_events_uimg(void) {
     sAfeContext* ctx = pAfeCtx;
     if (ctx == nullptr) return AFE_RESET_ERR;
-    MM_CriticalSection_Enter(ctx->mutex_command);
+    MM_ScopedLock cmd(ctx->mutex_command);
     AFEDriverRetType r = ACTIVE_FRAMES_AFE_OUTPUT;
     if (ctx->spi_event_code & SPI_EVENT_RESET) {
         ctx->spi_event_code &= ~SPI_EVENT_RESET;
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : REINIT Detected");
-        uerr(kTraceDrvUimg, __LINE__);
+        KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceDrvUimg);
         r = AFE_RESET_ERR;
     } else if (ctx->spi_event_code & SPI_EVENT_KORD_IRQ) {
         ctx->spi_event_code &= ~SPI_EVENT_KORD_IRQ;
@@ -777,26 +825,23 @@ AFEDriverRetType zrk_process_spi_events_uimg(void) {
     } else {
         ctx->spi_event_code &= ~SPI_EVENT_FRAME_IRQ;
     }
-    MM_CriticalSection_Leave(ctx->mutex_command);
     return r;
 }
 
 void zrk_get_frame_uimg(void*, int ret) {
     sAfeContext* ctx = pAfeCtx;
     if (ctx == nullptr) return;
-    if (ret == -1 || ret == -3) {
-        MM_CriticalSection_Enter(ctx->mutex_command);
+    if (ret == AFE_RESET_ERR || ret == kUimgResetSeen) {
+        MM_ScopedLock cmd(ctx->mutex_command);
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : REINIT Detected");
-        uerr(kTraceDrvUimg, __LINE__);
-        MM_CriticalSection_Leave(ctx->mutex_command);
-    } else if (ret == 0) {
-        MM_CriticalSection_Enter(ctx->mutex_data);
+        KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceDrvUimg);
+    } else if (ret == ACTIVE_FRAMES_AFE_OUTPUT) {
+        MM_ScopedLock data(ctx->mutex_data);
         const u8 t = ctx->frame.frame_type;
         if (t == ZRK_HYBRID || t == ZRK_NOISE_SENSE || t == ZRK_AFE_TEST) {
             TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : Not supported in uImage");
-            uerr(kTraceDrvUimg, __LINE__);
+            KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceDrvUimg);
         }
-        MM_CriticalSection_Leave(ctx->mutex_data);
     }
 }
 
@@ -807,29 +852,25 @@ afe_hal_err afe_hal_get_spi_data_uimg(void) {
         s != AFE_HAL_STATE_KORD_TTW) {
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : get_spi_data(): Invalid HAL State [%d]",
                   static_cast<int>(s));
-        uerr(kTraceHalUimg, __LINE__);
+        KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceHalUimg);
     }
-    if (DataRxThread.mutex != nullptr) {
-        MM_CriticalSection_Enter(DataRxThread.mutex);
-        DataRxThread.nCounter = static_cast<uint8_t>(DataRxThread.nCounter + 1);
-        MM_CriticalSection_Leave(DataRxThread.mutex);
-    }
+    count_pass();
     const int32_t ev = touch_irq_wait();
     switch (static_cast<uint32_t>(ev)) {
         case TOUCH_IRQ_EVENT_IRQ: {
             const int n = zrk_irq_handler_uimg(ctx, 0);
             if (n < 0) {
                 TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : ERROR Detected (%d)", n);
-                uerr(kTraceHalUimg, __LINE__);
+                KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceHalUimg);
             }
             break;
         }
         case TOUCH_IRQ_EVENT_TIMER:
             TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : TIMEOUT Detected");
-            uerr(kTraceHalUimg, __LINE__);
+            KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceHalUimg);
             return AFE_HAL_EIO;
         case TOUCH_IRQ_EVENT_CLOSE:
-            uerr(kTraceHalUimg, __LINE__);
+            KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceHalUimg);
             return AFE_HAL_EIO;
         case TOUCH_IRQ_EVENT_STOP:
             return AFE_HAL_EOTHER;
@@ -844,12 +885,14 @@ afe_hal_err afe_hal_get_spi_data_uimg(void) {
     if (e == AFE_RESET_ERR || e == AFE_WDOG_TIMEOUT_ERR) {
         TOUCH_LOG(TOUCH_LOG_ERR, e == AFE_RESET_ERR ? "[HAL_UIMG] : RESET Detected"
                                                     : "[HAL_UIMG] : TIMEOUT Detected");
-        uerr(kTraceHalUimg, __LINE__);
-        if (g_param.afehal_mutex != nullptr) MM_CriticalSection_Enter(g_param.afehal_mutex);
-        g_param.state = AFE_HAL_STATE_BEFINIT;
-        if (g_param.afehal_mutex != nullptr) MM_CriticalSection_Leave(g_param.afehal_mutex);
+        KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceHalUimg);
+        {
+            // Re-initialised on the big image, unless a stop came meanwhile.
+            MM_ScopedLock hal(g_param.afehal_mutex);
+            if (m_SpiReceiverThread.bStarted) g_param.state = AFE_HAL_STATE_BEFINIT;
+        }
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : REINIT Detected");
-        uerr(kTraceHalUimg, __LINE__);
+        KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceHalUimg);
         return AFE_HAL_OK;
     }
     frame_data_uimg.bBlUpdate = 0;

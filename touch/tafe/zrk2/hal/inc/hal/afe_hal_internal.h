@@ -65,6 +65,10 @@ typedef struct sSpiReceiverThread {
     MM_HANDLE signalQ;
     std::atomic<bool> bThreadPaused;
     afe_hal_spi_pass_fn get_spi_data;
+    // The lifecycle asked for passes (init, resume) and has not paused them
+    // since (suspend, exit, close). Written under afehal_mutex; the thread's
+    // own recovery reads it there and yields when it is clear.
+    std::atomic<bool> bStarted;
 } sSpiReceiverThread;
 
 typedef struct sDataReceiverThread {
@@ -88,7 +92,8 @@ afe_hal_err afe_hal_get_spi_data(void) __attribute__((weak));
 afe_hal_spi_pass_fn afe_hal_set_spi_pass(afe_hal_spi_pass_fn fn);
 
 // Thread body: idles on the signal queue, runs passes between START and the
-// pause flag, ends on EXIT.
+// pause flag, ends on EXIT. Its pause and exit are logged with the island
+// path's prefix, as the one body serves both paths.
 int afe_hal_spi_receiver_thread(void* arg);
 // 1 when the queue and the thread exist, 0 otherwise.
 int afe_hal_create_spi_thread(void);
@@ -163,6 +168,7 @@ afe_hal_err afe_hal_set_idle_ttw_debug_mask(uint16_t logmask);
 // A model or driver-core result as an afe_hal_err that can be ORed: 0 stays
 // OK, a transfer status 1..15 is kept, anything else (the models' negative
 // codes) becomes EOTHER.
+#define AFE_HAL_ERR_MAX_TRANSFER_STATUS 15
 afe_hal_err afe_hal_err_from_int(int r);
 
 // ---- error recovery ----
@@ -242,5 +248,14 @@ e_afe_hal_err_t afe_hal_err_row(int afe_ret);
 // the interrupt and drops to BEFINIT for soft and hard rows, then runs the
 // row's action. Always OK.
 afe_hal_err afe_hal_err_recovery(int afe_ret);
+
+// The soft action as the SPI thread runs it (HAL lock held, state BEFINIT):
+// the start of afe_hal_init, and then, when the error came in touch-to-wake,
+// the hand-over to the Kord again, since the framework stopped and waits for
+// gestures (standby when the Kord refuses). A later failed attempt keeps
+// that wish for the next one; any lifecycle operation drops it.
+afe_hal_err afe_hal_restart_after_error(void);
+// Records that the error met the controller in touch-to-wake.
+void afe_hal_restart_into_ttw(bool ttw);
 
 }  // extern "C"

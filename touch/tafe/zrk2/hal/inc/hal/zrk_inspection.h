@@ -65,9 +65,13 @@ extern zrk_inspection_context inspection_ctx;
 // deliver this frame to the framework as test data.
 int handle_afe_hal_test(bool* send_frame, AfeHalRawDataType* image);
 
-// Ends a waiting inspection as failed (the driver is going away); nothing
-// when none runs.
+// Ends a waiting inspection as failed, without putting the scan back (the
+// lifecycle is stopping the controller); nothing when none runs. Called with
+// the HAL lock held.
 void afe_hal_test_abort(void);
+// Returns once no inspection command is inside afe_hal_test (after an abort:
+// at once, or as soon as the command has left). Called without the HAL lock.
+void afe_hal_test_drain(void);
 
 #ifdef __cplusplus
 }

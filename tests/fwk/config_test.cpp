@@ -64,14 +64,15 @@ TEST_F(FwkTest, RefusedFrameworkSubPacketStopsTheDispatchAndKeepsTheRecord) {
     EXPECT_EQ(platformCalls, afe_double::Calls("afe_hal_set_config:platform"));
     EXPECT_EQ(1u, LogCount("loading configuration failed! Failure bitmap 0x8"));
 
-    // Out of range is reported and not stored; two sub-packets apply in order.
+    // Out of range is reported and stored; two sub-packets apply in order.
     ASSERT_EQ(KYT_S_SUCCESS,
               Apply(Blob({Meta(), Algo(), Platform(), Framework(1, 1, 5000),
                           SubPacket(KYT_SUBPKT_ID_FRAMEWORK,
                                     {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x101, 9)})}),
                     &mask));
     EXPECT_EQ(0u, mask);
-    EXPECT_EQ(1500, B()->sFwkConfig.sGeneralConfig.nActiveIdleTime);
+    EXPECT_EQ(1u, LogCount("parser: \t\tOut of bounds"));
+    EXPECT_EQ(5000, B()->sFwkConfig.sGeneralConfig.nActiveIdleTime);
     EXPECT_EQ(9, B()->sFwkConfig.sGeneralConfig.nShmHeapId);
 }
 

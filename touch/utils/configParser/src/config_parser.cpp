@@ -7,10 +7,12 @@
 #include "parser_internal.h"
 #include "common/touch_log.h"
 
+#define TOUCH_LOG_TAG "parser: "
+
 namespace {
 
 void log_unable(int value) {
-    TOUCH_LOG(TOUCH_LOG_ERR, "parser: unable to parse configuration (%d)!!", value);
+    TLOG(TOUCH_LOG_ERR, "unable to parse configuration (%d)!!", value);
 }
 
 void point_stream(parserHandleType* h, void* config, uint32_t size) {
@@ -37,7 +39,7 @@ parserStatusType ParserCreateInstance(void** iHandle, void* config, size_t confi
     if (iHandle == NULL) return PARSER_STATUS_INVHANDLE;
     parserHandleType* h = static_cast<parserHandleType*>(*iHandle);
     if (h != NULL && h->magic != PARSER_HANDLE_MAGIC) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: invalid magic number");
+        TLOG(TOUCH_LOG_ERR, "invalid magic number");
         return PARSER_STATUS_INVHANDLE;
     }
     // A blob is never parsed without its length; the stream position is 32-bit signed.
@@ -61,13 +63,13 @@ parserStatusType ParserCreateInstance(void** iHandle, void* config, size_t confi
     }
 
     if (h->toolHandle.handle == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: BUG: handle incomplete!");
+        TLOG(TOUCH_LOG_ERR, "BUG: handle incomplete!");
         toolDataMem_type* mem = static_cast<toolDataMem_type*>(MM_MALLOC(sizeof(toolDataMem_type)));
         if (mem == NULL) return PARSER_STATUS_MEM;
         h->toolHandle.handle = mem;
     } else if (h->toolHandle.read_fn != ToolDataReadMem ||
                h->toolHandle.seek_fn != ToolDataSeekMem || h->toolHandle.write_fn != NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: BUG: invalid handle! Forcing handle state!");
+        TLOG(TOUCH_LOG_ERR, "BUG: invalid handle! Forcing handle state!");
     }
     free_table(h);
     point_stream(h, config, (uint32_t)configSize);
@@ -110,22 +112,22 @@ parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType*
         st = ToolGetPktHeader(s, &pktId, &pktNumber, &pktSize);
         if (st == TOOL_STATUS_FAILURE) break;
         if (pktSize < TOOL_PKT_HEADER_SIZE || pktSize > filesize - total) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "parser: Unexpected size: %d\n", (int)pktSize);
+            TLOG(TOUCH_LOG_ERR, "Unexpected size: %d\n", (int)pktSize);
             log_unable(1);
             return PARSER_STATUS_FAILURE;
         }
         total += pktSize;
         const uint32_t body = pktSize - TOOL_PKT_HEADER_SIZE;
         if (pktId != TOOL_PKT_ID_CFGP && pktId != TOOL_PKT_ID_SUBPKTS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "parser: Unrecognized pkt found\n");
+            TLOG(TOUCH_LOG_ERR, "Unrecognized pkt found\n");
             st = ToolCfgSkipBytes(s, body, NULL);
             continue;
         }
         uint32_t consumed = 0;
         while (consumed < body) {
             if (body - consumed < TOOL_SUBPKT_HEADER_SIZE) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "parser: Overrun payload: %d, %d\n", (int)pktSize,
-                          (int)(consumed + TOOL_SUBPKT_HEADER_SIZE));
+                TLOG(TOUCH_LOG_ERR, "Overrun payload: %d, %d\n", (int)pktSize,
+                     (int)(consumed + TOOL_SUBPKT_HEADER_SIZE));
                 log_unable(1);
                 return PARSER_STATUS_FAILURE;
             }
@@ -137,7 +139,7 @@ parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType*
                 return PARSER_STATUS_FAILURE;
             }
             if (numRows == PARSER_MAX_SUBPKTS) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "parser: Configuration table FULL!!");
+                TLOG(TOUCH_LOG_ERR, "Configuration table FULL!!");
                 result = PARSER_STATUS_BUFFULL;
                 st = ToolCfgSkipBytes(s, body - consumed - TOOL_SUBPKT_HEADER_SIZE, NULL);
                 consumed = body;
@@ -157,13 +159,13 @@ parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType*
         return PARSER_STATUS_FAILURE;
     }
     if (numRows == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: invalid configuration data!!");
+        TLOG(TOUCH_LOG_ERR, "invalid configuration data!!");
         return PARSER_STATUS_FAILURE;
     }
     parserConfigSubPktTableType* table = static_cast<parserConfigSubPktTableType*>(
         MM_MALLOC(numRows * sizeof(parserConfigSubPktTableType)));
     if (table == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: insufficient memory!");
+        TLOG(TOUCH_LOG_ERR, "insufficient memory!");
         return PARSER_STATUS_MEM;
     }
     memcpy(table, rows, numRows * sizeof(parserConfigSubPktTableType));
@@ -199,13 +201,13 @@ parserStatusType ParserGetConfigEntries(void* configStruct, size_t configStructS
 
 void ParserDestroyInstance(void* handle) {
     if (!valid_handle(handle)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: invalid instance!");
+        TLOG(TOUCH_LOG_ERR, "invalid instance!");
         return;
     }
     parserHandleType* h = static_cast<parserHandleType*>(handle);
     free_table(h);
     if (h->toolHandle.handle == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: incomplete handler!!");
+        TLOG(TOUCH_LOG_ERR, "incomplete handler!!");
     } else {
         MM_FREE(h->toolHandle.handle);
         h->toolHandle.handle = NULL;

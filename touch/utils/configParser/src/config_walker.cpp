@@ -1,12 +1,15 @@
 // Entry walker: applies one sub-packet's entries to a record through an
 // entry table. Every read stays inside the enclosing payload and every write
-// inside the bounds window; a value outside its row's range is not stored.
+// inside the bounds window; a value outside its row's range is reported and
+// stored, and an array never takes more elements than its field holds.
 #include <math.h>
 #include <string.h>
 
 #include "parser/config_parser.h"
 #include "parser_internal.h"
 #include "common/touch_log.h"
+
+#define TOUCH_LOG_TAG "parser: "
 
 namespace {
 
@@ -46,19 +49,19 @@ toolStatus_type next_header(toolDataAccess_type* stream, uint32_t payloadSize, u
                             uint32_t* id, toolCfgEntryType_type* type, uint32_t* size) {
     uint32_t left = payloadSize - consumed;
     if (left < TOOL_ENTRY_HEADER_SIZE) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: Overrun payload: %d, %d", (int)payloadSize,
-                  (int)(consumed + TOOL_ENTRY_HEADER_SIZE));
+        TLOG(TOUCH_LOG_ERR, "Overrun payload: %d, %d", (int)payloadSize,
+             (int)(consumed + TOOL_ENTRY_HEADER_SIZE));
         return TOOL_STATUS_FAILURE;
     }
     toolStatus_type st = read_header(stream, id, type, size);
     if (st == TOOL_STATUS_FAILURE) return st;
     if (*size < TOOL_ENTRY_HEADER_SIZE) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: Unexpected size: %d\n", (int)*size);
+        TLOG(TOUCH_LOG_ERR, "Unexpected size: %d\n", (int)*size);
         return TOOL_STATUS_FAILURE;
     }
     if (*size > left) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: Overrun payload: %d, %d", (int)payloadSize,
-                  (int)((uint64_t)consumed + *size));
+        TLOG(TOUCH_LOG_ERR, "Overrun payload: %d, %d", (int)payloadSize,
+             (int)((uint64_t)consumed + *size));
         return TOOL_STATUS_FAILURE;
     }
     return st;
@@ -66,7 +69,7 @@ toolStatus_type next_header(toolDataAccess_type* stream, uint32_t payloadSize, u
 
 bool too_deep(uint32_t depth) {
     if (depth < kMaxNesting) return false;
-    TOUCH_LOG(TOUCH_LOG_ERR, "parser: Entry nesting too deep!");
+    TLOG(TOUCH_LOG_ERR, "Entry nesting too deep!");
     return true;
 }
 
@@ -133,32 +136,32 @@ toolStatus_type payload(toolDataAccess_type* stream, const toolCfgEntryDefine_ty
             break;
         case TOOL_CFG_ENTRY_TYPE_STRING:
             if (row->max_size == 0 || size < row->min_size || size > row->max_size) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "parser: \t\tSize incorrect\n");
+                TLOG(TOUCH_LOG_ERR, "\t\tSize incorrect\n");
                 return TOOL_STATUS_FAILURE;
             }
             width = row->max_size;
             break;
         case TOOL_CFG_ENTRY_TYPE_MAP:
         case TOOL_CFG_ENTRY_TYPE_ARRAY:
-            TOUCH_LOG(TOUCH_LOG_ERR, "parser: BUG: invalid type!");
+            TLOG(TOUCH_LOG_ERR, "BUG: invalid type!");
             return TOOL_STATUS_FAILURE;
         default:
-            TOUCH_LOG(TOUCH_LOG_ERR, "parser: \t\tUnknown entry\n");
+            TLOG(TOUCH_LOG_ERR, "\t\tUnknown entry\n");
             return TOOL_STATUS_FAILURE;
     }
     if (row->entry_type != TOOL_CFG_ENTRY_TYPE_STRING) {
         if (align > 1 && (field % align) != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "parser: BUG: un-aligned assignment request!");
+            TLOG(TOUCH_LOG_ERR, "BUG: un-aligned assignment request!");
             return TOOL_STATUS_FAILURE;
         }
         if (size != width) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "parser: \t\tSize incorrect\n");
+            TLOG(TOUCH_LOG_ERR, "\t\tSize incorrect\n");
             return TOOL_STATUS_FAILURE;
         }
     }
     if (field == 0) return TOOL_STATUS_FAILURE;
     if (!in_window(field, width, bounds)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: BUG: Out of bounds! Skipping parameter!");
+        TLOG(TOUCH_LOG_ERR, "BUG: Out of bounds! Skipping parameter!");
         return TOOL_STATUS_FAILURE;
     }
     uint8_t* dst = reinterpret_cast<uint8_t*>(field);
@@ -229,9 +232,11 @@ toolStatus_type payload(toolDataAccess_type* stream, const toolCfgEntryDefine_ty
             break;
     }
     if (!ok) {
-        // Reported and not stored: the field keeps its value.
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: \t\tOut of bounds\n");
-        return st;
+        // Reported and stored: the code that uses the value clamps or
+        // refuses it where it must.
+        TLOG(TOUCH_LOG_ERR, "\t\tOut of bounds\n");
+        // A boolean field holds only 0 or 1; any other byte reads as set.
+        if (row->entry_type == TOOL_CFG_ENTRY_TYPE_BOOL) v[0] = 1;
     }
     memcpy(dst, v, width);
     return st;
@@ -299,9 +304,9 @@ toolStatus_type walk(WalkKind kind, toolDataAccess_type* stream,
             if (row == NULL || row->entry_type != type || size < row->min_size ||
                 size > row->max_size) {
                 if (kind == WalkKind::Map) {
-                    TOUCH_LOG(TOUCH_LOG_ERR, "parser: Unrecognized entry\n");
+                    TLOG(TOUCH_LOG_ERR, "Unrecognized entry\n");
                 } else {
-                    TOUCH_LOG(TOUCH_LOG_ERR, "parser: \t\tUnrecognized entry\n");
+                    TLOG(TOUCH_LOG_ERR, "\t\tUnrecognized entry\n");
                 }
                 return ToolCfgSkipBytes(stream, body, cksm);
             }

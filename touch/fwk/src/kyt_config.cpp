@@ -62,11 +62,9 @@ extern "C" kytStatus Kyt_SetConfig(void* pConfig, size_t size, kytConfigParams* 
         return KYT_S_EFAIL;
     }
     // Walk into a copy, so a refused sub-packet leaves the live record as
-    // it was; the copy starts from the live values because a sub-packet
-    // overwrites only the fields it carries.
+    // it was; the copy starts from the live record, version included,
+    // because a sub-packet overwrites only the fields it carries.
     kytConfigParams staged = *pFwkConfig;
-    staged.sVersionInfo.majorVersion = 0;
-    staged.sVersionInfo.minorVersion = 0;
     if (ParserGetConfigEntries(&staged, sizeof(staged), pConfig, size, sKytConfigEntryTable,
                                KYT_CONFIG_TABLE_ROWS) != PARSER_STATUS_SUCCESS) {
         return KYT_S_EFAIL;

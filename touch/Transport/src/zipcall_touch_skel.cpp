@@ -3,7 +3,11 @@
 // scalars byte by byte and packs the results back on success only.
 #include <string.h>
 
+#include "common/touch_log.h"
+#include "osal/mm_memory.h"
 #include "transport/zipcall_touch.h"
+
+#define TOUCH_LOG_TAG "[DRV] : "
 
 namespace {
 
@@ -368,11 +372,49 @@ bool usable(const zipcall_buf& b) {
     return b.pv != nullptr || b.nLen == 0;
 }
 
+// Aligned copies of typed sequences whose host buffer is not aligned for
+// their elements: the wire needs no alignment, the implementations read and
+// write whole elements. Outputs go back to the host buffer after the call.
+class AlignedCopies {
+  public:
+    AlignedCopies() = default;
+    AlignedCopies(const AlignedCopies&) = delete;
+    AlignedCopies& operator=(const AlignedCopies&) = delete;
+    ~AlignedCopies() {
+        for (uint32_t i = 0; i < n_; ++i) MM_FREE(copies_[i].copy);
+    }
+    // An aligned copy of `bytes` bytes at `host`; nullptr when there is no memory.
+    void* add(void* host, size_t bytes, bool output) {
+        if (n_ == kMaxCopies) return nullptr;
+        void* copy = MM_MALLOC(bytes);
+        if (copy == nullptr) return nullptr;
+        memcpy(copy, host, bytes);
+        copies_[n_++] = Copy{host, copy, bytes, output};
+        return copy;
+    }
+    void copy_outputs_back() const {
+        for (uint32_t i = 0; i < n_; ++i)
+            if (copies_[i].output) memcpy(copies_[i].host, copies_[i].copy, copies_[i].bytes);
+    }
+
+  private:
+    struct Copy {
+        void* host;
+        void* copy;
+        size_t bytes;
+        bool output;
+    };
+    // At most two input sequences and one output sequence per method.
+    static constexpr uint32_t kMaxCopies = 3;
+    Copy copies_[kMaxCopies] = {};
+    uint32_t n_ = 0;
+};
+
 // Locates sequence buffer `idx` of a kind whose buffers occupy
 // [first, first + n) of the argument array. An absent buffer has capacity 0,
 // so only an empty sequence may omit it.
 bool bindSeq(const zipcall_arg* pra, uint32_t first, uint32_t n, uint32_t idx, const SeqDesc& d,
-             const uint8_t* prim, Seq* out) {
+             const uint8_t* prim, bool output, AlignedCopies* copies, Seq* out) {
     uint32_t count = rd32(prim, d.countOff);
     if (idx >= n) {
         if (count != 0) return false;
@@ -383,11 +425,16 @@ bool bindSeq(const zipcall_arg* pra, uint32_t first, uint32_t n, uint32_t idx, c
     const zipcall_buf& b = pra[first + idx].buf;
     if (!usable(b)) return false;
     if (count > b.nLen / d.elemSize) return false;
-    // Typed sequences are read in place; refuse buffers the element type
-    // cannot be read from.
-    if (count != 0 && (reinterpret_cast<uintptr_t>(b.pv) % d.elemSize) != 0) return false;
     out->pv = count != 0 ? b.pv : nullptr;
     out->count = count;
+    if (count != 0 && (reinterpret_cast<uintptr_t>(b.pv) % d.elemSize) != 0) {
+        out->pv = copies->add(b.pv, size_t{count} * d.elemSize, output);
+        if (out->pv == nullptr) {
+            TLOG(TOUCH_LOG_ERR, "no memory for an aligned copy of %u bytes",
+                 static_cast<unsigned>(count * d.elemSize));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -431,12 +478,14 @@ int invoke(uint64_t h, uint32_t sc, zipcall_arg* pra) {
         if (!usable(b) || b.nLen < m.primOut) return ZIPCALL_TOUCH_BADPARM;
         c.out = static_cast<uint8_t*>(b.pv);
     }
+    AlignedCopies copies;
     for (uint32_t i = 0; i < m.nInSeq; ++i) {
-        if (!bindSeq(pra, needIn, nIn - needIn, i, m.inSeq[i], c.in, &c.inSeq[i]))
+        if (!bindSeq(pra, needIn, nIn - needIn, i, m.inSeq[i], c.in, false, &copies, &c.inSeq[i]))
             return ZIPCALL_TOUCH_BADPARM;
     }
     for (uint32_t i = 0; i < m.nOutSeq; ++i) {
-        if (!bindSeq(pra, nIn + needOut, nOut - needOut, i, m.outSeq[i], c.in, &c.outSeq[i]))
+        if (!bindSeq(pra, nIn + needOut, nOut - needOut, i, m.outSeq[i], c.in, true, &copies,
+                     &c.outSeq[i]))
             return ZIPCALL_TOUCH_BADPARM;
     }
     if (m.nInHandles) c.inHandle = &pra[nIn + nOut];
@@ -448,7 +497,10 @@ int invoke(uint64_t h, uint32_t sc, zipcall_arg* pra) {
         if (uri.count == 0 || static_cast<const char*>(uri.pv)[uri.count - 1] != '\0')
             return ZIPCALL_TOUCH_BADPARM;
     }
-    return m.fn(c);
+    const int r = m.fn(c);
+    // What the method wrote into an aligned copy reaches the host's buffer.
+    copies.copy_outputs_back();
+    return r;
 }
 
 }  // namespace

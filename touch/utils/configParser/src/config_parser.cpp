@@ -11,6 +11,9 @@
 
 namespace {
 
+// The blob starts with its 4-byte magic.
+constexpr uint32_t kMagicSize = sizeof(uint32_t);
+
 void log_unable(int value) {
     TLOG(TOUCH_LOG_ERR, "unable to parse configuration (%d)!!", value);
 }
@@ -43,7 +46,7 @@ parserStatusType ParserCreateInstance(void** iHandle, void* config, size_t confi
         return PARSER_STATUS_INVHANDLE;
     }
     // A blob is never parsed without its length; the stream position is 32-bit signed.
-    if (config == NULL || configSize == 0 || configSize > (size_t)INT32_MAX)
+    if (config == NULL || configSize == 0 || configSize > static_cast<size_t>(INT32_MAX))
         return PARSER_STATUS_BADINPUT;
 
     if (h == NULL) {
@@ -57,7 +60,7 @@ parserStatusType ParserCreateInstance(void** iHandle, void* config, size_t confi
         memset(h, 0, sizeof(*h));
         h->magic = PARSER_HANDLE_MAGIC;
         h->toolHandle.handle = mem;
-        point_stream(h, config, (uint32_t)configSize);
+        point_stream(h, config, static_cast<uint32_t>(configSize));
         *iHandle = h;
         return PARSER_STATUS_SUCCESS;
     }
@@ -72,7 +75,7 @@ parserStatusType ParserCreateInstance(void** iHandle, void* config, size_t confi
         TLOG(TOUCH_LOG_ERR, "BUG: invalid handle! Forcing handle state!");
     }
     free_table(h);
-    point_stream(h, config, (uint32_t)configSize);
+    point_stream(h, config, static_cast<uint32_t>(configSize));
     return PARSER_STATUS_SUCCESS;
 }
 
@@ -95,16 +98,17 @@ parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType*
     const uint32_t filesize = mem->filesize;
 
     uint32_t magic = 0;
-    if (filesize < 4 || ToolPeekID(s, &magic) == TOOL_STATUS_FAILURE || magic != TOOL_CFG_MAGIC) {
+    if (filesize < kMagicSize || ToolPeekID(s, &magic) == TOOL_STATUS_FAILURE ||
+        magic != TOOL_CFG_MAGIC) {
         log_unable(1);
         return PARSER_STATUS_FAILURE;
     }
-    toolStatus_type st = ToolCfgSkipBytes(s, 4, NULL);
+    toolStatus_type st = ToolCfgSkipBytes(s, kMagicSize, NULL);
 
     parserConfigSubPktTableType rows[PARSER_MAX_SUBPKTS];
     uint32_t numRows = 0;
     parserStatusType result = PARSER_STATUS_SUCCESS;
-    uint32_t total = 4;
+    uint32_t total = kMagicSize;
 
     // Every size is compared with what is left, never added up first.
     while (filesize - total >= TOOL_PKT_HEADER_SIZE) {
@@ -112,7 +116,7 @@ parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType*
         st = ToolGetPktHeader(s, &pktId, &pktNumber, &pktSize);
         if (st == TOOL_STATUS_FAILURE) break;
         if (pktSize < TOOL_PKT_HEADER_SIZE || pktSize > filesize - total) {
-            TLOG(TOUCH_LOG_ERR, "Unexpected size: %d\n", (int)pktSize);
+            TLOG(TOUCH_LOG_ERR, "Unexpected size: %d\n", static_cast<int>(pktSize));
             log_unable(1);
             return PARSER_STATUS_FAILURE;
         }
@@ -126,8 +130,8 @@ parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType*
         uint32_t consumed = 0;
         while (consumed < body) {
             if (body - consumed < TOOL_SUBPKT_HEADER_SIZE) {
-                TLOG(TOUCH_LOG_ERR, "Overrun payload: %d, %d\n", (int)pktSize,
-                     (int)(consumed + TOOL_SUBPKT_HEADER_SIZE));
+                TLOG(TOUCH_LOG_ERR, "Overrun payload: %d, %d\n", static_cast<int>(pktSize),
+                     static_cast<int>(consumed + TOOL_SUBPKT_HEADER_SIZE));
                 log_unable(1);
                 return PARSER_STATUS_FAILURE;
             }
@@ -155,7 +159,7 @@ parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType*
     }
     if (filesize > total) st = ToolCfgSkipBytes(s, filesize - total, NULL);
     if (st != TOOL_STATUS_SUCCESS && st != TOOL_STATUS_END_OF_DATA) {
-        log_unable((int)st);
+        log_unable(static_cast<int>(st));
         return PARSER_STATUS_FAILURE;
     }
     if (numRows == 0) {
@@ -184,17 +188,18 @@ parserStatusType ParserGetConfigEntries(void* configStruct, size_t configStructS
         configStruct == NULL || configStructSize == 0) {
         return PARSER_STATUS_BADINPUT;
     }
-    if (configSize > (size_t)INT32_MAX || configStructSize > UINT32_MAX ||
+    if (configSize > static_cast<size_t>(INT32_MAX) || configStructSize > UINT32_MAX ||
         cfgEntryIDTableSize > UINT32_MAX) {
         return PARSER_STATUS_BADINPUT;
     }
     toolDataMem_type mem;
     toolDataAccess_type stream;
-    ToolInitMemStream(&stream, &mem, config, (uint32_t)configSize);
+    ToolInitMemStream(&stream, &mem, config, static_cast<uint32_t>(configSize));
     toolCfgBounds_type bounds;
-    ToolCfgInitBounds(&bounds, configStruct, (uint32_t)configStructSize);
-    toolStatus_type st = ToolProcessSubPkt(&stream, cfgEntryIDTable, (uint32_t)cfgEntryIDTableSize,
-                                           (uint32_t)configSize, configStruct, &bounds, NULL);
+    ToolCfgInitBounds(&bounds, configStruct, static_cast<uint32_t>(configStructSize));
+    toolStatus_type st =
+        ToolProcessSubPkt(&stream, cfgEntryIDTable, static_cast<uint32_t>(cfgEntryIDTableSize),
+                          static_cast<uint32_t>(configSize), configStruct, &bounds, NULL);
     return (st == TOOL_STATUS_SUCCESS || st == TOOL_STATUS_END_OF_DATA) ? PARSER_STATUS_SUCCESS
                                                                         : PARSER_STATUS_FAILURE;
 }

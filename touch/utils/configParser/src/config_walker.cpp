@@ -31,8 +31,8 @@ const toolCfgEntryDefine_type* find_row(const toolCfgEntryDefine_type* table, ui
 // Reads an entry header known to lie inside the payload.
 toolStatus_type read_header(toolDataAccess_type* stream, uint32_t* id, toolCfgEntryType_type* type,
                             uint32_t* size) {
-    uint8_t b[8];
-    toolStatus_type st = ReadExact(stream, b, 8);
+    uint8_t b[TOOL_ENTRY_HEADER_SIZE];
+    toolStatus_type st = ReadExact(stream, b, TOOL_ENTRY_HEADER_SIZE);
     if (st == TOOL_STATUS_FAILURE) return st;
     *id = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
           (static_cast<uint32_t>(b[2]) << 16);
@@ -49,19 +49,19 @@ toolStatus_type next_header(toolDataAccess_type* stream, uint32_t payloadSize, u
                             uint32_t* id, toolCfgEntryType_type* type, uint32_t* size) {
     uint32_t left = payloadSize - consumed;
     if (left < TOOL_ENTRY_HEADER_SIZE) {
-        TLOG(TOUCH_LOG_ERR, "Overrun payload: %d, %d", (int)payloadSize,
-             (int)(consumed + TOOL_ENTRY_HEADER_SIZE));
+        TLOG(TOUCH_LOG_ERR, "Overrun payload: %d, %d", static_cast<int>(payloadSize),
+             static_cast<int>(consumed + TOOL_ENTRY_HEADER_SIZE));
         return TOOL_STATUS_FAILURE;
     }
     toolStatus_type st = read_header(stream, id, type, size);
     if (st == TOOL_STATUS_FAILURE) return st;
     if (*size < TOOL_ENTRY_HEADER_SIZE) {
-        TLOG(TOUCH_LOG_ERR, "Unexpected size: %d\n", (int)*size);
+        TLOG(TOUCH_LOG_ERR, "Unexpected size: %d\n", static_cast<int>(*size));
         return TOOL_STATUS_FAILURE;
     }
     if (*size > left) {
-        TLOG(TOUCH_LOG_ERR, "Overrun payload: %d, %d", (int)payloadSize,
-             (int)((uint64_t)consumed + *size));
+        TLOG(TOUCH_LOG_ERR, "Overrun payload: %d, %d", static_cast<int>(payloadSize),
+             static_cast<int>(static_cast<uint64_t>(consumed) + *size));
         return TOOL_STATUS_FAILURE;
     }
     return st;
@@ -102,7 +102,7 @@ toolStatus_type for_each_entry(toolDataAccess_type* stream, uint32_t payloadSize
 
 bool in_window(uintptr_t field, uint32_t width, const toolCfgBounds_type* bounds) {
     if (bounds == NULL || bounds->base == NULL) return false;
-    uintptr_t base = (uintptr_t)bounds->base;
+    uintptr_t base = reinterpret_cast<uintptr_t>(bounds->base);
     if (field < base) return false;
     uintptr_t off = field - base;
     return off <= bounds->size && width <= bounds->size - off;
@@ -343,16 +343,16 @@ toolStatus_type ToolGetEntry(toolDataAccess_type* stream, uint32_t* pId,
 toolStatus_type ToolProcessSubPkt(toolDataAccess_type* stream, const toolCfgEntryDefine_type* table,
                                   uint32_t rowCount, uint32_t payloadSize, void* base,
                                   const toolCfgBounds_type* bounds, ToolSubpktCkSm_type* cksm) {
-    return walk(WalkKind::SubPkt, stream, table, rowCount, payloadSize, (uintptr_t)base, bounds,
-                cksm, 0);
+    return walk(WalkKind::SubPkt, stream, table, rowCount, payloadSize,
+                reinterpret_cast<uintptr_t>(base), bounds, cksm, 0);
 }
 
 toolStatus_type ToolProcessEntryMap(toolDataAccess_type* stream,
                                     const toolCfgEntryDefine_type* table, uint32_t rowCount,
                                     uint32_t payloadSize, void* mapField,
                                     const toolCfgBounds_type* bounds, ToolSubpktCkSm_type* cksm) {
-    return walk(WalkKind::Map, stream, table, rowCount, payloadSize, (uintptr_t)mapField, bounds,
-                cksm, 0);
+    return walk(WalkKind::Map, stream, table, rowCount, payloadSize,
+                reinterpret_cast<uintptr_t>(mapField), bounds, cksm, 0);
 }
 
 toolStatus_type ToolProcessEntryArray(toolDataAccess_type* stream,
@@ -360,7 +360,8 @@ toolStatus_type ToolProcessEntryArray(toolDataAccess_type* stream,
                                       const toolCfgEntryDefine_type* row, uint32_t payloadSize,
                                       void* head, const toolCfgBounds_type* bounds,
                                       ToolSubpktCkSm_type* cksm) {
-    return walk_array(stream, table, rowCount, row, payloadSize, (uintptr_t)head, bounds, cksm, 0);
+    return walk_array(stream, table, rowCount, row, payloadSize, reinterpret_cast<uintptr_t>(head),
+                      bounds, cksm, 0);
 }
 
 toolStatus_type ToolProcessEntryPayload(toolDataAccess_type* stream,
@@ -369,7 +370,7 @@ toolStatus_type ToolProcessEntryPayload(toolDataAccess_type* stream,
                                         ToolSubpktCkSm_type* cksm) {
     (void)cksm;
     if (stream == NULL || row == NULL) return TOOL_STATUS_FAILURE;
-    return payload(stream, row, payloadSize, (uintptr_t)field, bounds);
+    return payload(stream, row, payloadSize, reinterpret_cast<uintptr_t>(field), bounds);
 }
 
 }  // extern "C"

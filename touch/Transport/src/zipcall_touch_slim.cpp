@@ -1,5 +1,6 @@
-// Generated from the interface description of Zipcall_Touch; the skeleton
-// and this record describe the same 43 methods.
+// The interface description record of Zipcall_Touch, written by hand from
+// the method table the skeleton implements: the same 43 methods, their
+// parameters, types and names. Keep it in step with the skeleton.
 #include <stddef.h>
 
 #include "transport/zipcall_touch.h"
@@ -12,615 +13,1340 @@ struct Zipcall_Touch_AUE_INIT_PARAMS_NATIVE {
     int32_t numRxLine;
 };
 
-[[maybe_unused]] const Zipcall_Touch_Type kT_u8 = {1, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 1};
-[[maybe_unused]] const Zipcall_Touch_Type kT_string = {static_cast<int32_t>(sizeof(const char*)),
-                                                       {.seq = {&kT_u8, 0}},
-                                                       ZT_SLIM_STRING,
-                                                       static_cast<uint8_t>(alignof(const char*))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_handle = {8, {.prim = {0, 0}}, ZT_SLIM_OBJECT, 8};
-[[maybe_unused]] const Zipcall_Touch_Type kT_i32 = {4, {.prim = {0, 1}}, ZT_SLIM_PRIMITIVE, 4};
+[[maybe_unused]] const Zipcall_Touch_Type kT_u8 = {.nativeSize = 1,
+                                                   .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                                   .type = ZT_SLIM_PRIMITIVE,
+                                                   .nativeAlignment = 1};
+[[maybe_unused]] const Zipcall_Touch_Type kT_string = {
+    .nativeSize = static_cast<int32_t>(sizeof(const char*)),
+    .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
+    .type = ZT_SLIM_STRING,
+    .nativeAlignment = static_cast<uint8_t>(alignof(const char*))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_handle = {
+    .nativeSize = 8,
+    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+    .type = ZT_SLIM_OBJECT,
+    .nativeAlignment = 8};
+[[maybe_unused]] const Zipcall_Touch_Type kT_i32 = {
+    .nativeSize = 4,
+    .param = {.prim = {.isFloat = 0, .isSigned = 1}},
+    .type = ZT_SLIM_PRIMITIVE,
+    .nativeAlignment = 4};
 const Zipcall_Touch_Type* const kM_KYT_OPEN_PARAMS[] = {&kT_i32};
 const Zipcall_Touch_StructType kS_KYT_OPEN_PARAMS = {
-    1, kM_KYT_OPEN_PARAMS, static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_OPEN_PARAMS)), 4, 4, 4, 4};
+    .nMembers = 1,
+    .members = kM_KYT_OPEN_PARAMS,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_OPEN_PARAMS)),
+    .inSize = 4,
+    .inAlignment = 4,
+    .routSize = 4,
+    .routAlignment = 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_OPEN_PARAMS = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_OPEN_PARAMS)),
-    {.st = {&kS_KYT_OPEN_PARAMS, 0}},
-    ZT_SLIM_STRUCTURE,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_OPEN_PARAMS))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_u32 = {4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_OPEN_PARAMS)),
+    .param = {.st = {.structType = &kS_KYT_OPEN_PARAMS, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_OPEN_PARAMS))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_u32 = {
+    .nativeSize = 4,
+    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+    .type = ZT_SLIM_PRIMITIVE,
+    .nativeAlignment = 4};
 const Zipcall_Touch_Type* const kM_KYT_INIT_PARAMS[] = {&kT_i32};
 const Zipcall_Touch_StructType kS_KYT_INIT_PARAMS = {
-    1, kM_KYT_INIT_PARAMS, static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INIT_PARAMS)), 4, 4, 4, 4};
+    .nMembers = 1,
+    .members = kM_KYT_INIT_PARAMS,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INIT_PARAMS)),
+    .inSize = 4,
+    .inAlignment = 4,
+    .routSize = 4,
+    .routAlignment = 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_INIT_PARAMS = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INIT_PARAMS)),
-    {.st = {&kS_KYT_INIT_PARAMS, 0}},
-    ZT_SLIM_STRUCTURE,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_INIT_PARAMS))};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INIT_PARAMS)),
+    .param = {.st = {.structType = &kS_KYT_INIT_PARAMS, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_INIT_PARAMS))};
 [[maybe_unused]] const Zipcall_Touch_Type kT_seq_u8 = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-    {.seq = {&kT_u8, 0}},
-    ZT_SLIM_SEQUENCE,
-    static_cast<uint8_t>(alignof(void*))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_STATUS = {4, {.prim = {0, 0}}, ZT_SLIM_ENUM, 4};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+    .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
+    .type = ZT_SLIM_SEQUENCE,
+    .nativeAlignment = static_cast<uint8_t>(alignof(void*))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_STATUS = {
+    .nativeSize = 4,
+    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+    .type = ZT_SLIM_ENUM,
+    .nativeAlignment = 4};
 const Zipcall_Touch_Type* const kM_KYT_CONFIG_PARAMS[] = {&kT_seq_u8};
 const Zipcall_Touch_StructType kS_KYT_CONFIG_PARAMS = {
-    1, kM_KYT_CONFIG_PARAMS, static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS)), 4, 4, 4,
-    4};
+    .nMembers = 1,
+    .members = kM_KYT_CONFIG_PARAMS,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS)),
+    .inSize = 4,
+    .inAlignment = 4,
+    .routSize = 4,
+    .routAlignment = 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_CONFIG_PARAMS = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS)),
-    {.st = {&kS_KYT_CONFIG_PARAMS, 0}},
-    ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_CONFIG_PARAMS))};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS)),
+    .param = {.st = {.structType = &kS_KYT_CONFIG_PARAMS, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_CONFIG_PARAMS))};
 const Zipcall_Touch_Type* const kM_KYT_TOUCH_OUTPUT_POINT[] = {
     &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32};
 const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT_POINT = {
-    9,
-    kM_KYT_TOUCH_OUTPUT_POINT,
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT)),
-    36,
-    4,
-    36,
-    4};
+    .nMembers = 9,
+    .members = kM_KYT_TOUCH_OUTPUT_POINT,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT)),
+    .inSize = 36,
+    .inAlignment = 4,
+    .routSize = 36,
+    .routAlignment = 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT_POINT = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT)),
-    {.st = {&kS_KYT_TOUCH_OUTPUT_POINT, 0}},
-    ZT_SLIM_STRUCTURE,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT))};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT)),
+    .param = {.st = {.structType = &kS_KYT_TOUCH_OUTPUT_POINT, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT))};
 [[maybe_unused]] const Zipcall_Touch_Type kT_arr10_POINT = {
-    360, {.array = {&kT_KYT_TOUCH_OUTPUT_POINT, 10}}, ZT_SLIM_ARRAY, 4};
+    .nativeSize = 360,
+    .param = {.array = {.arrayType = &kT_KYT_TOUCH_OUTPUT_POINT, .nItems = 10}},
+    .type = ZT_SLIM_ARRAY,
+    .nativeAlignment = 4};
 const Zipcall_Touch_Type* const kM_KYT_TOUCH_OUTPUT_FRAME[] = {&kT_u8, &kT_u8, &kT_i32,
                                                                &kT_arr10_POINT, &kT_u8};
 const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT_FRAME = {
-    5,
-    kM_KYT_TOUCH_OUTPUT_FRAME,
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME)),
-    372,
-    4,
-    372,
-    4};
+    .nMembers = 5,
+    .members = kM_KYT_TOUCH_OUTPUT_FRAME,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME)),
+    .inSize = 372,
+    .inAlignment = 4,
+    .routSize = 372,
+    .routAlignment = 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT_FRAME = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME)),
-    {.st = {&kS_KYT_TOUCH_OUTPUT_FRAME, 0}},
-    ZT_SLIM_STRUCTURE,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME))};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME)),
+    .param = {.st = {.structType = &kS_KYT_TOUCH_OUTPUT_FRAME, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME))};
 [[maybe_unused]] const Zipcall_Touch_Type kT_arr5_FRAME = {
-    1860, {.array = {&kT_KYT_TOUCH_OUTPUT_FRAME, 5}}, ZT_SLIM_ARRAY, 4};
+    .nativeSize = 1860,
+    .param = {.array = {.arrayType = &kT_KYT_TOUCH_OUTPUT_FRAME, .nItems = 5}},
+    .type = ZT_SLIM_ARRAY,
+    .nativeAlignment = 4};
 const Zipcall_Touch_Type* const kM_KYT_TOUCH_OUTPUT[] = {&kT_i32, &kT_arr5_FRAME};
 const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT = {
-    2,
-    kM_KYT_TOUCH_OUTPUT,
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT)),
-    1864,
-    4,
-    1864,
-    4};
+    .nMembers = 2,
+    .members = kM_KYT_TOUCH_OUTPUT,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT)),
+    .inSize = 1864,
+    .inAlignment = 4,
+    .routSize = 1864,
+    .routAlignment = 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT)),
-    {.st = {&kS_KYT_TOUCH_OUTPUT, 0}},
-    ZT_SLIM_STRUCTURE,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT))};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT)),
+    .param = {.st = {.structType = &kS_KYT_TOUCH_OUTPUT, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT))};
 const Zipcall_Touch_Type* const kM_KYT_TOUCH_INFO[] = {&kT_u32, &kT_KYT_TOUCH_OUTPUT};
 const Zipcall_Touch_StructType kS_KYT_TOUCH_INFO = {
-    2, kM_KYT_TOUCH_INFO, static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_INFO)), 1868, 4, 1868,
-    4};
+    .nMembers = 2,
+    .members = kM_KYT_TOUCH_INFO,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_INFO)),
+    .inSize = 1868,
+    .inAlignment = 4,
+    .routSize = 1868,
+    .routAlignment = 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_INFO = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_INFO)),
-    {.st = {&kS_KYT_TOUCH_INFO, 0}},
-    ZT_SLIM_STRUCTURE,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_TOUCH_INFO))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_i16 = {2, {.prim = {0, 1}}, ZT_SLIM_PRIMITIVE, 2};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_INFO)),
+    .param = {.st = {.structType = &kS_KYT_TOUCH_INFO, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_TOUCH_INFO))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_i16 = {
+    .nativeSize = 2,
+    .param = {.prim = {.isFloat = 0, .isSigned = 1}},
+    .type = ZT_SLIM_PRIMITIVE,
+    .nativeAlignment = 2};
 [[maybe_unused]] const Zipcall_Touch_Type kT_arr144_i16 = {
-    288, {.array = {&kT_i16, 144}}, ZT_SLIM_ARRAY, 2};
+    .nativeSize = 288,
+    .param = {.array = {.arrayType = &kT_i16, .nItems = 144}},
+    .type = ZT_SLIM_ARRAY,
+    .nativeAlignment = 2};
 [[maybe_unused]] const Zipcall_Touch_Type kT_arr128_i16 = {
-    256, {.array = {&kT_i16, 128}}, ZT_SLIM_ARRAY, 2};
+    .nativeSize = 256,
+    .param = {.array = {.arrayType = &kT_i16, .nItems = 128}},
+    .type = ZT_SLIM_ARRAY,
+    .nativeAlignment = 2};
 const Zipcall_Touch_Type* const kM_KYT_SENSOR_DATA[] = {&kT_arr144_i16, &kT_arr128_i16};
 const Zipcall_Touch_StructType kS_KYT_SENSOR_DATA = {
-    2, kM_KYT_SENSOR_DATA, static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_SENSOR_DATA)), 544, 2, 544,
-    2};
+    .nMembers = 2,
+    .members = kM_KYT_SENSOR_DATA,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_SENSOR_DATA)),
+    .inSize = 544,
+    .inAlignment = 2,
+    .routSize = 544,
+    .routAlignment = 2};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_SENSOR_DATA = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_SENSOR_DATA)),
-    {.st = {&kS_KYT_SENSOR_DATA, 0}},
-    ZT_SLIM_STRUCTURE,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_SENSOR_DATA))};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_SENSOR_DATA)),
+    .param = {.st = {.structType = &kS_KYT_SENSOR_DATA, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_SENSOR_DATA))};
 const Zipcall_Touch_Type* const kM_KYT_EVENT[] = {&kT_u8, &kT_KYT_TOUCH_INFO, &kT_u8,
                                                   &kT_KYT_SENSOR_DATA};
 const Zipcall_Touch_StructType kS_KYT_EVENT = {
-    4, kM_KYT_EVENT, static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_EVENT)), 2420, 4, 2420, 4};
+    .nMembers = 4,
+    .members = kM_KYT_EVENT,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_EVENT)),
+    .inSize = 2420,
+    .inAlignment = 4,
+    .routSize = 2420,
+    .routAlignment = 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_EVENT = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_EVENT)),
-    {.st = {&kS_KYT_EVENT, 0}},
-    ZT_SLIM_STRUCTURE,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_EVENT))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_u64 = {8, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 8};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_EVENT)),
+    .param = {.st = {.structType = &kS_KYT_EVENT, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_EVENT))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_u64 = {
+    .nativeSize = 8,
+    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+    .type = ZT_SLIM_PRIMITIVE,
+    .nativeAlignment = 8};
 const Zipcall_Touch_Type* const kM_KYT_LOG_INFO[] = {&kT_u64, &kT_u32};
 const Zipcall_Touch_StructType kS_KYT_LOG_INFO = {
-    2, kM_KYT_LOG_INFO, static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_INFO)), 16, 8, 16, 8};
+    .nMembers = 2,
+    .members = kM_KYT_LOG_INFO,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_INFO)),
+    .inSize = 16,
+    .inAlignment = 8,
+    .routSize = 16,
+    .routAlignment = 8};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_LOG_INFO = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_INFO)),
-    {.st = {&kS_KYT_LOG_INFO, 0}},
-    ZT_SLIM_STRUCTURE,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_LOG_INFO))};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_INFO)),
+    .param = {.st = {.structType = &kS_KYT_LOG_INFO, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_LOG_INFO))};
 const Zipcall_Touch_Type* const kM_KYT_LOG_FLUSH_INFO[] = {&kT_seq_u8};
 const Zipcall_Touch_StructType kS_KYT_LOG_FLUSH_INFO = {
-    1,
-    kM_KYT_LOG_FLUSH_INFO,
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-    4,
-    4,
-    4,
-    4};
+    .nMembers = 1,
+    .members = kM_KYT_LOG_FLUSH_INFO,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+    .inSize = 4,
+    .inAlignment = 4,
+    .routSize = 4,
+    .routAlignment = 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_LOG_FLUSH_INFO = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-    {.st = {&kS_KYT_LOG_FLUSH_INFO, 0}},
-    ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_LOG_FLUSH_INFO))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_u16 = {2, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 2};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+    .param = {.st = {.structType = &kS_KYT_LOG_FLUSH_INFO, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_LOG_FLUSH_INFO))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_u16 = {
+    .nativeSize = 2,
+    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+    .type = ZT_SLIM_PRIMITIVE,
+    .nativeAlignment = 2};
 [[maybe_unused]] const Zipcall_Touch_Type kT_seq_u16 = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-    {.seq = {&kT_u16, 0}},
-    ZT_SLIM_SEQUENCE,
-    static_cast<uint8_t>(alignof(void*))};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+    .param = {.seq = {.seqType = &kT_u16, .nMaxLen = 0}},
+    .type = ZT_SLIM_SEQUENCE,
+    .nativeAlignment = static_cast<uint8_t>(alignof(void*))};
 [[maybe_unused]] const Zipcall_Touch_Type kT_seq_i32 = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-    {.seq = {&kT_i32, 0}},
-    ZT_SLIM_SEQUENCE,
-    static_cast<uint8_t>(alignof(void*))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_EVENT_ID = {4, {.prim = {0, 0}}, ZT_SLIM_ENUM, 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_USB_STATE = {4, {.prim = {0, 0}}, ZT_SLIM_ENUM, 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_HDMI_STATE = {4, {.prim = {0, 0}}, ZT_SLIM_ENUM, 4};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+    .param = {.seq = {.seqType = &kT_i32, .nMaxLen = 0}},
+    .type = ZT_SLIM_SEQUENCE,
+    .nativeAlignment = static_cast<uint8_t>(alignof(void*))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_EVENT_ID = {
+    .nativeSize = 4,
+    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+    .type = ZT_SLIM_ENUM,
+    .nativeAlignment = 4};
+[[maybe_unused]] const Zipcall_Touch_Type kT_USB_STATE = {
+    .nativeSize = 4,
+    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+    .type = ZT_SLIM_ENUM,
+    .nativeAlignment = 4};
+[[maybe_unused]] const Zipcall_Touch_Type kT_HDMI_STATE = {
+    .nativeSize = 4,
+    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+    .type = ZT_SLIM_ENUM,
+    .nativeAlignment = 4};
 const Zipcall_Touch_Type* const kM_KYT_INPUT_EVENT[] = {&kT_EVENT_ID, &kT_USB_STATE,
                                                         &kT_HDMI_STATE};
 const Zipcall_Touch_StructType kS_KYT_INPUT_EVENT = {
-    3, kM_KYT_INPUT_EVENT, static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INPUT_EVENT)), 12, 4, 12,
-    4};
+    .nMembers = 3,
+    .members = kM_KYT_INPUT_EVENT,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INPUT_EVENT)),
+    .inSize = 12,
+    .inAlignment = 4,
+    .routSize = 12,
+    .routAlignment = 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_KYT_INPUT_EVENT = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INPUT_EVENT)),
-    {.st = {&kS_KYT_INPUT_EVENT, 0}},
-    ZT_SLIM_STRUCTURE,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_INPUT_EVENT))};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INPUT_EVENT)),
+    .param = {.st = {.structType = &kS_KYT_INPUT_EVENT, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_INPUT_EVENT))};
 const Zipcall_Touch_Type* const kM_AUE_INTERFACE_VER[] = {&kT_i32, &kT_i32};
 const Zipcall_Touch_StructType kS_AUE_INTERFACE_VER = {
-    2, kM_AUE_INTERFACE_VER, static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INTERFACE_VER)), 8, 4, 8,
-    4};
+    .nMembers = 2,
+    .members = kM_AUE_INTERFACE_VER,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INTERFACE_VER)),
+    .inSize = 8,
+    .inAlignment = 4,
+    .routSize = 8,
+    .routAlignment = 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_AUE_INTERFACE_VER = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INTERFACE_VER)),
-    {.st = {&kS_AUE_INTERFACE_VER, 0}},
-    ZT_SLIM_STRUCTURE,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_INTERFACE_VER))};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INTERFACE_VER)),
+    .param = {.st = {.structType = &kS_AUE_INTERFACE_VER, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_INTERFACE_VER))};
 const Zipcall_Touch_Type* const kM_AUE_INIT_PARAMS[] = {&kT_i32, &kT_i32};
 const Zipcall_Touch_StructType kS_AUE_INIT_PARAMS = {
-    2,
-    kM_AUE_INIT_PARAMS,
-    static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)),
-    8,
-    4,
-    8,
-    4};
+    .nMembers = 2,
+    .members = kM_AUE_INIT_PARAMS,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)),
+    .inSize = 8,
+    .inAlignment = 4,
+    .routSize = 8,
+    .routAlignment = 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_AUE_INIT_PARAMS = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)),
-    {.st = {&kS_AUE_INIT_PARAMS, 0}},
-    ZT_SLIM_STRUCTURE,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_USE_CASE_ID = {4, {.prim = {0, 0}}, ZT_SLIM_ENUM, 4};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)),
+    .param = {.st = {.structType = &kS_AUE_INIT_PARAMS, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_USE_CASE_ID = {
+    .nativeSize = 4,
+    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+    .type = ZT_SLIM_ENUM,
+    .nativeAlignment = 4};
 const Zipcall_Touch_Type* const kM_AUE_BUFFER_INFO[] = {&kT_u64, &kT_u32};
 const Zipcall_Touch_StructType kS_AUE_BUFFER_INFO = {
-    2, kM_AUE_BUFFER_INFO, static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_BUFFER_INFO)), 16, 8, 16,
-    8};
+    .nMembers = 2,
+    .members = kM_AUE_BUFFER_INFO,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_BUFFER_INFO)),
+    .inSize = 16,
+    .inAlignment = 8,
+    .routSize = 16,
+    .routAlignment = 8};
 [[maybe_unused]] const Zipcall_Touch_Type kT_AUE_BUFFER_INFO = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_BUFFER_INFO)),
-    {.st = {&kS_AUE_BUFFER_INFO, 0}},
-    ZT_SLIM_STRUCTURE,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_BUFFER_INFO))};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_BUFFER_INFO)),
+    .param = {.st = {.structType = &kS_AUE_BUFFER_INFO, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_BUFFER_INFO))};
 const Zipcall_Touch_Type* const kM_AUE_CONFIG_PARAMS[] = {&kT_seq_u8};
 const Zipcall_Touch_StructType kS_AUE_CONFIG_PARAMS = {
-    1, kM_AUE_CONFIG_PARAMS, static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS)), 4, 4, 4,
-    4};
+    .nMembers = 1,
+    .members = kM_AUE_CONFIG_PARAMS,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
+    .inSize = 4,
+    .inAlignment = 4,
+    .routSize = 4,
+    .routAlignment = 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_AUE_CONFIG_PARAMS = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
-    {.st = {&kS_AUE_CONFIG_PARAMS, 0}},
-    ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_CONFIG_PARAMS))};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
+    .param = {.st = {.structType = &kS_AUE_CONFIG_PARAMS, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_CONFIG_PARAMS))};
 const Zipcall_Touch_Type* const kM_INTF_VERSIONS[] = {&kT_u16, &kT_u16, &kT_seq_u8};
 const Zipcall_Touch_StructType kS_INTF_VERSIONS = {
-    3, kM_INTF_VERSIONS, static_cast<int32_t>(sizeof(Zipcall_Touch_INTF_VERSIONS)), 8, 4, 8, 4};
+    .nMembers = 3,
+    .members = kM_INTF_VERSIONS,
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_INTF_VERSIONS)),
+    .inSize = 8,
+    .inAlignment = 4,
+    .routSize = 8,
+    .routAlignment = 4};
 [[maybe_unused]] const Zipcall_Touch_Type kT_INTF_VERSIONS = {
-    static_cast<int32_t>(sizeof(Zipcall_Touch_INTF_VERSIONS)),
-    {.st = {&kS_INTF_VERSIONS, 0}},
-    ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-    static_cast<uint8_t>(alignof(Zipcall_Touch_INTF_VERSIONS))};
+    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_INTF_VERSIONS)),
+    .param = {.st = {.structType = &kS_INTF_VERSIONS, .unused = 0}},
+    .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
+    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_INTF_VERSIONS))};
 
-const Zipcall_Touch_Parameter kP_0_0 = {{static_cast<int32_t>(sizeof(const char*)),
-                                         {.seq = {&kT_u8, 0}},
-                                         ZT_SLIM_STRING,
-                                         static_cast<uint8_t>(alignof(const char*))},
-                                        0,
-                                        1};
-const Zipcall_Touch_Parameter kP_0_1 = {{8, {.prim = {0, 0}}, ZT_SLIM_OBJECT, 8}, 3, 1};
+const Zipcall_Touch_Parameter kP_0_0 = {
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(const char*)),
+          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
+          .type = ZT_SLIM_STRING,
+          .nativeAlignment = static_cast<uint8_t>(alignof(const char*))},
+    .mode = 0,
+    .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_0_1 = {.t = {.nativeSize = 8,
+                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                              .type = ZT_SLIM_OBJECT,
+                                              .nativeAlignment = 8},
+                                        .mode = 3,
+                                        .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_0[] = {&kP_0_0, &kP_0_1};
-const Zipcall_Touch_Method kMethod_0 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 1), 4, 0, 3, 2, kPs_0, 4, 1};
-const Zipcall_Touch_Parameter kP_1_0 = {{8, {.prim = {0, 0}}, ZT_SLIM_OBJECT, 8}, 0, 1};
+const Zipcall_Touch_Method kMethod_0 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 1),
+                                        .primInSize = 4,
+                                        .primROutSize = 0,
+                                        .maxArgs = 3,
+                                        .numParams = 2,
+                                        .params = kPs_0,
+                                        .primInAlignment = 4,
+                                        .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_1_0 = {.t = {.nativeSize = 8,
+                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                              .type = ZT_SLIM_OBJECT,
+                                              .nativeAlignment = 8},
+                                        .mode = 0,
+                                        .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_1[] = {&kP_1_0};
-const Zipcall_Touch_Method kMethod_1 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 0, 0, 1, 0), 0, 0, 1, 1, kPs_1, 1, 1};
+const Zipcall_Touch_Method kMethod_1 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 0, 0, 1, 0),
+                                        .primInSize = 0,
+                                        .primROutSize = 0,
+                                        .maxArgs = 1,
+                                        .numParams = 1,
+                                        .params = kPs_1,
+                                        .primInAlignment = 1,
+                                        .primROutAlignment = 1};
 const Zipcall_Touch_Parameter kP_2_0 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_OPEN_PARAMS)),
-     {.st = {&kS_KYT_OPEN_PARAMS, 0}},
-     ZT_SLIM_STRUCTURE,
-     static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_OPEN_PARAMS))},
-    3,
-    1};
-const Zipcall_Touch_Parameter kP_2_1 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_OPEN_PARAMS)),
+          .param = {.st = {.structType = &kS_KYT_OPEN_PARAMS, .unused = 0}},
+          .type = ZT_SLIM_STRUCTURE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_OPEN_PARAMS))},
+    .mode = 3,
+    .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_2_1 = {.t = {.nativeSize = 4,
+                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                              .type = ZT_SLIM_PRIMITIVE,
+                                              .nativeAlignment = 4},
+                                        .mode = 3,
+                                        .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_2[] = {&kP_2_0, &kP_2_1};
-const Zipcall_Touch_Method kMethod_2 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 0, 1, 0, 0), 0, 8, 1, 2, kPs_2, 1, 4};
-const Zipcall_Touch_Parameter kP_3_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_2 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 0, 1, 0, 0),
+                                        .primInSize = 0,
+                                        .primROutSize = 8,
+                                        .maxArgs = 1,
+                                        .numParams = 2,
+                                        .params = kPs_2,
+                                        .primInAlignment = 1,
+                                        .primROutAlignment = 4};
+const Zipcall_Touch_Parameter kP_3_0 = {.t = {.nativeSize = 4,
+                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                              .type = ZT_SLIM_PRIMITIVE,
+                                              .nativeAlignment = 4},
+                                        .mode = 0,
+                                        .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_3_1 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INIT_PARAMS)),
-     {.st = {&kS_KYT_INIT_PARAMS, 0}},
-     ZT_SLIM_STRUCTURE,
-     static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_INIT_PARAMS))},
-    3,
-    1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INIT_PARAMS)),
+          .param = {.st = {.structType = &kS_KYT_INIT_PARAMS, .unused = 0}},
+          .type = ZT_SLIM_STRUCTURE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_INIT_PARAMS))},
+    .mode = 3,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_3[] = {&kP_3_0, &kP_3_1};
-const Zipcall_Touch_Method kMethod_3 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 4, 4, 2, 2, kPs_3, 4, 4};
-const Zipcall_Touch_Parameter kP_4_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_3 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
+                                        .primInSize = 4,
+                                        .primROutSize = 4,
+                                        .maxArgs = 2,
+                                        .numParams = 2,
+                                        .params = kPs_3,
+                                        .primInAlignment = 4,
+                                        .primROutAlignment = 4};
+const Zipcall_Touch_Parameter kP_4_0 = {.t = {.nativeSize = 4,
+                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                              .type = ZT_SLIM_PRIMITIVE,
+                                              .nativeAlignment = 4},
+                                        .mode = 0,
+                                        .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_4[] = {&kP_4_0};
-const Zipcall_Touch_Method kMethod_4 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, 1, kPs_4, 4, 1};
-const Zipcall_Touch_Parameter kP_5_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_4 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                        .primInSize = 4,
+                                        .primROutSize = 0,
+                                        .maxArgs = 1,
+                                        .numParams = 1,
+                                        .params = kPs_4,
+                                        .primInAlignment = 4,
+                                        .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_5_0 = {.t = {.nativeSize = 4,
+                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                              .type = ZT_SLIM_PRIMITIVE,
+                                              .nativeAlignment = 4},
+                                        .mode = 0,
+                                        .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_5[] = {&kP_5_0};
-const Zipcall_Touch_Method kMethod_5 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, 1, kPs_5, 4, 1};
-const Zipcall_Touch_Parameter kP_6_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_5 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                        .primInSize = 4,
+                                        .primROutSize = 0,
+                                        .maxArgs = 1,
+                                        .numParams = 1,
+                                        .params = kPs_5,
+                                        .primInAlignment = 4,
+                                        .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_6_0 = {.t = {.nativeSize = 4,
+                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                              .type = ZT_SLIM_PRIMITIVE,
+                                              .nativeAlignment = 4},
+                                        .mode = 0,
+                                        .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_6[] = {&kP_6_0};
-const Zipcall_Touch_Method kMethod_6 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, 1, kPs_6, 4, 1};
-const Zipcall_Touch_Parameter kP_7_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_7_1 = {{4, {.prim = {0, 1}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
+const Zipcall_Touch_Method kMethod_6 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                        .primInSize = 4,
+                                        .primROutSize = 0,
+                                        .maxArgs = 1,
+                                        .numParams = 1,
+                                        .params = kPs_6,
+                                        .primInAlignment = 4,
+                                        .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_7_0 = {.t = {.nativeSize = 4,
+                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                              .type = ZT_SLIM_PRIMITIVE,
+                                              .nativeAlignment = 4},
+                                        .mode = 0,
+                                        .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_7_1 = {.t = {.nativeSize = 4,
+                                              .param = {.prim = {.isFloat = 0, .isSigned = 1}},
+                                              .type = ZT_SLIM_PRIMITIVE,
+                                              .nativeAlignment = 4},
+                                        .mode = 3,
+                                        .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_7[] = {&kP_7_0, &kP_7_1};
-const Zipcall_Touch_Method kMethod_7 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 4, 4, 2, 2, kPs_7, 4, 4};
-const Zipcall_Touch_Parameter kP_8_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_8_1 = {{4, {.prim = {0, 1}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_7 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
+                                        .primInSize = 4,
+                                        .primROutSize = 4,
+                                        .maxArgs = 2,
+                                        .numParams = 2,
+                                        .params = kPs_7,
+                                        .primInAlignment = 4,
+                                        .primROutAlignment = 4};
+const Zipcall_Touch_Parameter kP_8_0 = {.t = {.nativeSize = 4,
+                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                              .type = ZT_SLIM_PRIMITIVE,
+                                              .nativeAlignment = 4},
+                                        .mode = 0,
+                                        .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_8_1 = {.t = {.nativeSize = 4,
+                                              .param = {.prim = {.isFloat = 0, .isSigned = 1}},
+                                              .type = ZT_SLIM_PRIMITIVE,
+                                              .nativeAlignment = 4},
+                                        .mode = 0,
+                                        .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_8[] = {&kP_8_0, &kP_8_1};
-const Zipcall_Touch_Method kMethod_8 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 8, 0, 1, 2, kPs_8, 4, 1};
-const Zipcall_Touch_Parameter kP_9_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_9_1 = {{1, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 1}, 0, 0};
+const Zipcall_Touch_Method kMethod_8 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                        .primInSize = 8,
+                                        .primROutSize = 0,
+                                        .maxArgs = 1,
+                                        .numParams = 2,
+                                        .params = kPs_8,
+                                        .primInAlignment = 4,
+                                        .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_9_0 = {.t = {.nativeSize = 4,
+                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                              .type = ZT_SLIM_PRIMITIVE,
+                                              .nativeAlignment = 4},
+                                        .mode = 0,
+                                        .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_9_1 = {.t = {.nativeSize = 1,
+                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                              .type = ZT_SLIM_PRIMITIVE,
+                                              .nativeAlignment = 1},
+                                        .mode = 0,
+                                        .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_9[] = {&kP_9_0, &kP_9_1};
-const Zipcall_Touch_Method kMethod_9 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 5, 0, 1, 2, kPs_9, 4, 1};
-const Zipcall_Touch_Parameter kP_10_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_9 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                        .primInSize = 5,
+                                        .primROutSize = 0,
+                                        .maxArgs = 1,
+                                        .numParams = 2,
+                                        .params = kPs_9,
+                                        .primInAlignment = 4,
+                                        .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_10_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_10_1 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-     {.seq = {&kT_u8, 0}},
-     ZT_SLIM_SEQUENCE,
-     static_cast<uint8_t>(alignof(void*))},
-    1,
-    1};
-const Zipcall_Touch_Parameter kP_10_2 = {{4, {.prim = {0, 0}}, ZT_SLIM_ENUM, 4}, 3, 1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
+          .type = ZT_SLIM_SEQUENCE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .mode = 1,
+    .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_10_2 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_ENUM,
+                                               .nativeAlignment = 4},
+                                         .mode = 3,
+                                         .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_10[] = {&kP_10_0, &kP_10_1, &kP_10_2};
-const Zipcall_Touch_Method kMethod_10 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 2, 0, 0), 8, 4, 3, 3, kPs_10, 4, 4};
-const Zipcall_Touch_Parameter kP_11_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_10 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 2, 0, 0),
+                                         .primInSize = 8,
+                                         .primROutSize = 4,
+                                         .maxArgs = 3,
+                                         .numParams = 3,
+                                         .params = kPs_10,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 4};
+const Zipcall_Touch_Parameter kP_11_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_11_1 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS)),
-     {.st = {&kS_KYT_CONFIG_PARAMS, 0}},
-     ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-     static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_CONFIG_PARAMS))},
-    0,
-    1};
-const Zipcall_Touch_Parameter kP_11_2 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS)),
+          .param = {.st = {.structType = &kS_KYT_CONFIG_PARAMS, .unused = 0}},
+          .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
+          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_CONFIG_PARAMS))},
+    .mode = 0,
+    .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_11_2 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 3,
+                                         .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_11[] = {&kP_11_0, &kP_11_1, &kP_11_2};
-const Zipcall_Touch_Method kMethod_11 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0), 8, 4, 3, 3, kPs_11, 4, 4};
-const Zipcall_Touch_Parameter kP_12_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_12_1 = {{static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_EVENT)),
-                                          {.st = {&kS_KYT_EVENT, 0}},
-                                          ZT_SLIM_STRUCTURE,
-                                          static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_EVENT))},
-                                         3,
-                                         1};
+const Zipcall_Touch_Method kMethod_11 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0),
+                                         .primInSize = 8,
+                                         .primROutSize = 4,
+                                         .maxArgs = 3,
+                                         .numParams = 3,
+                                         .params = kPs_11,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 4};
+const Zipcall_Touch_Parameter kP_12_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_12_1 = {
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_EVENT)),
+          .param = {.st = {.structType = &kS_KYT_EVENT, .unused = 0}},
+          .type = ZT_SLIM_STRUCTURE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_EVENT))},
+    .mode = 3,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter kP_12_2 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_INFO)),
-     {.st = {&kS_KYT_LOG_INFO, 0}},
-     ZT_SLIM_STRUCTURE,
-     static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_LOG_INFO))},
-    3,
-    1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_INFO)),
+          .param = {.st = {.structType = &kS_KYT_LOG_INFO, .unused = 0}},
+          .type = ZT_SLIM_STRUCTURE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_LOG_INFO))},
+    .mode = 3,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_12[] = {&kP_12_0, &kP_12_1, &kP_12_2};
-const Zipcall_Touch_Method kMethod_12 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 4, 2440, 2, 3, kPs_12, 4, 8};
-const Zipcall_Touch_Parameter kP_13_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_12 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
+                                         .primInSize = 4,
+                                         .primROutSize = 2440,
+                                         .maxArgs = 2,
+                                         .numParams = 3,
+                                         .params = kPs_12,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 8};
+const Zipcall_Touch_Parameter kP_13_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_13[] = {&kP_13_0};
-const Zipcall_Touch_Method kMethod_13 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, 1, kPs_13, 4, 1};
-const Zipcall_Touch_Parameter kP_14_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_13 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                         .primInSize = 4,
+                                         .primROutSize = 0,
+                                         .maxArgs = 1,
+                                         .numParams = 1,
+                                         .params = kPs_13,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_14_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_14_1 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-     {.st = {&kS_KYT_LOG_FLUSH_INFO, 0}},
-     ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-     static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_LOG_FLUSH_INFO))},
-    1,
-    1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+          .param = {.st = {.structType = &kS_KYT_LOG_FLUSH_INFO, .unused = 0}},
+          .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
+          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_LOG_FLUSH_INFO))},
+    .mode = 1,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_14[] = {&kP_14_0, &kP_14_1};
-const Zipcall_Touch_Method kMethod_14 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 8, 0, 2, 2, kPs_14, 4, 1};
-const Zipcall_Touch_Parameter kP_15_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_14 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
+                                         .primInSize = 8,
+                                         .primROutSize = 0,
+                                         .maxArgs = 2,
+                                         .numParams = 2,
+                                         .params = kPs_14,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_15_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_15_1 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-     {.seq = {&kT_u8, 0}},
-     ZT_SLIM_SEQUENCE,
-     static_cast<uint8_t>(alignof(void*))},
-    0,
-    1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
+          .type = ZT_SLIM_SEQUENCE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .mode = 0,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_15[] = {&kP_15_0, &kP_15_1};
-const Zipcall_Touch_Method kMethod_15 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0), 8, 0, 2, 2, kPs_15, 4, 1};
-const Zipcall_Touch_Parameter kP_16_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_16_1 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_15 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0),
+                                         .primInSize = 8,
+                                         .primROutSize = 0,
+                                         .maxArgs = 2,
+                                         .numParams = 2,
+                                         .params = kPs_15,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_16_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_16_1 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_16[] = {&kP_16_0, &kP_16_1};
-const Zipcall_Touch_Method kMethod_16 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 8, 0, 1, 2, kPs_16, 4, 1};
-const Zipcall_Touch_Parameter kP_17_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_17_1 = {{2, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 2}, 0, 0};
-const Zipcall_Touch_Parameter kP_17_2 = {{2, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 2}, 0, 0};
+const Zipcall_Touch_Method kMethod_16 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                         .primInSize = 8,
+                                         .primROutSize = 0,
+                                         .maxArgs = 1,
+                                         .numParams = 2,
+                                         .params = kPs_16,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_17_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_17_1 = {.t = {.nativeSize = 2,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 2},
+                                         .mode = 0,
+                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_17_2 = {.t = {.nativeSize = 2,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 2},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_17_3 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-     {.seq = {&kT_u16, 0}},
-     ZT_SLIM_SEQUENCE,
-     static_cast<uint8_t>(alignof(void*))},
-    1,
-    1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+          .param = {.seq = {.seqType = &kT_u16, .nMaxLen = 0}},
+          .type = ZT_SLIM_SEQUENCE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .mode = 1,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_17[] = {&kP_17_0, &kP_17_1, &kP_17_2, &kP_17_3};
-const Zipcall_Touch_Method kMethod_17 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 12, 0, 2, 4, kPs_17, 4, 1};
-const Zipcall_Touch_Parameter kP_18_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_18_1 = {{2, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 2}, 0, 0};
-const Zipcall_Touch_Parameter kP_18_2 = {{2, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 2}, 0, 0};
+const Zipcall_Touch_Method kMethod_17 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
+                                         .primInSize = 12,
+                                         .primROutSize = 0,
+                                         .maxArgs = 2,
+                                         .numParams = 4,
+                                         .params = kPs_17,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_18_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_18_1 = {.t = {.nativeSize = 2,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 2},
+                                         .mode = 0,
+                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_18_2 = {.t = {.nativeSize = 2,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 2},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_18_3 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-     {.seq = {&kT_u16, 0}},
-     ZT_SLIM_SEQUENCE,
-     static_cast<uint8_t>(alignof(void*))},
-    0,
-    1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+          .param = {.seq = {.seqType = &kT_u16, .nMaxLen = 0}},
+          .type = ZT_SLIM_SEQUENCE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .mode = 0,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_18[] = {&kP_18_0, &kP_18_1, &kP_18_2, &kP_18_3};
-const Zipcall_Touch_Method kMethod_18 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0), 12, 0, 2, 4, kPs_18, 4, 1};
-const Zipcall_Touch_Parameter kP_19_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_18 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0),
+                                         .primInSize = 12,
+                                         .primROutSize = 0,
+                                         .maxArgs = 2,
+                                         .numParams = 4,
+                                         .params = kPs_18,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_19_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_19_1 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-     {.seq = {&kT_u8, 0}},
-     ZT_SLIM_SEQUENCE,
-     static_cast<uint8_t>(alignof(void*))},
-    0,
-    1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
+          .type = ZT_SLIM_SEQUENCE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .mode = 0,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter kP_19_2 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-     {.seq = {&kT_i32, 0}},
-     ZT_SLIM_SEQUENCE,
-     static_cast<uint8_t>(alignof(void*))},
-    0,
-    1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+          .param = {.seq = {.seqType = &kT_i32, .nMaxLen = 0}},
+          .type = ZT_SLIM_SEQUENCE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .mode = 0,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter kP_19_3 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-     {.seq = {&kT_u8, 0}},
-     ZT_SLIM_SEQUENCE,
-     static_cast<uint8_t>(alignof(void*))},
-    1,
-    1};
-const Zipcall_Touch_Parameter kP_19_4 = {{1, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 1}, 0, 0};
-const Zipcall_Touch_Parameter kP_19_5 = {{4, {.prim = {0, 1}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
-const Zipcall_Touch_Parameter kP_19_6 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
+          .type = ZT_SLIM_SEQUENCE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .mode = 1,
+    .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_19_4 = {.t = {.nativeSize = 1,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 1},
+                                         .mode = 0,
+                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_19_5 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 1}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 3,
+                                         .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_19_6 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 3,
+                                         .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_19[] = {&kP_19_0, &kP_19_1, &kP_19_2, &kP_19_3,
                                                  &kP_19_4, &kP_19_5, &kP_19_6};
-const Zipcall_Touch_Method kMethod_19 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 3, 2, 0, 0), 17, 8, 5, 7, kPs_19, 4, 4};
-const Zipcall_Touch_Parameter kP_20_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_19 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 3, 2, 0, 0),
+                                         .primInSize = 17,
+                                         .primROutSize = 8,
+                                         .maxArgs = 5,
+                                         .numParams = 7,
+                                         .params = kPs_19,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 4};
+const Zipcall_Touch_Parameter kP_20_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_20_1 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INPUT_EVENT)),
-     {.st = {&kS_KYT_INPUT_EVENT, 0}},
-     ZT_SLIM_STRUCTURE,
-     static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_INPUT_EVENT))},
-    0,
-    1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INPUT_EVENT)),
+          .param = {.st = {.structType = &kS_KYT_INPUT_EVENT, .unused = 0}},
+          .type = ZT_SLIM_STRUCTURE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_INPUT_EVENT))},
+    .mode = 0,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_20[] = {&kP_20_0, &kP_20_1};
-const Zipcall_Touch_Method kMethod_20 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 16, 0, 1, 2, kPs_20, 4, 1};
+const Zipcall_Touch_Method kMethod_20 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                         .primInSize = 16,
+                                         .primROutSize = 0,
+                                         .maxArgs = 1,
+                                         .numParams = 2,
+                                         .params = kPs_20,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
 const Zipcall_Touch_Parameter kP_21_0 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INTERFACE_VER)),
-     {.st = {&kS_AUE_INTERFACE_VER, 0}},
-     ZT_SLIM_STRUCTURE,
-     static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_INTERFACE_VER))},
-    0,
-    1};
-const Zipcall_Touch_Parameter kP_21_1 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_21_2 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INTERFACE_VER)),
+          .param = {.st = {.structType = &kS_AUE_INTERFACE_VER, .unused = 0}},
+          .type = ZT_SLIM_STRUCTURE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_INTERFACE_VER))},
+    .mode = 0,
+    .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_21_1 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_21_2 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 3,
+                                         .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_21[] = {&kP_21_0, &kP_21_1, &kP_21_2};
-const Zipcall_Touch_Method kMethod_21 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 12, 4, 2, 3, kPs_21, 4, 4};
-const Zipcall_Touch_Parameter kP_22_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_21 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
+                                         .primInSize = 12,
+                                         .primROutSize = 4,
+                                         .maxArgs = 2,
+                                         .numParams = 3,
+                                         .params = kPs_21,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 4};
+const Zipcall_Touch_Parameter kP_22_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_22[] = {&kP_22_0};
-const Zipcall_Touch_Method kMethod_22 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, 1, kPs_22, 4, 1};
-const Zipcall_Touch_Parameter kP_23_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_22 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                         .primInSize = 4,
+                                         .primROutSize = 0,
+                                         .maxArgs = 1,
+                                         .numParams = 1,
+                                         .params = kPs_22,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_23_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_23_1 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)),
-     {.st = {&kS_AUE_INIT_PARAMS, 0}},
-     ZT_SLIM_STRUCTURE,
-     static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE))},
-    0,
-    1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)),
+          .param = {.st = {.structType = &kS_AUE_INIT_PARAMS, .unused = 0}},
+          .type = ZT_SLIM_STRUCTURE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE))},
+    .mode = 0,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_23[] = {&kP_23_0, &kP_23_1};
-const Zipcall_Touch_Method kMethod_23 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 12, 0, 1, 2, kPs_23, 4, 1};
-const Zipcall_Touch_Parameter kP_24_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_23 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                         .primInSize = 12,
+                                         .primROutSize = 0,
+                                         .maxArgs = 1,
+                                         .numParams = 2,
+                                         .params = kPs_23,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_24_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_24[] = {&kP_24_0};
-const Zipcall_Touch_Method kMethod_24 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, 1, kPs_24, 4, 1};
-const Zipcall_Touch_Parameter kP_25_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_25_1 = {{4, {.prim = {0, 0}}, ZT_SLIM_ENUM, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_24 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                         .primInSize = 4,
+                                         .primROutSize = 0,
+                                         .maxArgs = 1,
+                                         .numParams = 1,
+                                         .params = kPs_24,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_25_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_25_1 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_ENUM,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_25_2 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-     {.seq = {&kT_u8, 0}},
-     ZT_SLIM_SEQUENCE,
-     static_cast<uint8_t>(alignof(void*))},
-    1,
-    1};
-const Zipcall_Touch_Parameter kP_25_3 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
+          .type = ZT_SLIM_SEQUENCE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .mode = 1,
+    .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_25_3 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 3,
+                                         .bNotNil = 1};
 const Zipcall_Touch_Parameter kP_25_4 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_BUFFER_INFO)),
-     {.st = {&kS_AUE_BUFFER_INFO, 0}},
-     ZT_SLIM_STRUCTURE,
-     static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_BUFFER_INFO))},
-    3,
-    1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_BUFFER_INFO)),
+          .param = {.st = {.structType = &kS_AUE_BUFFER_INFO, .unused = 0}},
+          .type = ZT_SLIM_STRUCTURE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_BUFFER_INFO))},
+    .mode = 3,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_25[] = {&kP_25_0, &kP_25_1, &kP_25_2, &kP_25_3, &kP_25_4};
-const Zipcall_Touch_Method kMethod_25 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 2, 0, 0), 12, 24, 3, 5, kPs_25, 4, 8};
+const Zipcall_Touch_Method kMethod_25 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 2, 0, 0),
+                                         .primInSize = 12,
+                                         .primROutSize = 24,
+                                         .maxArgs = 3,
+                                         .numParams = 5,
+                                         .params = kPs_25,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 8};
 const Zipcall_Touch_Parameter kP_26_0 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-     {.seq = {&kT_u8, 0}},
-     ZT_SLIM_SEQUENCE,
-     static_cast<uint8_t>(alignof(void*))},
-    1,
-    1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
+          .type = ZT_SLIM_SEQUENCE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .mode = 1,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_26[] = {&kP_26_0};
-const Zipcall_Touch_Method kMethod_26 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 4, 0, 2, 1, kPs_26, 4, 1};
-const Zipcall_Touch_Parameter kP_27_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_ENUM, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_27_1 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_26 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
+                                         .primInSize = 4,
+                                         .primROutSize = 0,
+                                         .maxArgs = 2,
+                                         .numParams = 1,
+                                         .params = kPs_26,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_27_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_ENUM,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_27_1 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_27_2 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
-     {.st = {&kS_AUE_CONFIG_PARAMS, 0}},
-     ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-     static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_CONFIG_PARAMS))},
-    0,
-    1};
-const Zipcall_Touch_Parameter kP_27_3 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
+          .param = {.st = {.structType = &kS_AUE_CONFIG_PARAMS, .unused = 0}},
+          .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
+          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_CONFIG_PARAMS))},
+    .mode = 0,
+    .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_27_3 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 3,
+                                         .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_27[] = {&kP_27_0, &kP_27_1, &kP_27_2, &kP_27_3};
-const Zipcall_Touch_Method kMethod_27 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0), 12, 4, 3, 4, kPs_27, 4, 4};
-const Zipcall_Touch_Parameter kP_28_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_27 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0),
+                                         .primInSize = 12,
+                                         .primROutSize = 4,
+                                         .maxArgs = 3,
+                                         .numParams = 4,
+                                         .params = kPs_27,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 4};
+const Zipcall_Touch_Parameter kP_28_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_28[] = {&kP_28_0};
-const Zipcall_Touch_Method kMethod_28 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, 1, kPs_28, 4, 1};
-const Zipcall_Touch_Parameter kP_29_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_29_1 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
-const Zipcall_Touch_Parameter kP_29_2 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
-const Zipcall_Touch_Parameter kP_29_3 = {{8, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 8}, 3, 1};
+const Zipcall_Touch_Method kMethod_28 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                         .primInSize = 4,
+                                         .primROutSize = 0,
+                                         .maxArgs = 1,
+                                         .numParams = 1,
+                                         .params = kPs_28,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_29_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_29_1 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 3,
+                                         .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_29_2 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 3,
+                                         .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_29_3 = {.t = {.nativeSize = 8,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 8},
+                                         .mode = 3,
+                                         .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_29[] = {&kP_29_0, &kP_29_1, &kP_29_2, &kP_29_3};
-const Zipcall_Touch_Method kMethod_29 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 4, 16, 2, 4, kPs_29, 4, 8};
-const Zipcall_Touch_Parameter kP_30_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_29 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
+                                         .primInSize = 4,
+                                         .primROutSize = 16,
+                                         .maxArgs = 2,
+                                         .numParams = 4,
+                                         .params = kPs_29,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 8};
+const Zipcall_Touch_Parameter kP_30_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_30_1 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-     {.seq = {&kT_u8, 0}},
-     ZT_SLIM_SEQUENCE,
-     static_cast<uint8_t>(alignof(void*))},
-    0,
-    1};
-const Zipcall_Touch_Parameter kP_30_2 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
+          .type = ZT_SLIM_SEQUENCE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .mode = 0,
+    .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_30_2 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_30[] = {&kP_30_0, &kP_30_1, &kP_30_2};
-const Zipcall_Touch_Method kMethod_30 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0), 12, 0, 2, 3, kPs_30, 4, 1};
-const Zipcall_Touch_Parameter kP_31_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_30 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0),
+                                         .primInSize = 12,
+                                         .primROutSize = 0,
+                                         .maxArgs = 2,
+                                         .numParams = 3,
+                                         .params = kPs_30,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_31_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_31[] = {&kP_31_0};
-const Zipcall_Touch_Method kMethod_31 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 8, 0, 1, 1, kPs_31, 4, 1};
-const Zipcall_Touch_Parameter kP_32_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_31 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                         .primInSize = 8,
+                                         .primROutSize = 0,
+                                         .maxArgs = 1,
+                                         .numParams = 1,
+                                         .params = kPs_31,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_32_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_32[] = {&kP_32_0};
-const Zipcall_Touch_Method kMethod_32 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 8, 0, 1, 1, kPs_32, 4, 1};
-const Zipcall_Touch_Parameter kP_33_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_32 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                         .primInSize = 8,
+                                         .primROutSize = 0,
+                                         .maxArgs = 1,
+                                         .numParams = 1,
+                                         .params = kPs_32,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_33_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_33_1 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
-     {.st = {&kS_AUE_CONFIG_PARAMS, 0}},
-     ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-     static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_CONFIG_PARAMS))},
-    0,
-    1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
+          .param = {.st = {.structType = &kS_AUE_CONFIG_PARAMS, .unused = 0}},
+          .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
+          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_CONFIG_PARAMS))},
+    .mode = 0,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_33[] = {&kP_33_0, &kP_33_1};
-const Zipcall_Touch_Method kMethod_33 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0), 12, 0, 2, 2, kPs_33, 4, 1};
-const Zipcall_Touch_Parameter kP_34_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_33 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0),
+                                         .primInSize = 12,
+                                         .primROutSize = 0,
+                                         .maxArgs = 2,
+                                         .numParams = 2,
+                                         .params = kPs_33,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_34_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_34_1 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-     {.seq = {&kT_u8, 0}},
-     ZT_SLIM_SEQUENCE,
-     static_cast<uint8_t>(alignof(void*))},
-    0,
-    1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
+          .type = ZT_SLIM_SEQUENCE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .mode = 0,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter kP_34_2 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-     {.seq = {&kT_u8, 0}},
-     ZT_SLIM_SEQUENCE,
-     static_cast<uint8_t>(alignof(void*))},
-    1,
-    1};
-const Zipcall_Touch_Parameter kP_34_3 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
+          .type = ZT_SLIM_SEQUENCE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .mode = 1,
+    .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_34_3 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 3,
+                                         .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_34[] = {&kP_34_0, &kP_34_1, &kP_34_2, &kP_34_3};
-const Zipcall_Touch_Method kMethod_34 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 2, 2, 0, 0), 16, 4, 4, 4, kPs_34, 4, 4};
-const Zipcall_Touch_Parameter kP_35_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_34 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 2, 0, 0),
+                                         .primInSize = 16,
+                                         .primROutSize = 4,
+                                         .maxArgs = 4,
+                                         .numParams = 4,
+                                         .params = kPs_34,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 4};
+const Zipcall_Touch_Parameter kP_35_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_35[] = {&kP_35_0};
-const Zipcall_Touch_Method kMethod_35 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 8, 0, 1, 1, kPs_35, 4, 1};
-const Zipcall_Touch_Parameter kP_36_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_35 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                         .primInSize = 8,
+                                         .primROutSize = 0,
+                                         .maxArgs = 1,
+                                         .numParams = 1,
+                                         .params = kPs_35,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_36_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_36[] = {&kP_36_0};
-const Zipcall_Touch_Method kMethod_36 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 8, 0, 1, 1, kPs_36, 4, 1};
-const Zipcall_Touch_Parameter kP_37_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_36 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                         .primInSize = 8,
+                                         .primROutSize = 0,
+                                         .maxArgs = 1,
+                                         .numParams = 1,
+                                         .params = kPs_36,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_37_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_37[] = {&kP_37_0};
-const Zipcall_Touch_Method kMethod_37 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 8, 0, 1, 1, kPs_37, 4, 1};
-const Zipcall_Touch_Parameter kP_38_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_38_1 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_37 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                         .primInSize = 8,
+                                         .primROutSize = 0,
+                                         .maxArgs = 1,
+                                         .numParams = 1,
+                                         .params = kPs_37,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_38_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_38_1 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_38_2 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-     {.seq = {&kT_u8, 0}},
-     ZT_SLIM_SEQUENCE,
-     static_cast<uint8_t>(alignof(void*))},
-    1,
-    1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
+          .type = ZT_SLIM_SEQUENCE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .mode = 1,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_38[] = {&kP_38_0, &kP_38_1, &kP_38_2};
-const Zipcall_Touch_Method kMethod_38 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 16, 0, 2, 3, kPs_38, 4, 1};
-const Zipcall_Touch_Parameter kP_39_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_39_1 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_38 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
+                                         .primInSize = 16,
+                                         .primROutSize = 0,
+                                         .maxArgs = 2,
+                                         .numParams = 3,
+                                         .params = kPs_38,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_39_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_39_1 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_39[] = {&kP_39_0, &kP_39_1};
-const Zipcall_Touch_Method kMethod_39 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 12, 0, 1, 2, kPs_39, 4, 1};
-const Zipcall_Touch_Parameter kP_40_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
-const Zipcall_Touch_Parameter kP_40_1 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_39 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                         .primInSize = 12,
+                                         .primROutSize = 0,
+                                         .maxArgs = 1,
+                                         .numParams = 2,
+                                         .params = kPs_39,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_40_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_40_1 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_40[] = {&kP_40_0, &kP_40_1};
-const Zipcall_Touch_Method kMethod_40 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 12, 0, 1, 2, kPs_40, 4, 1};
-const Zipcall_Touch_Parameter kP_41_0 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 0, 0};
+const Zipcall_Touch_Method kMethod_40 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
+                                         .primInSize = 12,
+                                         .primROutSize = 0,
+                                         .maxArgs = 1,
+                                         .numParams = 2,
+                                         .params = kPs_40,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 1};
+const Zipcall_Touch_Parameter kP_41_0 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 0,
+                                         .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_41_1 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-     {.seq = {&kT_u8, 0}},
-     ZT_SLIM_SEQUENCE,
-     static_cast<uint8_t>(alignof(void*))},
-    0,
-    1};
-const Zipcall_Touch_Parameter kP_41_2 = {{4, {.prim = {0, 0}}, ZT_SLIM_PRIMITIVE, 4}, 3, 1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
+          .type = ZT_SLIM_SEQUENCE,
+          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .mode = 0,
+    .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_41_2 = {.t = {.nativeSize = 4,
+                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
+                                               .type = ZT_SLIM_PRIMITIVE,
+                                               .nativeAlignment = 4},
+                                         .mode = 3,
+                                         .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_41[] = {&kP_41_0, &kP_41_1, &kP_41_2};
-const Zipcall_Touch_Method kMethod_41 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0), 12, 4, 3, 3, kPs_41, 4, 4};
+const Zipcall_Touch_Method kMethod_41 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0),
+                                         .primInSize = 12,
+                                         .primROutSize = 4,
+                                         .maxArgs = 3,
+                                         .numParams = 3,
+                                         .params = kPs_41,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 4};
 const Zipcall_Touch_Parameter kP_42_0 = {
-    {static_cast<int32_t>(sizeof(Zipcall_Touch_INTF_VERSIONS)),
-     {.st = {&kS_INTF_VERSIONS, 0}},
-     ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-     static_cast<uint8_t>(alignof(Zipcall_Touch_INTF_VERSIONS))},
-    3,
-    1};
+    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_INTF_VERSIONS)),
+          .param = {.st = {.structType = &kS_INTF_VERSIONS, .unused = 0}},
+          .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
+          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_INTF_VERSIONS))},
+    .mode = 3,
+    .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_42[] = {&kP_42_0};
-const Zipcall_Touch_Method kMethod_42 = {
-    ZIPCALL_SCALARS_MAKEX(0, 0, 1, 2, 0, 0), 8, 4, 3, 1, kPs_42, 4, 2};
+const Zipcall_Touch_Method kMethod_42 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 2, 0, 0),
+                                         .primInSize = 8,
+                                         .primROutSize = 4,
+                                         .maxArgs = 3,
+                                         .numParams = 1,
+                                         .params = kPs_42,
+                                         .primInAlignment = 4,
+                                         .primROutAlignment = 2};
 
 const Zipcall_Touch_Method* const kMethods[] = {
     &kMethod_0,  &kMethod_1,  &kMethod_2,  &kMethod_3,  &kMethod_4,  &kMethod_5,  &kMethod_6,
@@ -789,4 +1515,10 @@ const char kStrings[] =
 }  // namespace
 
 extern "C" ZIPCALL_TOUCH_EXPORT const Zipcall_Touch_Interface Zipcall_Touch_slim = {
-    43, kMethods, 0, nullptr, kMethodStringArray, kMethodStrings, kStrings};
+    .nMethods = 43,
+    .methodArray = kMethods,
+    .nIIds = 0,
+    .iids = nullptr,
+    .methodStringArray = kMethodStringArray,
+    .methodStrings = kMethodStrings,
+    .strings = kStrings};

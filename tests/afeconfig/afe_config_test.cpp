@@ -253,6 +253,26 @@ TEST_F(AfeConfig, OutOfRangeValuesAreStoredAndUnknownEntriesAreSkipped) {
     EXPECT_EQ(sensor_config.info.rx_count, 14);
 }
 
+// Seven short rail elements fit the array entry's size, but the record holds
+// six rails: the seventh takes no slot and the field behind keeps its value.
+TEST_F(AfeConfig, ArrayOfMapsNeverFillsMoreElementsThanItsField) {
+    SubPacket p = afecfg::PlatformSubPacket();
+    std::vector<Entry> rails;
+    for (uint8_t i = 0; i < 7; ++i)
+        rails.push_back(Entry::Map(0, {Entry::U8(0x71001, i), Entry::String(0x71002, "r")}));
+    for (Entry& e : p.entries) {
+        if (e.id == 0x71000) e = Entry::Array(0x71000, rails);
+        // The field behind the rails, set before them.
+        if (e.id == 0x50010) e = Entry::U32(0x50010, 1);
+    }
+    ASSERT_EQ(Apply(p), AFE_HAL_OK);
+    for (uint8_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(touch_platform.sTouchPowerCfg[i].id, i);
+        EXPECT_STREQ(touch_platform.sTouchPowerCfg[i].name, "r");
+    }
+    EXPECT_EQ(touch_platform.bUseSpiGpioConfig, 1u);
+}
+
 TEST_F(AfeConfig, PreClassifierOverlaysEntryByEntry) {
     ApplyDemo();
     ASSERT_EQ(Apply(SubPacket(AFE_CFG_ID_PRECLASSIFIER, {Entry::U16(0x10000, 77)})), AFE_HAL_OK);

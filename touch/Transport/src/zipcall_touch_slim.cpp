@@ -7,31 +7,47 @@
 
 namespace {
 
+// Types of the description: a scalar (primitive, enum or object) aligned to
+// its size, a sequence of unbounded length, an array and a structure.
+constexpr Zipcall_Touch_Type scalar_type(uint8_t kind, int32_t size, uint32_t isSigned) {
+    return {.nativeSize = size,
+            .param = {.prim = {.isFloat = 0, .isSigned = isSigned}},
+            .type = kind,
+            .nativeAlignment = static_cast<uint8_t>(size)};
+}
+constexpr Zipcall_Touch_Type seq_type(uint8_t kind, const Zipcall_Touch_Type* elem, size_t size,
+                                      size_t align) {
+    return {.nativeSize = static_cast<int32_t>(size),
+            .param = {.seq = {.seqType = elem, .nMaxLen = 0}},
+            .type = kind,
+            .nativeAlignment = static_cast<uint8_t>(align)};
+}
+constexpr Zipcall_Touch_Type array_type(const Zipcall_Touch_Type* elem, int32_t count, size_t size,
+                                        size_t align) {
+    return {.nativeSize = static_cast<int32_t>(size),
+            .param = {.array = {.arrayType = elem, .nItems = count}},
+            .type = ZT_SLIM_ARRAY,
+            .nativeAlignment = static_cast<uint8_t>(align)};
+}
+constexpr Zipcall_Touch_Type struct_type(uint8_t kind, const Zipcall_Touch_StructType* st,
+                                         size_t size, size_t align) {
+    return {.nativeSize = static_cast<int32_t>(size),
+            .param = {.st = {.structType = st, .unused = 0}},
+            .type = kind,
+            .nativeAlignment = static_cast<uint8_t>(align)};
+}
+
 // Native form of the two-integer init record of AUE_Init.
 struct Zipcall_Touch_AUE_INIT_PARAMS_NATIVE {
     int32_t numTxLine;
     int32_t numRxLine;
 };
 
-[[maybe_unused]] const Zipcall_Touch_Type kT_u8 = {.nativeSize = 1,
-                                                   .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                                   .type = ZT_SLIM_PRIMITIVE,
-                                                   .nativeAlignment = 1};
-[[maybe_unused]] const Zipcall_Touch_Type kT_string = {
-    .nativeSize = static_cast<int32_t>(sizeof(const char*)),
-    .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
-    .type = ZT_SLIM_STRING,
-    .nativeAlignment = static_cast<uint8_t>(alignof(const char*))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_handle = {
-    .nativeSize = 8,
-    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-    .type = ZT_SLIM_OBJECT,
-    .nativeAlignment = 8};
-[[maybe_unused]] const Zipcall_Touch_Type kT_i32 = {
-    .nativeSize = 4,
-    .param = {.prim = {.isFloat = 0, .isSigned = 1}},
-    .type = ZT_SLIM_PRIMITIVE,
-    .nativeAlignment = 4};
+[[maybe_unused]] const Zipcall_Touch_Type kT_u8 = scalar_type(ZT_SLIM_PRIMITIVE, 1, 0);
+[[maybe_unused]] const Zipcall_Touch_Type kT_string =
+    seq_type(ZT_SLIM_STRING, &kT_u8, sizeof(const char*), alignof(const char*));
+[[maybe_unused]] const Zipcall_Touch_Type kT_handle = scalar_type(ZT_SLIM_OBJECT, 8, 0);
+[[maybe_unused]] const Zipcall_Touch_Type kT_i32 = scalar_type(ZT_SLIM_PRIMITIVE, 4, 1);
 const Zipcall_Touch_Type* const kM_KYT_OPEN_PARAMS[] = {&kT_i32};
 const Zipcall_Touch_StructType kS_KYT_OPEN_PARAMS = {
     .nMembers = 1,
@@ -41,16 +57,10 @@ const Zipcall_Touch_StructType kS_KYT_OPEN_PARAMS = {
     .inAlignment = 4,
     .routSize = 4,
     .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_OPEN_PARAMS = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_OPEN_PARAMS)),
-    .param = {.st = {.structType = &kS_KYT_OPEN_PARAMS, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_OPEN_PARAMS))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_u32 = {
-    .nativeSize = 4,
-    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-    .type = ZT_SLIM_PRIMITIVE,
-    .nativeAlignment = 4};
+[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_OPEN_PARAMS =
+    struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_OPEN_PARAMS, sizeof(Zipcall_Touch_KYT_OPEN_PARAMS),
+                alignof(Zipcall_Touch_KYT_OPEN_PARAMS));
+[[maybe_unused]] const Zipcall_Touch_Type kT_u32 = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0);
 const Zipcall_Touch_Type* const kM_KYT_INIT_PARAMS[] = {&kT_i32};
 const Zipcall_Touch_StructType kS_KYT_INIT_PARAMS = {
     .nMembers = 1,
@@ -60,21 +70,12 @@ const Zipcall_Touch_StructType kS_KYT_INIT_PARAMS = {
     .inAlignment = 4,
     .routSize = 4,
     .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_INIT_PARAMS = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INIT_PARAMS)),
-    .param = {.st = {.structType = &kS_KYT_INIT_PARAMS, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_INIT_PARAMS))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_seq_u8 = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-    .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
-    .type = ZT_SLIM_SEQUENCE,
-    .nativeAlignment = static_cast<uint8_t>(alignof(void*))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_STATUS = {
-    .nativeSize = 4,
-    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-    .type = ZT_SLIM_ENUM,
-    .nativeAlignment = 4};
+[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_INIT_PARAMS =
+    struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_INIT_PARAMS, sizeof(Zipcall_Touch_KYT_INIT_PARAMS),
+                alignof(Zipcall_Touch_KYT_INIT_PARAMS));
+[[maybe_unused]] const Zipcall_Touch_Type kT_seq_u8 =
+    seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO), alignof(void*));
+[[maybe_unused]] const Zipcall_Touch_Type kT_STATUS = scalar_type(ZT_SLIM_ENUM, 4, 0);
 const Zipcall_Touch_Type* const kM_KYT_CONFIG_PARAMS[] = {&kT_seq_u8};
 const Zipcall_Touch_StructType kS_KYT_CONFIG_PARAMS = {
     .nMembers = 1,
@@ -84,11 +85,9 @@ const Zipcall_Touch_StructType kS_KYT_CONFIG_PARAMS = {
     .inAlignment = 4,
     .routSize = 4,
     .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_CONFIG_PARAMS = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS)),
-    .param = {.st = {.structType = &kS_KYT_CONFIG_PARAMS, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_CONFIG_PARAMS))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_CONFIG_PARAMS =
+    struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_KYT_CONFIG_PARAMS,
+                sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS), alignof(Zipcall_Touch_KYT_CONFIG_PARAMS));
 const Zipcall_Touch_Type* const kM_KYT_TOUCH_OUTPUT_POINT[] = {
     &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32};
 const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT_POINT = {
@@ -99,16 +98,11 @@ const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT_POINT = {
     .inAlignment = 4,
     .routSize = 36,
     .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT_POINT = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT)),
-    .param = {.st = {.structType = &kS_KYT_TOUCH_OUTPUT_POINT, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_arr10_POINT = {
-    .nativeSize = 360,
-    .param = {.array = {.arrayType = &kT_KYT_TOUCH_OUTPUT_POINT, .nItems = 10}},
-    .type = ZT_SLIM_ARRAY,
-    .nativeAlignment = 4};
+[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT_POINT = struct_type(
+    ZT_SLIM_STRUCTURE, &kS_KYT_TOUCH_OUTPUT_POINT, sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT),
+    alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT));
+[[maybe_unused]] const Zipcall_Touch_Type kT_arr10_POINT =
+    array_type(&kT_KYT_TOUCH_OUTPUT_POINT, 10, 360, 4);
 const Zipcall_Touch_Type* const kM_KYT_TOUCH_OUTPUT_FRAME[] = {&kT_u8, &kT_u8, &kT_i32,
                                                                &kT_arr10_POINT, &kT_u8};
 const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT_FRAME = {
@@ -119,16 +113,11 @@ const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT_FRAME = {
     .inAlignment = 4,
     .routSize = 372,
     .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT_FRAME = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME)),
-    .param = {.st = {.structType = &kS_KYT_TOUCH_OUTPUT_FRAME, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_arr5_FRAME = {
-    .nativeSize = 1860,
-    .param = {.array = {.arrayType = &kT_KYT_TOUCH_OUTPUT_FRAME, .nItems = 5}},
-    .type = ZT_SLIM_ARRAY,
-    .nativeAlignment = 4};
+[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT_FRAME = struct_type(
+    ZT_SLIM_STRUCTURE, &kS_KYT_TOUCH_OUTPUT_FRAME, sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME),
+    alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME));
+[[maybe_unused]] const Zipcall_Touch_Type kT_arr5_FRAME =
+    array_type(&kT_KYT_TOUCH_OUTPUT_FRAME, 5, 1860, 4);
 const Zipcall_Touch_Type* const kM_KYT_TOUCH_OUTPUT[] = {&kT_i32, &kT_arr5_FRAME};
 const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT = {
     .nMembers = 2,
@@ -138,11 +127,9 @@ const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT = {
     .inAlignment = 4,
     .routSize = 1864,
     .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT)),
-    .param = {.st = {.structType = &kS_KYT_TOUCH_OUTPUT, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT =
+    struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_TOUCH_OUTPUT, sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT),
+                alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT));
 const Zipcall_Touch_Type* const kM_KYT_TOUCH_INFO[] = {&kT_u32, &kT_KYT_TOUCH_OUTPUT};
 const Zipcall_Touch_StructType kS_KYT_TOUCH_INFO = {
     .nMembers = 2,
@@ -152,26 +139,12 @@ const Zipcall_Touch_StructType kS_KYT_TOUCH_INFO = {
     .inAlignment = 4,
     .routSize = 1868,
     .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_INFO = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_INFO)),
-    .param = {.st = {.structType = &kS_KYT_TOUCH_INFO, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_TOUCH_INFO))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_i16 = {
-    .nativeSize = 2,
-    .param = {.prim = {.isFloat = 0, .isSigned = 1}},
-    .type = ZT_SLIM_PRIMITIVE,
-    .nativeAlignment = 2};
-[[maybe_unused]] const Zipcall_Touch_Type kT_arr144_i16 = {
-    .nativeSize = 288,
-    .param = {.array = {.arrayType = &kT_i16, .nItems = 144}},
-    .type = ZT_SLIM_ARRAY,
-    .nativeAlignment = 2};
-[[maybe_unused]] const Zipcall_Touch_Type kT_arr128_i16 = {
-    .nativeSize = 256,
-    .param = {.array = {.arrayType = &kT_i16, .nItems = 128}},
-    .type = ZT_SLIM_ARRAY,
-    .nativeAlignment = 2};
+[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_INFO =
+    struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_TOUCH_INFO, sizeof(Zipcall_Touch_KYT_TOUCH_INFO),
+                alignof(Zipcall_Touch_KYT_TOUCH_INFO));
+[[maybe_unused]] const Zipcall_Touch_Type kT_i16 = scalar_type(ZT_SLIM_PRIMITIVE, 2, 1);
+[[maybe_unused]] const Zipcall_Touch_Type kT_arr144_i16 = array_type(&kT_i16, 144, 288, 2);
+[[maybe_unused]] const Zipcall_Touch_Type kT_arr128_i16 = array_type(&kT_i16, 128, 256, 2);
 const Zipcall_Touch_Type* const kM_KYT_SENSOR_DATA[] = {&kT_arr144_i16, &kT_arr128_i16};
 const Zipcall_Touch_StructType kS_KYT_SENSOR_DATA = {
     .nMembers = 2,
@@ -181,11 +154,9 @@ const Zipcall_Touch_StructType kS_KYT_SENSOR_DATA = {
     .inAlignment = 2,
     .routSize = 544,
     .routAlignment = 2};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_SENSOR_DATA = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_SENSOR_DATA)),
-    .param = {.st = {.structType = &kS_KYT_SENSOR_DATA, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_SENSOR_DATA))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_SENSOR_DATA =
+    struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_SENSOR_DATA, sizeof(Zipcall_Touch_KYT_SENSOR_DATA),
+                alignof(Zipcall_Touch_KYT_SENSOR_DATA));
 const Zipcall_Touch_Type* const kM_KYT_EVENT[] = {&kT_u8, &kT_KYT_TOUCH_INFO, &kT_u8,
                                                   &kT_KYT_SENSOR_DATA};
 const Zipcall_Touch_StructType kS_KYT_EVENT = {
@@ -196,16 +167,10 @@ const Zipcall_Touch_StructType kS_KYT_EVENT = {
     .inAlignment = 4,
     .routSize = 2420,
     .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_EVENT = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_EVENT)),
-    .param = {.st = {.structType = &kS_KYT_EVENT, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_EVENT))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_u64 = {
-    .nativeSize = 8,
-    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-    .type = ZT_SLIM_PRIMITIVE,
-    .nativeAlignment = 8};
+[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_EVENT =
+    struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_EVENT, sizeof(Zipcall_Touch_KYT_EVENT),
+                alignof(Zipcall_Touch_KYT_EVENT));
+[[maybe_unused]] const Zipcall_Touch_Type kT_u64 = scalar_type(ZT_SLIM_PRIMITIVE, 8, 0);
 const Zipcall_Touch_Type* const kM_KYT_LOG_INFO[] = {&kT_u64, &kT_u32};
 const Zipcall_Touch_StructType kS_KYT_LOG_INFO = {
     .nMembers = 2,
@@ -215,11 +180,9 @@ const Zipcall_Touch_StructType kS_KYT_LOG_INFO = {
     .inAlignment = 8,
     .routSize = 16,
     .routAlignment = 8};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_LOG_INFO = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_INFO)),
-    .param = {.st = {.structType = &kS_KYT_LOG_INFO, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_LOG_INFO))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_LOG_INFO =
+    struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_LOG_INFO, sizeof(Zipcall_Touch_KYT_LOG_INFO),
+                alignof(Zipcall_Touch_KYT_LOG_INFO));
 const Zipcall_Touch_Type* const kM_KYT_LOG_FLUSH_INFO[] = {&kT_seq_u8};
 const Zipcall_Touch_StructType kS_KYT_LOG_FLUSH_INFO = {
     .nMembers = 1,
@@ -229,41 +192,17 @@ const Zipcall_Touch_StructType kS_KYT_LOG_FLUSH_INFO = {
     .inAlignment = 4,
     .routSize = 4,
     .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_LOG_FLUSH_INFO = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-    .param = {.st = {.structType = &kS_KYT_LOG_FLUSH_INFO, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_LOG_FLUSH_INFO))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_u16 = {
-    .nativeSize = 2,
-    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-    .type = ZT_SLIM_PRIMITIVE,
-    .nativeAlignment = 2};
-[[maybe_unused]] const Zipcall_Touch_Type kT_seq_u16 = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-    .param = {.seq = {.seqType = &kT_u16, .nMaxLen = 0}},
-    .type = ZT_SLIM_SEQUENCE,
-    .nativeAlignment = static_cast<uint8_t>(alignof(void*))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_seq_i32 = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-    .param = {.seq = {.seqType = &kT_i32, .nMaxLen = 0}},
-    .type = ZT_SLIM_SEQUENCE,
-    .nativeAlignment = static_cast<uint8_t>(alignof(void*))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_EVENT_ID = {
-    .nativeSize = 4,
-    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-    .type = ZT_SLIM_ENUM,
-    .nativeAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_USB_STATE = {
-    .nativeSize = 4,
-    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-    .type = ZT_SLIM_ENUM,
-    .nativeAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_HDMI_STATE = {
-    .nativeSize = 4,
-    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-    .type = ZT_SLIM_ENUM,
-    .nativeAlignment = 4};
+[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_LOG_FLUSH_INFO = struct_type(
+    ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_KYT_LOG_FLUSH_INFO,
+    sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO), alignof(Zipcall_Touch_KYT_LOG_FLUSH_INFO));
+[[maybe_unused]] const Zipcall_Touch_Type kT_u16 = scalar_type(ZT_SLIM_PRIMITIVE, 2, 0);
+[[maybe_unused]] const Zipcall_Touch_Type kT_seq_u16 =
+    seq_type(ZT_SLIM_SEQUENCE, &kT_u16, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO), alignof(void*));
+[[maybe_unused]] const Zipcall_Touch_Type kT_seq_i32 =
+    seq_type(ZT_SLIM_SEQUENCE, &kT_i32, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO), alignof(void*));
+[[maybe_unused]] const Zipcall_Touch_Type kT_EVENT_ID = scalar_type(ZT_SLIM_ENUM, 4, 0);
+[[maybe_unused]] const Zipcall_Touch_Type kT_USB_STATE = scalar_type(ZT_SLIM_ENUM, 4, 0);
+[[maybe_unused]] const Zipcall_Touch_Type kT_HDMI_STATE = scalar_type(ZT_SLIM_ENUM, 4, 0);
 const Zipcall_Touch_Type* const kM_KYT_INPUT_EVENT[] = {&kT_EVENT_ID, &kT_USB_STATE,
                                                         &kT_HDMI_STATE};
 const Zipcall_Touch_StructType kS_KYT_INPUT_EVENT = {
@@ -274,11 +213,9 @@ const Zipcall_Touch_StructType kS_KYT_INPUT_EVENT = {
     .inAlignment = 4,
     .routSize = 12,
     .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_INPUT_EVENT = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INPUT_EVENT)),
-    .param = {.st = {.structType = &kS_KYT_INPUT_EVENT, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_INPUT_EVENT))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_INPUT_EVENT =
+    struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_INPUT_EVENT, sizeof(Zipcall_Touch_KYT_INPUT_EVENT),
+                alignof(Zipcall_Touch_KYT_INPUT_EVENT));
 const Zipcall_Touch_Type* const kM_AUE_INTERFACE_VER[] = {&kT_i32, &kT_i32};
 const Zipcall_Touch_StructType kS_AUE_INTERFACE_VER = {
     .nMembers = 2,
@@ -288,11 +225,9 @@ const Zipcall_Touch_StructType kS_AUE_INTERFACE_VER = {
     .inAlignment = 4,
     .routSize = 8,
     .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_AUE_INTERFACE_VER = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INTERFACE_VER)),
-    .param = {.st = {.structType = &kS_AUE_INTERFACE_VER, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_INTERFACE_VER))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_AUE_INTERFACE_VER =
+    struct_type(ZT_SLIM_STRUCTURE, &kS_AUE_INTERFACE_VER, sizeof(Zipcall_Touch_AUE_INTERFACE_VER),
+                alignof(Zipcall_Touch_AUE_INTERFACE_VER));
 const Zipcall_Touch_Type* const kM_AUE_INIT_PARAMS[] = {&kT_i32, &kT_i32};
 const Zipcall_Touch_StructType kS_AUE_INIT_PARAMS = {
     .nMembers = 2,
@@ -302,16 +237,10 @@ const Zipcall_Touch_StructType kS_AUE_INIT_PARAMS = {
     .inAlignment = 4,
     .routSize = 8,
     .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_AUE_INIT_PARAMS = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)),
-    .param = {.st = {.structType = &kS_AUE_INIT_PARAMS, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE))};
-[[maybe_unused]] const Zipcall_Touch_Type kT_USE_CASE_ID = {
-    .nativeSize = 4,
-    .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-    .type = ZT_SLIM_ENUM,
-    .nativeAlignment = 4};
+[[maybe_unused]] const Zipcall_Touch_Type kT_AUE_INIT_PARAMS = struct_type(
+    ZT_SLIM_STRUCTURE, &kS_AUE_INIT_PARAMS, sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE),
+    alignof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE));
+[[maybe_unused]] const Zipcall_Touch_Type kT_USE_CASE_ID = scalar_type(ZT_SLIM_ENUM, 4, 0);
 const Zipcall_Touch_Type* const kM_AUE_BUFFER_INFO[] = {&kT_u64, &kT_u32};
 const Zipcall_Touch_StructType kS_AUE_BUFFER_INFO = {
     .nMembers = 2,
@@ -321,11 +250,9 @@ const Zipcall_Touch_StructType kS_AUE_BUFFER_INFO = {
     .inAlignment = 8,
     .routSize = 16,
     .routAlignment = 8};
-[[maybe_unused]] const Zipcall_Touch_Type kT_AUE_BUFFER_INFO = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_BUFFER_INFO)),
-    .param = {.st = {.structType = &kS_AUE_BUFFER_INFO, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_BUFFER_INFO))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_AUE_BUFFER_INFO =
+    struct_type(ZT_SLIM_STRUCTURE, &kS_AUE_BUFFER_INFO, sizeof(Zipcall_Touch_AUE_BUFFER_INFO),
+                alignof(Zipcall_Touch_AUE_BUFFER_INFO));
 const Zipcall_Touch_Type* const kM_AUE_CONFIG_PARAMS[] = {&kT_seq_u8};
 const Zipcall_Touch_StructType kS_AUE_CONFIG_PARAMS = {
     .nMembers = 1,
@@ -335,11 +262,9 @@ const Zipcall_Touch_StructType kS_AUE_CONFIG_PARAMS = {
     .inAlignment = 4,
     .routSize = 4,
     .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_AUE_CONFIG_PARAMS = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
-    .param = {.st = {.structType = &kS_AUE_CONFIG_PARAMS, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_CONFIG_PARAMS))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_AUE_CONFIG_PARAMS =
+    struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_AUE_CONFIG_PARAMS,
+                sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS), alignof(Zipcall_Touch_AUE_CONFIG_PARAMS));
 const Zipcall_Touch_Type* const kM_INTF_VERSIONS[] = {&kT_u16, &kT_u16, &kT_seq_u8};
 const Zipcall_Touch_StructType kS_INTF_VERSIONS = {
     .nMembers = 3,
@@ -349,25 +274,16 @@ const Zipcall_Touch_StructType kS_INTF_VERSIONS = {
     .inAlignment = 4,
     .routSize = 8,
     .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_INTF_VERSIONS = {
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_INTF_VERSIONS)),
-    .param = {.st = {.structType = &kS_INTF_VERSIONS, .unused = 0}},
-    .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-    .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_INTF_VERSIONS))};
+[[maybe_unused]] const Zipcall_Touch_Type kT_INTF_VERSIONS =
+    struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_INTF_VERSIONS,
+                sizeof(Zipcall_Touch_INTF_VERSIONS), alignof(Zipcall_Touch_INTF_VERSIONS));
 
 const Zipcall_Touch_Parameter kP_0_0 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(const char*)),
-          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
-          .type = ZT_SLIM_STRING,
-          .nativeAlignment = static_cast<uint8_t>(alignof(const char*))},
+    .t = seq_type(ZT_SLIM_STRING, &kT_u8, sizeof(const char*), alignof(const char*)),
     .mode = 0,
     .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_0_1 = {.t = {.nativeSize = 8,
-                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                              .type = ZT_SLIM_OBJECT,
-                                              .nativeAlignment = 8},
-                                        .mode = 3,
-                                        .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_0_1 = {
+    .t = scalar_type(ZT_SLIM_OBJECT, 8, 0), .mode = 3, .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_0[] = {&kP_0_0, &kP_0_1};
 const Zipcall_Touch_Method kMethod_0 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 1),
                                         .primInSize = 4,
@@ -377,12 +293,8 @@ const Zipcall_Touch_Method kMethod_0 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 
                                         .params = kPs_0,
                                         .primInAlignment = 4,
                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_1_0 = {.t = {.nativeSize = 8,
-                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                              .type = ZT_SLIM_OBJECT,
-                                              .nativeAlignment = 8},
-                                        .mode = 0,
-                                        .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_1_0 = {
+    .t = scalar_type(ZT_SLIM_OBJECT, 8, 0), .mode = 0, .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_1[] = {&kP_1_0};
 const Zipcall_Touch_Method kMethod_1 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 0, 0, 1, 0),
                                         .primInSize = 0,
@@ -393,18 +305,12 @@ const Zipcall_Touch_Method kMethod_1 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 
                                         .primInAlignment = 1,
                                         .primROutAlignment = 1};
 const Zipcall_Touch_Parameter kP_2_0 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_OPEN_PARAMS)),
-          .param = {.st = {.structType = &kS_KYT_OPEN_PARAMS, .unused = 0}},
-          .type = ZT_SLIM_STRUCTURE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_OPEN_PARAMS))},
+    .t = struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_OPEN_PARAMS, sizeof(Zipcall_Touch_KYT_OPEN_PARAMS),
+                     alignof(Zipcall_Touch_KYT_OPEN_PARAMS)),
     .mode = 3,
     .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_2_1 = {.t = {.nativeSize = 4,
-                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                              .type = ZT_SLIM_PRIMITIVE,
-                                              .nativeAlignment = 4},
-                                        .mode = 3,
-                                        .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_2_1 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_2[] = {&kP_2_0, &kP_2_1};
 const Zipcall_Touch_Method kMethod_2 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 0, 1, 0, 0),
                                         .primInSize = 0,
@@ -414,17 +320,11 @@ const Zipcall_Touch_Method kMethod_2 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 
                                         .params = kPs_2,
                                         .primInAlignment = 1,
                                         .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_3_0 = {.t = {.nativeSize = 4,
-                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                              .type = ZT_SLIM_PRIMITIVE,
-                                              .nativeAlignment = 4},
-                                        .mode = 0,
-                                        .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_3_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_3_1 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INIT_PARAMS)),
-          .param = {.st = {.structType = &kS_KYT_INIT_PARAMS, .unused = 0}},
-          .type = ZT_SLIM_STRUCTURE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_INIT_PARAMS))},
+    .t = struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_INIT_PARAMS, sizeof(Zipcall_Touch_KYT_INIT_PARAMS),
+                     alignof(Zipcall_Touch_KYT_INIT_PARAMS)),
     .mode = 3,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_3[] = {&kP_3_0, &kP_3_1};
@@ -436,12 +336,8 @@ const Zipcall_Touch_Method kMethod_3 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 
                                         .params = kPs_3,
                                         .primInAlignment = 4,
                                         .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_4_0 = {.t = {.nativeSize = 4,
-                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                              .type = ZT_SLIM_PRIMITIVE,
-                                              .nativeAlignment = 4},
-                                        .mode = 0,
-                                        .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_4_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_4[] = {&kP_4_0};
 const Zipcall_Touch_Method kMethod_4 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                         .primInSize = 4,
@@ -451,12 +347,8 @@ const Zipcall_Touch_Method kMethod_4 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 
                                         .params = kPs_4,
                                         .primInAlignment = 4,
                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_5_0 = {.t = {.nativeSize = 4,
-                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                              .type = ZT_SLIM_PRIMITIVE,
-                                              .nativeAlignment = 4},
-                                        .mode = 0,
-                                        .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_5_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_5[] = {&kP_5_0};
 const Zipcall_Touch_Method kMethod_5 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                         .primInSize = 4,
@@ -466,12 +358,8 @@ const Zipcall_Touch_Method kMethod_5 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 
                                         .params = kPs_5,
                                         .primInAlignment = 4,
                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_6_0 = {.t = {.nativeSize = 4,
-                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                              .type = ZT_SLIM_PRIMITIVE,
-                                              .nativeAlignment = 4},
-                                        .mode = 0,
-                                        .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_6_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_6[] = {&kP_6_0};
 const Zipcall_Touch_Method kMethod_6 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                         .primInSize = 4,
@@ -481,18 +369,10 @@ const Zipcall_Touch_Method kMethod_6 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 
                                         .params = kPs_6,
                                         .primInAlignment = 4,
                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_7_0 = {.t = {.nativeSize = 4,
-                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                              .type = ZT_SLIM_PRIMITIVE,
-                                              .nativeAlignment = 4},
-                                        .mode = 0,
-                                        .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_7_1 = {.t = {.nativeSize = 4,
-                                              .param = {.prim = {.isFloat = 0, .isSigned = 1}},
-                                              .type = ZT_SLIM_PRIMITIVE,
-                                              .nativeAlignment = 4},
-                                        .mode = 3,
-                                        .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_7_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_7_1 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 1), .mode = 3, .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_7[] = {&kP_7_0, &kP_7_1};
 const Zipcall_Touch_Method kMethod_7 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
                                         .primInSize = 4,
@@ -502,18 +382,10 @@ const Zipcall_Touch_Method kMethod_7 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 
                                         .params = kPs_7,
                                         .primInAlignment = 4,
                                         .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_8_0 = {.t = {.nativeSize = 4,
-                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                              .type = ZT_SLIM_PRIMITIVE,
-                                              .nativeAlignment = 4},
-                                        .mode = 0,
-                                        .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_8_1 = {.t = {.nativeSize = 4,
-                                              .param = {.prim = {.isFloat = 0, .isSigned = 1}},
-                                              .type = ZT_SLIM_PRIMITIVE,
-                                              .nativeAlignment = 4},
-                                        .mode = 0,
-                                        .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_8_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_8_1 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 1), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_8[] = {&kP_8_0, &kP_8_1};
 const Zipcall_Touch_Method kMethod_8 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                         .primInSize = 8,
@@ -523,18 +395,10 @@ const Zipcall_Touch_Method kMethod_8 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 
                                         .params = kPs_8,
                                         .primInAlignment = 4,
                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_9_0 = {.t = {.nativeSize = 4,
-                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                              .type = ZT_SLIM_PRIMITIVE,
-                                              .nativeAlignment = 4},
-                                        .mode = 0,
-                                        .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_9_1 = {.t = {.nativeSize = 1,
-                                              .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                              .type = ZT_SLIM_PRIMITIVE,
-                                              .nativeAlignment = 1},
-                                        .mode = 0,
-                                        .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_9_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_9_1 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 1, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_9[] = {&kP_9_0, &kP_9_1};
 const Zipcall_Touch_Method kMethod_9 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                         .primInSize = 5,
@@ -544,25 +408,15 @@ const Zipcall_Touch_Method kMethod_9 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 
                                         .params = kPs_9,
                                         .primInAlignment = 4,
                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_10_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_10_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_10_1 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
-          .type = ZT_SLIM_SEQUENCE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+                  alignof(void*)),
     .mode = 1,
     .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_10_2 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_ENUM,
-                                               .nativeAlignment = 4},
-                                         .mode = 3,
-                                         .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_10_2 = {
+    .t = scalar_type(ZT_SLIM_ENUM, 4, 0), .mode = 3, .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_10[] = {&kP_10_0, &kP_10_1, &kP_10_2};
 const Zipcall_Touch_Method kMethod_10 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 2, 0, 0),
                                          .primInSize = 8,
@@ -572,25 +426,16 @@ const Zipcall_Touch_Method kMethod_10 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_10,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_11_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_11_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_11_1 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS)),
-          .param = {.st = {.structType = &kS_KYT_CONFIG_PARAMS, .unused = 0}},
-          .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_CONFIG_PARAMS))},
+    .t = struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_KYT_CONFIG_PARAMS,
+                     sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS),
+                     alignof(Zipcall_Touch_KYT_CONFIG_PARAMS)),
     .mode = 0,
     .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_11_2 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 3,
-                                         .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_11_2 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_11[] = {&kP_11_0, &kP_11_1, &kP_11_2};
 const Zipcall_Touch_Method kMethod_11 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0),
                                          .primInSize = 8,
@@ -600,24 +445,16 @@ const Zipcall_Touch_Method kMethod_11 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_11,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_12_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_12_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_12_1 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_EVENT)),
-          .param = {.st = {.structType = &kS_KYT_EVENT, .unused = 0}},
-          .type = ZT_SLIM_STRUCTURE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_EVENT))},
+    .t = struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_EVENT, sizeof(Zipcall_Touch_KYT_EVENT),
+                     alignof(Zipcall_Touch_KYT_EVENT)),
     .mode = 3,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter kP_12_2 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_INFO)),
-          .param = {.st = {.structType = &kS_KYT_LOG_INFO, .unused = 0}},
-          .type = ZT_SLIM_STRUCTURE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_LOG_INFO))},
+    .t = struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_LOG_INFO, sizeof(Zipcall_Touch_KYT_LOG_INFO),
+                     alignof(Zipcall_Touch_KYT_LOG_INFO)),
     .mode = 3,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_12[] = {&kP_12_0, &kP_12_1, &kP_12_2};
@@ -629,12 +466,8 @@ const Zipcall_Touch_Method kMethod_12 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_12,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 8};
-const Zipcall_Touch_Parameter kP_13_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_13_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_13[] = {&kP_13_0};
 const Zipcall_Touch_Method kMethod_13 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                          .primInSize = 4,
@@ -644,17 +477,12 @@ const Zipcall_Touch_Method kMethod_13 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_13,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_14_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_14_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_14_1 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-          .param = {.st = {.structType = &kS_KYT_LOG_FLUSH_INFO, .unused = 0}},
-          .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_LOG_FLUSH_INFO))},
+    .t = struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_KYT_LOG_FLUSH_INFO,
+                     sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+                     alignof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
     .mode = 1,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_14[] = {&kP_14_0, &kP_14_1};
@@ -666,17 +494,11 @@ const Zipcall_Touch_Method kMethod_14 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_14,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_15_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_15_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_15_1 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
-          .type = ZT_SLIM_SEQUENCE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+                  alignof(void*)),
     .mode = 0,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_15[] = {&kP_15_0, &kP_15_1};
@@ -688,18 +510,10 @@ const Zipcall_Touch_Method kMethod_15 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_15,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_16_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_16_1 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_16_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_16_1 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_16[] = {&kP_16_0, &kP_16_1};
 const Zipcall_Touch_Method kMethod_16 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                          .primInSize = 8,
@@ -709,29 +523,15 @@ const Zipcall_Touch_Method kMethod_16 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_16,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_17_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_17_1 = {.t = {.nativeSize = 2,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 2},
-                                         .mode = 0,
-                                         .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_17_2 = {.t = {.nativeSize = 2,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 2},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_17_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_17_1 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 2, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_17_2 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 2, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_17_3 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-          .param = {.seq = {.seqType = &kT_u16, .nMaxLen = 0}},
-          .type = ZT_SLIM_SEQUENCE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u16, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+                  alignof(void*)),
     .mode = 1,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_17[] = {&kP_17_0, &kP_17_1, &kP_17_2, &kP_17_3};
@@ -743,29 +543,15 @@ const Zipcall_Touch_Method kMethod_17 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_17,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_18_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_18_1 = {.t = {.nativeSize = 2,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 2},
-                                         .mode = 0,
-                                         .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_18_2 = {.t = {.nativeSize = 2,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 2},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_18_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_18_1 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 2, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_18_2 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 2, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_18_3 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-          .param = {.seq = {.seqType = &kT_u16, .nMaxLen = 0}},
-          .type = ZT_SLIM_SEQUENCE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u16, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+                  alignof(void*)),
     .mode = 0,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_18[] = {&kP_18_0, &kP_18_1, &kP_18_2, &kP_18_3};
@@ -777,51 +563,29 @@ const Zipcall_Touch_Method kMethod_18 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_18,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_19_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_19_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_19_1 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
-          .type = ZT_SLIM_SEQUENCE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+                  alignof(void*)),
     .mode = 0,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter kP_19_2 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-          .param = {.seq = {.seqType = &kT_i32, .nMaxLen = 0}},
-          .type = ZT_SLIM_SEQUENCE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_i32, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+                  alignof(void*)),
     .mode = 0,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter kP_19_3 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
-          .type = ZT_SLIM_SEQUENCE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+                  alignof(void*)),
     .mode = 1,
     .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_19_4 = {.t = {.nativeSize = 1,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 1},
-                                         .mode = 0,
-                                         .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_19_5 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 1}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 3,
-                                         .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_19_6 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 3,
-                                         .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_19_4 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 1, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_19_5 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 1), .mode = 3, .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_19_6 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_19[] = {&kP_19_0, &kP_19_1, &kP_19_2, &kP_19_3,
                                                  &kP_19_4, &kP_19_5, &kP_19_6};
 const Zipcall_Touch_Method kMethod_19 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 3, 2, 0, 0),
@@ -832,17 +596,11 @@ const Zipcall_Touch_Method kMethod_19 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_19,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_20_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_20_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_20_1 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INPUT_EVENT)),
-          .param = {.st = {.structType = &kS_KYT_INPUT_EVENT, .unused = 0}},
-          .type = ZT_SLIM_STRUCTURE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_KYT_INPUT_EVENT))},
+    .t = struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_INPUT_EVENT, sizeof(Zipcall_Touch_KYT_INPUT_EVENT),
+                     alignof(Zipcall_Touch_KYT_INPUT_EVENT)),
     .mode = 0,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_20[] = {&kP_20_0, &kP_20_1};
@@ -854,25 +612,15 @@ const Zipcall_Touch_Method kMethod_20 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_20,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_21_0 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INTERFACE_VER)),
-          .param = {.st = {.structType = &kS_AUE_INTERFACE_VER, .unused = 0}},
-          .type = ZT_SLIM_STRUCTURE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_INTERFACE_VER))},
-    .mode = 0,
-    .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_21_1 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
+const Zipcall_Touch_Parameter kP_21_0 = {.t = struct_type(ZT_SLIM_STRUCTURE, &kS_AUE_INTERFACE_VER,
+                                                          sizeof(Zipcall_Touch_AUE_INTERFACE_VER),
+                                                          alignof(Zipcall_Touch_AUE_INTERFACE_VER)),
                                          .mode = 0,
-                                         .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_21_2 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 3,
                                          .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_21_1 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_21_2 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_21[] = {&kP_21_0, &kP_21_1, &kP_21_2};
 const Zipcall_Touch_Method kMethod_21 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
                                          .primInSize = 12,
@@ -882,12 +630,8 @@ const Zipcall_Touch_Method kMethod_21 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_21,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_22_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_22_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_22[] = {&kP_22_0};
 const Zipcall_Touch_Method kMethod_22 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                          .primInSize = 4,
@@ -897,17 +641,12 @@ const Zipcall_Touch_Method kMethod_22 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_22,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_23_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_23_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_23_1 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)),
-          .param = {.st = {.structType = &kS_AUE_INIT_PARAMS, .unused = 0}},
-          .type = ZT_SLIM_STRUCTURE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE))},
+    .t = struct_type(ZT_SLIM_STRUCTURE, &kS_AUE_INIT_PARAMS,
+                     sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE),
+                     alignof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)),
     .mode = 0,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_23[] = {&kP_23_0, &kP_23_1};
@@ -919,12 +658,8 @@ const Zipcall_Touch_Method kMethod_23 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_23,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_24_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_24_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_24[] = {&kP_24_0};
 const Zipcall_Touch_Method kMethod_24 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                          .primInSize = 4,
@@ -934,36 +669,20 @@ const Zipcall_Touch_Method kMethod_24 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_24,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_25_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_25_1 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_ENUM,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_25_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_25_1 = {
+    .t = scalar_type(ZT_SLIM_ENUM, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_25_2 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
-          .type = ZT_SLIM_SEQUENCE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+                  alignof(void*)),
     .mode = 1,
     .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_25_3 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 3,
-                                         .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_25_3 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
 const Zipcall_Touch_Parameter kP_25_4 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_BUFFER_INFO)),
-          .param = {.st = {.structType = &kS_AUE_BUFFER_INFO, .unused = 0}},
-          .type = ZT_SLIM_STRUCTURE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_BUFFER_INFO))},
+    .t = struct_type(ZT_SLIM_STRUCTURE, &kS_AUE_BUFFER_INFO, sizeof(Zipcall_Touch_AUE_BUFFER_INFO),
+                     alignof(Zipcall_Touch_AUE_BUFFER_INFO)),
     .mode = 3,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_25[] = {&kP_25_0, &kP_25_1, &kP_25_2, &kP_25_3, &kP_25_4};
@@ -976,10 +695,8 @@ const Zipcall_Touch_Method kMethod_25 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 8};
 const Zipcall_Touch_Parameter kP_26_0 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
-          .type = ZT_SLIM_SEQUENCE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+                  alignof(void*)),
     .mode = 1,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_26[] = {&kP_26_0};
@@ -991,31 +708,18 @@ const Zipcall_Touch_Method kMethod_26 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_26,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_27_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_ENUM,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_27_1 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_27_0 = {
+    .t = scalar_type(ZT_SLIM_ENUM, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_27_1 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_27_2 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
-          .param = {.st = {.structType = &kS_AUE_CONFIG_PARAMS, .unused = 0}},
-          .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_CONFIG_PARAMS))},
+    .t = struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_AUE_CONFIG_PARAMS,
+                     sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS),
+                     alignof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
     .mode = 0,
     .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_27_3 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 3,
-                                         .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_27_3 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_27[] = {&kP_27_0, &kP_27_1, &kP_27_2, &kP_27_3};
 const Zipcall_Touch_Method kMethod_27 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0),
                                          .primInSize = 12,
@@ -1025,12 +729,8 @@ const Zipcall_Touch_Method kMethod_27 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_27,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_28_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_28_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_28[] = {&kP_28_0};
 const Zipcall_Touch_Method kMethod_28 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                          .primInSize = 4,
@@ -1040,30 +740,14 @@ const Zipcall_Touch_Method kMethod_28 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_28,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_29_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_29_1 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 3,
-                                         .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_29_2 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 3,
-                                         .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_29_3 = {.t = {.nativeSize = 8,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 8},
-                                         .mode = 3,
-                                         .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_29_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_29_1 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_29_2 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_29_3 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 8, 0), .mode = 3, .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_29[] = {&kP_29_0, &kP_29_1, &kP_29_2, &kP_29_3};
 const Zipcall_Touch_Method kMethod_29 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
                                          .primInSize = 4,
@@ -1073,25 +757,15 @@ const Zipcall_Touch_Method kMethod_29 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_29,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 8};
-const Zipcall_Touch_Parameter kP_30_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_30_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_30_1 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
-          .type = ZT_SLIM_SEQUENCE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+                  alignof(void*)),
     .mode = 0,
     .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_30_2 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_30_2 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_30[] = {&kP_30_0, &kP_30_1, &kP_30_2};
 const Zipcall_Touch_Method kMethod_30 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0),
                                          .primInSize = 12,
@@ -1101,12 +775,8 @@ const Zipcall_Touch_Method kMethod_30 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_30,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_31_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_31_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_31[] = {&kP_31_0};
 const Zipcall_Touch_Method kMethod_31 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                          .primInSize = 8,
@@ -1116,12 +786,8 @@ const Zipcall_Touch_Method kMethod_31 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_31,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_32_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_32_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_32[] = {&kP_32_0};
 const Zipcall_Touch_Method kMethod_32 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                          .primInSize = 8,
@@ -1131,17 +797,12 @@ const Zipcall_Touch_Method kMethod_32 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_32,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_33_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_33_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_33_1 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
-          .param = {.st = {.structType = &kS_AUE_CONFIG_PARAMS, .unused = 0}},
-          .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_AUE_CONFIG_PARAMS))},
+    .t = struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_AUE_CONFIG_PARAMS,
+                     sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS),
+                     alignof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
     .mode = 0,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_33[] = {&kP_33_0, &kP_33_1};
@@ -1153,32 +814,20 @@ const Zipcall_Touch_Method kMethod_33 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_33,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_34_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_34_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_34_1 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
-          .type = ZT_SLIM_SEQUENCE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+                  alignof(void*)),
     .mode = 0,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter kP_34_2 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
-          .type = ZT_SLIM_SEQUENCE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+                  alignof(void*)),
     .mode = 1,
     .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_34_3 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 3,
-                                         .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_34_3 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_34[] = {&kP_34_0, &kP_34_1, &kP_34_2, &kP_34_3};
 const Zipcall_Touch_Method kMethod_34 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 2, 0, 0),
                                          .primInSize = 16,
@@ -1188,12 +837,8 @@ const Zipcall_Touch_Method kMethod_34 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_34,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_35_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_35_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_35[] = {&kP_35_0};
 const Zipcall_Touch_Method kMethod_35 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                          .primInSize = 8,
@@ -1203,12 +848,8 @@ const Zipcall_Touch_Method kMethod_35 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_35,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_36_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_36_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_36[] = {&kP_36_0};
 const Zipcall_Touch_Method kMethod_36 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                          .primInSize = 8,
@@ -1218,12 +859,8 @@ const Zipcall_Touch_Method kMethod_36 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_36,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_37_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_37_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_37[] = {&kP_37_0};
 const Zipcall_Touch_Method kMethod_37 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                          .primInSize = 8,
@@ -1233,23 +870,13 @@ const Zipcall_Touch_Method kMethod_37 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_37,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_38_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_38_1 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_38_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_38_1 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_38_2 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
-          .type = ZT_SLIM_SEQUENCE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+                  alignof(void*)),
     .mode = 1,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_38[] = {&kP_38_0, &kP_38_1, &kP_38_2};
@@ -1261,18 +888,10 @@ const Zipcall_Touch_Method kMethod_38 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_38,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_39_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_39_1 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_39_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_39_1 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_39[] = {&kP_39_0, &kP_39_1};
 const Zipcall_Touch_Method kMethod_39 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                          .primInSize = 12,
@@ -1282,18 +901,10 @@ const Zipcall_Touch_Method kMethod_39 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_39,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_40_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_40_1 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_40_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_40_1 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter* const kPs_40[] = {&kP_40_0, &kP_40_1};
 const Zipcall_Touch_Method kMethod_40 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
                                          .primInSize = 12,
@@ -1303,25 +914,15 @@ const Zipcall_Touch_Method kMethod_40 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .params = kPs_40,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_41_0 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 0,
-                                         .bNotNil = 0};
+const Zipcall_Touch_Parameter kP_41_0 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
 const Zipcall_Touch_Parameter kP_41_1 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-          .param = {.seq = {.seqType = &kT_u8, .nMaxLen = 0}},
-          .type = ZT_SLIM_SEQUENCE,
-          .nativeAlignment = static_cast<uint8_t>(alignof(void*))},
+    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+                  alignof(void*)),
     .mode = 0,
     .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_41_2 = {.t = {.nativeSize = 4,
-                                               .param = {.prim = {.isFloat = 0, .isSigned = 0}},
-                                               .type = ZT_SLIM_PRIMITIVE,
-                                               .nativeAlignment = 4},
-                                         .mode = 3,
-                                         .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_41_2 = {
+    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_41[] = {&kP_41_0, &kP_41_1, &kP_41_2};
 const Zipcall_Touch_Method kMethod_41 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0),
                                          .primInSize = 12,
@@ -1332,10 +933,8 @@ const Zipcall_Touch_Method kMethod_41 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0,
                                          .primInAlignment = 4,
                                          .primROutAlignment = 4};
 const Zipcall_Touch_Parameter kP_42_0 = {
-    .t = {.nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_INTF_VERSIONS)),
-          .param = {.st = {.structType = &kS_INTF_VERSIONS, .unused = 0}},
-          .type = ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES,
-          .nativeAlignment = static_cast<uint8_t>(alignof(Zipcall_Touch_INTF_VERSIONS))},
+    .t = struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_INTF_VERSIONS,
+                     sizeof(Zipcall_Touch_INTF_VERSIONS), alignof(Zipcall_Touch_INTF_VERSIONS)),
     .mode = 3,
     .bNotNil = 1};
 const Zipcall_Touch_Parameter* const kPs_42[] = {&kP_42_0};

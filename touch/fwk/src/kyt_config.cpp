@@ -18,20 +18,8 @@ constexpr uint32_t kScalarEntrySize = TOOL_ENTRY_HEADER_SIZE + 4;
 
 constexpr toolCfgEntryDefine_type row(uint32_t id, toolCfgType_type type, toolCfgEntryType_type et,
                                       size_t offset, int32_t minV, int32_t maxV) {
-    return toolCfgEntryDefine_type{.ID = id,
-                                   .type = type,
-                                   .entry_type = et,
-                                   .min_size = kScalarEntrySize,
-                                   .max_size = kScalarEntrySize,
-                                   .array_type = TOOL_CFG_ENTRY_TYPE_BLOB,
-                                   .value_offset = static_cast<uint32_t>(offset),
-                                   .element_size = 4,
-                                   .element_min_size = 0,
-                                   .element_max_size = 0,
-                                   .min_value = minV,
-                                   .max_value = maxV,
-                                   .min_float = 0.0f,
-                                   .max_float = 0.0f};
+    return ToolCfgScalarRow(id, type, et, kScalarEntrySize, kScalarEntrySize, offset, 4, minV,
+                            maxV);
 }
 
 constexpr toolCfgType_type VER = TOOL_CFG_TYPE_VERSION;

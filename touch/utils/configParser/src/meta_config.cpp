@@ -10,32 +10,13 @@ static_assert(sizeof(metaConfigParams) == 116, "meta record");
 
 namespace {
 
-constexpr toolCfgEntryDefine_type meta_row(uint32_t id, toolCfgType_type kind,
-                                           toolCfgEntryType_type et, uint32_t minSize,
-                                           uint32_t maxSize, size_t offset, uint32_t lo,
-                                           uint32_t hi) {
-    return toolCfgEntryDefine_type{.ID = id,
-                                   .type = kind,
-                                   .entry_type = et,
-                                   .min_size = minSize,
-                                   .max_size = maxSize,
-                                   .array_type = TOOL_CFG_ENTRY_TYPE_BLOB,
-                                   .value_offset = static_cast<uint32_t>(offset),
-                                   .element_size = 0,
-                                   .element_min_size = 0,
-                                   .element_max_size = 0,
-                                   .min_value = static_cast<int32_t>(lo),
-                                   .max_value = static_cast<int32_t>(hi),
-                                   .min_float = 0.0f,
-                                   .max_float = 0.0f};
-}
-
 // A u32 entry: 8-byte header and 4 bytes.
 constexpr uint32_t kU32Entry = TOOL_ENTRY_HEADER_SIZE + 4;
 
 constexpr toolCfgEntryDefine_type u32_row(uint32_t id, toolCfgType_type kind, size_t offset,
                                           uint32_t lo, uint32_t hi) {
-    return meta_row(id, kind, TOOL_CFG_ENTRY_TYPE_UINT32, kU32Entry, kU32Entry, offset, lo, hi);
+    return ToolCfgScalarRow(id, kind, TOOL_CFG_ENTRY_TYPE_UINT32, kU32Entry, kU32Entry, offset, 0,
+                            static_cast<int32_t>(lo), static_cast<int32_t>(hi));
 }
 
 }  // namespace
@@ -55,9 +36,9 @@ const toolCfgEntryDefine_type sMetaConfigEntryTable[META_CONFIG_TABLE_ROWS] = {
             UINT32_MAX),
     // A name of 1 to 96 characters; one that fills the field loses its last
     // character to the NUL.
-    meta_row(9, TOOL_CFG_TYPE_META, TOOL_CFG_ENTRY_TYPE_STRING, TOOL_ENTRY_HEADER_SIZE + 1,
-             TOOL_ENTRY_HEADER_SIZE + META_PROJECT_NAME_LEN,
-             offsetof(metaConfigParams, sProjectInfo.project), 0, 0),
+    ToolCfgScalarRow(9, TOOL_CFG_TYPE_META, TOOL_CFG_ENTRY_TYPE_STRING, TOOL_ENTRY_HEADER_SIZE + 1,
+                     TOOL_ENTRY_HEADER_SIZE + META_PROJECT_NAME_LEN,
+                     offsetof(metaConfigParams, sProjectInfo.project), 0, 0, 0),
 };
 
 uint8_t Meta_SetConfig(void* pConfig, size_t size, metaConfigParams* pMetaCfg) {

@@ -90,16 +90,16 @@ struct Call {
 using Handler = int (*)(Call&);
 
 struct MethodDesc {
-    uint8_t primIn;    // bytes the primary input must hold; 0: no primary input
-    uint16_t primOut;  // bytes of the primary output; 0: none
-    uint8_t nInSeq;
-    uint8_t nOutSeq;
-    SeqDesc inSeq[2];
-    SeqDesc outSeq[1];
-    uint8_t nInHandles;
-    uint8_t nOutHandles;
-    uint8_t minArgs;  // least total number of descriptors
-    Handler fn;
+    uint8_t primIn = 0;    // bytes the primary input must hold; 0: no primary input
+    uint16_t primOut = 0;  // bytes of the primary output; 0: none
+    uint8_t nInSeq = 0;
+    uint8_t nOutSeq = 0;
+    SeqDesc inSeq[2] = {};
+    SeqDesc outSeq[1] = {};
+    uint8_t nInHandles = 0;
+    uint8_t nOutHandles = 0;
+    uint8_t minArgs = 0;  // least total number of descriptors
+    Handler fn = nullptr;
 };
 
 template <typename T>

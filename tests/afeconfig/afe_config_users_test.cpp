@@ -110,9 +110,11 @@ TEST_F(StoredOutOfRange, ClassCountBeyondTheRecordOffersOnlyTheHeldClass) {
         cap.power_mode[AFE_HAL_POWER_MODE_ACTIVE].noise_mode[0];
     EXPECT_EQ(nm.num_of_classes, 1);
     EXPECT_EQ(cap.num_op_pts, 1);
-    for (size_t i = 0; i < TSC_MAX_OP_MODES; ++i) {
-        operating_class* c = zrk_find_active_operating_class(i);
-        if (c != nullptr) EXPECT_EQ(c, &tsc_config.scan.active.integration_mode[0].class_[0]);
+    const operating_class* held = &tsc_config.scan.active.integration_mode[0].class_[0];
+    EXPECT_EQ(zrk_find_active_operating_class(0), held);
+    for (size_t i = 1; i < TSC_MAX_OP_MODES; ++i) {
+        const operating_class* c = zrk_find_active_operating_class(i);
+        EXPECT_TRUE(c == nullptr || c == held) << i;
     }
 }
 

@@ -1,6 +1,7 @@
 // Skeleton of the Zipcall_Touch interface: locates each argument buffer from
 // the method word, checks it against the method's wire layout, unpacks the
-// scalars byte by byte and packs the results back on success only.
+// scalars byte by byte and packs the results back on success only. Typed
+// sequences in misaligned host buffers are handed over as aligned copies.
 #include <string.h>
 
 #include <iterator>

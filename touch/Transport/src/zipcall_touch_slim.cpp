@@ -37,915 +37,415 @@ constexpr Zipcall_Touch_Type struct_type(uint8_t kind, const Zipcall_Touch_Struc
             .nativeAlignment = static_cast<uint8_t>(align)};
 }
 
+// A structure's record: its member types, native size, and wire sizes and
+// alignments in the primary input and output.
+template <size_t N>
+constexpr Zipcall_Touch_StructType struct_record(const Zipcall_Touch_Type* const (&members)[N],
+                                                 size_t nativeSize, int32_t inSize,
+                                                 uint16_t inAlignment, int32_t routSize,
+                                                 uint16_t routAlignment) {
+    return {.nMembers = static_cast<uint32_t>(N),
+            .members = members,
+            .nativeSize = static_cast<int32_t>(nativeSize),
+            .inSize = inSize,
+            .inAlignment = inAlignment,
+            .routSize = routSize,
+            .routAlignment = routAlignment};
+}
+constexpr Zipcall_Touch_Parameter param(Zipcall_Touch_Type t, uint8_t mode, uint8_t notNil) {
+    return {.t = t, .mode = mode, .bNotNil = notNil};
+}
+
+// A method's record: its method word less the number, primary buffer sizes,
+// descriptor count, parameters and primary buffer alignments.
+template <size_t N>
+constexpr Zipcall_Touch_Method method(uint32_t uScalars, int32_t primInSize, int32_t primROutSize,
+                                      int32_t maxArgs,
+                                      const Zipcall_Touch_Parameter* const (&params)[N],
+                                      uint8_t primInAlignment, uint8_t primROutAlignment) {
+    return {.uScalars = uScalars,
+            .primInSize = primInSize,
+            .primROutSize = primROutSize,
+            .maxArgs = maxArgs,
+            .numParams = static_cast<int32_t>(N),
+            .params = params,
+            .primInAlignment = primInAlignment,
+            .primROutAlignment = primROutAlignment};
+}
+
 // Native form of the two-integer init record of AUE_Init.
 struct Zipcall_Touch_AUE_INIT_PARAMS_NATIVE {
     int32_t numTxLine;
     int32_t numRxLine;
 };
 
-[[maybe_unused]] const Zipcall_Touch_Type kT_u8 = scalar_type(ZT_SLIM_PRIMITIVE, 1, 0);
-[[maybe_unused]] const Zipcall_Touch_Type kT_string =
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_u8 = scalar_type(ZT_SLIM_PRIMITIVE, 1, 0);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_string =
     seq_type(ZT_SLIM_STRING, &kT_u8, sizeof(const char*), alignof(const char*));
-[[maybe_unused]] const Zipcall_Touch_Type kT_handle = scalar_type(ZT_SLIM_OBJECT, 8, 0);
-[[maybe_unused]] const Zipcall_Touch_Type kT_i32 = scalar_type(ZT_SLIM_PRIMITIVE, 4, 1);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_handle = scalar_type(ZT_SLIM_OBJECT, 8, 0);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_i32 = scalar_type(ZT_SLIM_PRIMITIVE, 4, 1);
 const Zipcall_Touch_Type* const kM_KYT_OPEN_PARAMS[] = {&kT_i32};
-const Zipcall_Touch_StructType kS_KYT_OPEN_PARAMS = {
-    .nMembers = 1,
-    .members = kM_KYT_OPEN_PARAMS,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_OPEN_PARAMS)),
-    .inSize = 4,
-    .inAlignment = 4,
-    .routSize = 4,
-    .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_OPEN_PARAMS =
+const Zipcall_Touch_StructType kS_KYT_OPEN_PARAMS =
+    struct_record(kM_KYT_OPEN_PARAMS, sizeof(Zipcall_Touch_KYT_OPEN_PARAMS), 4, 4, 4, 4);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_KYT_OPEN_PARAMS =
     struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_OPEN_PARAMS, sizeof(Zipcall_Touch_KYT_OPEN_PARAMS),
                 alignof(Zipcall_Touch_KYT_OPEN_PARAMS));
-[[maybe_unused]] const Zipcall_Touch_Type kT_u32 = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_u32 = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0);
 const Zipcall_Touch_Type* const kM_KYT_INIT_PARAMS[] = {&kT_i32};
-const Zipcall_Touch_StructType kS_KYT_INIT_PARAMS = {
-    .nMembers = 1,
-    .members = kM_KYT_INIT_PARAMS,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INIT_PARAMS)),
-    .inSize = 4,
-    .inAlignment = 4,
-    .routSize = 4,
-    .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_INIT_PARAMS =
+const Zipcall_Touch_StructType kS_KYT_INIT_PARAMS =
+    struct_record(kM_KYT_INIT_PARAMS, sizeof(Zipcall_Touch_KYT_INIT_PARAMS), 4, 4, 4, 4);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_KYT_INIT_PARAMS =
     struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_INIT_PARAMS, sizeof(Zipcall_Touch_KYT_INIT_PARAMS),
                 alignof(Zipcall_Touch_KYT_INIT_PARAMS));
-[[maybe_unused]] const Zipcall_Touch_Type kT_seq_u8 =
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_seq_u8 =
     seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO), alignof(void*));
-[[maybe_unused]] const Zipcall_Touch_Type kT_STATUS = scalar_type(ZT_SLIM_ENUM, 4, 0);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_STATUS = scalar_type(ZT_SLIM_ENUM, 4, 0);
 const Zipcall_Touch_Type* const kM_KYT_CONFIG_PARAMS[] = {&kT_seq_u8};
-const Zipcall_Touch_StructType kS_KYT_CONFIG_PARAMS = {
-    .nMembers = 1,
-    .members = kM_KYT_CONFIG_PARAMS,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS)),
-    .inSize = 4,
-    .inAlignment = 4,
-    .routSize = 4,
-    .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_CONFIG_PARAMS =
+const Zipcall_Touch_StructType kS_KYT_CONFIG_PARAMS =
+    struct_record(kM_KYT_CONFIG_PARAMS, sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS), 4, 4, 4, 4);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_KYT_CONFIG_PARAMS =
     struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_KYT_CONFIG_PARAMS,
                 sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS), alignof(Zipcall_Touch_KYT_CONFIG_PARAMS));
 const Zipcall_Touch_Type* const kM_KYT_TOUCH_OUTPUT_POINT[] = {
     &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32, &kT_i32};
-const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT_POINT = {
-    .nMembers = 9,
-    .members = kM_KYT_TOUCH_OUTPUT_POINT,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT)),
-    .inSize = 36,
-    .inAlignment = 4,
-    .routSize = 36,
-    .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT_POINT = struct_type(
+const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT_POINT = struct_record(
+    kM_KYT_TOUCH_OUTPUT_POINT, sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT), 36, 4, 36, 4);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT_POINT = struct_type(
     ZT_SLIM_STRUCTURE, &kS_KYT_TOUCH_OUTPUT_POINT, sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT),
     alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT));
-[[maybe_unused]] const Zipcall_Touch_Type kT_arr10_POINT =
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_arr10_POINT =
     array_type(&kT_KYT_TOUCH_OUTPUT_POINT, 10, 360, 4);
 const Zipcall_Touch_Type* const kM_KYT_TOUCH_OUTPUT_FRAME[] = {&kT_u8, &kT_u8, &kT_i32,
                                                                &kT_arr10_POINT, &kT_u8};
-const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT_FRAME = {
-    .nMembers = 5,
-    .members = kM_KYT_TOUCH_OUTPUT_FRAME,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME)),
-    .inSize = 372,
-    .inAlignment = 4,
-    .routSize = 372,
-    .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT_FRAME = struct_type(
+const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT_FRAME = struct_record(
+    kM_KYT_TOUCH_OUTPUT_FRAME, sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME), 372, 4, 372, 4);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT_FRAME = struct_type(
     ZT_SLIM_STRUCTURE, &kS_KYT_TOUCH_OUTPUT_FRAME, sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME),
     alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME));
-[[maybe_unused]] const Zipcall_Touch_Type kT_arr5_FRAME =
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_arr5_FRAME =
     array_type(&kT_KYT_TOUCH_OUTPUT_FRAME, 5, 1860, 4);
 const Zipcall_Touch_Type* const kM_KYT_TOUCH_OUTPUT[] = {&kT_i32, &kT_arr5_FRAME};
-const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT = {
-    .nMembers = 2,
-    .members = kM_KYT_TOUCH_OUTPUT,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT)),
-    .inSize = 1864,
-    .inAlignment = 4,
-    .routSize = 1864,
-    .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT =
+const Zipcall_Touch_StructType kS_KYT_TOUCH_OUTPUT =
+    struct_record(kM_KYT_TOUCH_OUTPUT, sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT), 1864, 4, 1864, 4);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_KYT_TOUCH_OUTPUT =
     struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_TOUCH_OUTPUT, sizeof(Zipcall_Touch_KYT_TOUCH_OUTPUT),
                 alignof(Zipcall_Touch_KYT_TOUCH_OUTPUT));
 const Zipcall_Touch_Type* const kM_KYT_TOUCH_INFO[] = {&kT_u32, &kT_KYT_TOUCH_OUTPUT};
-const Zipcall_Touch_StructType kS_KYT_TOUCH_INFO = {
-    .nMembers = 2,
-    .members = kM_KYT_TOUCH_INFO,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_TOUCH_INFO)),
-    .inSize = 1868,
-    .inAlignment = 4,
-    .routSize = 1868,
-    .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_TOUCH_INFO =
+const Zipcall_Touch_StructType kS_KYT_TOUCH_INFO =
+    struct_record(kM_KYT_TOUCH_INFO, sizeof(Zipcall_Touch_KYT_TOUCH_INFO), 1868, 4, 1868, 4);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_KYT_TOUCH_INFO =
     struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_TOUCH_INFO, sizeof(Zipcall_Touch_KYT_TOUCH_INFO),
                 alignof(Zipcall_Touch_KYT_TOUCH_INFO));
-[[maybe_unused]] const Zipcall_Touch_Type kT_i16 = scalar_type(ZT_SLIM_PRIMITIVE, 2, 1);
-[[maybe_unused]] const Zipcall_Touch_Type kT_arr144_i16 = array_type(&kT_i16, 144, 288, 2);
-[[maybe_unused]] const Zipcall_Touch_Type kT_arr128_i16 = array_type(&kT_i16, 128, 256, 2);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_i16 = scalar_type(ZT_SLIM_PRIMITIVE, 2, 1);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_arr144_i16 = array_type(&kT_i16, 144, 288, 2);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_arr128_i16 = array_type(&kT_i16, 128, 256, 2);
 const Zipcall_Touch_Type* const kM_KYT_SENSOR_DATA[] = {&kT_arr144_i16, &kT_arr128_i16};
-const Zipcall_Touch_StructType kS_KYT_SENSOR_DATA = {
-    .nMembers = 2,
-    .members = kM_KYT_SENSOR_DATA,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_SENSOR_DATA)),
-    .inSize = 544,
-    .inAlignment = 2,
-    .routSize = 544,
-    .routAlignment = 2};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_SENSOR_DATA =
+const Zipcall_Touch_StructType kS_KYT_SENSOR_DATA =
+    struct_record(kM_KYT_SENSOR_DATA, sizeof(Zipcall_Touch_KYT_SENSOR_DATA), 544, 2, 544, 2);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_KYT_SENSOR_DATA =
     struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_SENSOR_DATA, sizeof(Zipcall_Touch_KYT_SENSOR_DATA),
                 alignof(Zipcall_Touch_KYT_SENSOR_DATA));
 const Zipcall_Touch_Type* const kM_KYT_EVENT[] = {&kT_u8, &kT_KYT_TOUCH_INFO, &kT_u8,
                                                   &kT_KYT_SENSOR_DATA};
-const Zipcall_Touch_StructType kS_KYT_EVENT = {
-    .nMembers = 4,
-    .members = kM_KYT_EVENT,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_EVENT)),
-    .inSize = 2420,
-    .inAlignment = 4,
-    .routSize = 2420,
-    .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_EVENT =
+const Zipcall_Touch_StructType kS_KYT_EVENT =
+    struct_record(kM_KYT_EVENT, sizeof(Zipcall_Touch_KYT_EVENT), 2420, 4, 2420, 4);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_KYT_EVENT =
     struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_EVENT, sizeof(Zipcall_Touch_KYT_EVENT),
                 alignof(Zipcall_Touch_KYT_EVENT));
-[[maybe_unused]] const Zipcall_Touch_Type kT_u64 = scalar_type(ZT_SLIM_PRIMITIVE, 8, 0);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_u64 = scalar_type(ZT_SLIM_PRIMITIVE, 8, 0);
 const Zipcall_Touch_Type* const kM_KYT_LOG_INFO[] = {&kT_u64, &kT_u32};
-const Zipcall_Touch_StructType kS_KYT_LOG_INFO = {
-    .nMembers = 2,
-    .members = kM_KYT_LOG_INFO,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_INFO)),
-    .inSize = 16,
-    .inAlignment = 8,
-    .routSize = 16,
-    .routAlignment = 8};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_LOG_INFO =
+const Zipcall_Touch_StructType kS_KYT_LOG_INFO =
+    struct_record(kM_KYT_LOG_INFO, sizeof(Zipcall_Touch_KYT_LOG_INFO), 16, 8, 16, 8);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_KYT_LOG_INFO =
     struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_LOG_INFO, sizeof(Zipcall_Touch_KYT_LOG_INFO),
                 alignof(Zipcall_Touch_KYT_LOG_INFO));
 const Zipcall_Touch_Type* const kM_KYT_LOG_FLUSH_INFO[] = {&kT_seq_u8};
-const Zipcall_Touch_StructType kS_KYT_LOG_FLUSH_INFO = {
-    .nMembers = 1,
-    .members = kM_KYT_LOG_FLUSH_INFO,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-    .inSize = 4,
-    .inAlignment = 4,
-    .routSize = 4,
-    .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_LOG_FLUSH_INFO = struct_type(
+const Zipcall_Touch_StructType kS_KYT_LOG_FLUSH_INFO =
+    struct_record(kM_KYT_LOG_FLUSH_INFO, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO), 4, 4, 4, 4);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_KYT_LOG_FLUSH_INFO = struct_type(
     ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_KYT_LOG_FLUSH_INFO,
     sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO), alignof(Zipcall_Touch_KYT_LOG_FLUSH_INFO));
-[[maybe_unused]] const Zipcall_Touch_Type kT_u16 = scalar_type(ZT_SLIM_PRIMITIVE, 2, 0);
-[[maybe_unused]] const Zipcall_Touch_Type kT_seq_u16 =
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_u16 = scalar_type(ZT_SLIM_PRIMITIVE, 2, 0);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_seq_u16 =
     seq_type(ZT_SLIM_SEQUENCE, &kT_u16, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO), alignof(void*));
-[[maybe_unused]] const Zipcall_Touch_Type kT_seq_i32 =
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_seq_i32 =
     seq_type(ZT_SLIM_SEQUENCE, &kT_i32, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO), alignof(void*));
-[[maybe_unused]] const Zipcall_Touch_Type kT_EVENT_ID = scalar_type(ZT_SLIM_ENUM, 4, 0);
-[[maybe_unused]] const Zipcall_Touch_Type kT_USB_STATE = scalar_type(ZT_SLIM_ENUM, 4, 0);
-[[maybe_unused]] const Zipcall_Touch_Type kT_HDMI_STATE = scalar_type(ZT_SLIM_ENUM, 4, 0);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_EVENT_ID = scalar_type(ZT_SLIM_ENUM, 4, 0);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_USB_STATE = scalar_type(ZT_SLIM_ENUM, 4, 0);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_HDMI_STATE = scalar_type(ZT_SLIM_ENUM, 4, 0);
 const Zipcall_Touch_Type* const kM_KYT_INPUT_EVENT[] = {&kT_EVENT_ID, &kT_USB_STATE,
                                                         &kT_HDMI_STATE};
-const Zipcall_Touch_StructType kS_KYT_INPUT_EVENT = {
-    .nMembers = 3,
-    .members = kM_KYT_INPUT_EVENT,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_KYT_INPUT_EVENT)),
-    .inSize = 12,
-    .inAlignment = 4,
-    .routSize = 12,
-    .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_KYT_INPUT_EVENT =
+const Zipcall_Touch_StructType kS_KYT_INPUT_EVENT =
+    struct_record(kM_KYT_INPUT_EVENT, sizeof(Zipcall_Touch_KYT_INPUT_EVENT), 12, 4, 12, 4);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_KYT_INPUT_EVENT =
     struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_INPUT_EVENT, sizeof(Zipcall_Touch_KYT_INPUT_EVENT),
                 alignof(Zipcall_Touch_KYT_INPUT_EVENT));
 const Zipcall_Touch_Type* const kM_AUE_INTERFACE_VER[] = {&kT_i32, &kT_i32};
-const Zipcall_Touch_StructType kS_AUE_INTERFACE_VER = {
-    .nMembers = 2,
-    .members = kM_AUE_INTERFACE_VER,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INTERFACE_VER)),
-    .inSize = 8,
-    .inAlignment = 4,
-    .routSize = 8,
-    .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_AUE_INTERFACE_VER =
+const Zipcall_Touch_StructType kS_AUE_INTERFACE_VER =
+    struct_record(kM_AUE_INTERFACE_VER, sizeof(Zipcall_Touch_AUE_INTERFACE_VER), 8, 4, 8, 4);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_AUE_INTERFACE_VER =
     struct_type(ZT_SLIM_STRUCTURE, &kS_AUE_INTERFACE_VER, sizeof(Zipcall_Touch_AUE_INTERFACE_VER),
                 alignof(Zipcall_Touch_AUE_INTERFACE_VER));
 const Zipcall_Touch_Type* const kM_AUE_INIT_PARAMS[] = {&kT_i32, &kT_i32};
-const Zipcall_Touch_StructType kS_AUE_INIT_PARAMS = {
-    .nMembers = 2,
-    .members = kM_AUE_INIT_PARAMS,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)),
-    .inSize = 8,
-    .inAlignment = 4,
-    .routSize = 8,
-    .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_AUE_INIT_PARAMS = struct_type(
+const Zipcall_Touch_StructType kS_AUE_INIT_PARAMS =
+    struct_record(kM_AUE_INIT_PARAMS, sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE), 8, 4, 8, 4);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_AUE_INIT_PARAMS = struct_type(
     ZT_SLIM_STRUCTURE, &kS_AUE_INIT_PARAMS, sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE),
     alignof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE));
-[[maybe_unused]] const Zipcall_Touch_Type kT_USE_CASE_ID = scalar_type(ZT_SLIM_ENUM, 4, 0);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_USE_CASE_ID = scalar_type(ZT_SLIM_ENUM, 4, 0);
 const Zipcall_Touch_Type* const kM_AUE_BUFFER_INFO[] = {&kT_u64, &kT_u32};
-const Zipcall_Touch_StructType kS_AUE_BUFFER_INFO = {
-    .nMembers = 2,
-    .members = kM_AUE_BUFFER_INFO,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_BUFFER_INFO)),
-    .inSize = 16,
-    .inAlignment = 8,
-    .routSize = 16,
-    .routAlignment = 8};
-[[maybe_unused]] const Zipcall_Touch_Type kT_AUE_BUFFER_INFO =
+const Zipcall_Touch_StructType kS_AUE_BUFFER_INFO =
+    struct_record(kM_AUE_BUFFER_INFO, sizeof(Zipcall_Touch_AUE_BUFFER_INFO), 16, 8, 16, 8);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_AUE_BUFFER_INFO =
     struct_type(ZT_SLIM_STRUCTURE, &kS_AUE_BUFFER_INFO, sizeof(Zipcall_Touch_AUE_BUFFER_INFO),
                 alignof(Zipcall_Touch_AUE_BUFFER_INFO));
 const Zipcall_Touch_Type* const kM_AUE_CONFIG_PARAMS[] = {&kT_seq_u8};
-const Zipcall_Touch_StructType kS_AUE_CONFIG_PARAMS = {
-    .nMembers = 1,
-    .members = kM_AUE_CONFIG_PARAMS,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
-    .inSize = 4,
-    .inAlignment = 4,
-    .routSize = 4,
-    .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_AUE_CONFIG_PARAMS =
+const Zipcall_Touch_StructType kS_AUE_CONFIG_PARAMS =
+    struct_record(kM_AUE_CONFIG_PARAMS, sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS), 4, 4, 4, 4);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_AUE_CONFIG_PARAMS =
     struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_AUE_CONFIG_PARAMS,
                 sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS), alignof(Zipcall_Touch_AUE_CONFIG_PARAMS));
 const Zipcall_Touch_Type* const kM_INTF_VERSIONS[] = {&kT_u16, &kT_u16, &kT_seq_u8};
-const Zipcall_Touch_StructType kS_INTF_VERSIONS = {
-    .nMembers = 3,
-    .members = kM_INTF_VERSIONS,
-    .nativeSize = static_cast<int32_t>(sizeof(Zipcall_Touch_INTF_VERSIONS)),
-    .inSize = 8,
-    .inAlignment = 4,
-    .routSize = 8,
-    .routAlignment = 4};
-[[maybe_unused]] const Zipcall_Touch_Type kT_INTF_VERSIONS =
+const Zipcall_Touch_StructType kS_INTF_VERSIONS =
+    struct_record(kM_INTF_VERSIONS, sizeof(Zipcall_Touch_INTF_VERSIONS), 8, 4, 8, 4);
+[[maybe_unused]] constexpr Zipcall_Touch_Type kT_INTF_VERSIONS =
     struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_INTF_VERSIONS,
                 sizeof(Zipcall_Touch_INTF_VERSIONS), alignof(Zipcall_Touch_INTF_VERSIONS));
 
-const Zipcall_Touch_Parameter kP_0_0 = {
-    .t = seq_type(ZT_SLIM_STRING, &kT_u8, sizeof(const char*), alignof(const char*)),
-    .mode = 0,
-    .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_0_1 = {
-    .t = scalar_type(ZT_SLIM_OBJECT, 8, 0), .mode = 3, .bNotNil = 1};
+const Zipcall_Touch_Parameter kP_0_0 = param(kT_string, 0, 1);
+const Zipcall_Touch_Parameter kP_0_1 = param(kT_handle, 3, 1);
 const Zipcall_Touch_Parameter* const kPs_0[] = {&kP_0_0, &kP_0_1};
-const Zipcall_Touch_Method kMethod_0 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 1),
-                                        .primInSize = 4,
-                                        .primROutSize = 0,
-                                        .maxArgs = 3,
-                                        .numParams = 2,
-                                        .params = kPs_0,
-                                        .primInAlignment = 4,
-                                        .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_1_0 = {
-    .t = scalar_type(ZT_SLIM_OBJECT, 8, 0), .mode = 0, .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_0 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 1), 4, 0, 3, kPs_0, 4, 1);
+const Zipcall_Touch_Parameter kP_1_0 = param(kT_handle, 0, 1);
 const Zipcall_Touch_Parameter* const kPs_1[] = {&kP_1_0};
-const Zipcall_Touch_Method kMethod_1 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 0, 0, 1, 0),
-                                        .primInSize = 0,
-                                        .primROutSize = 0,
-                                        .maxArgs = 1,
-                                        .numParams = 1,
-                                        .params = kPs_1,
-                                        .primInAlignment = 1,
-                                        .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_2_0 = {
-    .t = struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_OPEN_PARAMS, sizeof(Zipcall_Touch_KYT_OPEN_PARAMS),
-                     alignof(Zipcall_Touch_KYT_OPEN_PARAMS)),
-    .mode = 3,
-    .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_2_1 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_1 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 0, 0, 1, 0), 0, 0, 1, kPs_1, 1, 1);
+const Zipcall_Touch_Parameter kP_2_0 = param(kT_KYT_OPEN_PARAMS, 3, 1);
+const Zipcall_Touch_Parameter kP_2_1 = param(kT_u32, 3, 1);
 const Zipcall_Touch_Parameter* const kPs_2[] = {&kP_2_0, &kP_2_1};
-const Zipcall_Touch_Method kMethod_2 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 0, 1, 0, 0),
-                                        .primInSize = 0,
-                                        .primROutSize = 8,
-                                        .maxArgs = 1,
-                                        .numParams = 2,
-                                        .params = kPs_2,
-                                        .primInAlignment = 1,
-                                        .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_3_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_3_1 = {
-    .t = struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_INIT_PARAMS, sizeof(Zipcall_Touch_KYT_INIT_PARAMS),
-                     alignof(Zipcall_Touch_KYT_INIT_PARAMS)),
-    .mode = 3,
-    .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_2 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 0, 1, 0, 0), 0, 8, 1, kPs_2, 1, 4);
+const Zipcall_Touch_Parameter kP_3_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_3_1 = param(kT_KYT_INIT_PARAMS, 3, 1);
 const Zipcall_Touch_Parameter* const kPs_3[] = {&kP_3_0, &kP_3_1};
-const Zipcall_Touch_Method kMethod_3 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
-                                        .primInSize = 4,
-                                        .primROutSize = 4,
-                                        .maxArgs = 2,
-                                        .numParams = 2,
-                                        .params = kPs_3,
-                                        .primInAlignment = 4,
-                                        .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_4_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_3 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 4, 4, 2, kPs_3, 4, 4);
+const Zipcall_Touch_Parameter kP_4_0 = param(kT_u32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_4[] = {&kP_4_0};
-const Zipcall_Touch_Method kMethod_4 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                        .primInSize = 4,
-                                        .primROutSize = 0,
-                                        .maxArgs = 1,
-                                        .numParams = 1,
-                                        .params = kPs_4,
-                                        .primInAlignment = 4,
-                                        .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_5_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_4 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, kPs_4, 4, 1);
+const Zipcall_Touch_Parameter kP_5_0 = param(kT_u32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_5[] = {&kP_5_0};
-const Zipcall_Touch_Method kMethod_5 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                        .primInSize = 4,
-                                        .primROutSize = 0,
-                                        .maxArgs = 1,
-                                        .numParams = 1,
-                                        .params = kPs_5,
-                                        .primInAlignment = 4,
-                                        .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_6_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_5 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, kPs_5, 4, 1);
+const Zipcall_Touch_Parameter kP_6_0 = param(kT_u32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_6[] = {&kP_6_0};
-const Zipcall_Touch_Method kMethod_6 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                        .primInSize = 4,
-                                        .primROutSize = 0,
-                                        .maxArgs = 1,
-                                        .numParams = 1,
-                                        .params = kPs_6,
-                                        .primInAlignment = 4,
-                                        .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_7_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_7_1 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 1), .mode = 3, .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_6 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, kPs_6, 4, 1);
+const Zipcall_Touch_Parameter kP_7_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_7_1 = param(kT_i32, 3, 1);
 const Zipcall_Touch_Parameter* const kPs_7[] = {&kP_7_0, &kP_7_1};
-const Zipcall_Touch_Method kMethod_7 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
-                                        .primInSize = 4,
-                                        .primROutSize = 4,
-                                        .maxArgs = 2,
-                                        .numParams = 2,
-                                        .params = kPs_7,
-                                        .primInAlignment = 4,
-                                        .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_8_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_8_1 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 1), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_7 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 4, 4, 2, kPs_7, 4, 4);
+const Zipcall_Touch_Parameter kP_8_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_8_1 = param(kT_i32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_8[] = {&kP_8_0, &kP_8_1};
-const Zipcall_Touch_Method kMethod_8 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                        .primInSize = 8,
-                                        .primROutSize = 0,
-                                        .maxArgs = 1,
-                                        .numParams = 2,
-                                        .params = kPs_8,
-                                        .primInAlignment = 4,
-                                        .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_9_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_9_1 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 1, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_8 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 8, 0, 1, kPs_8, 4, 1);
+const Zipcall_Touch_Parameter kP_9_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_9_1 = param(kT_u8, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_9[] = {&kP_9_0, &kP_9_1};
-const Zipcall_Touch_Method kMethod_9 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                        .primInSize = 5,
-                                        .primROutSize = 0,
-                                        .maxArgs = 1,
-                                        .numParams = 2,
-                                        .params = kPs_9,
-                                        .primInAlignment = 4,
-                                        .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_10_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_10_1 = {
-    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                  alignof(void*)),
-    .mode = 1,
-    .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_10_2 = {
-    .t = scalar_type(ZT_SLIM_ENUM, 4, 0), .mode = 3, .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_9 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 5, 0, 1, kPs_9, 4, 1);
+const Zipcall_Touch_Parameter kP_10_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_10_1 = param(kT_seq_u8, 1, 1);
+const Zipcall_Touch_Parameter kP_10_2 = param(kT_USE_CASE_ID, 3, 1);
 const Zipcall_Touch_Parameter* const kPs_10[] = {&kP_10_0, &kP_10_1, &kP_10_2};
-const Zipcall_Touch_Method kMethod_10 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 2, 0, 0),
-                                         .primInSize = 8,
-                                         .primROutSize = 4,
-                                         .maxArgs = 3,
-                                         .numParams = 3,
-                                         .params = kPs_10,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_11_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_11_1 = {
-    .t = struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_KYT_CONFIG_PARAMS,
-                     sizeof(Zipcall_Touch_KYT_CONFIG_PARAMS),
-                     alignof(Zipcall_Touch_KYT_CONFIG_PARAMS)),
-    .mode = 0,
-    .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_11_2 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_10 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 2, 0, 0), 8, 4, 3, kPs_10, 4, 4);
+const Zipcall_Touch_Parameter kP_11_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_11_1 = param(kT_KYT_CONFIG_PARAMS, 0, 1);
+const Zipcall_Touch_Parameter kP_11_2 = param(kT_u32, 3, 1);
 const Zipcall_Touch_Parameter* const kPs_11[] = {&kP_11_0, &kP_11_1, &kP_11_2};
-const Zipcall_Touch_Method kMethod_11 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0),
-                                         .primInSize = 8,
-                                         .primROutSize = 4,
-                                         .maxArgs = 3,
-                                         .numParams = 3,
-                                         .params = kPs_11,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_12_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_12_1 = {
-    .t = struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_EVENT, sizeof(Zipcall_Touch_KYT_EVENT),
-                     alignof(Zipcall_Touch_KYT_EVENT)),
-    .mode = 3,
-    .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_12_2 = {
-    .t = struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_LOG_INFO, sizeof(Zipcall_Touch_KYT_LOG_INFO),
-                     alignof(Zipcall_Touch_KYT_LOG_INFO)),
-    .mode = 3,
-    .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_11 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0), 8, 4, 3, kPs_11, 4, 4);
+const Zipcall_Touch_Parameter kP_12_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_12_1 = param(kT_KYT_EVENT, 3, 1);
+const Zipcall_Touch_Parameter kP_12_2 = param(kT_KYT_LOG_INFO, 3, 1);
 const Zipcall_Touch_Parameter* const kPs_12[] = {&kP_12_0, &kP_12_1, &kP_12_2};
-const Zipcall_Touch_Method kMethod_12 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
-                                         .primInSize = 4,
-                                         .primROutSize = 2440,
-                                         .maxArgs = 2,
-                                         .numParams = 3,
-                                         .params = kPs_12,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 8};
-const Zipcall_Touch_Parameter kP_13_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_12 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 4, 2440, 2, kPs_12, 4, 8);
+const Zipcall_Touch_Parameter kP_13_0 = param(kT_u32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_13[] = {&kP_13_0};
-const Zipcall_Touch_Method kMethod_13 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                         .primInSize = 4,
-                                         .primROutSize = 0,
-                                         .maxArgs = 1,
-                                         .numParams = 1,
-                                         .params = kPs_13,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_14_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_14_1 = {
-    .t = struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_KYT_LOG_FLUSH_INFO,
-                     sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                     alignof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
-    .mode = 1,
-    .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_13 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, kPs_13, 4, 1);
+const Zipcall_Touch_Parameter kP_14_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_14_1 =
+    param(struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_KYT_LOG_FLUSH_INFO,
+                      sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
+                      alignof(Zipcall_Touch_KYT_LOG_FLUSH_INFO)),
+          1, 1);
 const Zipcall_Touch_Parameter* const kPs_14[] = {&kP_14_0, &kP_14_1};
-const Zipcall_Touch_Method kMethod_14 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
-                                         .primInSize = 8,
-                                         .primROutSize = 0,
-                                         .maxArgs = 2,
-                                         .numParams = 2,
-                                         .params = kPs_14,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_15_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_15_1 = {
-    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                  alignof(void*)),
-    .mode = 0,
-    .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_14 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 8, 0, 2, kPs_14, 4, 1);
+const Zipcall_Touch_Parameter kP_15_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_15_1 = param(kT_seq_u8, 0, 1);
 const Zipcall_Touch_Parameter* const kPs_15[] = {&kP_15_0, &kP_15_1};
-const Zipcall_Touch_Method kMethod_15 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0),
-                                         .primInSize = 8,
-                                         .primROutSize = 0,
-                                         .maxArgs = 2,
-                                         .numParams = 2,
-                                         .params = kPs_15,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_16_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_16_1 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_15 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0), 8, 0, 2, kPs_15, 4, 1);
+const Zipcall_Touch_Parameter kP_16_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_16_1 = param(kT_u32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_16[] = {&kP_16_0, &kP_16_1};
-const Zipcall_Touch_Method kMethod_16 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                         .primInSize = 8,
-                                         .primROutSize = 0,
-                                         .maxArgs = 1,
-                                         .numParams = 2,
-                                         .params = kPs_16,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_17_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_17_1 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 2, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_17_2 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 2, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_17_3 = {
-    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u16, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                  alignof(void*)),
-    .mode = 1,
-    .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_16 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 8, 0, 1, kPs_16, 4, 1);
+const Zipcall_Touch_Parameter kP_17_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_17_1 = param(kT_u16, 0, 0);
+const Zipcall_Touch_Parameter kP_17_2 = param(kT_u16, 0, 0);
+const Zipcall_Touch_Parameter kP_17_3 = param(kT_seq_u16, 1, 1);
 const Zipcall_Touch_Parameter* const kPs_17[] = {&kP_17_0, &kP_17_1, &kP_17_2, &kP_17_3};
-const Zipcall_Touch_Method kMethod_17 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
-                                         .primInSize = 12,
-                                         .primROutSize = 0,
-                                         .maxArgs = 2,
-                                         .numParams = 4,
-                                         .params = kPs_17,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_18_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_18_1 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 2, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_18_2 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 2, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_18_3 = {
-    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u16, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                  alignof(void*)),
-    .mode = 0,
-    .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_17 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 12, 0, 2, kPs_17, 4, 1);
+const Zipcall_Touch_Parameter kP_18_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_18_1 = param(kT_u16, 0, 0);
+const Zipcall_Touch_Parameter kP_18_2 = param(kT_u16, 0, 0);
+const Zipcall_Touch_Parameter kP_18_3 = param(kT_seq_u16, 0, 1);
 const Zipcall_Touch_Parameter* const kPs_18[] = {&kP_18_0, &kP_18_1, &kP_18_2, &kP_18_3};
-const Zipcall_Touch_Method kMethod_18 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0),
-                                         .primInSize = 12,
-                                         .primROutSize = 0,
-                                         .maxArgs = 2,
-                                         .numParams = 4,
-                                         .params = kPs_18,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_19_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_19_1 = {
-    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                  alignof(void*)),
-    .mode = 0,
-    .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_19_2 = {
-    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_i32, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                  alignof(void*)),
-    .mode = 0,
-    .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_19_3 = {
-    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                  alignof(void*)),
-    .mode = 1,
-    .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_19_4 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 1, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_19_5 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 1), .mode = 3, .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_19_6 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_18 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0), 12, 0, 2, kPs_18, 4, 1);
+const Zipcall_Touch_Parameter kP_19_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_19_1 = param(kT_seq_u8, 0, 1);
+const Zipcall_Touch_Parameter kP_19_2 = param(kT_seq_i32, 0, 1);
+const Zipcall_Touch_Parameter kP_19_3 = param(kT_seq_u8, 1, 1);
+const Zipcall_Touch_Parameter kP_19_4 = param(kT_u8, 0, 0);
+const Zipcall_Touch_Parameter kP_19_5 = param(kT_i32, 3, 1);
+const Zipcall_Touch_Parameter kP_19_6 = param(kT_u32, 3, 1);
 const Zipcall_Touch_Parameter* const kPs_19[] = {&kP_19_0, &kP_19_1, &kP_19_2, &kP_19_3,
                                                  &kP_19_4, &kP_19_5, &kP_19_6};
-const Zipcall_Touch_Method kMethod_19 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 3, 2, 0, 0),
-                                         .primInSize = 17,
-                                         .primROutSize = 8,
-                                         .maxArgs = 5,
-                                         .numParams = 7,
-                                         .params = kPs_19,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_20_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_20_1 = {
-    .t = struct_type(ZT_SLIM_STRUCTURE, &kS_KYT_INPUT_EVENT, sizeof(Zipcall_Touch_KYT_INPUT_EVENT),
-                     alignof(Zipcall_Touch_KYT_INPUT_EVENT)),
-    .mode = 0,
-    .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_19 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 3, 2, 0, 0), 17, 8, 5, kPs_19, 4, 4);
+const Zipcall_Touch_Parameter kP_20_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_20_1 = param(kT_KYT_INPUT_EVENT, 0, 1);
 const Zipcall_Touch_Parameter* const kPs_20[] = {&kP_20_0, &kP_20_1};
-const Zipcall_Touch_Method kMethod_20 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                         .primInSize = 16,
-                                         .primROutSize = 0,
-                                         .maxArgs = 1,
-                                         .numParams = 2,
-                                         .params = kPs_20,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_21_0 = {.t = struct_type(ZT_SLIM_STRUCTURE, &kS_AUE_INTERFACE_VER,
-                                                          sizeof(Zipcall_Touch_AUE_INTERFACE_VER),
-                                                          alignof(Zipcall_Touch_AUE_INTERFACE_VER)),
-                                         .mode = 0,
-                                         .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_21_1 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_21_2 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_20 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 16, 0, 1, kPs_20, 4, 1);
+const Zipcall_Touch_Parameter kP_21_0 = param(kT_AUE_INTERFACE_VER, 0, 1);
+const Zipcall_Touch_Parameter kP_21_1 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_21_2 = param(kT_u32, 3, 1);
 const Zipcall_Touch_Parameter* const kPs_21[] = {&kP_21_0, &kP_21_1, &kP_21_2};
-const Zipcall_Touch_Method kMethod_21 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
-                                         .primInSize = 12,
-                                         .primROutSize = 4,
-                                         .maxArgs = 2,
-                                         .numParams = 3,
-                                         .params = kPs_21,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_22_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_21 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 12, 4, 2, kPs_21, 4, 4);
+const Zipcall_Touch_Parameter kP_22_0 = param(kT_u32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_22[] = {&kP_22_0};
-const Zipcall_Touch_Method kMethod_22 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                         .primInSize = 4,
-                                         .primROutSize = 0,
-                                         .maxArgs = 1,
-                                         .numParams = 1,
-                                         .params = kPs_22,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_23_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_23_1 = {
-    .t = struct_type(ZT_SLIM_STRUCTURE, &kS_AUE_INIT_PARAMS,
-                     sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE),
-                     alignof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)),
-    .mode = 0,
-    .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_22 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, kPs_22, 4, 1);
+const Zipcall_Touch_Parameter kP_23_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_23_1 =
+    param(struct_type(ZT_SLIM_STRUCTURE, &kS_AUE_INIT_PARAMS,
+                      sizeof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE),
+                      alignof(Zipcall_Touch_AUE_INIT_PARAMS_NATIVE)),
+          0, 1);
 const Zipcall_Touch_Parameter* const kPs_23[] = {&kP_23_0, &kP_23_1};
-const Zipcall_Touch_Method kMethod_23 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                         .primInSize = 12,
-                                         .primROutSize = 0,
-                                         .maxArgs = 1,
-                                         .numParams = 2,
-                                         .params = kPs_23,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_24_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_23 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 12, 0, 1, kPs_23, 4, 1);
+const Zipcall_Touch_Parameter kP_24_0 = param(kT_u32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_24[] = {&kP_24_0};
-const Zipcall_Touch_Method kMethod_24 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                         .primInSize = 4,
-                                         .primROutSize = 0,
-                                         .maxArgs = 1,
-                                         .numParams = 1,
-                                         .params = kPs_24,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_25_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_25_1 = {
-    .t = scalar_type(ZT_SLIM_ENUM, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_25_2 = {
-    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                  alignof(void*)),
-    .mode = 1,
-    .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_25_3 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_25_4 = {
-    .t = struct_type(ZT_SLIM_STRUCTURE, &kS_AUE_BUFFER_INFO, sizeof(Zipcall_Touch_AUE_BUFFER_INFO),
-                     alignof(Zipcall_Touch_AUE_BUFFER_INFO)),
-    .mode = 3,
-    .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_24 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, kPs_24, 4, 1);
+const Zipcall_Touch_Parameter kP_25_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_25_1 = param(kT_USE_CASE_ID, 0, 0);
+const Zipcall_Touch_Parameter kP_25_2 = param(kT_seq_u8, 1, 1);
+const Zipcall_Touch_Parameter kP_25_3 = param(kT_u32, 3, 1);
+const Zipcall_Touch_Parameter kP_25_4 = param(kT_AUE_BUFFER_INFO, 3, 1);
 const Zipcall_Touch_Parameter* const kPs_25[] = {&kP_25_0, &kP_25_1, &kP_25_2, &kP_25_3, &kP_25_4};
-const Zipcall_Touch_Method kMethod_25 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 2, 0, 0),
-                                         .primInSize = 12,
-                                         .primROutSize = 24,
-                                         .maxArgs = 3,
-                                         .numParams = 5,
-                                         .params = kPs_25,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 8};
-const Zipcall_Touch_Parameter kP_26_0 = {
-    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                  alignof(void*)),
-    .mode = 1,
-    .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_25 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 2, 0, 0), 12, 24, 3, kPs_25, 4, 8);
+const Zipcall_Touch_Parameter kP_26_0 = param(kT_seq_u8, 1, 1);
 const Zipcall_Touch_Parameter* const kPs_26[] = {&kP_26_0};
-const Zipcall_Touch_Method kMethod_26 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
-                                         .primInSize = 4,
-                                         .primROutSize = 0,
-                                         .maxArgs = 2,
-                                         .numParams = 1,
-                                         .params = kPs_26,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_27_0 = {
-    .t = scalar_type(ZT_SLIM_ENUM, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_27_1 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_27_2 = {
-    .t = struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_AUE_CONFIG_PARAMS,
-                     sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS),
-                     alignof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
-    .mode = 0,
-    .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_27_3 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_26 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 4, 0, 2, kPs_26, 4, 1);
+const Zipcall_Touch_Parameter kP_27_0 = param(kT_USE_CASE_ID, 0, 0);
+const Zipcall_Touch_Parameter kP_27_1 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_27_2 = param(kT_AUE_CONFIG_PARAMS, 0, 1);
+const Zipcall_Touch_Parameter kP_27_3 = param(kT_u32, 3, 1);
 const Zipcall_Touch_Parameter* const kPs_27[] = {&kP_27_0, &kP_27_1, &kP_27_2, &kP_27_3};
-const Zipcall_Touch_Method kMethod_27 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0),
-                                         .primInSize = 12,
-                                         .primROutSize = 4,
-                                         .maxArgs = 3,
-                                         .numParams = 4,
-                                         .params = kPs_27,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_28_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_27 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0), 12, 4, 3, kPs_27, 4, 4);
+const Zipcall_Touch_Parameter kP_28_0 = param(kT_u32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_28[] = {&kP_28_0};
-const Zipcall_Touch_Method kMethod_28 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                         .primInSize = 4,
-                                         .primROutSize = 0,
-                                         .maxArgs = 1,
-                                         .numParams = 1,
-                                         .params = kPs_28,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_29_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_29_1 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_29_2 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_29_3 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 8, 0), .mode = 3, .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_28 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 4, 0, 1, kPs_28, 4, 1);
+const Zipcall_Touch_Parameter kP_29_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_29_1 = param(kT_u32, 3, 1);
+const Zipcall_Touch_Parameter kP_29_2 = param(kT_u32, 3, 1);
+const Zipcall_Touch_Parameter kP_29_3 = param(kT_u64, 3, 1);
 const Zipcall_Touch_Parameter* const kPs_29[] = {&kP_29_0, &kP_29_1, &kP_29_2, &kP_29_3};
-const Zipcall_Touch_Method kMethod_29 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
-                                         .primInSize = 4,
-                                         .primROutSize = 16,
-                                         .maxArgs = 2,
-                                         .numParams = 4,
-                                         .params = kPs_29,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 8};
-const Zipcall_Touch_Parameter kP_30_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_30_1 = {
-    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                  alignof(void*)),
-    .mode = 0,
-    .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_30_2 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_29 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 4, 16, 2, kPs_29, 4, 8);
+const Zipcall_Touch_Parameter kP_30_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_30_1 = param(kT_seq_u8, 0, 1);
+const Zipcall_Touch_Parameter kP_30_2 = param(kT_u32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_30[] = {&kP_30_0, &kP_30_1, &kP_30_2};
-const Zipcall_Touch_Method kMethod_30 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0),
-                                         .primInSize = 12,
-                                         .primROutSize = 0,
-                                         .maxArgs = 2,
-                                         .numParams = 3,
-                                         .params = kPs_30,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_31_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_30 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0), 12, 0, 2, kPs_30, 4, 1);
+const Zipcall_Touch_Parameter kP_31_0 = param(kT_u32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_31[] = {&kP_31_0};
-const Zipcall_Touch_Method kMethod_31 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                         .primInSize = 8,
-                                         .primROutSize = 0,
-                                         .maxArgs = 1,
-                                         .numParams = 1,
-                                         .params = kPs_31,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_32_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_31 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 8, 0, 1, kPs_31, 4, 1);
+const Zipcall_Touch_Parameter kP_32_0 = param(kT_u32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_32[] = {&kP_32_0};
-const Zipcall_Touch_Method kMethod_32 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                         .primInSize = 8,
-                                         .primROutSize = 0,
-                                         .maxArgs = 1,
-                                         .numParams = 1,
-                                         .params = kPs_32,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_33_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_33_1 = {
-    .t = struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_AUE_CONFIG_PARAMS,
-                     sizeof(Zipcall_Touch_AUE_CONFIG_PARAMS),
-                     alignof(Zipcall_Touch_AUE_CONFIG_PARAMS)),
-    .mode = 0,
-    .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_32 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 8, 0, 1, kPs_32, 4, 1);
+const Zipcall_Touch_Parameter kP_33_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_33_1 = param(kT_AUE_CONFIG_PARAMS, 0, 1);
 const Zipcall_Touch_Parameter* const kPs_33[] = {&kP_33_0, &kP_33_1};
-const Zipcall_Touch_Method kMethod_33 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0),
-                                         .primInSize = 12,
-                                         .primROutSize = 0,
-                                         .maxArgs = 2,
-                                         .numParams = 2,
-                                         .params = kPs_33,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_34_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_34_1 = {
-    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                  alignof(void*)),
-    .mode = 0,
-    .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_34_2 = {
-    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                  alignof(void*)),
-    .mode = 1,
-    .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_34_3 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_33 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 2, 0, 0, 0), 12, 0, 2, kPs_33, 4, 1);
+const Zipcall_Touch_Parameter kP_34_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_34_1 = param(kT_seq_u8, 0, 1);
+const Zipcall_Touch_Parameter kP_34_2 = param(kT_seq_u8, 1, 1);
+const Zipcall_Touch_Parameter kP_34_3 = param(kT_u32, 3, 1);
 const Zipcall_Touch_Parameter* const kPs_34[] = {&kP_34_0, &kP_34_1, &kP_34_2, &kP_34_3};
-const Zipcall_Touch_Method kMethod_34 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 2, 0, 0),
-                                         .primInSize = 16,
-                                         .primROutSize = 4,
-                                         .maxArgs = 4,
-                                         .numParams = 4,
-                                         .params = kPs_34,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_35_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_34 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 2, 2, 0, 0), 16, 4, 4, kPs_34, 4, 4);
+const Zipcall_Touch_Parameter kP_35_0 = param(kT_u32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_35[] = {&kP_35_0};
-const Zipcall_Touch_Method kMethod_35 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                         .primInSize = 8,
-                                         .primROutSize = 0,
-                                         .maxArgs = 1,
-                                         .numParams = 1,
-                                         .params = kPs_35,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_36_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_35 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 8, 0, 1, kPs_35, 4, 1);
+const Zipcall_Touch_Parameter kP_36_0 = param(kT_u32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_36[] = {&kP_36_0};
-const Zipcall_Touch_Method kMethod_36 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                         .primInSize = 8,
-                                         .primROutSize = 0,
-                                         .maxArgs = 1,
-                                         .numParams = 1,
-                                         .params = kPs_36,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_37_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_36 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 8, 0, 1, kPs_36, 4, 1);
+const Zipcall_Touch_Parameter kP_37_0 = param(kT_u32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_37[] = {&kP_37_0};
-const Zipcall_Touch_Method kMethod_37 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                         .primInSize = 8,
-                                         .primROutSize = 0,
-                                         .maxArgs = 1,
-                                         .numParams = 1,
-                                         .params = kPs_37,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_38_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_38_1 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_38_2 = {
-    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                  alignof(void*)),
-    .mode = 1,
-    .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_37 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 8, 0, 1, kPs_37, 4, 1);
+const Zipcall_Touch_Parameter kP_38_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_38_1 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_38_2 = param(kT_seq_u8, 1, 1);
 const Zipcall_Touch_Parameter* const kPs_38[] = {&kP_38_0, &kP_38_1, &kP_38_2};
-const Zipcall_Touch_Method kMethod_38 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0),
-                                         .primInSize = 16,
-                                         .primROutSize = 0,
-                                         .maxArgs = 2,
-                                         .numParams = 3,
-                                         .params = kPs_38,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_39_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_39_1 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_38 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 1, 0, 0), 16, 0, 2, kPs_38, 4, 1);
+const Zipcall_Touch_Parameter kP_39_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_39_1 = param(kT_u32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_39[] = {&kP_39_0, &kP_39_1};
-const Zipcall_Touch_Method kMethod_39 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                         .primInSize = 12,
-                                         .primROutSize = 0,
-                                         .maxArgs = 1,
-                                         .numParams = 2,
-                                         .params = kPs_39,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_40_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_40_1 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
+const Zipcall_Touch_Method kMethod_39 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 12, 0, 1, kPs_39, 4, 1);
+const Zipcall_Touch_Parameter kP_40_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_40_1 = param(kT_u32, 0, 0);
 const Zipcall_Touch_Parameter* const kPs_40[] = {&kP_40_0, &kP_40_1};
-const Zipcall_Touch_Method kMethod_40 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0),
-                                         .primInSize = 12,
-                                         .primROutSize = 0,
-                                         .maxArgs = 1,
-                                         .numParams = 2,
-                                         .params = kPs_40,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 1};
-const Zipcall_Touch_Parameter kP_41_0 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 0, .bNotNil = 0};
-const Zipcall_Touch_Parameter kP_41_1 = {
-    .t = seq_type(ZT_SLIM_SEQUENCE, &kT_u8, sizeof(Zipcall_Touch_KYT_LOG_FLUSH_INFO),
-                  alignof(void*)),
-    .mode = 0,
-    .bNotNil = 1};
-const Zipcall_Touch_Parameter kP_41_2 = {
-    .t = scalar_type(ZT_SLIM_PRIMITIVE, 4, 0), .mode = 3, .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_40 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 0, 0, 0), 12, 0, 1, kPs_40, 4, 1);
+const Zipcall_Touch_Parameter kP_41_0 = param(kT_u32, 0, 0);
+const Zipcall_Touch_Parameter kP_41_1 = param(kT_seq_u8, 0, 1);
+const Zipcall_Touch_Parameter kP_41_2 = param(kT_u32, 3, 1);
 const Zipcall_Touch_Parameter* const kPs_41[] = {&kP_41_0, &kP_41_1, &kP_41_2};
-const Zipcall_Touch_Method kMethod_41 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0),
-                                         .primInSize = 12,
-                                         .primROutSize = 4,
-                                         .maxArgs = 3,
-                                         .numParams = 3,
-                                         .params = kPs_41,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 4};
-const Zipcall_Touch_Parameter kP_42_0 = {
-    .t = struct_type(ZT_SLIM_STRUCTURE | ZT_SLIM_NESTS_SEQUENCES, &kS_INTF_VERSIONS,
-                     sizeof(Zipcall_Touch_INTF_VERSIONS), alignof(Zipcall_Touch_INTF_VERSIONS)),
-    .mode = 3,
-    .bNotNil = 1};
+const Zipcall_Touch_Method kMethod_41 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 2, 1, 0, 0), 12, 4, 3, kPs_41, 4, 4);
+const Zipcall_Touch_Parameter kP_42_0 = param(kT_INTF_VERSIONS, 3, 1);
 const Zipcall_Touch_Parameter* const kPs_42[] = {&kP_42_0};
-const Zipcall_Touch_Method kMethod_42 = {.uScalars = ZIPCALL_SCALARS_MAKEX(0, 0, 1, 2, 0, 0),
-                                         .primInSize = 8,
-                                         .primROutSize = 4,
-                                         .maxArgs = 3,
-                                         .numParams = 1,
-                                         .params = kPs_42,
-                                         .primInAlignment = 4,
-                                         .primROutAlignment = 2};
+const Zipcall_Touch_Method kMethod_42 =
+    method(ZIPCALL_SCALARS_MAKEX(0, 0, 1, 2, 0, 0), 8, 4, 3, kPs_42, 4, 2);
 
 const Zipcall_Touch_Method* const kMethods[] = {
     &kMethod_0,  &kMethod_1,  &kMethod_2,  &kMethod_3,  &kMethod_4,  &kMethod_5,  &kMethod_6,

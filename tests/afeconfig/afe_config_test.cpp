@@ -197,35 +197,41 @@ TEST_F(AfeConfig, UnknownSubPacketIdIsRefusedWithBothMessages) {
     }
 }
 
-TEST_F(AfeConfig, OutOfRangeValuesAreNotStoredAndUnknownEntriesAreSkipped) {
+TEST_F(AfeConfig, OutOfRangeValuesAreStoredAndUnknownEntriesAreSkipped) {
     struct Case {
         const char* name;
         SubPacket sub;
-        bool (*stored_default)();
+        bool (*stored)();
     };
     // Every case replaces the demo value of one field with one out of its
-    // row's bounds; the field keeps its zero and the rest still applies.
+    // row's bounds: reported, stored, and the rest still applies. Only the
+    // touch controller's cdc and fsdc are clamped by their setter.
     auto with = [](SubPacket s, uint32_t id, Entry e) {
         for (Entry& x : s.entries)
             if (x.id == id) x = e;
         return s;
     };
     const Case cases[] = {
-        {"tsc mc.cdc 300", with(afecfg::TscSubPacket(), 0x30101, Entry::U16(0x30101, 300)),
-         [] { return tsc_config.mc.cdc == 0 && tsc_config.mc.vcm == 1500; }},
-        {"tsc mc.fsdc 5000", with(afecfg::TscSubPacket(), 0x30102, Entry::U16(0x30102, 5000)),
-         [] { return tsc_config.mc.fsdc == 0 && tsc_config.mc.cdc == 16; }},
+        {"tsc mc.cdc 300 clamped", with(afecfg::TscSubPacket(), 0x30101, Entry::U16(0x30101, 300)),
+         [] { return tsc_config.mc.cdc == 255 && tsc_config.mc.vcm == 1500; }},
+        {"tsc mc.fsdc 5000 clamped",
+         with(afecfg::TscSubPacket(), 0x30102, Entry::U16(0x30102, 5000)),
+         [] { return tsc_config.mc.fsdc == 4095 && tsc_config.mc.cdc == 16; }},
+        {"tsc mc.swing 3300", with(afecfg::TscSubPacket(), 0x30104, Entry::U16(0x30104, 3300)),
+         [] { return tsc_config.mc.swing == 3300; }},
+        {"tsc sc.cdc 2000 kept", with(afecfg::TscSubPacket(), 0x40101, Entry::U16(0x40101, 2000)),
+         [] { return tsc_config.sc.cdc == 2000; }},
         {"sensor tx_count 65", with(afecfg::SensorSubPacket(), 0x10004, Entry::U16(0x10004, 65)),
-         [] { return sensor_config.info.tx_count == 0 && sensor_config.info.rx_count == 14; }},
+         [] { return sensor_config.info.tx_count == 65 && sensor_config.info.rx_count == 14; }},
         {"sensor button count 5", with(afecfg::SensorSubPacket(), 0x50000, Entry::U16(0x50000, 5)),
-         [] { return sensor_config.button.count == 0; }},
+         [] { return sensor_config.button.count == 5; }},
         {"platform drive strength 1",
          with(afecfg::PlatformSubPacket(), 0xA0001,
               Entry::Map(0xA0001,
                          {Entry::U32(0x10001, 11),
                           Entry::Map(0x91000, {Entry::U8(0x22004, 1), Entry::U8(0x22002, 1)})})),
          [] {
-             return touch_platform.sResetCfg.Active.DriveStrength == 0 &&
+             return touch_platform.sResetCfg.Active.DriveStrength == 1 &&
                     touch_platform.sResetCfg.Active.Direction == 1;
          }},
     };
@@ -234,8 +240,8 @@ TEST_F(AfeConfig, OutOfRangeValuesAreNotStoredAndUnknownEntriesAreSkipped) {
         afe_config_reset();
         dak_hook_log_clear();
         EXPECT_EQ(Apply(c.sub), AFE_HAL_OK);
-        EXPECT_GE(dak_hook_log_count("Out of bounds", 3), 1u);
-        EXPECT_TRUE(c.stored_default());
+        EXPECT_EQ(dak_hook_log_count("parser: \t\tOut of bounds", 3), 1u);
+        EXPECT_TRUE(c.stored());
     }
 
     // An entry no row knows is skipped; the entries around it apply.
@@ -245,6 +251,26 @@ TEST_F(AfeConfig, OutOfRangeValuesAreNotStoredAndUnknownEntriesAreSkipped) {
     ASSERT_EQ(Apply(s), AFE_HAL_OK);
     EXPECT_EQ(sensor_config.info.vendor_id, 1);
     EXPECT_EQ(sensor_config.info.rx_count, 14);
+}
+
+// Seven short rail elements fit the array entry's size, but the record holds
+// six rails: the seventh takes no slot and the field behind keeps its value.
+TEST_F(AfeConfig, ArrayOfMapsNeverFillsMoreElementsThanItsField) {
+    SubPacket p = afecfg::PlatformSubPacket();
+    std::vector<Entry> rails;
+    for (uint8_t i = 0; i < 7; ++i)
+        rails.push_back(Entry::Map(0, {Entry::U8(0x71001, i), Entry::String(0x71002, "r")}));
+    for (Entry& e : p.entries) {
+        if (e.id == 0x71000) e = Entry::Array(0x71000, rails);
+        // The field behind the rails, set before them.
+        if (e.id == 0x50010) e = Entry::U32(0x50010, 1);
+    }
+    ASSERT_EQ(Apply(p), AFE_HAL_OK);
+    for (uint8_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(touch_platform.sTouchPowerCfg[i].id, i);
+        EXPECT_STREQ(touch_platform.sTouchPowerCfg[i].name, "r");
+    }
+    EXPECT_EQ(touch_platform.bUseSpiGpioConfig, 1u);
 }
 
 TEST_F(AfeConfig, PreClassifierOverlaysEntryByEntry) {

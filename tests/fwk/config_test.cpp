@@ -64,15 +64,50 @@ TEST_F(FwkTest, RefusedFrameworkSubPacketStopsTheDispatchAndKeepsTheRecord) {
     EXPECT_EQ(platformCalls, afe_double::Calls("afe_hal_set_config:platform"));
     EXPECT_EQ(1u, LogCount("loading configuration failed! Failure bitmap 0x8"));
 
-    // Out of range is reported and not stored; two sub-packets apply in order.
+    // Out of range is reported and stored; two sub-packets apply in order.
     ASSERT_EQ(KYT_S_SUCCESS,
               Apply(Blob({Meta(), Algo(), Platform(), Framework(1, 1, 5000),
                           SubPacket(KYT_SUBPKT_ID_FRAMEWORK,
                                     {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x101, 9)})}),
                     &mask));
     EXPECT_EQ(0u, mask);
-    EXPECT_EQ(1500, B()->sFwkConfig.sGeneralConfig.nActiveIdleTime);
+    EXPECT_EQ(1u, LogCount("parser: \t\tOut of bounds"));
+    EXPECT_EQ(5000, B()->sFwkConfig.sGeneralConfig.nActiveIdleTime);
     EXPECT_EQ(9, B()->sFwkConfig.sGeneralConfig.nShmHeapId);
+}
+
+// The staging copy starts from the live record, version included: a later
+// framework sub-packet that carries no version entries is taken, in the same
+// blob and in a later one, and the geometry is published.
+TEST_F(FwkTest, FrameworkSubPacketWithoutVersionKeepsTheAcceptedVersion) {
+    ASSERT_EQ(KYT_S_SUCCESS, Kyt_Open(nullptr, &h_));
+    const SubPacket noVersion(KYT_SUBPKT_ID_FRAMEWORK, {Entry::I32(0x100, 700)});
+    uint32_t mask = 0xDEAD;
+    ASSERT_EQ(KYT_S_SUCCESS,
+              Apply(Blob({Meta(), Algo(), Platform(), Framework(1, 1, 1500), noVersion}), &mask));
+    EXPECT_EQ(0u, mask);
+    EXPECT_TRUE(B()->bSharedConfigPublished);
+    EXPECT_EQ(700, B()->sFwkConfig.sGeneralConfig.nActiveIdleTime);
+
+    B()->bSharedConfigPublished = false;
+    mask = 0xDEAD;
+    const SubPacket later(KYT_SUBPKT_ID_FRAMEWORK, {Entry::I32(0x100, 800)});
+    ASSERT_EQ(KYT_S_SUCCESS, Apply(Blob({Meta(), Algo(), Platform(), later}), &mask));
+    EXPECT_EQ(0u, mask);
+    EXPECT_TRUE(B()->bSharedConfigPublished);
+    EXPECT_EQ(800, B()->sFwkConfig.sGeneralConfig.nActiveIdleTime);
+    EXPECT_EQ(1u, B()->sFwkConfig.sVersionInfo.majorVersion);
+    EXPECT_EQ(1u, B()->sFwkConfig.sVersionInfo.minorVersion);
+    EXPECT_EQ(0u, LogCount("Config version mismatch"));
+
+    // Without an accepted version before it, such a sub-packet is refused.
+    TearDown();
+    SetUp();
+    ASSERT_EQ(KYT_S_SUCCESS, Kyt_Open(nullptr, &h_));
+    ASSERT_EQ(KYT_S_SUCCESS, Apply(Blob({Meta(), Algo(), Platform(), later}), &mask));
+    EXPECT_EQ(0x08u, mask);
+    EXPECT_FALSE(B()->bSharedConfigPublished);
+    EXPECT_EQ(1u, LogCount("[FWK] : Config version mismatch! Expected 1.1, got 0.0"));
 }
 
 TEST_F(FwkTest, SetParamsReappliesTheAlgorithmOnlyWhenInitialisedAndNotScanning) {

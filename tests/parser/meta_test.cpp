@@ -51,9 +51,9 @@ TEST_F(MetaTest, ProjectNameAtAndPastItsCapacity) {
     }
 }
 
-TEST_F(MetaTest, FormatVersionOutsideItsRangeIsNotStored) {
+TEST_F(MetaTest, FormatVersionOutsideItsRangeIsReportedAndStored) {
     ASSERT_EQ(0, Set(cfgpkt::SubPacket(cfgpkt::kSubMeta, {Entry::U32(0, 600), Entry::U32(1, 2)})));
-    EXPECT_EQ(0u, meta.sVersionInfo.majorVersion);
+    EXPECT_EQ(600u, meta.sVersionInfo.majorVersion);
     EXPECT_EQ(2u, meta.sVersionInfo.minorVersion);
     EXPECT_EQ(1u, Count("parser: \t\tOut of bounds\n", 3));
 }

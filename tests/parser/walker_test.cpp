@@ -32,10 +32,10 @@ struct Rec {
     uint32_t last;
 };
 
-#define ROW(id, et, lo, hi, field, vmin, vmax)                                                 \
-    {                                                                                          \
-        (id), TOOL_CFG_TYPE_CFG, (et), (lo), (hi), 0, (uint32_t)offsetof(Rec, field), 0, 0, 0, \
-            (vmin), (vmax), 0.0f, 0.0f                                                         \
+#define ROW(id, et, lo, hi, field, vmin, vmax)                                                     \
+    {                                                                                              \
+        (id), TOOL_CFG_TYPE_CFG, (et), (lo), (hi), 0, static_cast<uint32_t>(offsetof(Rec, field)), \
+            0, 0, 0, (vmin), (vmax), 0.0f, 0.0f                                                    \
     }
 
 const toolCfgEntryDefine_type kTable[] = {
@@ -120,34 +120,36 @@ TEST_F(WalkerTest, EveryScalarTypeStringMapAndArrayIsStored) {
     EXPECT_EQ(0u, Count("parser:"));
 }
 
-TEST_F(WalkerTest, ValuesOutsideTheirRowAreReportedAndNotStored) {
+TEST_F(WalkerTest, ValuesOutsideTheirRowAreReportedAndStored) {
     struct Case {
         const char* what;
         Entry entry;
+        bool (*stored)(const Rec&);
     };
     const Case cases[] = {
-        {"UINT32 600 in 0..512", Entry::U32(1, 600)},
-        {"INT32 below", Entry::I32(2, -101)},
-        {"UINT16 below", Entry::U16(3, 9)},
-        {"INT16 above", Entry::I16(4, 301)},
-        {"FLOAT above", Entry::Float(5, 1.5f)},
-        {"FLOAT NaN", Entry::Float(5, NAN)},
-        {"BOOL 2", Entry::Bool(6, 2)},
-        {"UINT8 above", Entry::U8(7, 201)},
-        {"INT8 below", Entry::I8(8, -6)},
-        {"map field above", Entry::Map(10, {Entry::U32(20, 1001)})},
-        {"array element above", Entry::Array(11, {Entry::I16(0, 1001)})},
+        {"UINT32 600 in 0..512", Entry::U32(1, 600), [](const Rec& r) { return r.u32 == 600u; }},
+        {"INT32 below", Entry::I32(2, -101), [](const Rec& r) { return r.i32 == -101; }},
+        {"UINT16 below", Entry::U16(3, 9), [](const Rec& r) { return r.u16 == 9u; }},
+        {"INT16 above", Entry::I16(4, 301), [](const Rec& r) { return r.i16 == 301; }},
+        {"FLOAT above", Entry::Float(5, 1.5f), [](const Rec& r) { return r.f == 1.5f; }},
+        {"FLOAT NaN", Entry::Float(5, NAN), [](const Rec& r) { return isnan(r.f) != 0; }},
+        // A boolean field can hold only 0 or 1: any other byte is set.
+        {"BOOL 2", Entry::Bool(6, 2), [](const Rec& r) { return r.b == 1u; }},
+        {"UINT8 above", Entry::U8(7, 201), [](const Rec& r) { return r.u8 == 201u; }},
+        {"INT8 below", Entry::I8(8, -6), [](const Rec& r) { return r.i8 == -6; }},
+        {"map field above", Entry::Map(10, {Entry::U32(20, 1001)}),
+         [](const Rec& r) { return r.sub.a == 1001u; }},
+        {"array element above", Entry::Array(11, {Entry::I16(0, 1001), Entry::I16(0, 2)}),
+         [](const Rec& r) { return r.arr[0] == 1001 && r.arr[1] == 2 && r.arr[2] == 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        Rec before = rec;
-        // The walk goes on: the entry after the refused one is applied.
+        // The walk goes on: the entry after the reported one is applied.
         EXPECT_EQ(PARSER_STATUS_SUCCESS, Apply({c.entry, Entry::U32(16, 42)}));
         EXPECT_EQ(1u, Count("parser: \t\tOut of bounds\n", 3));
+        EXPECT_TRUE(c.stored(rec));
         EXPECT_EQ(42u, rec.last);
-        rec.last = before.last;
-        EXPECT_EQ(0, memcmp(&before, &rec, sizeof rec));
     }
 }
 

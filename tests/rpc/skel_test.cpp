@@ -3,8 +3,10 @@
 // the argument array, and a failing method writes no result.
 #include <string>
 
+#include "afe_hal_double.h"
 #include "dak/dak_hooks.h"
 #include "rpc_fixture.h"
+#include "vrex_double.h"
 
 namespace {
 
@@ -278,6 +280,70 @@ TEST_F(SkeletonTest, VersionsTravelAsExtendedMethod) {
     EXPECT_EQ(magic, 0xBEAD);
     EXPECT_EQ(items, 2);
     EXPECT_EQ(words, (std::vector<uint32_t>{0x11110101u, 0x22220100u}));
+}
+
+// Sequence buffers need no alignment: u16 and i32 sequences at an odd host
+// address reach the method as their elements, and what the method writes into
+// an output sequence reaches the host's misaligned buffer.
+TEST_F(SkeletonTest, MisalignedTypedSequencesAreCopiedNotRefused) {
+    afe_double::Reset();
+    vrex_double::Reset();
+    const uint32_t h = OpenInstance();
+    uint32_t bitmap = 0;
+    ASSERT_EQ(client_->SetParams(h, touchd::DefaultConfigPacket(), &bitmap), 0);
+    ASSERT_EQ(bitmap, 0u);
+    ASSERT_EQ(client_->Init(h), 0);
+    // Storage with a byte in front, so data + 1 is odd.
+    auto odd = [](std::vector<uint8_t>& v) { return v.data() + 1; };
+
+    {  // Register read into an odd buffer of four words.
+        std::vector<uint8_t> in = prim({{0, h}, {4, 0x6000u | (4u << 16)}, {8, 4}}, 12);
+        std::vector<uint8_t> out(1 + 8, 0xEE);
+        zipcall::Call c(17);
+        c.In(in.data(), 12).Out(odd(out), 8);
+        ASSERT_EQ(c.Invoke(rt_, remote_), 0);
+        EXPECT_EQ(out[0], 0xEE);
+        for (uint32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(out[1 + 2 * i] | (out[2 + 2 * i] << 8), static_cast<int>(0x6000 + i)) << i;
+        }
+    }
+    {  // Register write from an odd buffer of three words.
+        std::vector<uint8_t> in = prim({{0, h}, {4, 0x6100u | (3u << 16)}, {8, 3}}, 12);
+        std::vector<uint8_t> words = {0, 0x01, 0x11, 0x02, 0x22, 0x03, 0x33};
+        zipcall::Call c(18);
+        c.In(in.data(), 12).In(odd(words), 6);
+        ASSERT_EQ(c.Invoke(rt_, remote_), 0);
+        const std::vector<afe_double::RegAccess> w = afe_double::Writes();
+        ASSERT_FALSE(w.empty());
+        EXPECT_EQ(w.back().address, 0x6100);
+        EXPECT_EQ(w.back().words, (std::vector<uint16_t>{0x1101, 0x2202, 0x3303}));
+    }
+    {  // Command arguments (i32) from an odd buffer.
+        const std::string cmd = "afeWrite";
+        std::vector<uint8_t> text(cmd.begin(), cmd.end());
+        text.push_back(0);
+        zipcall::Packer p(17);
+        p.u32(0, h).u32(4, static_cast<uint32_t>(text.size())).u32(8, 3).u32(12, 64).u8(16, 255);
+        std::vector<uint8_t> in = p.bytes();
+        std::vector<uint8_t> args(1 + 12, 0);
+        const int32_t values[3] = {0x6200, 0x0A0B, 0x0C0D};
+        std::memcpy(odd(args), values, sizeof values);
+        std::vector<uint8_t> res(8, 0);
+        std::vector<uint8_t> out(64, 0);
+        zipcall::Call c(19);
+        c.In(in.data(), 17)
+            .In(text.data(), static_cast<uint32_t>(text.size()))
+            .In(odd(args), 12)
+            .Out(res.data(), 8)
+            .Out(out.data(), 64);
+        ASSERT_EQ(c.Invoke(rt_, remote_), 0);
+        const std::vector<afe_double::RegAccess> w = afe_double::Writes();
+        ASSERT_FALSE(w.empty());
+        EXPECT_EQ(w.back().address, 0x6200);
+        EXPECT_EQ(w.back().words, (std::vector<uint16_t>{0x0A0B, 0x0C0D}));
+    }
+    EXPECT_EQ(client_->DeInit(h), 0);
+    EXPECT_EQ(client_->CloseSys(h), 0);
 }
 
 // Handles are registry ids: a forged id, 0, or the id of a closed instance is

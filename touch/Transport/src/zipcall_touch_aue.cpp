@@ -10,6 +10,8 @@
 #include "transport/zipcall_touch_handles.h"
 #include "transport/zipcall_touch_ztrc.h"
 
+#define TOUCH_LOG_TAG "[DRV] : "
+
 namespace {
 
 // A live handle for the length of one call.
@@ -35,13 +37,13 @@ using EngineRef = Ref<AueHandle>;
 using UcRef = Ref<AueUcHandle>;
 
 void logE(const char* fn) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s E", fn);
+    TLOG(TOUCH_LOG_MED, "%s E", fn);
 }
 void logX(const char* fn) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s X", fn);
+    TLOG(TOUCH_LOG_MED, "%s X", fn);
 }
 void logFailed(const char* callee) {
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s failed", callee);
+    TLOG(TOUCH_LOG_MED, "%s failed", callee);
 }
 
 // Size of the event a use case copies out whole; 0 for use cases without events.
@@ -145,7 +147,7 @@ int Zipcall_Touch_AUE_Init(zipcall_handle64 h, Zipcall_Touch_AUE_HANDLE aueHdl, 
     EngineRef a(ZT_HANDLE_AUE, aueHdl);
     int r = 0;
     if (a.get() == nullptr || AueInit(a.get()) != AUE_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : AueInit failed!");
+        TLOG(TOUCH_LOG_MED, "AueInit failed!");
         r = 1;
     }
     logX(__func__);
@@ -180,9 +182,8 @@ int Zipcall_Touch_AUE_GetEvent(zipcall_handle64 h, Zipcall_Touch_AUE_HANDLE aueH
     // hold it.
     const int need = eventSize(ucId);
     if (need == 0 || pAueEventLen < need) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[DRV] : Event buffer not enough size. EventSize:%d, BufferSize:%d", need,
-                  pAueEventLen);
+        TLOG(TOUCH_LOG_ERR, "Event buffer not enough size. EventSize:%d, BufferSize:%d", need,
+             pAueEventLen);
         logFailed("AueGetEvent");
         return 1;
     }
@@ -192,7 +193,7 @@ int Zipcall_Touch_AUE_GetEvent(zipcall_handle64 h, Zipcall_Touch_AUE_HANDLE aueH
         logFailed("AueGetEvent");
         return 1;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : AueGetEvent Success!");
+    TLOG(TOUCH_LOG_MED, "AueGetEvent Success!");
     ZtCheckpoint("AUE_TTW_EVENT_SEND: ENTER; ID : %d", 0);
     uint64_t vapps = 0;
     int size = 0;
@@ -209,9 +210,8 @@ int Zipcall_Touch_AUE_GetEvent(zipcall_handle64 h, Zipcall_Touch_AUE_HANDLE aueH
 
 int Zipcall_Touch_AUE_FlushBuffer(zipcall_handle64 h, uint8_t* pBuf, int pBufLen) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED,
-              "[DRV] : Zipcall_Touch_AUE_FlushBuffer: flush buffer @0x%p with %d Bytes",
-              static_cast<void*>(pBuf), pBufLen);
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_AUE_FlushBuffer: flush buffer @0x%p with %d Bytes",
+         static_cast<void*>(pBuf), pBufLen);
     return 0;
 }
 
@@ -220,7 +220,7 @@ int Zipcall_Touch_AUE_UcInit(zipcall_handle64 h, Zipcall_Touch_AUE_USE_CASE_ID n
                              const Zipcall_Touch_AUE_CONFIG_PARAMS* pConfigPkt,
                              Zipcall_Touch_AUE_CS_HANDLE* ppUcHdl) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s E with user case %d", __func__, static_cast<int>(nUcId));
+    TLOG(TOUCH_LOG_MED, "%s E with user case %d", __func__, static_cast<int>(nUcId));
     EngineRef a(ZT_HANDLE_AUE, aueHdl);
     AueCfgParamPkt cfg = {const_cast<uint8_t*>(pConfigPkt->pConfigPkt), pConfigPkt->pConfigPktLen};
     AueUcHandle uc = nullptr;
@@ -310,14 +310,14 @@ int Zipcall_Touch_AUE_UcSetModel(zipcall_handle64 h, Zipcall_Touch_AUE_CS_HANDLE
         return 1;
     }
     void* model = reinterpret_cast<void*>(static_cast<uintptr_t>(vovra));
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_AUE_UcSetModel: modelBuf = %p", model);
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_AUE_UcSetModel: modelBuf = %p", model);
     AueModelInfo mi = {0, modelCnt, model};
     int r = 0;
     if (AueUcSetModel(uc.get(), &mi) != AUE_SUCCESS) {
         logFailed("AueUcSetModel");
         r = 1;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_KYT_Touch_AueUcSetModel X");
+    TLOG(TOUCH_LOG_MED, "Zipcall_KYT_Touch_AueUcSetModel X");
     return r;
 }
 
@@ -371,8 +371,8 @@ int Zipcall_Touch_AUE_UcAddSymbol(zipcall_handle64 h, Zipcall_Touch_AUE_CS_HANDL
     // The engine reads a whole training record: refuse shorter data, and hand
     // it an aligned copy of exactly that size.
     if (pTrngDataLen < AUE_STROKE_TRNG_DATA_SIZE) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : Training data not enough size. DataSize:%d, Required:%d",
-                  pTrngDataLen, AUE_STROKE_TRNG_DATA_SIZE);
+        TLOG(TOUCH_LOG_ERR, "Training data not enough size. DataSize:%d, Required:%d", pTrngDataLen,
+             AUE_STROKE_TRNG_DATA_SIZE);
         logFailed("AueUcAddSymbol");
         return 1;
     }
@@ -417,8 +417,8 @@ int Zipcall_Touch_AUE_UcTrySymbol(zipcall_handle64 h, Zipcall_Touch_AUE_CS_HANDL
     (void)h;
     logE(__func__);
     if (pDetectDataLen < AUE_STROKE_TRAJECTORY_SIZE) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : Detection data not enough size. DataSize:%d, Required:%d",
-                  pDetectDataLen, AUE_STROKE_TRAJECTORY_SIZE);
+        TLOG(TOUCH_LOG_ERR, "Detection data not enough size. DataSize:%d, Required:%d",
+             pDetectDataLen, AUE_STROKE_TRAJECTORY_SIZE);
         logFailed("AueUcTrySymbol");
         return 1;
     }

@@ -12,6 +12,8 @@
 #include "transport/zipcall_touch.h"
 #include "transport/zipcall_touch_ztrc.h"
 
+#define TOUCH_LOG_TAG "[DRV] : "
+
 // Framework services that later parts of the framework provide; until they
 // are linked in, the methods that need them answer with a failure.
 extern "C" {
@@ -61,13 +63,13 @@ int Zipcall_Touch_open(const char* uri, zipcall_handle64* h) {
     (void)uri;
     (void)h;
     DAK_mem_set_grow_size(4096, 4096);
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Loading %s skel", gsKytVersionStrings.szSkelInfo);
+    TLOG(TOUCH_LOG_MED, "Loading %s skel", gsKytVersionStrings.szSkelInfo);
     return 0;
 }
 
 int Zipcall_Touch_close(zipcall_handle64 h) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Closing %s skel", gsKytVersionStrings.szSkelInfo);
+    TLOG(TOUCH_LOG_MED, "Closing %s skel", gsKytVersionStrings.szSkelInfo);
     return 0;
 }
 
@@ -75,31 +77,31 @@ int Zipcall_Touch_KYT_OpenSys(zipcall_handle64 h, Zipcall_Touch_KYT_OPEN_PARAMS*
                               Zipcall_Touch_KYT_HANDLE* ppDtf) {
     (void)h;
     (void)pOpenParam;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_Open: Enter");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_Open: Enter");
     kytOpenParams op = {0, 0};
     kytHandle k = nullptr;
     int r = 0;
     uint32_t id = 0;
     if (Kyt_Open(&op, &k) != KYT_S_SUCCESS || k == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Kyt_Open failed");
+        TLOG(TOUCH_LOG_MED, "Kyt_Open failed");
         r = 1;
     } else {
         id = Kyt_HandleId(k);
         if (id == 0) {
             // No id for the host: the instance would be unreachable.
-            TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Kyt_Open failed");
+            TLOG(TOUCH_LOG_MED, "Kyt_Open failed");
             Kyt_Close(k);
             r = 1;
         }
     }
     *ppDtf = id;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_Open: Exit with KYT handle 0x%x", id);
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_Open: Exit with KYT handle 0x%x", id);
     return r;
 }
 
 int Zipcall_Touch_KYT_CloseSys(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pDtf) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_Close E");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_Close E");
     int r = 0;
     // Kyt_Close retires the id itself; a closed instance is not touched again.
     kytHandle k = Kyt_AcquireHandle(pDtf);
@@ -111,10 +113,10 @@ int Zipcall_Touch_KYT_CloseSys(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pDtf
         s = Kyt_Close(k);
     }
     if (s != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Kyt_Close failed");
+        TLOG(TOUCH_LOG_MED, "Kyt_Close failed");
         r = 1;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_Close X");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_Close X");
     return r;
 }
 
@@ -122,24 +124,24 @@ int Zipcall_Touch_KYT_Init(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pDtf,
                            Zipcall_Touch_KYT_INIT_PARAMS* pInitParam) {
     (void)h;
     (void)pInitParam;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_Init E");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_Init E");
     KytRef k(pDtf);
     kytInitParams ip = {0};
     int r = 0;
     if (Kyt_Init(k.get(), &ip) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Kyt_Init failed");
+        TLOG(TOUCH_LOG_MED, "Kyt_Init failed");
         r = 1;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_Init X");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_Init X");
     return r;
 }
 
 int Zipcall_Touch_KYT_DeInit(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pDtf) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_DeInit E");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_DeInit E");
     KytRef k(pDtf);
     if (Kyt_DeInit(k.get()) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Kyt_DeInit failed");
+        TLOG(TOUCH_LOG_MED, "Kyt_DeInit failed");
         return 1;
     }
     return 0;
@@ -147,11 +149,11 @@ int Zipcall_Touch_KYT_DeInit(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pDtf) 
 
 int Zipcall_Touch_KYT_Start(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pDtf) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_Start called");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_Start called");
     KytRef k(pDtf);
     ZtCheckpoint("KYT_START_CMD_RECEIVED: ENTER; ID : %d", 0);
     if (Kyt_Start(k.get()) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Kyt_Start failed");
+        TLOG(TOUCH_LOG_MED, "Kyt_Start failed");
         return 1;
     }
     return 0;
@@ -159,11 +161,11 @@ int Zipcall_Touch_KYT_Start(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pDtf) {
 
 int Zipcall_Touch_KYT_Stop(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pDtf) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_Stop called");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_Stop called");
     KytRef k(pDtf);
     ZtCheckpoint("KYT_STOP_CMD_RECEIVED: ENTER; ID : %d", 0);
     if (Kyt_Stop(k.get()) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Kyt_Stop failed");
+        TLOG(TOUCH_LOG_MED, "Kyt_Stop failed");
         return 1;
     }
     return 0;
@@ -173,13 +175,13 @@ int Zipcall_Touch_KYT_SetParams(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pDt
                                 const Zipcall_Touch_KYT_CONFIG_PARAMS* pConfigParams,
                                 uint32_t* nSubPktErrorBitmap) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_SetParams called");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_SetParams called");
     KytRef k(pDtf);
     // The framework does not write the packet; its parameter record is not const.
     kytSetParams sp = {const_cast<uint8_t*>(pConfigParams->pConfigPkt),
                        pConfigParams->pConfigPktLen};
     if (Kyt_SetParams(k.get(), &sp, nSubPktErrorBitmap) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Kyt_SetParams failed");
+        TLOG(TOUCH_LOG_MED, "Kyt_SetParams failed");
         return 1;
     }
     return 0;
@@ -189,7 +191,7 @@ int Zipcall_Touch_KYT_GetConfigProperty(zipcall_handle64 h, Zipcall_Touch_KYT_HA
                                         uint8_t* pConfigPkt, int pConfigPktLen,
                                         Zipcall_Touch_STATUS* ret) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_GetConfigProperty E");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_GetConfigProperty E");
     KytRef k(pDtf);
     kytStatus s = KYT_S_EUNSUPPORTED;
     if (Kyt_GetConfigProperty != nullptr) {
@@ -197,7 +199,7 @@ int Zipcall_Touch_KYT_GetConfigProperty(zipcall_handle64 h, Zipcall_Touch_KYT_HA
                                   static_cast<size_t>(pConfigPktLen > 0 ? pConfigPktLen : 0));
     }
     if (s != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : Kyt_GetConfigProperty failed");
+        TLOG(TOUCH_LOG_ERR, "Kyt_GetConfigProperty failed");
     }
     *ret = static_cast<Zipcall_Touch_STATUS>(s);
     return s;
@@ -206,48 +208,47 @@ int Zipcall_Touch_KYT_GetConfigProperty(zipcall_handle64 h, Zipcall_Touch_KYT_HA
 int Zipcall_Touch_KYT_GetLogBufSize(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pDtf,
                                     int32_t* pBufSizeTotal) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_GetLogBufSize called");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_GetLogBufSize called");
     KytRef k(pDtf);
     uint32_t size = 0;
     int r = 0;
     if (Kyt_GetLogBufSize(k.get(), &size) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Kyt_GetLogBufSize failed");
+        TLOG(TOUCH_LOG_MED, "Kyt_GetLogBufSize failed");
         r = 1;
     } else {
         *pBufSizeTotal = static_cast<int32_t>(size);
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_GetLogBufSize returned");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_GetLogBufSize returned");
     return r;
 }
 
 int Zipcall_Touch_KYT_SetLogMask(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pKyt,
                                  int32_t nLogMask) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_SetLogMask called");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_SetLogMask called");
     KytRef k(pKyt);
     int r = 0;
     if (Kyt_SetLogMask == nullptr ||
         Kyt_SetLogMask(k.get(), static_cast<uint32_t>(nLogMask)) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Kyt_SetLogMask failed");
+        TLOG(TOUCH_LOG_MED, "Kyt_SetLogMask failed");
         r = 1;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_SetLogMask returned %d", r);
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_SetLogMask returned %d", r);
     return r;
 }
 
 int Zipcall_Touch_KYT_ToggleLogging(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pDtf,
                                     uint8_t enableLogging) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_ToggleLogging E: Called with flag %d",
-              static_cast<int>(enableLogging));
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_ToggleLogging E: Called with flag %d",
+         static_cast<int>(enableLogging));
     KytRef k(pDtf);
     if (Kyt_ToggleLogging == nullptr ||
         Kyt_ToggleLogging(k.get(), enableLogging) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[DRV] : [Zipcall_Touch_KYT_ToggleLogging]: Kyt_ToggleLogging() failed!");
+        TLOG(TOUCH_LOG_ERR, "[Zipcall_Touch_KYT_ToggleLogging]: Kyt_ToggleLogging() failed!");
         return 1;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : [Zipcall_Touch_KYT_ToggleLogging]: X");
+    TLOG(TOUCH_LOG_MED, "[Zipcall_Touch_KYT_ToggleLogging]: X");
     return 0;
 }
 
@@ -282,23 +283,23 @@ int Zipcall_Touch_KYT_GetTouchEvent(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE
         return 0;
     }
     if (s == KYT_S_EINVALSTATE) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Kyt_GetTouchEvent returned EXIT");
+        TLOG(TOUCH_LOG_MED, "Kyt_GetTouchEvent returned EXIT");
         return 3;
     }
-    TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : Kyt_GetTouchEvent returned Failure");
+    TLOG(TOUCH_LOG_ERR, "Kyt_GetTouchEvent returned Failure");
     return 1;
 }
 
 int Zipcall_Touch_KYT_DownloadFirmware(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pKyt,
                                        const uint8_t* fw_image, int fw_imageLen) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s: received with image addr 0x%x, size:%x", __func__,
-              static_cast<unsigned>(reinterpret_cast<uintptr_t>(fw_image)),
-              static_cast<unsigned>(fw_imageLen));
+    TLOG(TOUCH_LOG_MED, "%s: received with image addr 0x%x, size:%x", __func__,
+         static_cast<unsigned>(reinterpret_cast<uintptr_t>(fw_image)),
+         static_cast<unsigned>(fw_imageLen));
     KytRef k(pKyt);
     kyt_Kord_FW fw = {fw_image, static_cast<uint32_t>(fw_imageLen)};
     if (Kyt_KordFirmwareDownload(k.get(), &fw) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : %s: failed!", __func__);
+        TLOG(TOUCH_LOG_ERR, "%s: failed!", __func__);
         return 1;
     }
     return 0;
@@ -307,14 +308,14 @@ int Zipcall_Touch_KYT_DownloadFirmware(zipcall_handle64 h, Zipcall_Touch_KYT_HAN
 int Zipcall_Touch_KYT_SetTTW(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE pDtf,
                              uint32_t AUE_TTW_MASK) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_SetTTW E");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_SetTTW E");
     KytRef k(pDtf);
     int r = 0;
     if (Kyt_SetTTW(k.get(), AUE_TTW_MASK & 0xFFu) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Kyt_SetTTW failed");
+        TLOG(TOUCH_LOG_MED, "Kyt_SetTTW failed");
         r = 1;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_SetTTW X");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_SetTTW X");
     return r;
 }
 
@@ -322,19 +323,19 @@ int Zipcall_Touch_KYT_Debug_ReadAfeReg(zipcall_handle64 h, Zipcall_Touch_KYT_HAN
                                        uint16_t nReadStartAddr, uint16_t nReadSize,
                                        uint16_t* readBuffer, int readBufferLen) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_Debug_ReadAfeReg E");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_Debug_ReadAfeReg E");
     if (nReadSize > readBufferLen) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : Read buffer not enough size. ReadSize:%d, BufferSize:%d",
-                  static_cast<int>(nReadSize), readBufferLen);
+        TLOG(TOUCH_LOG_ERR, "Read buffer not enough size. ReadSize:%d, BufferSize:%d",
+             static_cast<int>(nReadSize), readBufferLen);
         return 1;
     }
     KytRef k(pKyt);
     int r = 0;
     if (Kyt_Debug_ReadAfeReg(k.get(), nReadStartAddr, nReadSize, readBuffer) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : Kyt_Debug_ReadAfeReg failed");
+        TLOG(TOUCH_LOG_ERR, "Kyt_Debug_ReadAfeReg failed");
         r = 1;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_Debug_ReadAfeReg X with ret %d", r);
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_Debug_ReadAfeReg X with ret %d", r);
     return r;
 }
 
@@ -342,11 +343,10 @@ int Zipcall_Touch_KYT_Debug_WriteAfeReg(zipcall_handle64 h, Zipcall_Touch_KYT_HA
                                         uint16_t nWriteStartAddr, uint16_t nWriteSize,
                                         const uint16_t* writeBuffer, int writeBufferLen) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_Debug_WriteAfeReg E");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_Debug_WriteAfeReg E");
     if (nWriteSize > writeBufferLen) {
-        TOUCH_LOG(TOUCH_LOG_ERR,
-                  "[DRV] : Write buffer not enough size. WriteSize:%d, BufferSize:%d",
-                  static_cast<int>(nWriteSize), writeBufferLen);
+        TLOG(TOUCH_LOG_ERR, "Write buffer not enough size. WriteSize:%d, BufferSize:%d",
+             static_cast<int>(nWriteSize), writeBufferLen);
         return 1;
     }
     KytRef k(pKyt);
@@ -354,10 +354,10 @@ int Zipcall_Touch_KYT_Debug_WriteAfeReg(zipcall_handle64 h, Zipcall_Touch_KYT_HA
     // The framework only reads the words; its signature is not const.
     if (Kyt_Debug_WriteAfeReg(k.get(), nWriteStartAddr, nWriteSize,
                               const_cast<uint16_t*>(writeBuffer)) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : Kyt_Debug_WriteAfeReg failed");
+        TLOG(TOUCH_LOG_ERR, "Kyt_Debug_WriteAfeReg failed");
         r = 1;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_Debug_WriteAfeReg X");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_Debug_WriteAfeReg X");
     return r;
 }
 
@@ -366,7 +366,7 @@ int Zipcall_Touch_KYT_SendCommand(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE p
                                   int argsLen, uint8_t* output, int outputLen, uint8_t accessLevel,
                                   int32_t* result, uint32_t* outputUsed) {
     (void)h;
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_SendCommand E");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_SendCommand E");
     // The host's text need not end inside its buffer: log a bounded copy.
     char shown[128];
     int n = 0;
@@ -375,15 +375,15 @@ int Zipcall_Touch_KYT_SendCommand(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE p
         ++n;
     }
     shown[n] = '\0';
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s: command: %s, length = %d", __func__, shown, commandLen);
+    TLOG(TOUCH_LOG_MED, "%s: command: %s, length = %d", __func__, shown, commandLen);
     KytRef k(pKYT);
     if (Kyt_HandleCommand(k.get(), result, reinterpret_cast<const char*>(command), commandLen, args,
                           argsLen, reinterpret_cast<char*>(output), outputLen, outputUsed,
                           accessLevel) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : Kyt_HandleCommand failed");
+        TLOG(TOUCH_LOG_ERR, "Kyt_HandleCommand failed");
         return 1;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : Zipcall_Touch_KYT_SendCommand X");
+    TLOG(TOUCH_LOG_MED, "Zipcall_Touch_KYT_SendCommand X");
     return 0;
 }
 
@@ -391,7 +391,7 @@ int Zipcall_Touch_KYT_SetInputEvent(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE
                                     const Zipcall_Touch_KYT_INPUT_EVENT* pInputEvent) {
     (void)h;
     static const char kName[] = "Zipcall_Touch_KYT_SetInputEvent";
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s: E", kName);
+    TLOG(TOUCH_LOG_MED, "%s: E", kName);
     KytRef k(pKYT);
     // Same layout on both sides: three 32-bit enumerations, copied as they came.
     kytInputEvent ev;
@@ -399,19 +399,19 @@ int Zipcall_Touch_KYT_SetInputEvent(zipcall_handle64 h, Zipcall_Touch_KYT_HANDLE
     memcpy(&ev, pInputEvent, sizeof ev);
     int r = 0;
     if (Kyt_SetInputEvent(k.get(), &ev) != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s: failed", kName);
+        TLOG(TOUCH_LOG_MED, "%s: failed", kName);
         r = 1;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s: X (%d)", kName, r);
+    TLOG(TOUCH_LOG_MED, "%s: X (%d)", kName, r);
     return r;
 }
 
 int Zipcall_Touch_GetIntfVersions(zipcall_handle64 h, Zipcall_Touch_INTF_VERSIONS* pIntfVerInfo) {
     (void)h;
     static const char kName[] = "Zipcall_Touch_GetIntfVersions";
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s E", kName);
+    TLOG(TOUCH_LOG_MED, "%s E", kName);
     if (pIntfVerInfo == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] :  %s: pIntfVerInfo is NULL,", kName);
+        TLOG(TOUCH_LOG_ERR, " %s: pIntfVerInfo is NULL,", kName);
         return 1;
     }
     kytIntfVerInfo vi = {0, 0, pIntfVerInfo->pVerBuf, pIntfVerInfo->pVerBufLen};
@@ -419,9 +419,9 @@ int Zipcall_Touch_GetIntfVersions(zipcall_handle64 h, Zipcall_Touch_INTF_VERSION
     pIntfVerInfo->nMagic = vi.nMagic;
     pIntfVerInfo->nNumOfItems = vi.nNumOfItems;
     if (s != KYT_S_SUCCESS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[DRV] : Kyt_GetIntfVersions failed");
+        TLOG(TOUCH_LOG_ERR, "Kyt_GetIntfVersions failed");
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[DRV] : %s X with status =%d", kName, static_cast<int>(s));
+    TLOG(TOUCH_LOG_MED, "%s X with status =%d", kName, static_cast<int>(s));
     return s;
 }
 

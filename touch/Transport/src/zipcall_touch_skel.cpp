@@ -1,11 +1,46 @@
 // Skeleton of the Zipcall_Touch interface: locates each argument buffer from
 // the method word, checks it against the method's wire layout, unpacks the
-// scalars byte by byte and packs the results back on success only.
+// scalars byte by byte and packs the results back on success only. Typed
+// sequences in misaligned host buffers are handed over as aligned copies.
 #include <string.h>
 
+#include <iterator>
+
+#include "common/touch_log.h"
+#include "osal/mm_memory.h"
 #include "transport/zipcall_touch.h"
 
+#define TOUCH_LOG_TAG "[DRV] : "
+
 namespace {
+
+// Extended methods carry their real number in the first u32 of the primary input.
+constexpr uint32_t kExtMethodWord = sizeof(uint32_t);
+
+constexpr uint32_t kI16Size = sizeof(int16_t);
+constexpr uint32_t kI32Size = sizeof(int32_t);
+
+// Offsets of the wire records packed here.
+namespace wire {
+// Zipcall_Touch_KYT_EVENT and its touch information.
+constexpr uint32_t kLogInfoPresent = 0;
+constexpr uint32_t kFrameId = 4;
+constexpr uint32_t kNumFrame = 8;
+constexpr uint32_t kFrames = 12;
+constexpr uint32_t kSensorDataPresent = 4 + ZIPCALL_TOUCH_KYT_TOUCH_INFO_WIRE_SIZE;
+constexpr uint32_t kRoi = kSensorDataPresent + 2;
+constexpr uint32_t kAccel = kRoi + 144 * kI16Size;
+// One frame of the touch output.
+constexpr uint32_t kIsDropFrame = 0;
+constexpr uint32_t kHasTouch = 1;
+constexpr uint32_t kNumTouch = 4;
+constexpr uint32_t kPoints = 8;
+constexpr uint32_t kButtonStatus = kPoints + 10 * ZIPCALL_TOUCH_KYT_POINT_WIRE_SIZE;
+static_assert(kButtonStatus == 368 && kSensorDataPresent == 1872, "wire offsets");
+// Zipcall_Touch_KYT_LOG_INFO.
+constexpr uint32_t kLogBufferAddr = 0;
+constexpr uint32_t kLogBufferSize = 8;
+}  // namespace wire
 
 inline uint16_t rd16(const uint8_t* p, uint32_t o) {
     return static_cast<uint16_t>(p[o] | (p[o + 1] << 8));
@@ -56,16 +91,16 @@ struct Call {
 using Handler = int (*)(Call&);
 
 struct MethodDesc {
-    uint8_t primIn;    // bytes the primary input must hold; 0: no primary input
-    uint16_t primOut;  // bytes of the primary output; 0: none
-    uint8_t nInSeq;
-    uint8_t nOutSeq;
-    SeqDesc inSeq[2];
-    SeqDesc outSeq[1];
-    uint8_t nInHandles;
-    uint8_t nOutHandles;
-    uint8_t minArgs;  // least total number of descriptors
-    Handler fn;
+    uint8_t primIn = 0;    // bytes the primary input must hold; 0: no primary input
+    uint16_t primOut = 0;  // bytes of the primary output; 0: none
+    uint8_t nInSeq = 0;
+    uint8_t nOutSeq = 0;
+    SeqDesc inSeq[2] = {};
+    SeqDesc outSeq[1] = {};
+    uint8_t nInHandles = 0;
+    uint8_t nOutHandles = 0;
+    uint8_t minArgs = 0;  // least total number of descriptors
+    Handler fn = nullptr;
 };
 
 template <typename T>
@@ -307,60 +342,125 @@ int h_GetIntfVersions(Call& c) {
     return r;
 }
 
-constexpr SeqDesc NS = {0, 0};
-#define SEQ(off, sz) \
-    SeqDesc {        \
-        off, sz      \
-    }
+// A sequence whose element count sits at `off` of the primary input.
+constexpr SeqDesc seq(uint8_t off, uint8_t elemSize) {
+    return SeqDesc{.countOff = off, .elemSize = elemSize};
+}
 
-// primIn, primOut, nInSeq, nOutSeq, inSeq[2], outSeq[1], inH, outH, N, handler
+// Zero counts, absent sequences and no handles are left out.
 constexpr MethodDesc kMethods[ZIPCALL_TOUCH_NUM_METHODS] = {
-    /* 0 open */ {4, 0, 1, 0, {SEQ(0, 1), NS}, {NS}, 0, 1, 3, h_open},
-    /* 1 close */ {0, 0, 0, 0, {NS, NS}, {NS}, 1, 0, 1, h_close},
-    /* 2 */ {0, 8, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_KYT_OpenSys},
-    /* 3 */ {4, 4, 0, 0, {NS, NS}, {NS}, 0, 0, 2, h_KYT_Init},
-    /* 4 */ {4, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_KYT_DeInit},
-    /* 5 */ {4, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_KYT_Start},
-    /* 6 */ {4, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_KYT_Stop},
-    /* 7 */ {4, 4, 0, 0, {NS, NS}, {NS}, 0, 0, 2, h_KYT_GetLogBufSize},
-    /* 8 */ {8, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_KYT_SetLogMask},
-    /* 9 */ {5, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_KYT_ToggleLogging},
-    /* 10 */ {8, 4, 0, 1, {NS, NS}, {SEQ(4, 1)}, 0, 0, 2, h_KYT_GetConfigProperty},
-    /* 11 */ {8, 4, 1, 0, {SEQ(4, 1), NS}, {NS}, 0, 0, 2, h_KYT_SetParams},
+    /* 0 open */ {.primIn = 4,
+                  .nInSeq = 1,
+                  .inSeq = {seq(0, 1)},
+                  .nOutHandles = 1,
+                  .minArgs = 3,
+                  .fn = h_open},
+    /* 1 close */ {.nInHandles = 1, .minArgs = 1, .fn = h_close},
+    /* 2 */ {.primOut = 8, .minArgs = 1, .fn = h_KYT_OpenSys},
+    /* 3 */ {.primIn = 4, .primOut = 4, .minArgs = 2, .fn = h_KYT_Init},
+    /* 4 */ {.primIn = 4, .minArgs = 1, .fn = h_KYT_DeInit},
+    /* 5 */ {.primIn = 4, .minArgs = 1, .fn = h_KYT_Start},
+    /* 6 */ {.primIn = 4, .minArgs = 1, .fn = h_KYT_Stop},
+    /* 7 */ {.primIn = 4, .primOut = 4, .minArgs = 2, .fn = h_KYT_GetLogBufSize},
+    /* 8 */ {.primIn = 8, .minArgs = 1, .fn = h_KYT_SetLogMask},
+    /* 9 */ {.primIn = 5, .minArgs = 1, .fn = h_KYT_ToggleLogging},
+    /* 10 */
+    {.primIn = 8,
+     .primOut = 4,
+     .nOutSeq = 1,
+     .outSeq = {seq(4, 1)},
+     .minArgs = 2,
+     .fn = h_KYT_GetConfigProperty},
+    /* 11 */
+    {.primIn = 8,
+     .primOut = 4,
+     .nInSeq = 1,
+     .inSeq = {seq(4, 1)},
+     .minArgs = 2,
+     .fn = h_KYT_SetParams},
     /* 12 */
-    {4, ZIPCALL_TOUCH_GET_TOUCH_EVENT_OUT_SIZE, 0, 0, {NS, NS}, {NS}, 0, 0, 2, h_KYT_GetTouchEvent},
-    /* 13 */ {4, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_KYT_CloseSys},
-    /* 14 */ {8, 0, 0, 1, {NS, NS}, {SEQ(4, 1)}, 0, 0, 1, h_KYT_FlushLog},
-    /* 15 */ {8, 0, 1, 0, {SEQ(4, 1), NS}, {NS}, 0, 0, 2, h_KYT_DownloadFirmware},
-    /* 16 */ {8, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_KYT_SetTTW},
-    /* 17 */ {12, 0, 0, 1, {NS, NS}, {SEQ(8, 2)}, 0, 0, 2, h_KYT_Debug_ReadAfeReg},
-    /* 18 */ {12, 0, 1, 0, {SEQ(8, 2), NS}, {NS}, 0, 0, 2, h_KYT_Debug_WriteAfeReg},
-    /* 19 */ {17, 8, 2, 1, {SEQ(4, 1), SEQ(8, 4)}, {SEQ(12, 1)}, 0, 0, 5, h_KYT_SendCommand},
-    /* 20 */ {16, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_KYT_SetInputEvent},
-    /* 21 */ {12, 4, 0, 0, {NS, NS}, {NS}, 0, 0, 2, h_AUE_OpenSys},
-    /* 22 */ {4, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_AUE_CloseSys},
-    /* 23 */ {12, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_AUE_Init},
-    /* 24 */ {4, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_AUE_DeInit},
-    /* 25 */ {12, 24, 0, 1, {NS, NS}, {SEQ(8, 1)}, 0, 0, 3, h_AUE_GetEvent},
-    /* 26 */ {4, 0, 0, 1, {NS, NS}, {SEQ(0, 1)}, 0, 0, 2, h_AUE_FlushBuffer},
-    /* 27 */ {12, 4, 1, 0, {SEQ(8, 1), NS}, {NS}, 0, 0, 2, h_AUE_UcInit},
-    /* 28 */ {4, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_AUE_UcDeInit},
-    /* 29 */ {4, 16, 0, 0, {NS, NS}, {NS}, 0, 0, 2, h_AUE_UcGetModelInfo},
-    /* 30 */ {12, 0, 1, 0, {SEQ(4, 1), NS}, {NS}, 0, 0, 2, h_AUE_UcSetModel},
-    /* 31 */ {8, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_AUE_UcStartDetect},
-    /* 32 */ {8, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_AUE_UcStopDetect},
-    /* 33 */ {12, 0, 1, 0, {SEQ(8, 1), NS}, {NS}, 0, 0, 1, h_AUE_UcSetParam},
-    /* 34 */ {16, 4, 1, 1, {SEQ(8, 1), NS}, {SEQ(12, 1)}, 0, 0, 4, h_AUE_UcAddSymbol},
-    /* 35 */ {8, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_AUE_UcStartTrng},
-    /* 36 */ {8, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_AUE_UcStopTrng},
-    /* 37 */ {8, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_AUE_UcResetTrng},
-    /* 38 */ {16, 0, 0, 1, {NS, NS}, {SEQ(12, 1)}, 0, 0, 2, h_AUE_UcDelSymbol},
-    /* 39 */ {12, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_AUE_UcDisableSymbol},
-    /* 40 */ {12, 0, 0, 0, {NS, NS}, {NS}, 0, 0, 1, h_AUE_UcEnableSymbol},
-    /* 41 */ {12, 4, 1, 0, {SEQ(8, 1), NS}, {NS}, 0, 0, 3, h_AUE_UcTrySymbol},
-    /* 42 */ {8, 4, 0, 1, {NS, NS}, {SEQ(4, 1)}, 0, 0, 2, h_GetIntfVersions},
+    {.primIn = 4,
+     .primOut = ZIPCALL_TOUCH_GET_TOUCH_EVENT_OUT_SIZE,
+     .minArgs = 2,
+     .fn = h_KYT_GetTouchEvent},
+    /* 13 */ {.primIn = 4, .minArgs = 1, .fn = h_KYT_CloseSys},
+    /* 14 */ {.primIn = 8, .nOutSeq = 1, .outSeq = {seq(4, 1)}, .minArgs = 1, .fn = h_KYT_FlushLog},
+    /* 15 */
+    {.primIn = 8, .nInSeq = 1, .inSeq = {seq(4, 1)}, .minArgs = 2, .fn = h_KYT_DownloadFirmware},
+    /* 16 */ {.primIn = 8, .minArgs = 1, .fn = h_KYT_SetTTW},
+    /* 17 */
+    {.primIn = 12, .nOutSeq = 1, .outSeq = {seq(8, 2)}, .minArgs = 2, .fn = h_KYT_Debug_ReadAfeReg},
+    /* 18 */
+    {.primIn = 12, .nInSeq = 1, .inSeq = {seq(8, 2)}, .minArgs = 2, .fn = h_KYT_Debug_WriteAfeReg},
+    /* 19 */
+    {.primIn = 17,
+     .primOut = 8,
+     .nInSeq = 2,
+     .nOutSeq = 1,
+     .inSeq = {seq(4, 1), seq(8, 4)},
+     .outSeq = {seq(12, 1)},
+     .minArgs = 5,
+     .fn = h_KYT_SendCommand},
+    /* 20 */ {.primIn = 16, .minArgs = 1, .fn = h_KYT_SetInputEvent},
+    /* 21 */ {.primIn = 12, .primOut = 4, .minArgs = 2, .fn = h_AUE_OpenSys},
+    /* 22 */ {.primIn = 4, .minArgs = 1, .fn = h_AUE_CloseSys},
+    /* 23 */ {.primIn = 12, .minArgs = 1, .fn = h_AUE_Init},
+    /* 24 */ {.primIn = 4, .minArgs = 1, .fn = h_AUE_DeInit},
+    /* 25 */
+    {.primIn = 12,
+     .primOut = 24,
+     .nOutSeq = 1,
+     .outSeq = {seq(8, 1)},
+     .minArgs = 3,
+     .fn = h_AUE_GetEvent},
+    /* 26 */
+    {.primIn = 4, .nOutSeq = 1, .outSeq = {seq(0, 1)}, .minArgs = 2, .fn = h_AUE_FlushBuffer},
+    /* 27 */
+    {.primIn = 12,
+     .primOut = 4,
+     .nInSeq = 1,
+     .inSeq = {seq(8, 1)},
+     .minArgs = 2,
+     .fn = h_AUE_UcInit},
+    /* 28 */ {.primIn = 4, .minArgs = 1, .fn = h_AUE_UcDeInit},
+    /* 29 */ {.primIn = 4, .primOut = 16, .minArgs = 2, .fn = h_AUE_UcGetModelInfo},
+    /* 30 */
+    {.primIn = 12, .nInSeq = 1, .inSeq = {seq(4, 1)}, .minArgs = 2, .fn = h_AUE_UcSetModel},
+    /* 31 */ {.primIn = 8, .minArgs = 1, .fn = h_AUE_UcStartDetect},
+    /* 32 */ {.primIn = 8, .minArgs = 1, .fn = h_AUE_UcStopDetect},
+    /* 33 */
+    {.primIn = 12, .nInSeq = 1, .inSeq = {seq(8, 1)}, .minArgs = 1, .fn = h_AUE_UcSetParam},
+    /* 34 */
+    {.primIn = 16,
+     .primOut = 4,
+     .nInSeq = 1,
+     .nOutSeq = 1,
+     .inSeq = {seq(8, 1)},
+     .outSeq = {seq(12, 1)},
+     .minArgs = 4,
+     .fn = h_AUE_UcAddSymbol},
+    /* 35 */ {.primIn = 8, .minArgs = 1, .fn = h_AUE_UcStartTrng},
+    /* 36 */ {.primIn = 8, .minArgs = 1, .fn = h_AUE_UcStopTrng},
+    /* 37 */ {.primIn = 8, .minArgs = 1, .fn = h_AUE_UcResetTrng},
+    /* 38 */
+    {.primIn = 16, .nOutSeq = 1, .outSeq = {seq(12, 1)}, .minArgs = 2, .fn = h_AUE_UcDelSymbol},
+    /* 39 */ {.primIn = 12, .minArgs = 1, .fn = h_AUE_UcDisableSymbol},
+    /* 40 */ {.primIn = 12, .minArgs = 1, .fn = h_AUE_UcEnableSymbol},
+    /* 41 */
+    {.primIn = 12,
+     .primOut = 4,
+     .nInSeq = 1,
+     .inSeq = {seq(8, 1)},
+     .minArgs = 3,
+     .fn = h_AUE_UcTrySymbol},
+    /* 42 */
+    {.primIn = 8,
+     .primOut = 4,
+     .nOutSeq = 1,
+     .outSeq = {seq(4, 1)},
+     .minArgs = 2,
+     .fn = h_GetIntfVersions},
 };
-#undef SEQ
 
 // A descriptor the runtime passed may only be used when its pointer can hold
 // its length.
@@ -368,11 +468,49 @@ bool usable(const zipcall_buf& b) {
     return b.pv != nullptr || b.nLen == 0;
 }
 
+// Aligned copies of typed sequences whose host buffer is not aligned for
+// their elements: the wire needs no alignment, the implementations read and
+// write whole elements. Outputs go back to the host buffer after the call.
+class AlignedCopies {
+  public:
+    AlignedCopies() = default;
+    AlignedCopies(const AlignedCopies&) = delete;
+    AlignedCopies& operator=(const AlignedCopies&) = delete;
+    ~AlignedCopies() {
+        for (uint32_t i = 0; i < n_; ++i) MM_FREE(copies_[i].copy);
+    }
+    // An aligned copy of `bytes` bytes at `host`; nullptr when there is no memory.
+    void* add(void* host, size_t bytes, bool output) {
+        if (n_ == kMaxCopies) return nullptr;
+        void* copy = MM_MALLOC(bytes);
+        if (copy == nullptr) return nullptr;
+        memcpy(copy, host, bytes);
+        copies_[n_++] = Copy{host, copy, bytes, output};
+        return copy;
+    }
+    void copy_outputs_back() const {
+        for (uint32_t i = 0; i < n_; ++i)
+            if (copies_[i].output) memcpy(copies_[i].host, copies_[i].copy, copies_[i].bytes);
+    }
+
+  private:
+    struct Copy {
+        void* host;
+        void* copy;
+        size_t bytes;
+        bool output;
+    };
+    // At most two input sequences and one output sequence per method.
+    static constexpr uint32_t kMaxCopies = 3;
+    Copy copies_[kMaxCopies] = {};
+    uint32_t n_ = 0;
+};
+
 // Locates sequence buffer `idx` of a kind whose buffers occupy
 // [first, first + n) of the argument array. An absent buffer has capacity 0,
 // so only an empty sequence may omit it.
 bool bindSeq(const zipcall_arg* pra, uint32_t first, uint32_t n, uint32_t idx, const SeqDesc& d,
-             const uint8_t* prim, Seq* out) {
+             const uint8_t* prim, bool output, AlignedCopies* copies, Seq* out) {
     uint32_t count = rd32(prim, d.countOff);
     if (idx >= n) {
         if (count != 0) return false;
@@ -383,11 +521,16 @@ bool bindSeq(const zipcall_arg* pra, uint32_t first, uint32_t n, uint32_t idx, c
     const zipcall_buf& b = pra[first + idx].buf;
     if (!usable(b)) return false;
     if (count > b.nLen / d.elemSize) return false;
-    // Typed sequences are read in place; refuse buffers the element type
-    // cannot be read from.
-    if (count != 0 && (reinterpret_cast<uintptr_t>(b.pv) % d.elemSize) != 0) return false;
     out->pv = count != 0 ? b.pv : nullptr;
     out->count = count;
+    if (count != 0 && (reinterpret_cast<uintptr_t>(b.pv) % d.elemSize) != 0) {
+        out->pv = copies->add(b.pv, size_t{count} * d.elemSize, output);
+        if (out->pv == nullptr) {
+            TLOG(TOUCH_LOG_ERR, "no memory for an aligned copy of %u bytes",
+                 static_cast<unsigned>(count * d.elemSize));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -401,7 +544,8 @@ int invoke(uint64_t h, uint32_t sc, zipcall_arg* pra) {
 
     uint32_t method = ZIPCALL_SCALARS_METHOD(sc);
     if (method == ZIPCALL_TOUCH_EXT_METHOD) {
-        if (nIn < 1 || !usable(pra[0].buf) || pra[0].buf.nLen < 4) return ZIPCALL_TOUCH_BADPARM;
+        if (nIn < 1 || !usable(pra[0].buf) || pra[0].buf.nLen < kExtMethodWord)
+            return ZIPCALL_TOUCH_BADPARM;
         method = rd32(static_cast<const uint8_t*>(pra[0].buf.pv), 0);
         if (method < ZIPCALL_TOUCH_EXT_METHOD || method >= ZIPCALL_TOUCH_NUM_METHODS)
             return ZIPCALL_TOUCH_UNSUPPORTED;
@@ -431,12 +575,14 @@ int invoke(uint64_t h, uint32_t sc, zipcall_arg* pra) {
         if (!usable(b) || b.nLen < m.primOut) return ZIPCALL_TOUCH_BADPARM;
         c.out = static_cast<uint8_t*>(b.pv);
     }
+    AlignedCopies copies;
     for (uint32_t i = 0; i < m.nInSeq; ++i) {
-        if (!bindSeq(pra, needIn, nIn - needIn, i, m.inSeq[i], c.in, &c.inSeq[i]))
+        if (!bindSeq(pra, needIn, nIn - needIn, i, m.inSeq[i], c.in, false, &copies, &c.inSeq[i]))
             return ZIPCALL_TOUCH_BADPARM;
     }
     for (uint32_t i = 0; i < m.nOutSeq; ++i) {
-        if (!bindSeq(pra, nIn + needOut, nOut - needOut, i, m.outSeq[i], c.in, &c.outSeq[i]))
+        if (!bindSeq(pra, nIn + needOut, nOut - needOut, i, m.outSeq[i], c.in, true, &copies,
+                     &c.outSeq[i]))
             return ZIPCALL_TOUCH_BADPARM;
     }
     if (m.nInHandles) c.inHandle = &pra[nIn + nOut];
@@ -448,7 +594,10 @@ int invoke(uint64_t h, uint32_t sc, zipcall_arg* pra) {
         if (uri.count == 0 || static_cast<const char*>(uri.pv)[uri.count - 1] != '\0')
             return ZIPCALL_TOUCH_BADPARM;
     }
-    return m.fn(c);
+    const int r = m.fn(c);
+    // What the method wrote into an aligned copy reaches the host's buffer.
+    copies.copy_outputs_back();
+    return r;
 }
 
 }  // namespace
@@ -462,37 +611,40 @@ ZIPCALL_TOUCH_EXPORT int Zipcall_Touch_skel_handle_invoke(uint64_t h, uint32_t s
 
 void Zipcall_Touch_PackEvent(const Zipcall_Touch_KYT_EVENT* ev, uint8_t* out) {
     memset(out, 0, ZIPCALL_TOUCH_KYT_EVENT_WIRE_SIZE);
-    wr8(out, 0, ev->sLogInfoPresent);
+    wr8(out, wire::kLogInfoPresent, ev->sLogInfoPresent);
     const Zipcall_Touch_KYT_TOUCH_INFO& ti = ev->sTouchEvent;
-    wr32(out, 4, ti.frameID);
-    wr32(out, 8, static_cast<uint32_t>(ti.sTouchOutput.numFrame));
-    for (uint32_t f = 0; f < 5; ++f) {
+    wr32(out, wire::kFrameId, ti.frameID);
+    wr32(out, wire::kNumFrame, static_cast<uint32_t>(ti.sTouchOutput.numFrame));
+    for (uint32_t f = 0; f < std::size(ti.sTouchOutput.frame); ++f) {
         const Zipcall_Touch_KYT_TOUCH_OUTPUT_FRAME& fr = ti.sTouchOutput.frame[f];
-        const uint32_t fo = 12 + f * ZIPCALL_TOUCH_KYT_FRAME_WIRE_SIZE;
-        wr8(out, fo + 0, fr.isDropFrame);
-        wr8(out, fo + 1, fr.hasTouch);
-        wr32(out, fo + 4, static_cast<uint32_t>(fr.numTouch));
-        for (uint32_t p = 0; p < 10; ++p) {
+        const uint32_t fo = wire::kFrames + f * ZIPCALL_TOUCH_KYT_FRAME_WIRE_SIZE;
+        wr8(out, fo + wire::kIsDropFrame, fr.isDropFrame);
+        wr8(out, fo + wire::kHasTouch, fr.hasTouch);
+        wr32(out, fo + wire::kNumTouch, static_cast<uint32_t>(fr.numTouch));
+        for (uint32_t p = 0; p < std::size(fr.pt); ++p) {
             const Zipcall_Touch_KYT_TOUCH_OUTPUT_POINT& pt = fr.pt[p];
-            const uint32_t po = fo + 8 + p * ZIPCALL_TOUCH_KYT_POINT_WIRE_SIZE;
-            const int32_t v[9] = {pt.id,    pt.x,     pt.y,           pt.bStylus,
-                                  pt.major, pt.minor, pt.orientation, pt.hasOrientation,
-                                  pt.area};
-            for (uint32_t k = 0; k < 9; ++k) wr32(out, po + 4 * k, static_cast<uint32_t>(v[k]));
+            const uint32_t po = fo + wire::kPoints + p * ZIPCALL_TOUCH_KYT_POINT_WIRE_SIZE;
+            const int32_t v[] = {pt.id,    pt.x,     pt.y,           pt.bStylus,
+                                 pt.major, pt.minor, pt.orientation, pt.hasOrientation,
+                                 pt.area};
+            static_assert(sizeof v == ZIPCALL_TOUCH_KYT_POINT_WIRE_SIZE, "nine i32 per point");
+            for (uint32_t k = 0; k < std::size(v); ++k)
+                wr32(out, po + kI32Size * k, static_cast<uint32_t>(v[k]));
         }
-        wr8(out, fo + 368, fr.buttonStatus);
+        wr8(out, fo + wire::kButtonStatus, fr.buttonStatus);
     }
-    wr8(out, 1872, ev->sSensorDataPresent);
-    for (uint32_t i = 0; i < 144; ++i)
-        wr16(out, 1874 + 2 * i, static_cast<uint16_t>(ev->sSensorData.ROI[i]));
-    for (uint32_t i = 0; i < 128; ++i)
-        wr16(out, 1874 + 288 + 2 * i, static_cast<uint16_t>(ev->sSensorData.accelBuffer[i]));
+    wr8(out, wire::kSensorDataPresent, ev->sSensorDataPresent);
+    const Zipcall_Touch_KYT_SENSOR_DATA& sd = ev->sSensorData;
+    for (uint32_t i = 0; i < std::size(sd.ROI); ++i)
+        wr16(out, wire::kRoi + kI16Size * i, static_cast<uint16_t>(sd.ROI[i]));
+    for (uint32_t i = 0; i < std::size(sd.accelBuffer); ++i)
+        wr16(out, wire::kAccel + kI16Size * i, static_cast<uint16_t>(sd.accelBuffer[i]));
 }
 
 void Zipcall_Touch_PackLogInfo(const Zipcall_Touch_KYT_LOG_INFO* li, uint8_t* out) {
     memset(out, 0, ZIPCALL_TOUCH_KYT_LOG_INFO_WIRE_SIZE);
-    wr64(out, 0, li->nLogBufferAppsAddr);
-    wr32(out, 8, li->nLogBufferSize);
+    wr64(out, wire::kLogBufferAddr, li->nLogBufferAppsAddr);
+    wr32(out, wire::kLogBufferSize, li->nLogBufferSize);
 }
 
 }  // extern "C"

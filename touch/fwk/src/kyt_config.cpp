@@ -9,20 +9,23 @@
 #include "fwk/kyt_config.h"
 #include "fwk/kyt_internal.h"
 
+#define TOUCH_LOG_TAG "[FWK] : "
+
 namespace {
 
-#define FWK_TRACE() KYT_TRACE_ERR(KYT_FILE_API)
+// Every row takes one 4-byte scalar: entry size 12, no array.
+constexpr uint32_t kScalarEntrySize = TOOL_ENTRY_HEADER_SIZE + 4;
 
 constexpr toolCfgEntryDefine_type row(uint32_t id, toolCfgType_type type, toolCfgEntryType_type et,
                                       size_t offset, int32_t minV, int32_t maxV) {
-    return toolCfgEntryDefine_type{id, type, et, 12,   12,   0,    static_cast<uint32_t>(offset),
-                                   4,  0,    0,  minV, maxV, 0.0f, 0.0f};
+    return ToolCfgScalarRow(id, type, et, kScalarEntrySize, kScalarEntrySize, offset, 4, minV,
+                            maxV);
 }
 
-#define VER TOOL_CFG_TYPE_VERSION
-#define FWK TOOL_CFG_TYPE_FRAMEWORK
-#define U32 TOOL_CFG_ENTRY_TYPE_UINT32
-#define I32 TOOL_CFG_ENTRY_TYPE_INT32
+constexpr toolCfgType_type VER = TOOL_CFG_TYPE_VERSION;
+constexpr toolCfgType_type FWK = TOOL_CFG_TYPE_FRAMEWORK;
+constexpr toolCfgEntryType_type U32 = TOOL_CFG_ENTRY_TYPE_UINT32;
+constexpr toolCfgEntryType_type I32 = TOOL_CFG_ENTRY_TYPE_INT32;
 #define OFF(f) offsetof(kytConfigParams, f)
 // Upper bounds above INT32_MAX do not occur in this table.
 
@@ -62,21 +65,20 @@ extern "C" kytStatus Kyt_SetConfig(void* pConfig, size_t size, kytConfigParams* 
         return KYT_S_EFAIL;
     }
     // Walk into a copy, so a refused sub-packet leaves the live record as
-    // it was; the copy starts from the live values because a sub-packet
-    // overwrites only the fields it carries.
+    // it was; the copy starts from the live record, version included,
+    // because a sub-packet overwrites only the fields it carries.
     kytConfigParams staged = *pFwkConfig;
-    staged.sVersionInfo.majorVersion = 0;
-    staged.sVersionInfo.minorVersion = 0;
     if (ParserGetConfigEntries(&staged, sizeof(staged), pConfig, size, sKytConfigEntryTable,
                                KYT_CONFIG_TABLE_ROWS) != PARSER_STATUS_SUCCESS) {
         return KYT_S_EFAIL;
     }
     if (staged.sVersionInfo.majorVersion != KYT_CONFIG_MAJOR_VERSION ||
         staged.sVersionInfo.minorVersion != KYT_CONFIG_MINOR_VERSION) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Config version mismatch! Expected %d.%d, got %d.%d",
-                  (int)KYT_CONFIG_MAJOR_VERSION, (int)KYT_CONFIG_MINOR_VERSION,
-                  (int)staged.sVersionInfo.majorVersion, (int)staged.sVersionInfo.minorVersion);
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Config version mismatch! Expected %d.%d, got %d.%d",
+             static_cast<int>(KYT_CONFIG_MAJOR_VERSION), static_cast<int>(KYT_CONFIG_MINOR_VERSION),
+             static_cast<int>(staged.sVersionInfo.majorVersion),
+             static_cast<int>(staged.sVersionInfo.minorVersion));
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
     *pFwkConfig = staged;
@@ -87,8 +89,8 @@ extern "C" kytStatus kyt_set_shared_config(kytHandle handle) {
     KytHandleRef ref(handle);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : kyt_set_shared_config: Error kyt handle is null");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "kyt_set_shared_config: Error kyt handle is null");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EBADPARAM;
     }
     const vrex_config_lcd_type& l = b->mConfigParams.lcd;
@@ -118,8 +120,8 @@ extern "C" kytStatus kyt_get_shared_config(void* handle, kyt_shared_config** ppC
     KytHandleRef ref(h);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr || ppConfig == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : kyt_get_shared_config: Error kyt handle is null!");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "kyt_get_shared_config: Error kyt handle is null!");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EBADPARAM;
     }
     *ppConfig = &b->mSharedConfig;
@@ -156,130 +158,144 @@ uint32_t dispatch(kyt* p, const parserConfigSubPktTableType& r, bool* failed) {
             *failed = KytAfe_SetConfig(r.id, r.config, r.size) != KYT_S_SUCCESS;
             return KYT_SUBPKT_BIT_TSC;
         case KYT_SUBPKT_ID_SRE:
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : deprecated configuration data!");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "deprecated configuration data!");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             return 0;
         default:
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Unrecognized configuration data!");
-            FWK_TRACE();
+            TLOG(TOUCH_LOG_ERR, "Unrecognized configuration data!");
+            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             return 0;
     }
 }
 
 }  // namespace
 
+namespace {
+
+// The parser instance of one call, destroyed on every way out.
+class ParserInstance {
+  public:
+    ParserInstance() = default;
+    ParserInstance(const ParserInstance&) = delete;
+    ParserInstance& operator=(const ParserInstance&) = delete;
+    ~ParserInstance() {
+        if (h_ != nullptr) ParserDestroyInstance(h_);
+    }
+    void** handle() { return &h_; }
+    void* get() const { return h_; }
+
+  private:
+    void* h_ = nullptr;
+};
+
+// Kyt_SetParams under mStateLock: KYT_S_SUCCESS with the failure mask, or
+// the call's error.
+kytStatus set_params_locked(kyt* p, KytCtxt_bImg* b, const kytSetParams* pParams,
+                            uint32_t* failMask) {
+    if (b->mState == STATE_NONE) {
+        TLOG(TOUCH_LOG_ERR, "Kyt_SetParams() : KYT in %d state", static_cast<int>(b->mState));
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+        return KYT_S_EINVALSTATE;
+    }
+    if (pParams == nullptr) {
+        TLOG(TOUCH_LOG_ERR, "Kyt_SetParams() : KYT Set Params is NULL");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+        return KYT_S_EFAIL;
+    }
+    TLOG(TOUCH_LOG_MED, "Kyt_SetParams() : received %u bytes configuration packet",
+         static_cast<unsigned>(pParams->nConfigPktSize));
+    // A blob is parsed only with a known, positive length.
+    ParserInstance parser;
+    if (pParams->pConfigPkt == nullptr || pParams->nConfigPktSize <= 0 ||
+        ParserCreateInstance(parser.handle(), pParams->pConfigPkt,
+                             static_cast<size_t>(pParams->nConfigPktSize)) !=
+            PARSER_STATUS_SUCCESS) {
+        TLOG(TOUCH_LOG_ERR, "Kyt_SetParams() : cannot create parser instance!\n");
+        return KYT_S_EFAIL;
+    }
+    parserConfigSubPktTableType* table = nullptr;
+    size_t rows = 0;
+    const parserStatusType ps = ParserGetSubPktTable(parser.get(), &table, &rows);
+    if (ps != PARSER_STATUS_SUCCESS && ps != PARSER_STATUS_BUFFULL) {
+        TLOG(TOUCH_LOG_ERR, "Kyt_SetParams() : cannot get sub-packet table!\n");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+        return KYT_S_EFAIL;
+    }
+    if (table == nullptr || rows == 0) {
+        TLOG(TOUCH_LOG_ERR, "Kyt_SetParams() : invalid sub-packet table!\n");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+        return KYT_S_EFAIL;
+    }
+
+    uint32_t present = 0;
+    for (size_t i = 0; i < rows; ++i) {
+        if (table[i].id == KYT_SUBPKT_ID_META) {
+            if (Meta_SetConfig(table[i].config, table[i].size, &b->sMetaConfig) != 0) {
+                *failMask |= KYT_SUBPKT_BIT_META;
+            } else {
+                present = KYT_SUBPKT_BIT_META;
+            }
+            break;
+        }
+    }
+    for (size_t i = 0; i < rows && *failMask == 0; ++i) {
+        bool failed = false;
+        const uint32_t bit = dispatch(p, table[i], &failed);
+        if (failed) {
+            *failMask |= bit;
+        } else {
+            present |= bit;
+        }
+    }
+    if (*failMask != 0) {
+        TLOG(TOUCH_LOG_ERR, "Kyt_SetParams() : loading configuration failed! Failure bitmap 0x%x",
+             static_cast<unsigned>(*failMask));
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+        return KYT_S_SUCCESS;
+    }
+    if ((present & KYT_SUBPKT_REQUIRED) != KYT_SUBPKT_REQUIRED) {
+        TLOG(TOUCH_LOG_ERR,
+             "Kyt_SetParams() : Not all required sub-packets present. Expect mask 0x%x, got 0x%x!",
+             static_cast<unsigned>(KYT_SUBPKT_REQUIRED), static_cast<unsigned>(present));
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+        // The host sees which required sub-packets were missing.
+        *failMask = KYT_SUBPKT_REQUIRED & ~present;
+        return KYT_S_SUCCESS;
+    }
+    if (kyt_set_shared_config(p) != KYT_S_SUCCESS) {
+        TLOG(TOUCH_LOG_ERR, "Kyt_SetParams(): failed to set shared config params");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+        return KYT_S_EFAIL;
+    }
+    if ((b->mState == STATE_INIT || b->mState == STATE_STOPPED) &&
+        KytAlgo_SetParams(p) != KYT_S_SUCCESS) {
+        return KYT_S_EFAIL;
+    }
+    TLOG(TOUCH_LOG_MED, "Kyt_SetParams() : X");
+    return KYT_S_SUCCESS;
+}
+
+}  // namespace
+
 extern "C" kytStatus Kyt_SetParams(kytHandle handle, kytSetParams* pParams,
                                    uint32_t* pSubPktErrorBitmap) {
-    uint32_t failMask = 0;
     if (pSubPktErrorBitmap != nullptr) {
         *pSubPktErrorBitmap = 0;
     }
-    TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_SetParams() : E");
+    TLOG(TOUCH_LOG_MED, "Kyt_SetParams() : E");
     KytHandleRef ref(handle);
     KytCtxt_bImg* b = ref.bimg();
     if (b == nullptr) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetParams() : KYT Handle is NULL");
-        FWK_TRACE();
+        TLOG(TOUCH_LOG_ERR, "Kyt_SetParams() : KYT Handle is NULL");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
-    kyt* p = handle;
-    MM_CriticalSection_Enter(b->mStateLock);
-    kytStatus st = KYT_S_SUCCESS;
-    void* parser = nullptr;
-    do {
-        if (b->mState == STATE_NONE) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetParams() : KYT in %d state", (int)b->mState);
-            FWK_TRACE();
-            st = KYT_S_EINVALSTATE;
-            break;
-        }
-        if (pParams == nullptr) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetParams() : KYT Set Params is NULL");
-            FWK_TRACE();
-            st = KYT_S_EFAIL;
-            break;
-        }
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_SetParams() : received %u bytes configuration packet",
-                  (unsigned)pParams->nConfigPktSize);
-        // A blob is parsed only with a known, positive length.
-        if (pParams->pConfigPkt == nullptr || pParams->nConfigPktSize <= 0 ||
-            ParserCreateInstance(&parser, pParams->pConfigPkt, (size_t)pParams->nConfigPktSize) !=
-                PARSER_STATUS_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetParams() : cannot create parser instance!\n");
-            st = KYT_S_EFAIL;
-            break;
-        }
-        parserConfigSubPktTableType* table = nullptr;
-        size_t rows = 0;
-        parserStatusType ps = ParserGetSubPktTable(parser, &table, &rows);
-        if (ps != PARSER_STATUS_SUCCESS && ps != PARSER_STATUS_BUFFULL) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetParams() : cannot get sub-packet table!\n");
-            FWK_TRACE();
-            st = KYT_S_EFAIL;
-            break;
-        }
-        if (table == nullptr || rows == 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetParams() : invalid sub-packet table!\n");
-            FWK_TRACE();
-            st = KYT_S_EFAIL;
-            break;
-        }
-
-        uint32_t present = 0;
-        for (size_t i = 0; i < rows; ++i) {
-            if (table[i].id == KYT_SUBPKT_ID_META) {
-                if (Meta_SetConfig(table[i].config, table[i].size, &b->sMetaConfig) != 0) {
-                    failMask |= KYT_SUBPKT_BIT_META;
-                } else {
-                    present = KYT_SUBPKT_BIT_META;
-                }
-                break;
-            }
-        }
-        for (size_t i = 0; i < rows && failMask == 0; ++i) {
-            bool failed = false;
-            const uint32_t bit = dispatch(p, table[i], &failed);
-            if (failed) {
-                failMask |= bit;
-            } else {
-                present |= bit;
-            }
-        }
-        if (failMask != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[FWK] : Kyt_SetParams() : loading configuration failed! Failure bitmap 0x%x",
-                      (unsigned)failMask);
-            FWK_TRACE();
-            break;
-        }
-        if ((present & KYT_SUBPKT_REQUIRED) != KYT_SUBPKT_REQUIRED) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "[FWK] : Kyt_SetParams() : Not all required sub-packets present. Expect mask "
-                      "0x%x, got 0x%x!",
-                      (unsigned)KYT_SUBPKT_REQUIRED, (unsigned)present);
-            FWK_TRACE();
-            // The host sees which required sub-packets were missing.
-            failMask = KYT_SUBPKT_REQUIRED & ~present;
-            break;
-        }
-        if (kyt_set_shared_config(handle) != KYT_S_SUCCESS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[FWK] : Kyt_SetParams(): failed to set shared config params");
-            FWK_TRACE();
-            st = KYT_S_EFAIL;
-            break;
-        }
-        if (b->mState == STATE_INIT || b->mState == STATE_STOPPED) {
-            if (KytAlgo_SetParams(p) != KYT_S_SUCCESS) {
-                st = KYT_S_EFAIL;
-                break;
-            }
-        }
-        TOUCH_LOG(TOUCH_LOG_MED, "[FWK] : Kyt_SetParams() : X");
-    } while (false);
-    if (parser != nullptr) {
-        ParserDestroyInstance(parser);
+    uint32_t failMask = 0;
+    kytStatus st;
+    {
+        MM_ScopedLock lock(b->mStateLock);
+        st = set_params_locked(handle, b, pParams, &failMask);
     }
-    MM_CriticalSection_Leave(b->mStateLock);
     if (st == KYT_S_SUCCESS && pSubPktErrorBitmap != nullptr) {
         *pSubPktErrorBitmap = failMask;
     }

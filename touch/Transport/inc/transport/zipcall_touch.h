@@ -15,8 +15,13 @@ extern "C" {
 #define ZIPCALL_TOUCH_EXPORT __attribute__((visibility("default")))
 
 // Skeleton errors.
-#define ZIPCALL_TOUCH_BADPARM ((int)0x8000040e)
-#define ZIPCALL_TOUCH_UNSUPPORTED ((int)0x80000414)
+#ifdef __cplusplus
+#define ZIPCALL_TOUCH_BADPARM static_cast<int>(0x8000040eu)
+#define ZIPCALL_TOUCH_UNSUPPORTED static_cast<int>(0x80000414u)
+#else
+#define ZIPCALL_TOUCH_BADPARM ((int)0x8000040eu)
+#define ZIPCALL_TOUCH_UNSUPPORTED ((int)0x80000414u)
+#endif
 
 #define ZIPCALL_TOUCH_NUM_METHODS 43
 // Methods 31..42 travel as method 31 with the real number in the first u32.

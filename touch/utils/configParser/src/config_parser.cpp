@@ -7,10 +7,15 @@
 #include "parser_internal.h"
 #include "common/touch_log.h"
 
+#define TOUCH_LOG_TAG "parser: "
+
 namespace {
 
+// The blob starts with its 4-byte magic.
+constexpr uint32_t kMagicSize = sizeof(uint32_t);
+
 void log_unable(int value) {
-    TOUCH_LOG(TOUCH_LOG_ERR, "parser: unable to parse configuration (%d)!!", value);
+    TLOG(TOUCH_LOG_ERR, "unable to parse configuration (%d)!!", value);
 }
 
 void point_stream(parserHandleType* h, void* config, uint32_t size) {
@@ -37,11 +42,11 @@ parserStatusType ParserCreateInstance(void** iHandle, void* config, size_t confi
     if (iHandle == NULL) return PARSER_STATUS_INVHANDLE;
     parserHandleType* h = static_cast<parserHandleType*>(*iHandle);
     if (h != NULL && h->magic != PARSER_HANDLE_MAGIC) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: invalid magic number");
+        TLOG(TOUCH_LOG_ERR, "invalid magic number");
         return PARSER_STATUS_INVHANDLE;
     }
     // A blob is never parsed without its length; the stream position is 32-bit signed.
-    if (config == NULL || configSize == 0 || configSize > (size_t)INT32_MAX)
+    if (config == NULL || configSize == 0 || configSize > static_cast<size_t>(INT32_MAX))
         return PARSER_STATUS_BADINPUT;
 
     if (h == NULL) {
@@ -55,22 +60,22 @@ parserStatusType ParserCreateInstance(void** iHandle, void* config, size_t confi
         memset(h, 0, sizeof(*h));
         h->magic = PARSER_HANDLE_MAGIC;
         h->toolHandle.handle = mem;
-        point_stream(h, config, (uint32_t)configSize);
+        point_stream(h, config, static_cast<uint32_t>(configSize));
         *iHandle = h;
         return PARSER_STATUS_SUCCESS;
     }
 
     if (h->toolHandle.handle == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: BUG: handle incomplete!");
+        TLOG(TOUCH_LOG_ERR, "BUG: handle incomplete!");
         toolDataMem_type* mem = static_cast<toolDataMem_type*>(MM_MALLOC(sizeof(toolDataMem_type)));
         if (mem == NULL) return PARSER_STATUS_MEM;
         h->toolHandle.handle = mem;
     } else if (h->toolHandle.read_fn != ToolDataReadMem ||
                h->toolHandle.seek_fn != ToolDataSeekMem || h->toolHandle.write_fn != NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: BUG: invalid handle! Forcing handle state!");
+        TLOG(TOUCH_LOG_ERR, "BUG: invalid handle! Forcing handle state!");
     }
     free_table(h);
-    point_stream(h, config, (uint32_t)configSize);
+    point_stream(h, config, static_cast<uint32_t>(configSize));
     return PARSER_STATUS_SUCCESS;
 }
 
@@ -93,16 +98,17 @@ parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType*
     const uint32_t filesize = mem->filesize;
 
     uint32_t magic = 0;
-    if (filesize < 4 || ToolPeekID(s, &magic) == TOOL_STATUS_FAILURE || magic != TOOL_CFG_MAGIC) {
+    if (filesize < kMagicSize || ToolPeekID(s, &magic) == TOOL_STATUS_FAILURE ||
+        magic != TOOL_CFG_MAGIC) {
         log_unable(1);
         return PARSER_STATUS_FAILURE;
     }
-    toolStatus_type st = ToolCfgSkipBytes(s, 4, NULL);
+    toolStatus_type st = ToolCfgSkipBytes(s, kMagicSize, NULL);
 
     parserConfigSubPktTableType rows[PARSER_MAX_SUBPKTS];
     uint32_t numRows = 0;
     parserStatusType result = PARSER_STATUS_SUCCESS;
-    uint32_t total = 4;
+    uint32_t total = kMagicSize;
 
     // Every size is compared with what is left, never added up first.
     while (filesize - total >= TOOL_PKT_HEADER_SIZE) {
@@ -110,22 +116,22 @@ parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType*
         st = ToolGetPktHeader(s, &pktId, &pktNumber, &pktSize);
         if (st == TOOL_STATUS_FAILURE) break;
         if (pktSize < TOOL_PKT_HEADER_SIZE || pktSize > filesize - total) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "parser: Unexpected size: %d\n", (int)pktSize);
+            TLOG(TOUCH_LOG_ERR, "Unexpected size: %d\n", static_cast<int>(pktSize));
             log_unable(1);
             return PARSER_STATUS_FAILURE;
         }
         total += pktSize;
         const uint32_t body = pktSize - TOOL_PKT_HEADER_SIZE;
         if (pktId != TOOL_PKT_ID_CFGP && pktId != TOOL_PKT_ID_SUBPKTS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "parser: Unrecognized pkt found\n");
+            TLOG(TOUCH_LOG_ERR, "Unrecognized pkt found\n");
             st = ToolCfgSkipBytes(s, body, NULL);
             continue;
         }
         uint32_t consumed = 0;
         while (consumed < body) {
             if (body - consumed < TOOL_SUBPKT_HEADER_SIZE) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "parser: Overrun payload: %d, %d\n", (int)pktSize,
-                          (int)(consumed + TOOL_SUBPKT_HEADER_SIZE));
+                TLOG(TOUCH_LOG_ERR, "Overrun payload: %d, %d\n", static_cast<int>(pktSize),
+                     static_cast<int>(consumed + TOOL_SUBPKT_HEADER_SIZE));
                 log_unable(1);
                 return PARSER_STATUS_FAILURE;
             }
@@ -137,7 +143,7 @@ parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType*
                 return PARSER_STATUS_FAILURE;
             }
             if (numRows == PARSER_MAX_SUBPKTS) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "parser: Configuration table FULL!!");
+                TLOG(TOUCH_LOG_ERR, "Configuration table FULL!!");
                 result = PARSER_STATUS_BUFFULL;
                 st = ToolCfgSkipBytes(s, body - consumed - TOOL_SUBPKT_HEADER_SIZE, NULL);
                 consumed = body;
@@ -153,17 +159,17 @@ parserStatusType ParserGetSubPktTable(void* handle, parserConfigSubPktTableType*
     }
     if (filesize > total) st = ToolCfgSkipBytes(s, filesize - total, NULL);
     if (st != TOOL_STATUS_SUCCESS && st != TOOL_STATUS_END_OF_DATA) {
-        log_unable((int)st);
+        log_unable(static_cast<int>(st));
         return PARSER_STATUS_FAILURE;
     }
     if (numRows == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: invalid configuration data!!");
+        TLOG(TOUCH_LOG_ERR, "invalid configuration data!!");
         return PARSER_STATUS_FAILURE;
     }
     parserConfigSubPktTableType* table = static_cast<parserConfigSubPktTableType*>(
         MM_MALLOC(numRows * sizeof(parserConfigSubPktTableType)));
     if (table == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: insufficient memory!");
+        TLOG(TOUCH_LOG_ERR, "insufficient memory!");
         return PARSER_STATUS_MEM;
     }
     memcpy(table, rows, numRows * sizeof(parserConfigSubPktTableType));
@@ -182,30 +188,31 @@ parserStatusType ParserGetConfigEntries(void* configStruct, size_t configStructS
         configStruct == NULL || configStructSize == 0) {
         return PARSER_STATUS_BADINPUT;
     }
-    if (configSize > (size_t)INT32_MAX || configStructSize > UINT32_MAX ||
+    if (configSize > static_cast<size_t>(INT32_MAX) || configStructSize > UINT32_MAX ||
         cfgEntryIDTableSize > UINT32_MAX) {
         return PARSER_STATUS_BADINPUT;
     }
     toolDataMem_type mem;
     toolDataAccess_type stream;
-    ToolInitMemStream(&stream, &mem, config, (uint32_t)configSize);
+    ToolInitMemStream(&stream, &mem, config, static_cast<uint32_t>(configSize));
     toolCfgBounds_type bounds;
-    ToolCfgInitBounds(&bounds, configStruct, (uint32_t)configStructSize);
-    toolStatus_type st = ToolProcessSubPkt(&stream, cfgEntryIDTable, (uint32_t)cfgEntryIDTableSize,
-                                           (uint32_t)configSize, configStruct, &bounds, NULL);
+    ToolCfgInitBounds(&bounds, configStruct, static_cast<uint32_t>(configStructSize));
+    toolStatus_type st =
+        ToolProcessSubPkt(&stream, cfgEntryIDTable, static_cast<uint32_t>(cfgEntryIDTableSize),
+                          static_cast<uint32_t>(configSize), configStruct, &bounds, NULL);
     return (st == TOOL_STATUS_SUCCESS || st == TOOL_STATUS_END_OF_DATA) ? PARSER_STATUS_SUCCESS
                                                                         : PARSER_STATUS_FAILURE;
 }
 
 void ParserDestroyInstance(void* handle) {
     if (!valid_handle(handle)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: invalid instance!");
+        TLOG(TOUCH_LOG_ERR, "invalid instance!");
         return;
     }
     parserHandleType* h = static_cast<parserHandleType*>(handle);
     free_table(h);
     if (h->toolHandle.handle == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: incomplete handler!!");
+        TLOG(TOUCH_LOG_ERR, "incomplete handler!!");
     } else {
         MM_FREE(h->toolHandle.handle);
         h->toolHandle.handle = NULL;

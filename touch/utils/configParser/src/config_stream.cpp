@@ -48,33 +48,33 @@ toolStatus_type ToolTell(toolDataAccess_type* stream, uint32_t* position) {
 toolStatus_type ToolDataReadMem(void* buffer, uint32_t size, void* handle) {
     toolDataMem_type* mem = static_cast<toolDataMem_type*>(handle);
     if (mem == NULL || buffer == NULL || mem->buffer == NULL) return TOOL_STATUS_FAILURE;
-    uint32_t pos = mem->position < 0 ? 0u : (uint32_t)mem->position;
+    uint32_t pos = mem->position < 0 ? 0u : static_cast<uint32_t>(mem->position);
     if (pos > mem->filesize) pos = mem->filesize;
     uint32_t left = mem->filesize - pos;
     uint32_t n = size < left ? size : left;
     if (n > 0) memcpy(buffer, mem->buffer + pos, n);
-    mem->position = (int32_t)(pos + n);
-    return (mem->filesize - (uint32_t)mem->position) > 0 ? TOOL_STATUS_SUCCESS
-                                                         : TOOL_STATUS_END_OF_DATA;
+    mem->position = static_cast<int32_t>(pos + n);
+    return (mem->filesize - static_cast<uint32_t>(mem->position)) > 0 ? TOOL_STATUS_SUCCESS
+                                                                      : TOOL_STATUS_END_OF_DATA;
 }
 
 toolStatus_type ToolDataSeekMem(int64_t size, void* handle) {
     toolDataMem_type* mem = static_cast<toolDataMem_type*>(handle);
     if (mem == NULL) return TOOL_STATUS_FAILURE;
     // 64-bit arithmetic: a forward skip near 2^32 cannot wrap or turn backwards.
-    int64_t target = (int64_t)mem->position + size;
-    toolStatus_type st =
-        target < (int64_t)mem->filesize ? TOOL_STATUS_SUCCESS : TOOL_STATUS_END_OF_DATA;
+    int64_t target = static_cast<int64_t>(mem->position) + size;
+    toolStatus_type st = target < static_cast<int64_t>(mem->filesize) ? TOOL_STATUS_SUCCESS
+                                                                      : TOOL_STATUS_END_OF_DATA;
     if (target < 0) target = 0;
-    if (target > (int64_t)mem->filesize) target = mem->filesize;
-    mem->position = (int32_t)target;
+    if (target > static_cast<int64_t>(mem->filesize)) target = mem->filesize;
+    mem->position = static_cast<int32_t>(target);
     return st;
 }
 
 toolStatus_type ToolDataTellMem(uint32_t* position, void* handle) {
     const toolDataMem_type* mem = static_cast<const toolDataMem_type*>(handle);
     if (mem == NULL || position == NULL) return TOOL_STATUS_FAILURE;
-    *position = (uint32_t)mem->position;
+    *position = static_cast<uint32_t>(mem->position);
     return TOOL_STATUS_SUCCESS;
 }
 
@@ -95,15 +95,16 @@ toolStatus_type ToolDataWrite(const void* buffer, uint32_t size, void* handle) {
 toolStatus_type ToolDataSeek(int64_t size, void* handle) {
     FILE* f = static_cast<FILE*>(handle);
     if (f == NULL) return TOOL_STATUS_FAILURE;
-    return fseek(f, (long)size, SEEK_CUR) == 0 ? TOOL_STATUS_SUCCESS : TOOL_STATUS_FAILURE;
+    return fseek(f, static_cast<long>(size), SEEK_CUR) == 0 ? TOOL_STATUS_SUCCESS
+                                                            : TOOL_STATUS_FAILURE;
 }
 
 toolStatus_type ToolDataTell(uint32_t* position, void* handle) {
     FILE* f = static_cast<FILE*>(handle);
     if (f == NULL || position == NULL) return TOOL_STATUS_FAILURE;
     long p = ftell(f);
-    if (p < 0 || (unsigned long)p > UINT32_MAX) return TOOL_STATUS_FAILURE;
-    *position = (uint32_t)p;
+    if (p < 0 || static_cast<unsigned long>(p) > UINT32_MAX) return TOOL_STATUS_FAILURE;
+    *position = static_cast<uint32_t>(p);
     return TOOL_STATUS_SUCCESS;
 }
 
@@ -198,7 +199,7 @@ void ToolCfgCksmFinal(ToolSubpktCkSm_type* cksm) {
 
 toolStatus_type ToolCfgSkipBytes(toolDataAccess_type* stream, uint32_t count,
                                  ToolSubpktCkSm_type* cksm) {
-    if (cksm == NULL) return ToolSeek(stream, (int64_t)count);
+    if (cksm == NULL) return ToolSeek(stream, static_cast<int64_t>(count));
     toolStatus_type st = TOOL_STATUS_SUCCESS;
     for (uint32_t i = 0; i < count; i++) {
         uint8_t b;

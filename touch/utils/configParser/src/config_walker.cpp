@@ -1,12 +1,15 @@
 // Entry walker: applies one sub-packet's entries to a record through an
 // entry table. Every read stays inside the enclosing payload and every write
-// inside the bounds window; a value outside its row's range is not stored.
+// inside the bounds window; a value outside its row's range is reported and
+// stored, and an array never takes more elements than its field holds.
 #include <math.h>
 #include <string.h>
 
 #include "parser/config_parser.h"
 #include "parser_internal.h"
 #include "common/touch_log.h"
+
+#define TOUCH_LOG_TAG "parser: "
 
 namespace {
 
@@ -28,8 +31,8 @@ const toolCfgEntryDefine_type* find_row(const toolCfgEntryDefine_type* table, ui
 // Reads an entry header known to lie inside the payload.
 toolStatus_type read_header(toolDataAccess_type* stream, uint32_t* id, toolCfgEntryType_type* type,
                             uint32_t* size) {
-    uint8_t b[8];
-    toolStatus_type st = ReadExact(stream, b, 8);
+    uint8_t b[TOOL_ENTRY_HEADER_SIZE];
+    toolStatus_type st = ReadExact(stream, b, TOOL_ENTRY_HEADER_SIZE);
     if (st == TOOL_STATUS_FAILURE) return st;
     *id = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
           (static_cast<uint32_t>(b[2]) << 16);
@@ -46,19 +49,19 @@ toolStatus_type next_header(toolDataAccess_type* stream, uint32_t payloadSize, u
                             uint32_t* id, toolCfgEntryType_type* type, uint32_t* size) {
     uint32_t left = payloadSize - consumed;
     if (left < TOOL_ENTRY_HEADER_SIZE) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: Overrun payload: %d, %d", (int)payloadSize,
-                  (int)(consumed + TOOL_ENTRY_HEADER_SIZE));
+        TLOG(TOUCH_LOG_ERR, "Overrun payload: %d, %d", static_cast<int>(payloadSize),
+             static_cast<int>(consumed + TOOL_ENTRY_HEADER_SIZE));
         return TOOL_STATUS_FAILURE;
     }
     toolStatus_type st = read_header(stream, id, type, size);
     if (st == TOOL_STATUS_FAILURE) return st;
     if (*size < TOOL_ENTRY_HEADER_SIZE) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: Unexpected size: %d\n", (int)*size);
+        TLOG(TOUCH_LOG_ERR, "Unexpected size: %d\n", static_cast<int>(*size));
         return TOOL_STATUS_FAILURE;
     }
     if (*size > left) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: Overrun payload: %d, %d", (int)payloadSize,
-                  (int)((uint64_t)consumed + *size));
+        TLOG(TOUCH_LOG_ERR, "Overrun payload: %d, %d", static_cast<int>(payloadSize),
+             static_cast<int>(static_cast<uint64_t>(consumed) + *size));
         return TOOL_STATUS_FAILURE;
     }
     return st;
@@ -66,7 +69,7 @@ toolStatus_type next_header(toolDataAccess_type* stream, uint32_t payloadSize, u
 
 bool too_deep(uint32_t depth) {
     if (depth < kMaxNesting) return false;
-    TOUCH_LOG(TOUCH_LOG_ERR, "parser: Entry nesting too deep!");
+    TLOG(TOUCH_LOG_ERR, "Entry nesting too deep!");
     return true;
 }
 
@@ -99,7 +102,7 @@ toolStatus_type for_each_entry(toolDataAccess_type* stream, uint32_t payloadSize
 
 bool in_window(uintptr_t field, uint32_t width, const toolCfgBounds_type* bounds) {
     if (bounds == NULL || bounds->base == NULL) return false;
-    uintptr_t base = (uintptr_t)bounds->base;
+    uintptr_t base = reinterpret_cast<uintptr_t>(bounds->base);
     if (field < base) return false;
     uintptr_t off = field - base;
     return off <= bounds->size && width <= bounds->size - off;
@@ -133,32 +136,32 @@ toolStatus_type payload(toolDataAccess_type* stream, const toolCfgEntryDefine_ty
             break;
         case TOOL_CFG_ENTRY_TYPE_STRING:
             if (row->max_size == 0 || size < row->min_size || size > row->max_size) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "parser: \t\tSize incorrect\n");
+                TLOG(TOUCH_LOG_ERR, "\t\tSize incorrect\n");
                 return TOOL_STATUS_FAILURE;
             }
             width = row->max_size;
             break;
         case TOOL_CFG_ENTRY_TYPE_MAP:
         case TOOL_CFG_ENTRY_TYPE_ARRAY:
-            TOUCH_LOG(TOUCH_LOG_ERR, "parser: BUG: invalid type!");
+            TLOG(TOUCH_LOG_ERR, "BUG: invalid type!");
             return TOOL_STATUS_FAILURE;
         default:
-            TOUCH_LOG(TOUCH_LOG_ERR, "parser: \t\tUnknown entry\n");
+            TLOG(TOUCH_LOG_ERR, "\t\tUnknown entry\n");
             return TOOL_STATUS_FAILURE;
     }
     if (row->entry_type != TOOL_CFG_ENTRY_TYPE_STRING) {
         if (align > 1 && (field % align) != 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "parser: BUG: un-aligned assignment request!");
+            TLOG(TOUCH_LOG_ERR, "BUG: un-aligned assignment request!");
             return TOOL_STATUS_FAILURE;
         }
         if (size != width) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "parser: \t\tSize incorrect\n");
+            TLOG(TOUCH_LOG_ERR, "\t\tSize incorrect\n");
             return TOOL_STATUS_FAILURE;
         }
     }
     if (field == 0) return TOOL_STATUS_FAILURE;
     if (!in_window(field, width, bounds)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: BUG: Out of bounds! Skipping parameter!");
+        TLOG(TOUCH_LOG_ERR, "BUG: Out of bounds! Skipping parameter!");
         return TOOL_STATUS_FAILURE;
     }
     uint8_t* dst = reinterpret_cast<uint8_t*>(field);
@@ -229,9 +232,11 @@ toolStatus_type payload(toolDataAccess_type* stream, const toolCfgEntryDefine_ty
             break;
     }
     if (!ok) {
-        // Reported and not stored: the field keeps its value.
-        TOUCH_LOG(TOUCH_LOG_ERR, "parser: \t\tOut of bounds\n");
-        return st;
+        // Reported and stored: the code that uses the value clamps or
+        // refuses it where it must.
+        TLOG(TOUCH_LOG_ERR, "\t\tOut of bounds\n");
+        // A boolean field holds only 0 or 1; any other byte reads as set.
+        if (row->entry_type == TOOL_CFG_ENTRY_TYPE_BOOL) v[0] = 1;
     }
     memcpy(dst, v, width);
     return st;
@@ -299,9 +304,9 @@ toolStatus_type walk(WalkKind kind, toolDataAccess_type* stream,
             if (row == NULL || row->entry_type != type || size < row->min_size ||
                 size > row->max_size) {
                 if (kind == WalkKind::Map) {
-                    TOUCH_LOG(TOUCH_LOG_ERR, "parser: Unrecognized entry\n");
+                    TLOG(TOUCH_LOG_ERR, "Unrecognized entry\n");
                 } else {
-                    TOUCH_LOG(TOUCH_LOG_ERR, "parser: \t\tUnrecognized entry\n");
+                    TLOG(TOUCH_LOG_ERR, "\t\tUnrecognized entry\n");
                 }
                 return ToolCfgSkipBytes(stream, body, cksm);
             }
@@ -338,16 +343,16 @@ toolStatus_type ToolGetEntry(toolDataAccess_type* stream, uint32_t* pId,
 toolStatus_type ToolProcessSubPkt(toolDataAccess_type* stream, const toolCfgEntryDefine_type* table,
                                   uint32_t rowCount, uint32_t payloadSize, void* base,
                                   const toolCfgBounds_type* bounds, ToolSubpktCkSm_type* cksm) {
-    return walk(WalkKind::SubPkt, stream, table, rowCount, payloadSize, (uintptr_t)base, bounds,
-                cksm, 0);
+    return walk(WalkKind::SubPkt, stream, table, rowCount, payloadSize,
+                reinterpret_cast<uintptr_t>(base), bounds, cksm, 0);
 }
 
 toolStatus_type ToolProcessEntryMap(toolDataAccess_type* stream,
                                     const toolCfgEntryDefine_type* table, uint32_t rowCount,
                                     uint32_t payloadSize, void* mapField,
                                     const toolCfgBounds_type* bounds, ToolSubpktCkSm_type* cksm) {
-    return walk(WalkKind::Map, stream, table, rowCount, payloadSize, (uintptr_t)mapField, bounds,
-                cksm, 0);
+    return walk(WalkKind::Map, stream, table, rowCount, payloadSize,
+                reinterpret_cast<uintptr_t>(mapField), bounds, cksm, 0);
 }
 
 toolStatus_type ToolProcessEntryArray(toolDataAccess_type* stream,
@@ -355,7 +360,8 @@ toolStatus_type ToolProcessEntryArray(toolDataAccess_type* stream,
                                       const toolCfgEntryDefine_type* row, uint32_t payloadSize,
                                       void* head, const toolCfgBounds_type* bounds,
                                       ToolSubpktCkSm_type* cksm) {
-    return walk_array(stream, table, rowCount, row, payloadSize, (uintptr_t)head, bounds, cksm, 0);
+    return walk_array(stream, table, rowCount, row, payloadSize, reinterpret_cast<uintptr_t>(head),
+                      bounds, cksm, 0);
 }
 
 toolStatus_type ToolProcessEntryPayload(toolDataAccess_type* stream,
@@ -364,7 +370,7 @@ toolStatus_type ToolProcessEntryPayload(toolDataAccess_type* stream,
                                         ToolSubpktCkSm_type* cksm) {
     (void)cksm;
     if (stream == NULL || row == NULL) return TOOL_STATUS_FAILURE;
-    return payload(stream, row, payloadSize, (uintptr_t)field, bounds);
+    return payload(stream, row, payloadSize, reinterpret_cast<uintptr_t>(field), bounds);
 }
 
 }  // extern "C"

@@ -2,6 +2,8 @@
 // frame layout per scan mode and the run-time configuration of a start.
 #include <string.h>
 
+#include <iterator>
+
 #include "touchplat/kyt_power.h"
 #include "common/touch_log.h"
 #include "hal/zrk20h.h"
@@ -10,6 +12,8 @@
 #include "hal/zrk_chip.h"
 #include "hal/zrk_chip_access.h"
 #include "zrkguard/zrk_guard_values.h"
+
+#define TOUCH_LOG_TAG "[HAL] : "
 
 channel_config_t channel_config = {true, true, true, 0};
 u8 op_modes_count = 1;
@@ -21,8 +25,15 @@ zrk20x_scan_mode target_scan_mode = ZRK20X_MUTUAL_FREE_RUN;
 
 namespace {
 
-constexpr u8 kNoLine = 0xFF;
-constexpr unsigned kRxLines = 32;
+constexpr u8 kNoLine = SENSOR_NO_CHANNEL;
+constexpr unsigned kRxLines = SENSOR_MAX_RX;
+// Sense-line enables: 16 lines per YCFG word.
+constexpr unsigned kLinesPerWord = 16;
+// Routing word: split count in the low byte, split routing in bit 15.
+constexpr u16 kSplitCountMask = 0x00FF;
+constexpr u16 kSplitRouteBit = 0x8000;
+// Cycle counts travel in the low byte of their registers.
+constexpr u16 kCycleMask = 0x00FF;
 constexpr unsigned kProdRowLimit = 31;
 constexpr unsigned kProdColLimit = 32;
 constexpr u16 kAnalogRead = 0x8000;
@@ -46,11 +57,10 @@ bool check_rx_map(const u8* map, unsigned n) {
         const u8 v = map[i];
         if (v == kNoLine) continue;
         if (v >= kRxLines) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Channel map value greater than max RX channels");
+            TLOG(TOUCH_LOG_ERR, "Channel map value greater than max RX channels");
             ok = false;
         } else if (seen[v]) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Repeated channel map value found, item %d",
-                      static_cast<int>(i));
+            TLOG(TOUCH_LOG_ERR, "Repeated channel map value found, item %d", static_cast<int>(i));
             ok = false;
         } else {
             seen[v] = true;
@@ -61,33 +71,33 @@ bool check_rx_map(const u8* map, unsigned n) {
     if (ok) {
         const unsigned expected = n * (n - 1) / 2;
         if (sum != expected) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Non continuous channel map value found, %d != %d",
-                      static_cast<int>(sum), static_cast<int>(expected));
+            TLOG(TOUCH_LOG_ERR, "Non continuous channel map value found, %d != %d",
+                 static_cast<int>(sum), static_cast<int>(expected));
             ok = false;
         } else if (mapped != n) {
             // Distinct columns summing right can still be too few (a lone 3 for R = 3).
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Non continuous channel map value found, %d != %d",
-                      static_cast<int>(mapped), static_cast<int>(n));
+            TLOG(TOUCH_LOG_ERR, "Non continuous channel map value found, %d != %d",
+                 static_cast<int>(mapped), static_cast<int>(n));
             ok = false;
         }
     }
-    if (!ok) TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Invalid Channel Mapping!");
+    if (!ok) TLOG(TOUCH_LOG_ERR, "Invalid Channel Mapping!");
     return ok;
 }
 
 // Checks that need only the sensor record; false after its messages.
 bool check_counts(unsigned t, unsigned r) {
     if (t == 0 || r == 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] Chip config failed");
+        TLOG(TOUCH_LOG_ERR, "[ZRK20X] Chip config failed");
         return false;
     }
     if (r > kRxLines) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : invalid sensor scan configuration!");
+        TLOG(TOUCH_LOG_ERR, "invalid sensor scan configuration!");
         return false;
     }
     // Drive lines beyond the chip's make frames larger than its buffers.
     if (t > zrk20h.limits.tx_max_count) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : invalid sensor scan configuration!");
+        TLOG(TOUCH_LOG_ERR, "invalid sensor scan configuration!");
         return false;
     }
     return true;
@@ -98,22 +108,22 @@ bool check_buttons_and_cycles() {
     const sensor_button_s& b = sensor_config.button;
     if (b.count != 0) {
         if (b.count > SENSOR_MAX_BUTTONS) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : invalid sensor scan configuration!");
+            TLOG(TOUCH_LOG_ERR, "invalid sensor scan configuration!");
             return false;
         }
         for (u8 c : b.rx_mapping) {
             if (c != kNoLine && c >= kRxLines) {
-                TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Channel map value greater than max RX channels");
-                TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Invalid Channel Mapping!");
+                TLOG(TOUCH_LOG_ERR, "Channel map value greater than max RX channels");
+                TLOG(TOUCH_LOG_ERR, "Invalid Channel Mapping!");
                 return false;
             }
         }
     }
     for (unsigned i = 0; i < TSC_MAX_OP_MODES && tsc_config.op_modes[i].mc.frequency != 0; ++i) {
         const tsc_op_mode_s& m = tsc_config.op_modes[i];
-        if ((m.mc.cycle & 0xFF) == 0 || (m.sc.cycle & 0xFF) == 0) {
-            TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : [ZRK20X] invalid cycle count in operating point %u",
-                      static_cast<unsigned>(i));
+        if ((m.mc.cycle & kCycleMask) == 0 || (m.sc.cycle & kCycleMask) == 0) {
+            TLOG(TOUCH_LOG_ERR, "[ZRK20X] invalid cycle count in operating point %u",
+                 static_cast<unsigned>(i));
             return false;
         }
     }
@@ -258,7 +268,8 @@ void zrk20h_init_sensechannel(u8* col_array, u16* ycfg, channel_config_t*) {
     if (col_array == nullptr || ycfg == nullptr) return;
     for (unsigned i = 0; i < kRxLines; ++i)
         if (col_array[i] != kNoLine)
-            ycfg[i / 16] = static_cast<u16>(ycfg[i / 16] | (1u << (i % 16)));
+            ycfg[i / kLinesPerWord] =
+                static_cast<u16>(ycfg[i / kLinesPerWord] | (1u << (i % kLinesPerWord)));
 }
 
 int zrk20h_idle_setup_stub(i16*, size_t, u16) {
@@ -271,7 +282,7 @@ int zrk20h_configure_scan(void) {
     const unsigned t = info.tx_count;
     const unsigned r = info.rx_count;
     if (!check_counts(t, r) || !check_rx_map(info.rx_mapping, r) || !check_buttons_and_cycles()) {
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] Failed to initialize configuration (%d)!", -1);
+        TLOG(TOUCH_LOG_MED, "[ZRK20H] Failed to initialize configuration (%d)!", -1);
         return -2;
     }
 
@@ -311,8 +322,8 @@ int zrk20h_configure_scan(void) {
         uint32_t{cfg.total.rx_count};
     if (cfg.total.rx_count > kRxLines || cfg.total.tx_count > zrk20h.limits.tx_max_count ||
         raw_words > ZRK_CHIP_MAX_READ_WORDS) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : invalid sensor scan configuration!");
-        TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] Failed to initialize configuration (%d)!", -1);
+        TLOG(TOUCH_LOG_ERR, "invalid sensor scan configuration!");
+        TLOG(TOUCH_LOG_MED, "[ZRK20H] Failed to initialize configuration (%d)!", -1);
         return -2;
     }
 
@@ -324,7 +335,7 @@ int zrk20h_configure_scan(void) {
     zrk20h.init.init_sense_channel(button_map, cfg.button.ycfg, &channel_config);
     zrk20h.init.init_sense_channel(sensor_config.info.rx_mapping, cfg.display2d.ycfg,
                                    &channel_config);
-    for (unsigned k = 0; k < 2; ++k)
+    for (size_t k = 0; k < std::size(cfg.total.ycfg); ++k)
         cfg.total.ycfg[k] = static_cast<u16>(cfg.display2d.ycfg[k] | cfg.button.ycfg[k]);
 
     zrk20h_update_inuse_param(ZRK_NORMAL_SCAN);
@@ -336,22 +347,22 @@ int zrk20h_configure_scan(void) {
     if (index >= op_modes_count) index = 0;
     Best_freq_Index = static_cast<i16>(index);
     op_mode = &tsc_config.op_modes[index];
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : Best_freq_index = %d", static_cast<int>(Best_freq_Index));
+    TLOG(TOUCH_LOG_MED, "Best_freq_index = %d", static_cast<int>(Best_freq_Index));
     Prev_freq_Index = Best_freq_Index;
 
-    split_count = static_cast<u8>(info.routing & 0xFF);
-    split_route = (info.routing & 0x8000) != 0;
+    split_count = static_cast<u8>(info.routing & kSplitCountMask);
+    split_route = (info.routing & kSplitRouteBit) != 0;
 
     operating_class* cls = zrk_find_active_operating_class(static_cast<size_t>(Best_freq_Index));
     if (cls == nullptr)
-        TOUCH_LOG(TOUCH_LOG_ERR, "[HAL] : Invalid noise handling/operating class configuration!");
+        TLOG(TOUCH_LOG_ERR, "Invalid noise handling/operating class configuration!");
     else
         zrk_update_scan_param(cls);
 
     const unsigned inuse_r = cfg.inusecfg.rx_count;
     frame_data_size = static_cast<u16>(cfg.inusecfg.tx_count * inuse_r +
                                        (info.bscan_pulses + info.selfcap_rx_pulses) * inuse_r);
-    TOUCH_LOG(TOUCH_LOG_MED, "[HAL] : [ZRK20H] Config loaded");
+    TLOG(TOUCH_LOG_MED, "[ZRK20H] Config loaded");
     return 0;
 }
 

@@ -405,7 +405,8 @@ int zrk_get_hw_cap(afe_hal_hw_cap* hw_cap) {
 
     hw_cap->num_op_pts = 0;
     for (uint16_t k = 0; k < TSC_MAX_NOISE_MODES; ++k) {
-        const uint16_t class_cnt = tsc_config.scan.active.integration_mode[k].class_cnt;
+        // Only the classes the record holds; a larger stored count is not offered.
+        const uint16_t class_cnt = class_count(k);
         if (class_cnt == 0) continue;
         afe_hal_noise_mode_capability& nm = active.noise_mode[k];
         nm.num_of_classes = class_cnt;

@@ -243,3 +243,27 @@ uint8_t Meta_SetConfig(void* pConfig, size_t size, metaConfigParams* pMetaCfg);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+// A table row for one scalar or STRING entry (no array, no float limits).
+constexpr toolCfgEntryDefine_type ToolCfgScalarRow(uint32_t id, toolCfgType_type type,
+                                                   toolCfgEntryType_type entryType,
+                                                   uint32_t minSize, uint32_t maxSize,
+                                                   size_t offset, uint32_t elementSize,
+                                                   int32_t minValue, int32_t maxValue) {
+    return toolCfgEntryDefine_type{.ID = id,
+                                   .type = type,
+                                   .entry_type = entryType,
+                                   .min_size = minSize,
+                                   .max_size = maxSize,
+                                   .array_type = TOOL_CFG_ENTRY_TYPE_BLOB,
+                                   .value_offset = static_cast<uint32_t>(offset),
+                                   .element_size = elementSize,
+                                   .element_min_size = 0,
+                                   .element_max_size = 0,
+                                   .min_value = minValue,
+                                   .max_value = maxValue,
+                                   .min_float = 0.0f,
+                                   .max_float = 0.0f};
+}
+#endif

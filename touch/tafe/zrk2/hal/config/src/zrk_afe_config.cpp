@@ -19,6 +19,10 @@ TouchHwCfg touch_platform;
 
 namespace {
 
+// Largest mutual cdc and fsdc the controller takes.
+constexpr uint16_t kMcCdcMax = 255;
+constexpr uint16_t kMcFsdcMax = 0xFFF;
+
 // Staging records (static: the sensor and touch controller records are tens
 // of kilobytes). The setters run on the host's configuration call only.
 preClassifer g_pre_stage;
@@ -56,8 +60,10 @@ int8_t tsc_set_config(void* blob, uint32_t size) {
     memset(&tsc, 0, sizeof(tsc));
     const int8_t r = walk(&tsc, blob, size, tsc_config_entry_table);
     if (r != PARSER_STATUS_SUCCESS) return r;
-    if (tsc.mc.cdc > 255) tsc.mc.cdc = 255;
-    if (tsc.mc.fsdc > 0xFFF) tsc.mc.fsdc = 0xFFF;
+    // The walker stores values outside their rows; these two the setter
+    // clamps, every other the code that uses it.
+    if (tsc.mc.cdc > kMcCdcMax) tsc.mc.cdc = kMcCdcMax;
+    if (tsc.mc.fsdc > kMcFsdcMax) tsc.mc.fsdc = kMcFsdcMax;
     if (tsc.version.major != AFE_CFG_TSC_VERSION_MAJOR) {
         TOUCH_LOG(TOUCH_LOG_ERR, "parser: TSC version mismatch! Expecting %u got %u",
                   static_cast<unsigned>(AFE_CFG_TSC_VERSION_MAJOR),

@@ -7,6 +7,8 @@
 #include "common/touch_log.h"
 #include "hal/zrk_afe_config.h"
 
+#define TOUCH_LOG_TAG "[TouchAFE] "
+
 extern "C" {
 
 afe_hal_err afe_hal_set_config(unsigned id, void* data, size_t size) {
@@ -27,12 +29,12 @@ afe_hal_err afe_hal_set_config(unsigned id, void* data, size_t size) {
             r = platform_set_config(data, n);
             break;
         default:
-            TOUCH_LOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_set_config() un-recognized type");
+            TLOG(TOUCH_LOG_ERR, "afe_hal_set_config() un-recognized type");
             r = -1;
             break;
     }
     if (r != 0) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_set_config() failed!");
+        TLOG(TOUCH_LOG_ERR, "afe_hal_set_config() failed!");
         return AFE_HAL_EINVAL;
     }
     return AFE_HAL_OK;

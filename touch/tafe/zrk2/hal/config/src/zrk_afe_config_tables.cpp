@@ -3,6 +3,8 @@
 // sub-record; every ID is unique within its table.
 #include <stddef.h>
 
+#include <utility>
+
 #include "hal/zrk_afe_config.h"
 #include "hal/zrk_afe_config_tables.h"
 
@@ -182,8 +184,9 @@ extern "C" const toolCfgEntryDefine_type preClassifier_config_entry_table[] = {
 
 #define SN(f) offsetof(sensor_t, f)
 #define SN_ARR(id, f, et, lo, hi) \
-    arr(id, S, et, SN(f), sizeof(((sensor_t*)0)->f) / width(et), lo, hi)
-#define SN_F32(id, f) arr_f32(id, S, SN(f), sizeof(((sensor_t*)0)->f) / 4, -10000.0f, 10000.0f)
+    arr(id, S, et, SN(f), sizeof(std::declval<sensor_t&>().f) / width(et), lo, hi)
+#define SN_F32(id, f) \
+    arr_f32(id, S, SN(f), sizeof(std::declval<sensor_t&>().f) / sizeof(float), -10000.0f, 10000.0f)
 // One self-capacitance electrode set of the sensor's operating point.
 #define SN_ELECTRODE(set, g, o, tp, cp, a, ph, co, fi, ca, cs)                              \
     SN_ARR(g, op_mode.sc.set.gain, TOOL_CFG_ENTRY_TYPE_UINT16, 0, 15),                      \
@@ -320,7 +323,7 @@ extern "C" const toolCfgEntryDefine_type sensor_config_entry_table[] = {
 #define OC(f) offsetof(operating_class, f)
 #define OM(f) offsetof(tsc_op_mode_s, f)
 #define OM_ARR(id, f, et, lo, hi) \
-    arr(id, T, et, OM(f), sizeof(((tsc_op_mode_s*)0)->f) / width(et), lo, hi)
+    arr(id, T, et, OM(f), sizeof(std::declval<tsc_op_mode_s&>().f) / width(et), lo, hi)
 #define OM_THD(p, n, f) i16(p, T, OM(f.pthd)), i16(n, T, OM(f.nthd))
 // One self-capacitance electrode set of an operating point.
 #define OM_ELECTRODE(set, g, o, tp, cp, a, ph, co, fi, ca, cs)                      \

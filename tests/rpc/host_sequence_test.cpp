@@ -228,17 +228,17 @@ TEST_F(HostSequenceTest, LifecycleRunsToTheEndThroughTheSkeleton) {
 TEST_F(HostSequenceTest, FrameEventsReachTheBlockedGetter) {
     constexpr uint32_t kFrames = 6;
     Outcome o = RunSequence(kFrames, false);
-    if (HasFailure()) return;
-    if (o.frameEvents.empty()) GTEST_SKIP() << "the framework queues no frame events yet";
+    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(o.frameEvents.empty());
     CheckFrameEvents(o, kFrames);
 }
 
 TEST_F(HostSequenceTest, WithLoggingEachEventPointsAtAPacketInHostMemory) {
     constexpr uint32_t kFrames = 6;
     Outcome o = RunSequence(kFrames, true);
-    if (HasFailure()) return;
-    if (!o.loggingOn) GTEST_SKIP() << "the framework has no logging switch yet";
-    if (o.frameEvents.empty()) GTEST_SKIP() << "the framework queues no frame events yet";
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(o.loggingOn);
+    ASSERT_FALSE(o.frameEvents.empty());
     CheckFrameEvents(o, kFrames);
 }
 

@@ -96,14 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (mode == 2) {
             cfgpkt::Bytes sub;
             cfgpkt::PutU32(sub, 0xC100);
-            cfgpkt::PutU32(sub, (uint32_t)(8 + body.size()));
+            cfgpkt::PutU32(sub, static_cast<uint32_t>(8 + body.size()));
             sub.insert(sub.end(), body.begin(), body.end());
             body.swap(sub);
         }
         cfgpkt::PutU32(blob, cfgpkt::kMagic);
         cfgpkt::PutU32(blob, cfgpkt::kPktCfgP);
         cfgpkt::PutU32(blob, 0);
-        cfgpkt::PutU32(blob, (uint32_t)(12 + body.size()));
+        cfgpkt::PutU32(blob, static_cast<uint32_t>(12 + body.size()));
         blob.insert(blob.end(), body.begin(), body.end());
     }
     if (blob.empty()) return 0;
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (st == PARSER_STATUS_SUCCESS || st == PARSER_STATUS_BUFFULL) {
             for (size_t i = 0; i < count; i++) {
                 const uint8_t* row = static_cast<const uint8_t*>(rows[i].config);
-                if (row < p || row > p + n || rows[i].size > (size_t)(p + n - row))
+                if (row < p || row > p + n || rows[i].size > static_cast<size_t>(p + n - row))
                     __builtin_trap();
                 if (rows[i].size > 0) Walk(rows[i].config, rows[i].size);
             }

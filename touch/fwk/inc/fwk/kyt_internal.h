@@ -13,7 +13,6 @@
 
 // Kept only while kyt_config.cpp still uses it; new code writes
 // KYT_TRACE_AT(KYT_AREA_FWK, file).
-#define KYT_TRACE_ERR(file) KYT_TRACE_AT(KYT_AREA_FWK, (file))
 
 // Users of the locks and queues that Kyt_Init creates and Kyt_DeInit
 // destroys. Enter fails when they do not exist; teardown waits until every

@@ -26,8 +26,6 @@
 #include "hal/zrk_kord_fw.h"
 #include "hal/zrk_inspection.h"
 
-#define HAL_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
-
 namespace {
 
 constexpr uint8_t kTraceFile = 1;
@@ -112,7 +110,7 @@ bool in(afe_hal_state s, std::initializer_list<int> states) {
 
 afe_hal_err refuse_state(const char* text) {
     TLOG(TOUCH_LOG_ERR, "[TouchAFE] %s() failed, State = %u", text, afe_hal_state_u());
-    HAL_TRACE();
+    KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
     return AFE_HAL_ESTATE;
 }
 
@@ -135,7 +133,7 @@ afe_hal_err enter_standby() {
         MM_SignalQ_Set(m_SpiReceiverThread.signalQ, SPI_THREAD_STOP_SIG);
     g_param.state = AFE_HAL_STATE_STANDBY;
     if (r != 0) {
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] Suspend failed");
     }
     return AFE_HAL_OK;
@@ -158,7 +156,7 @@ afe_hal_err enter_touch_to_wake(uint8_t mask) {
         TLOG(TOUCH_LOG_ERR,
              "[TouchAFE] afe_hal_suspend() entering touch-to-wake failed (%d), standby instead",
              static_cast<int>(r));
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return enter_standby();
     }
     touch_spi_suspend();
@@ -196,13 +194,13 @@ afe_hal_err afe_hal_open(void) {
     if (MM_CriticalSection_Create(&g_param.afehal_mutex) != 0) {
         g_param.afehal_mutex = nullptr;
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] Cannot create g_param.afehal_mutex");
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_EOTHER;
     }
     if (MM_CriticalSection_Create(&DataRxThread.mutex) != 0) {
         DataRxThread.mutex = nullptr;
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] Cannot create mutex");
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_ENOMEM;
     }
     DataRxThread.BL_Update = 0;
@@ -232,7 +230,7 @@ afe_hal_err afe_hal_get_hw_cap(afe_hal_hw_cap* cap) {
         return refuse_state("afe_hal_get_hw_cap");
     if (cap == nullptr) {
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_get_hw_cap() received NULL pointer");
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_EINVAL;
     }
     MM_ScopedLock hal(g_param.afehal_mutex);
@@ -248,7 +246,7 @@ afe_hal_err afe_hal_get_info(afe_hal_info* out) {
     if (out == nullptr || chip == nullptr) {
         hal.unlock();
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_get_info() received NULL pointer");
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_EINVAL;
     }
     *out = chip->hal_info;
@@ -258,7 +256,7 @@ afe_hal_err afe_hal_get_info(afe_hal_info* out) {
 afe_hal_err afe_hal_get_buffer_size(afe_hal_buffer_size* size) {
     if (size == nullptr) {
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] %s received NULL pointer", __func__);
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_EINVAL;
     }
     u16 bytes = 0;
@@ -266,7 +264,7 @@ afe_hal_err afe_hal_get_buffer_size(afe_hal_buffer_size* size) {
     size->mmap_size = bytes;
     if (bytes == 0) {
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] %s received zero size frame buffer", __func__);
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_ENOMEM;
     }
     return AFE_HAL_OK;
@@ -297,7 +295,7 @@ afe_hal_err start_locked() {
             break;
         default:
             TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_init failed, State = %u", afe_hal_state_u());
-            HAL_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             return AFE_HAL_ESTATE;
     }
     info(__LINE__, s);
@@ -310,7 +308,7 @@ afe_hal_err start_locked() {
     }
     if (result != AFE_HAL_OK) {
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_init failed");
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return static_cast<afe_hal_err>(result);
     }
     g_param.state = AFE_HAL_STATE_NORMAL;
@@ -325,7 +323,7 @@ bool init_ready() {
     TLOG(TOUCH_LOG_MED, "[TouchAFE] Initializing AFE Device");
     if (g_param.afehal_mutex == nullptr) {
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_init failed, State = %u", afe_hal_state_u());
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return false;
     }
     copy_shared_config();
@@ -385,7 +383,7 @@ afe_hal_err afe_hal_suspend(void) {
 
 afe_hal_err afe_hal_resume(void) {
     if (g_param.afehal_mutex == nullptr) {
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_resume() failed: State = %d",
              static_cast<int>(g_param.state.load()));
         return AFE_HAL_ESTATE;
@@ -393,12 +391,12 @@ afe_hal_err afe_hal_resume(void) {
     MM_ScopedLock hal(g_param.afehal_mutex);
     const afe_hal_state s = g_param.state;
     if (s == AFE_HAL_STATE_KORD_TTW) {
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         TLOG(TOUCH_LOG_ERR, "afe_hal_resume called while kord is still in control, exit kord now");
         leave_kord();
     } else if (s != AFE_HAL_STATE_STANDBY) {
         hal.unlock();
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_resume() failed: State = %d", static_cast<int>(s));
         return AFE_HAL_ESTATE;
     }
@@ -410,7 +408,7 @@ afe_hal_err afe_hal_resume(void) {
     const int r = zrk_resume();
     if (r != 0) {
         hal.unlock();
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_resume() zrk_resume failed (%d)", r);
         return afe_hal_err_from_int(r);
     }
@@ -464,7 +462,7 @@ afe_hal_err afe_hal_close(void) {
     g_param.state = AFE_HAL_STATE_CLOSED;
     if (MM_CriticalSection_Release(g_param.afehal_mutex) != 0) {
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] Cannot destroy g_param.afehal_mutex");
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
     }
     g_param.afehal_mutex = nullptr;
     if (DataRxThread.mutex != nullptr) {
@@ -560,7 +558,7 @@ afe_hal_err afe_hal_Kord_fw_download(uint32_t Mul_FW, const uint8_t* image, uint
     // A rejected blob is reported: the previous image stays in use.
     if (prepareToLoadfirmwareIn_init6(Mul_FW, image, size) != 0) {
         TLOG(TOUCH_LOG_ERR, "afe_hal_Kord_fw_download: firmware rejected");
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_EFW;
     }
     return AFE_HAL_OK;
@@ -586,7 +584,7 @@ afe_hal_err chip_access(const char* fn, int (*op)(u16, u16*, u16), void* buf, ui
     }
     if (r != 0) {
         TLOG(TOUCH_LOG_ERR, "%s", failure);
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_EINVAL;
     }
     return AFE_HAL_OK;
@@ -623,7 +621,7 @@ afe_hal_err afe_hal_reg_dump(void* buf) {
     }
     if (r != 0) {
         TLOG(TOUCH_LOG_ERR, "zrk_chip_reg_dump returned error!");
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_EINVAL;
     }
     return AFE_HAL_OK;
@@ -639,7 +637,7 @@ afe_hal_err afe_hal_set_irq_timeout(uint32_t timeout) {
         !in(g_param.state, {AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY,
                             AFE_HAL_STATE_SCAN_FREQUENCY, AFE_HAL_STATE_KORD_TTW})) {
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] %s() failed, State = %u", __func__, afe_hal_state_u());
-        HAL_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_ESTATE;
     }
     MM_ScopedLock hal(g_param.afehal_mutex);

@@ -8,8 +8,6 @@
 #include "common/kyt_debug_trace.h"
 #include "common/touch_log.h"
 
-#define THREAD_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
-
 namespace {
 
 constexpr uint8_t kTraceFile = 2;
@@ -72,7 +70,7 @@ int afe_hal_create_spi_thread(void) {
     if (t.signalQ == nullptr && MM_SignalQ_Create(&t.signalQ) != 0) {
         t.signalQ = nullptr;
         TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] MM_SignalQ_Create failed");
-        THREAD_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return 0;
     }
     if (pAfeCtx != nullptr) zrk_ctx_set_in_uimg(pAfeCtx, false);
@@ -90,7 +88,7 @@ int afe_hal_create_spi_thread(void) {
                            t.name, &t.handle) != 0) {
         t.handle = nullptr;
         TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] MM_Thread_CreateEx failed");
-        THREAD_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return 0;
     }
     return 1;
@@ -100,24 +98,24 @@ int afe_hal_destroy_spi_thread(void) {
     sSpiReceiverThread& t = m_SpiReceiverThread;
     if (t.signalQ == nullptr || MM_SignalQ_Set(t.signalQ, SPI_THREAD_EXIT_SIG) != 0) {
         TLOG(TOUCH_LOG_ERR, "SPI Thread exit signal set failed");
-        THREAD_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return 1;
     }
     int code = 0;
     if (MM_Thread_Join(t.handle, &code) != 0) {
         TLOG(TOUCH_LOG_ERR, "SPI thread join failed");
-        THREAD_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return 1;
     }
     if (MM_SignalQ_Release(t.signalQ) != 0) {
         TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] MM_SignalQ_Release failed");
-        THREAD_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return 1;
     }
     t.signalQ = nullptr;
     if (MM_Thread_Release(t.handle) != 0) {
         TLOG(TOUCH_LOG_ERR, "SPI thread release failed");
-        THREAD_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return 1;
     }
     t.handle = nullptr;

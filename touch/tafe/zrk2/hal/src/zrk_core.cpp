@@ -18,8 +18,6 @@
 #include "hal/zrk_kord_fw.h"
 #include "hal/zrk_power.h"
 
-#define CORE_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
-
 namespace {
 
 constexpr uint8_t kTraceFile = 3;
@@ -97,7 +95,7 @@ int zrk_set_irq_param(irq_param_id id, u16 value) {
         default:
             TLOG(TOUCH_LOG_ERR, "%s: IRQ parameter %u not supported", __func__,
                  static_cast<unsigned>(id));
-            CORE_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             return -1;
     }
     return 0;
@@ -108,7 +106,7 @@ int zrk_open(void) {
         auto* ctx = static_cast<sAfeContext*>(MM_MALLOC_UIMG(sizeof(sAfeContext)));
         if (ctx == nullptr) {
             TLOG(TOUCH_LOG_ERR, "%s: Cannot allocate memory for pAfeCtx", __func__);
-            CORE_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             return -1;
         }
         memset(ctx, 0, sizeof(*ctx));
@@ -116,13 +114,13 @@ int zrk_open(void) {
         if (MM_CriticalSection_Create_uImg(&ctx->mutex_data) != 0) {
             ctx->mutex_data = nullptr;
             TLOG(TOUCH_LOG_ERR, "%s: Cannot create pAfeCtx->mutex_data", __func__);
-            CORE_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             return -1;
         }
         if (MM_CriticalSection_Create_uImg(&ctx->mutex_command) != 0) {
             ctx->mutex_command = nullptr;
             TLOG(TOUCH_LOG_ERR, "%s: Cannot create pAfeCtx->mutex_command", __func__);
-            CORE_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             return -1;
         }
     }
@@ -131,13 +129,13 @@ int zrk_open(void) {
     if (c->mutex_data == nullptr && MM_CriticalSection_Create_uImg(&c->mutex_data) != 0) {
         c->mutex_data = nullptr;
         TLOG(TOUCH_LOG_ERR, "%s: Cannot create pAfeCtx->mutex_data", __func__);
-        CORE_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return -1;
     }
     if (c->mutex_command == nullptr && MM_CriticalSection_Create_uImg(&c->mutex_command) != 0) {
         c->mutex_command = nullptr;
         TLOG(TOUCH_LOG_ERR, "%s: Cannot create pAfeCtx->mutex_command", __func__);
-        CORE_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return -1;
     }
 
@@ -193,7 +191,7 @@ int zrk_open(void) {
     if (c->xfer_buf == nullptr) c->xfer_buf = static_cast<u16*>(MM_MALLOC_UIMG(ZRK_XFER_BUF_BYTES));
     if (c->xfer_buf == nullptr) {
         TLOG(TOUCH_LOG_ERR, "%s: Cannot allocate memory for pAfeCtx->xfer_buf", __func__);
-        CORE_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return -1;
     }
     if (c->frame.tag_data == nullptr)
@@ -201,28 +199,28 @@ int zrk_open(void) {
     c->frame.data = c->frame.tag_data;
     if (c->frame.tag_data == nullptr) {
         TLOG(TOUCH_LOG_ERR, "%s: Cannot allocate memory for pAfeCtx->frame.tag_data", __func__);
-        CORE_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return -1;
     }
     if (c->frame.spcMode == nullptr)
         c->frame.spcMode = static_cast<i16*>(MM_MALLOC_UIMG(c->frame_size + 6u));
     if (c->frame.spcMode == nullptr) {
         TLOG(TOUCH_LOG_ERR, "%s: Cannot allocate memory for pAfeCtx->frame.spcMode", __func__);
-        CORE_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return -1;
     }
     if (c->frame.baseline == nullptr)
         c->frame.baseline = static_cast<i16*>(MM_MALLOC_UIMG(c->frame_size));
     if (c->frame.baseline == nullptr) {
         TLOG(TOUCH_LOG_ERR, "%s: Cannot allocate memory for pAfeCtx->baseline", __func__);
-        CORE_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return -1;
     }
     if (c->frame.memdump == nullptr)
         c->frame.memdump = static_cast<i16*>(MM_MALLOC_UIMG(c->mcudata_size));
     if (c->frame.memdump == nullptr) {
         TLOG(TOUCH_LOG_ERR, "%s: Cannot allocate memory for pAfeCtx->frame.memdump", __func__);
-        CORE_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return -1;
     }
     c->spi_event_code = 0;
@@ -319,7 +317,7 @@ int zrk_init(void) {
         const int r = touch_olx_set(rail.id, kRailOn);
         if (r != 0) {
             TLOG(TOUCH_LOG_ERR, "%s: failed to turn on power rail %s (%d)", __func__, rail.name, r);
-            CORE_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         }
         rails |= r;
     }
@@ -344,11 +342,11 @@ int zrk_init(void) {
         index = verify_chip(afeid);
         if (index >= 0) break;
         TLOG(TOUCH_LOG_ERR, "%s: Touch id invalid! Waiting for AFE to power up", __func__);
-        CORE_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
     }
     if (index < 0) {
         TLOG(TOUCH_LOG_ERR, "%s: AFE not detected!", __func__);
-        CORE_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return -1;
     }
     TLOG(TOUCH_LOG_MED, "%s: HW properly detected", __func__);
@@ -359,13 +357,13 @@ int zrk_init(void) {
     int r = chip->init.configure_runtime != nullptr ? chip->init.configure_runtime() : -1;
     if (r < 0) {
         TLOG(TOUCH_LOG_ERR, "%s: configure_runtime() failed (%d)", __func__, r);
-        CORE_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return -1;
     }
     r = chip->init.initialization_sequence != nullptr ? chip->init.initialization_sequence() : -1;
     if (r < 0) {
         TLOG(TOUCH_LOG_ERR, "%s: Failed to initialize AFE scan! (%d)", __func__, r);
-        CORE_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return -1;
     }
     c->notify = 1;

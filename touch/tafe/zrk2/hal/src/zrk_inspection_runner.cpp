@@ -22,8 +22,6 @@
 #include "hal/zrk_chip.h"
 #include "hal/zrk_irq.h"
 
-#define TEST_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
-
 namespace {
 
 constexpr uint8_t kTraceFile = 7;
@@ -64,7 +62,7 @@ int frame_failed(sAfeContext* ctx) {
     end_testing(ctx);
     if (test_signalQ != nullptr) MM_SignalQ_Set(test_signalQ, TEST_FAILURE_SIG);
     TLOG(TOUCH_LOG_ERR, "[TouchAFE] test callback failed");
-    TEST_TRACE();
+    KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
     return AFE_HAL_EIO;
 }
 
@@ -77,7 +75,7 @@ void wait_outcome(sAfeContext* ctx, int32_t* result, uint32_t* used) {
                 MM_ScopedLock cmd(ctx->mutex_command);
                 end_testing(ctx);
             }
-            TEST_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             TLOG(TOUCH_LOG_ERR, "%s invalid signal", "afe_hal_test");
             *used = inspection_ctx.output_offset;
             *result = AFE_HAL_EOTHER;
@@ -95,7 +93,7 @@ void wait_outcome(sAfeContext* ctx, int32_t* result, uint32_t* used) {
                 *used = inspection_ctx.output_offset;
                 return;
             case TEST_FAILURE_SIG:
-                TEST_TRACE();
+                KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
                 TLOG(TOUCH_LOG_ERR, "%s error encountered during test", "afe_hal_test");
                 *used = inspection_ctx.output_offset;
                 *result = AFE_HAL_EIO;
@@ -178,7 +176,7 @@ bool start_item(sAfeContext* ctx, int32_t* result, int32_t test_id, const int32_
                       : 1;
     if (c != 0) {
         *used = inspection_ctx.output_offset;
-        TEST_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         TLOG(TOUCH_LOG_ERR, "%s arguments invalid", "afe_hal_test");
         *result = AFE_HAL_EINVAL;
         return false;
@@ -212,7 +210,7 @@ afe_hal_err finish_item() {
 afe_hal_err refuse_test(const char* why, afe_hal_err r) {
     TLOG(TOUCH_LOG_ERR, "%s %s", "afe_hal_test", why);
     TLOG(TOUCH_LOG_ERR, "[TouchAFE] test failed");
-    TEST_TRACE();
+    KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
     return r;
 }
 
@@ -233,7 +231,7 @@ afe_hal_err afe_hal_test(int32_t* result, int32_t test_id, const int32_t* args, 
     // queue of the first one.
     if (g_running.exchange(true)) {
         TLOG(TOUCH_LOG_ERR, "%s an inspection is already running", "afe_hal_test");
-        TEST_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_ESTATE;
     }
     std::lock_guard<std::mutex> running(g_run_mu);

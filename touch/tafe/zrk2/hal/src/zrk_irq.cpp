@@ -20,8 +20,6 @@
 #include "hal/zrk_afe_config.h"
 #include "hal/zrk_chip.h"
 
-#define IRQ_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
-
 namespace {
 
 constexpr uint8_t kTraceFile = 3;
@@ -98,7 +96,7 @@ bool choose_buffer(Run& run, bool newest, u16* ready_bits) {
     } else {
         TLOG(TOUCH_LOG_ERR, "%s: IRQ: frame ready not detected, unexpected status 0x%04X",
              "select_buffer", static_cast<unsigned>(run.status));
-        IRQ_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return false;
     }
     run.data_address = take_a ? p.data.buffer_a : p.data.buffer_b;
@@ -180,7 +178,7 @@ Decode mcu_report(Run& run) {
         TLOG(TOUCH_LOG_ERR, "%s: KORD: unrecognized value [%#x] => %#x (was expecting %#x)",
              "parse_mcu_stat", static_cast<unsigned>(p.mcu_status.address),
              static_cast<unsigned>(value), static_cast<unsigned>(p.mcu_status.idle_response));
-        IRQ_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         raise(ctx, SPI_EVENT_INVALID_IRQ_STATUS);
         return Decode::Failed;
     }
@@ -285,7 +283,7 @@ Decode decode_status(Run& run) {
     if (status & p.status.reset) {
         TLOG(TOUCH_LOG_ERR, "%s: B_RESET detected", "parse_irq_status");
         ctx->is_in_special_spi_mode = false;
-        IRQ_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         raise(ctx, SPI_EVENT_RESET);
         return Decode::Failed;
     }
@@ -298,7 +296,7 @@ Decode decode_status(Run& run) {
                  "%s: CRC Write Err interrupt detectedTSIINTEN 0x%x TSICMD 0x%x status 0x%x",
                  "parse_irq_status", static_cast<unsigned>(inten), static_cast<unsigned>(cmd),
                  static_cast<unsigned>(status));
-            IRQ_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         } else {
             TLOG(TOUCH_LOG_ERR,
                  "%s: Spurious CRC Write Err interrupt detected. Ignore it, since CRC "
@@ -540,7 +538,7 @@ PassEnd read_and_acknowledge(Run& run) {
         const int w = write_clear(run.clear);
         if (w != 0) {
             TLOG(TOUCH_LOG_ERR, "%s: can't clear IRQ status (%d)", "zrk_irq_handler", w);
-            IRQ_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         }
     }
     if ((ctx->Kord_idle || ctx->Kord_TTW) && chip->mcu.unpause_mcu_during_logging != nullptr)
@@ -571,7 +569,7 @@ PassEnd one_pass(Run& run) {
         if (r != 0) {
             TLOG(TOUCH_LOG_ERR, "%s: can't read special spi mode buffer (%d)", "zrk_irq_handler",
                  r);
-            IRQ_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             raise(ctx, SPI_EVENT_SPL_SPI_MODE_ERR);
             MM_CriticalSection_Leave(ctx->mutex_command);
             run.ret = AFE_SPL_SPI_MODE_ERR;
@@ -584,7 +582,7 @@ PassEnd one_pass(Run& run) {
         const int r = chip->access.chip.read(p.status.address, &status, 1);
         if (r != 0) {
             TLOG(TOUCH_LOG_ERR, "%s: can't read IRQ status (%d)", "zrk_irq_handler", r);
-            IRQ_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             raise(ctx, SPI_EVENT_IRQ_STATUS_UNREADABLE);
             MM_CriticalSection_Leave(ctx->mutex_command);
             run.ret = AFE_IRQ_STATUS_UNREADABLE_ERR;
@@ -697,7 +695,7 @@ int zrk_irq_handler(sAfeContext* ctx, unsigned) {
             ctx->irq_glitch_count = static_cast<u16>(ctx->irq_glitch_count + 1);
             TLOG(TOUCH_LOG_ERR, "%s: interrupt pin glitch detected %d times", "zrk_irq_handler",
                  static_cast<int>(ctx->irq_glitch_count));
-            IRQ_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             run.ret = AFE_IRQ_GLITCH_ERR;
             if (ctx->irq_glitch_count >= ctx->irq_glitch_thresh) {
                 TLOG(TOUCH_LOG_ERR, "%s: interrupt pin glitch detection exceeded threshold",
@@ -711,7 +709,7 @@ int zrk_irq_handler(sAfeContext* ctx, unsigned) {
             const int w = write_clear(run.clear);
             if (w != 0) {
                 TLOG(TOUCH_LOG_ERR, "%s: can't clear IRQ status (%d)", "zrk_irq_handler", w);
-                IRQ_TRACE();
+                KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             }
             run.cleared = true;
             if ((ctx->Kord_idle || ctx->Kord_TTW) &&
@@ -743,7 +741,7 @@ int zrk_irq_handler(sAfeContext* ctx, unsigned) {
         if (!(lr == 0 && run.seq <= ZRK_IRQ_MAX_PASSES - 1 && level == kLineAsserted))
             return run.ret;
         TLOG(TOUCH_LOG_ERR, "%s: TIRQ IS STILL LOW!!! Restarting handler", "zrk_irq_handler");
-        IRQ_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         MM_CriticalSection_Enter(ctx->mutex_command);
         if (chip_missing(ctx)) return AFE_CHIP_UNINIT_ERR;
     }
@@ -801,7 +799,7 @@ void zrk_irq_timeout_handler(void) {
     if (ctx == nullptr) return;
     MM_ScopedLock cmd(ctx->mutex_command);
     TLOG(TOUCH_LOG_ERR, "%s: IRQ Timeout Happened", __func__);
-    IRQ_TRACE();
+    KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
     touch_timer_stop(kIrqTimer);
     if (ctx->set_irq_timer_flag == 1) {
         ctx->set_irq_timer_flag = 0;
@@ -809,10 +807,10 @@ void zrk_irq_timeout_handler(void) {
         raise(ctx, SPI_EVENT_TIMEOUT);
         TLOG(TOUCH_LOG_ERR, "%s: IRQ timeout happened: Triggering Timeout Signal to Restart AFE",
              __func__);
-        IRQ_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
     } else {
         TLOG(TOUCH_LOG_ERR, "%s: Nothing to handle as the timeout not enabled", __func__);
-        IRQ_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
     }
 }
 

@@ -18,8 +18,6 @@
 #include "hal/zrk_chip.h"
 #include "hal/zrk_kord_fw.h"
 
-#define POWER_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
-
 namespace {
 
 constexpr uint8_t kTraceFile = 3;
@@ -85,7 +83,7 @@ int power_down(sAfeContext* c) {
         if (r != 0) {
             TLOG(TOUCH_LOG_ERR, "%s: failed to set power rail %s to LPM (%d)", "zrk_suspend",
                  rail.name, r);
-            POWER_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         }
         ret |= r;
     }
@@ -136,7 +134,7 @@ int zrk_resume(void) {
         const int r = zrk_init();
         if (r != 0) {
             TLOG(TOUCH_LOG_ERR, "%s: bring-up after standby failed (%d)", __func__, r);
-            POWER_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             return r;
         }
         g_powered_down = false;
@@ -148,13 +146,13 @@ int zrk_resume(void) {
     r |= chip->access.chip.enable_irq();
     if (r != 0) {
         TLOG(TOUCH_LOG_ERR, "%s: enable_irq() failed (%d)", __func__, r);
-        POWER_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return r;
     }
     r = chip->scan.exit_idle != nullptr ? chip->scan.exit_idle(true) : -1;
     if (r != 0) {
         TLOG(TOUCH_LOG_ERR, "%s: exit_idle() failed (%d)", __func__, r);
-        POWER_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return r;
     }
     (void)touch_set_timeout(kIrqTimer, c->irq_timeout_ms, c->set_irq_timer_flag);
@@ -170,7 +168,7 @@ int zrk_enter_active_mode(void) {
         ret = chip->scan.exit_idle != nullptr ? chip->scan.exit_idle(true) : -1;
         if (ret != 0) {
             TLOG(TOUCH_LOG_ERR, "%s: failed (%d)", __func__, ret);
-            POWER_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         }
     }
     c->frequency_scan = false;
@@ -204,13 +202,13 @@ int zrk_enter_idle_mode(void) {
 
     if (ret != 0) {
         TLOG(TOUCH_LOG_ERR, "%s: failed (%d)", __func__, ret);
-        POWER_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return ret;
     }
     ret = touch_spi_suspend();
     if (ret != 0) {
         TLOG(TOUCH_LOG_ERR, "%s: touch_spi_suspend() failed (%d)", __func__, ret);
-        POWER_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
     }
     return ret;
 }

@@ -20,8 +20,6 @@
 #include "hal/zrk_afe_context.h"
 #include "hal/zrk_chip.h"
 
-#define RECOVERY_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
-
 namespace {
 
 constexpr uint8_t kTraceFile = 5;
@@ -161,7 +159,8 @@ e_afe_hal_err_t afe_hal_err_row(int afe_ret) {
 
 afe_hal_err afe_hal_err_recovery(int afe_ret) {
     const e_afe_hal_err_t row = afe_hal_err_row(afe_ret);
-    if (afe_ret == AFE_RESET_ERR || afe_ret == AFE_WDOG_TIMEOUT_ERR) RECOVERY_TRACE();
+    if (afe_ret == AFE_RESET_ERR || afe_ret == AFE_WDOG_TIMEOUT_ERR)
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
     if (afe_ret == AFE_MCU_WDOG_IDLEMODE_TIMEOUT_ERR)
         TLOG(TOUCH_LOG_ERR, "AFE_HAL MCU IDLEMODE Timeout");
     const afe_hal_err_recovery_info_t& e = g_afe_hal_err_info[row];
@@ -182,7 +181,7 @@ afe_hal_err afe_hal_err_recovery(int afe_ret) {
         afe_hal_restart_into_ttw(g_param.state == AFE_HAL_STATE_KORD_TTW);
         g_param.state = AFE_HAL_STATE_BEFINIT;
     }
-    RECOVERY_TRACE();
+    KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
     TLOG(TOUCH_LOG_ERR,
          "[AFE_SPI_Thread] Calling the AFE Error Recovery function, afe_ret %d, afe_err %d",
          afe_ret, static_cast<int>(row));

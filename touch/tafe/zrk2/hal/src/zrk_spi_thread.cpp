@@ -25,8 +25,6 @@
 #include "hal/zrk_frame.h"
 #include "hal/zrk_irq.h"
 
-#define SPI_TRACE() KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile)
-
 namespace {
 
 constexpr uint8_t kTraceFile = 6;
@@ -84,7 +82,7 @@ bool give_back(afe_hal_returnmemmappedbuffertoqueue_cb_fptr fn, void* what) {
     if (what == nullptr || fn == nullptr) return true;
     if (fn(pKyt_CallbackArg, what) != 0) return true;
     TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] afe_hal_get_spi_data() Failed to clear memory");
-    SPI_TRACE();
+    KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
     return false;
 }
 
@@ -297,7 +295,7 @@ afe_hal_err afe_hal_get_frame(afe_hal_frame_data* frame_data) {
         hal.unlock();
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] %s() failed, State = %u", __func__,
              static_cast<unsigned>(s));
-        SPI_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_ESTATE;
     }
     if (pAfeCtx != nullptr) {
@@ -396,13 +394,13 @@ bool wait_and_handle(sAfeContext* ctx, afe_hal_err* result) {
             if (n < 0) {
                 TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] irq_handler returned error! return value:%d",
                      n);
-                SPI_TRACE();
+                KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             }
             return true;
         }
         default:
             TLOG(TOUCH_LOG_ERR, "[AFE_IRQ_Thread] Got error signal %d!", static_cast<int>(ev));
-            SPI_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             *result = AFE_HAL_EIO;
             return false;
     }
@@ -421,7 +419,7 @@ bool take_from_pools(Taken& t, afe_hal_err* result) {
     if (cb.get_halframedata_from_queue_cb(pKyt_CallbackArg, &rec) == 0) {
         TLOG(TOUCH_LOG_ERR,
              "[AFE_SPI_Thread] afe_hal_get_spi_data() Failed to get HALFrameData memory");
-        SPI_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         *result = AFE_HAL_ENOMEM;
         return false;
     }
@@ -442,7 +440,7 @@ bool take_from_pools(Taken& t, afe_hal_err* result) {
         void* buf = nullptr;
         if (cb.get_mmap_buffer_from_queue_cb(pKyt_CallbackArg, &buf) == 0 || buf == nullptr) {
             TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] afe_hal_get_spi_data() Failed to get memory");
-            SPI_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             *result = give_back_all(t, AFE_HAL_ENOMEM);
             return false;
         }
@@ -497,7 +495,7 @@ afe_hal_err attach_baseline(sAfeContext* ctx, Taken& t, const sZrkFrameData& sta
     t.baseline = nullptr;
     if (give_back(callbacks().return_mmapbuffer_to_queue_cb, bl)) return AFE_HAL_OK;
     TLOG(TOUCH_LOG_ERR, "[AFE_SPI_Thread] afe_hal_get_spi_data() Failed to clear baseline memory");
-    SPI_TRACE();
+    KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
     return AFE_HAL_ENOMEM;
 }
 
@@ -541,7 +539,7 @@ afe_hal_err hand_over(Taken& t, afe_hal_err result) {
     if (m_SpiReceiverThread.bThreadPaused) return give_back_all(t, result);
     if (cb.frame_cb == nullptr) {
         TLOG(TOUCH_LOG_ERR, "Callback is not registered as yet");
-        SPI_TRACE();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return give_back_all(t, result);
     }
     (void)cb.frame_cb(t.record, pKyt_CallbackArg);
@@ -569,7 +567,7 @@ afe_hal_err deliver(sAfeContext* ctx, AFEDriverRetType e) {
         if (!classify(ctx, e, staging, r)) {
             cmd.unlock();
             TLOG(TOUCH_LOG_ERR, "Unsupported return value:%d", static_cast<int>(e));
-            SPI_TRACE();
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             return give_back_all(t, AFE_HAL_OK);
         }
         result = attach_baseline(ctx, t, staging);

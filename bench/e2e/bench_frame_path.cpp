@@ -1,15 +1,25 @@
-// Frames per second, CPU time per frame (all threads of the process),
-// interrupt-to-event latency (median, 99th percentile) and library heap
-// allocations per frame once scanning runs, over the whole path: the
-// simulated controller completes a frame as soon as the host has the event
-// of the previous one.
+// Frames per second, CPU time per frame (all threads of the process, and per
+// thread), context switches per frame per thread, interrupt-to-event latency
+// (median, 99th percentile) and library heap allocations per frame once
+// scanning runs, over the whole path: the simulated controller completes a
+// frame as soon as the host has the event of the previous one.
+//
+// The argument is the panel: 0 the demo panel, 1 the largest panel the
+// ZRK20H drives (31 drive x 32 sense lines).
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -32,28 +42,92 @@ double CpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-std::vector<uint8_t> Packet() {
+// What the kernel counts for one thread of the process.
+struct ThreadStat {
+    std::string name;
+    uint64_t run_ns = 0;
+    uint64_t switches = 0;  // voluntary and involuntary
+};
+
+bool ReadFile(const std::string& path, std::string* out) {
+    FILE* f = fopen(path.c_str(), "r");
+    if (f == nullptr) return false;
+    char buf[4096];
+    out->clear();
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+    fclose(f);
+    return true;
+}
+
+uint64_t FieldAfter(const std::string& text, const char* key) {
+    const size_t at = text.find(key);
+    return at == std::string::npos ? 0 : strtoull(text.c_str() + at + strlen(key), nullptr, 10);
+}
+
+// Every thread of the process by id, from /proc/self/task.
+std::map<long, ThreadStat> ThreadStats() {
+    std::map<long, ThreadStat> out;
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr) return out;
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string base = std::string("/proc/self/task/") + e->d_name;
+        ThreadStat t;
+        std::string text;
+        if (!ReadFile(base + "/comm", &t.name)) continue;
+        while (!t.name.empty() && t.name.back() == '\n') t.name.pop_back();
+        if (ReadFile(base + "/schedstat", &text)) t.run_ns = strtoull(text.c_str(), nullptr, 10);
+        if (ReadFile(base + "/status", &text))
+            t.switches = FieldAfter(text, "voluntary_ctxt_switches:") +
+                         FieldAfter(text, "nonvoluntary_ctxt_switches:");
+        out[strtol(e->d_name, nullptr, 10)] = t;
+    }
+    closedir(dir);
+    return out;
+}
+
+// Counter-safe thread name.
+std::string CounterName(std::string name) {
+    for (char& ch : name)
+        if (ch == ' ' || ch == '/' || ch == ':') ch = '_';
+    return name;
+}
+
+std::vector<uint8_t> Packet(const afecfg::DemoPanel& panel) {
     using cfgpkt::Entry;
     using cfgpkt::SubPacket;
     std::vector<SubPacket> subs;
     subs.push_back(cfgpkt::MetaSubPacket(1, 0, 0, 0, 0, "bench"));
     subs.push_back(SubPacket(cfgpkt::kSubAlgo, {Entry::U32(0, 1), Entry::U32(1, 0)}));
-    for (SubPacket& s : afecfg::DemoSubPackets()) subs.push_back(std::move(s));
+    for (SubPacket& s : afecfg::DemoSubPackets(panel)) subs.push_back(std::move(s));
     // Never idle: every frame is an active frame.
     subs.push_back(SubPacket(cfgpkt::kSubFramework, {Entry::U32(0, 1), Entry::U32(1, 1),
                                                      Entry::I32(0x100, -1), Entry::U32(0x102, 1)}));
     return cfgpkt::Blob({cfgpkt::Packet(std::move(subs))}).Build();
 }
 
+afecfg::DemoPanel PanelOf(int64_t arg) {
+    afecfg::DemoPanel p;
+    if (arg == 1) {
+        // Every sense line, and the most drive lines the driver takes with
+        // single drive.
+        p.rx_count = 32;
+        p.tx_count = 31;
+    }
+    return p;
+}
+
 void BM_FramePath(benchmark::State& state) {
-    touchd::SimBoard board;
+    const afecfg::DemoPanel panel = PanelOf(state.range(0));
+    touchd::SimBoard board(panel);
     zipcall::Runtime rt;
     rt.Attach(Zipcall_Touch_skel_handle_invoke);
     zipcall::RemoteHandle remote = 0;
     if (rt.Open("touch", &remote) != 0) return state.SkipWithError("open");
     touchd::Client client(rt, remote);
     uint32_t h = 0, bitmap = 0;
-    bool ok = client.OpenSys(&h) == 0 && client.SetParams(h, Packet(), &bitmap) == 0 &&
+    bool ok = client.OpenSys(&h) == 0 && client.SetParams(h, Packet(panel), &bitmap) == 0 &&
               client.Init(h) == 0 &&
               client.DownloadFirmware(h, touchd::DefaultKordFirmware()) == 0 &&
               client.ToggleLogging(h, true) == 0 && client.Start(h) == 0;
@@ -64,6 +138,7 @@ void BM_FramePath(benchmark::State& state) {
     uint64_t events = 0;
     Clock::time_point last_event{};
     std::thread host([&] {
+        pthread_setname_np(pthread_self(), "host");
         for (;;) {
             touchd::Event ev;
             const int r = client.GetTouchEvent(h, &ev);
@@ -96,6 +171,7 @@ void BM_FramePath(benchmark::State& state) {
     std::vector<double> lat_us;
     lat_us.reserve(1 << 16);
     const uint64_t allocs0 = rovo_hook_heap_alloc_count();
+    const std::map<long, ThreadStat> threads0 = ThreadStats();
     const double cpu0 = CpuSeconds();
     uint64_t frames = 0;
     for (auto _ : state) {
@@ -109,6 +185,7 @@ void BM_FramePath(benchmark::State& state) {
     }
     const double cpu = CpuSeconds() - cpu0;
     const uint64_t allocs = rovo_hook_heap_alloc_count() - allocs0;
+    const std::map<long, ThreadStat> threads1 = ThreadStats();
 
     client.Stop(h);
     client.DeInit(h);  // wakes the host thread's blocked call
@@ -125,9 +202,29 @@ void BM_FramePath(benchmark::State& state) {
     state.counters["irq_to_event_p99_us"] =
         lat_us[std::min(lat_us.size() - 1, lat_us.size() * 99 / 100)];
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / f;
+    // Per thread (threads of one name added up): CPU and context switches.
+    std::map<std::string, ThreadStat> by_name;
+    for (const auto& [tid, t1] : threads1) {
+        const auto it = threads0.find(tid);
+        if (it == threads0.end()) continue;
+        ThreadStat& sum = by_name[CounterName(t1.name)];
+        sum.run_ns += t1.run_ns - it->second.run_ns;
+        sum.switches += t1.switches - it->second.switches;
+    }
+    for (const auto& [name, t] : by_name) {
+        if (t.run_ns == 0 && t.switches == 0) continue;
+        state.counters["cpu_us_per_frame@" + name] = static_cast<double>(t.run_ns) * 1e-3 / f;
+        state.counters["csw_per_frame@" + name] = static_cast<double>(t.switches) / f;
+    }
 }
 
-BENCHMARK(BM_FramePath)->Iterations(5000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FramePath)
+    ->ArgName("largest_panel")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

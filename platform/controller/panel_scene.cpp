@@ -27,44 +27,52 @@ PanelScene::PanelScene(uint16_t rows, uint16_t cols, uint32_t seed)
 
 void PanelScene::set_baseline(int16_t level, int16_t pattern) {
     std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
     level_ = level;
     pattern_ = pattern < 0 ? static_cast<int16_t>(-pattern) : pattern;
 }
 
 void PanelScene::set_self_baseline(int16_t level) {
     std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
     self_level_ = level;
 }
 
 void PanelScene::set_background_level(int16_t level) {
     std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
     background_ = level;
 }
 
 void PanelScene::set_noise(double sigma) {
     std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
     noise_ = sigma > 0 ? sigma : 0;
 }
 
 void PanelScene::set_touch_sign(int sign) {
     std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
     sign_ = sign < 0 ? -1 : 1;
 }
 
 void PanelScene::reseed(uint32_t seed) {
     std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
     rng_state_ = seed;
     have_spare_ = false;
 }
 
 int PanelScene::add_contact(const Contact& c) {
     std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
     contacts_.push_back(c);
     return static_cast<int>(contacts_.size() - 1);
 }
 
 void PanelScene::clear_contacts() {
     std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
     contacts_.clear();
 }
 
@@ -75,16 +83,19 @@ size_t PanelScene::contact_count() {
 
 void PanelScene::set_button_count(unsigned n) {
     std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
     buttons_.assign(n, 0.0);
 }
 
 void PanelScene::set_button_baseline(int16_t level) {
     std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
     button_level_ = level;
 }
 
 void PanelScene::press_button(unsigned b, double signal) {
     std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
     if (b < buttons_.size()) buttons_[b] = signal;
 }
 
@@ -174,8 +185,14 @@ double PanelScene::ideal(unsigned r, unsigned c, uint64_t t_us) {
 }
 
 PanelImage PanelScene::render(uint64_t t) {
-    std::lock_guard<std::mutex> g(mu_);
     PanelImage im;
+    render_into(t, &im);
+    return im;
+}
+
+uint64_t PanelScene::render_into(uint64_t t, PanelImage* out) {
+    std::lock_guard<std::mutex> g(mu_);
+    PanelImage& im = *out;
     im.rows = rows_;
     im.cols = cols_;
     im.mutual.resize(static_cast<size_t>(rows_) * cols_);
@@ -201,7 +218,23 @@ PanelImage PanelScene::render(uint64_t t) {
         im.buttons[b] = clamp16(button_level_ + sign_ * buttons_[b] + gauss_locked());
     im.background.resize(cols_);
     for (unsigned c = 0; c < cols_; ++c) im.background[c] = clamp16(background_ + gauss_locked());
-    return im;
+    return revision_;
+}
+
+bool PanelScene::same_image(uint64_t revision, uint64_t then, uint64_t now) {
+    std::lock_guard<std::mutex> g(mu_);
+    if (revision != revision_ || noise_ != 0) return false;
+    if (then == now) return true;
+    const uint64_t lo = then < now ? then : now, hi = then < now ? now : then;
+    // Every keyframe and lift is a time at which a contact may change; a
+    // contact stands still only between two of them.
+    for (const Contact& k : contacts_) {
+        for (const PathPoint& p : k.path)
+            if (p.t_us > lo && p.t_us <= hi) return false;
+        if (k.lift_us > lo && k.lift_us <= hi) return false;
+        if (k.path.size() > 1 && hi > k.path.front().t_us && lo < k.path.back().t_us) return false;
+    }
+    return true;
 }
 
 }  // namespace sim

@@ -87,6 +87,13 @@ class PanelScene {
 
     // Renders one frame at time t, drawing fresh noise.
     PanelImage render(uint64_t t_us);
+    // The same into `im`, reusing its buffers; answers the scene's revision
+    // the image belongs to.
+    uint64_t render_into(uint64_t t_us, PanelImage* im);
+    // True when an image rendered at `then` (at `revision`) is exactly what
+    // rendering at `now` would give: the scene has not changed since, draws
+    // no noise, and no contact moves, arrives or lifts between the two times.
+    bool same_image(uint64_t revision, uint64_t then, uint64_t now);
 
   private:
     bool position_locked(const Contact& c, uint64_t t, double* row, double* col) const;
@@ -96,6 +103,7 @@ class PanelScene {
     static int16_t clamp16(double v);
 
     std::mutex mu_;
+    uint64_t revision_ = 0;  // bumped by every change of the scene
     uint16_t rows_, cols_;
     int16_t level_ = 2000, pattern_ = 20;
     int16_t self_level_ = 1500, background_ = 0;

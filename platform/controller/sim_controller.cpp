@@ -11,6 +11,9 @@ namespace sim {
 uint16_t SimModel::on_read(SimController&, uint16_t, uint16_t stored) {
     return stored;
 }
+bool SimModel::reads_hooked(uint16_t, size_t) {
+    return true;
+}
 bool SimModel::on_write(SimController&, uint16_t, uint16_t) {
     return true;
 }
@@ -44,23 +47,47 @@ void put16(uint8_t* p, uint16_t v) {
 
 }  // namespace
 
+// The controller lock; the outermost release hands the pending interrupt
+// edges to the listener, outside the lock.
+class SimController::Guard {
+  public:
+    explicit Guard(SimController& c) : c_(c) {
+        c_.mu_.lock();
+        ++c_.depth_;
+    }
+    ~Guard() {
+        const bool deliver = --c_.depth_ == 0 && c_.edge_count_ > 0;
+        c_.mu_.unlock();
+        if (deliver) c_.deliver_edges();
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+  private:
+    SimController& c_;
+};
+
 SimController& SimController::instance() {
     static SimController* c = new SimController;
     return *c;
 }
 
-SimController::SimController() : regs_(kRegisterCount, 0) {}
+SimController::SimController() : regs_(kRegisterCount, 0) {
+    // Slots are handed out by reference while a transaction decodes.
+    log_.reserve(kMaxLog);
+}
 
 void SimController::reset_state() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     std::fill(regs_.begin(), regs_.end(), 0);
     model_.reset();
     log_.clear();
+    log_head_ = 0;
     transactions_ = 0;
     crc_ = false;
     if (irq_) {
         irq_ = false;
-        if (irq_listener_) irq_listener_(false);
+        edge_locked(false);
     }
     reset_pin_ = true;
     reset_count_ = 0;
@@ -68,30 +95,43 @@ void SimController::reset_state() {
 }
 
 void SimController::set_model(std::shared_ptr<SimModel> model) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     model_ = std::move(model);
 }
 
 std::shared_ptr<SimModel> SimController::model() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     return model_;
 }
 
 void SimController::transfer(const uint8_t* tx, uint8_t* rx, size_t len) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     decode_locked(tx, rx, len);
+}
+
+SimAccess& SimController::log_slot_locked() {
+    if (log_.size() < kMaxLog) {
+        log_.emplace_back();
+        return log_.back();
+    }
+    SimAccess& a = log_[log_head_];
+    log_head_ = (log_head_ + 1) % kMaxLog;
+    a.words.clear();  // keeps its buffer
+    return a;
 }
 
 void SimController::decode_locked(const uint8_t* tx, uint8_t* rx, size_t len) {
     // What the chip drives back while it is not answering data.
     if (rx) memset(rx, 0, len);
     ++transactions_;
-    SimAccess a;
+    SimAccess& a = log_slot_locked();
+    a.read = false;
+    a.addr = a.count = 0;
     a.bytes = len;
+    a.crc_ok = true;
+    a.ignored = false;
     if (!tx || len < 4 || !reset_pin_) {
         a.ignored = true;
-        if (log_.size() >= kMaxLog) log_.erase(log_.begin(), log_.begin() + kMaxLog / 2);
-        log_.push_back(std::move(a));
         return;
     }
     const uint16_t w0 = get16(tx);
@@ -99,121 +139,166 @@ void SimController::decode_locked(const uint8_t* tx, uint8_t* rx, size_t len) {
     a.read = (w0 & 1u) != 0;
     a.addr = static_cast<uint16_t>((w0 >> 1) & kAddressMask);
     SimModel* m = model_.get();
+    const bool read = a.read;
+    const uint16_t addr = a.addr, count = a.count;
 
-    if (a.read) {
+    if (read) {
         // Data words fill what is clocked after the header; in CRC mode the
         // CRC follows the last data word.
         const size_t room = (len - 4) / 2;
-        const size_t n = a.count < room ? a.count : room;
-        uint16_t crc = sim_crc16_word(sim_crc16_word(0xFFFF, w0), a.count);
-        for (size_t i = 0; i < n; ++i) {
-            const uint16_t r = static_cast<uint16_t>((a.addr + i) & kAddressMask);
-            uint16_t v = regs_[r];
-            if (m) v = m->on_read(*this, r, v);
-            if (rx) put16(rx + 4 + 2 * i, v);
-            a.words.push_back(v);
-            crc = sim_crc16_word(crc, v);
+        const size_t n = count < room ? count : room;
+        a.words.resize(n);
+        if (m && m->reads_hooked(addr, n)) {
+            for (size_t i = 0; i < n; ++i) {
+                const uint16_t r = static_cast<uint16_t>((addr + i) & kAddressMask);
+                a.words[i] = m->on_read(*this, r, regs_[r]);
+            }
+        } else {
+            // Plain registers: the run in at most two copies (it may wrap).
+            const size_t first = n < kRegisterCount - addr ? n : kRegisterCount - addr;
+            memcpy(a.words.data(), regs_.data() + addr, first * 2);
+            memcpy(a.words.data() + first, regs_.data(), (n - first) * 2);
         }
-        if (crc_ && n == a.count && room > n && rx) put16(rx + 4 + 2 * n, crc);
+        if (rx)
+            for (size_t i = 0; i < n; ++i) put16(rx + 4 + 2 * i, a.words[i]);
+        if (crc_ && n == count && room > n && rx) {
+            uint16_t crc = sim_crc16_word(sim_crc16_word(0xFFFF, w0), count);
+            for (uint16_t v : a.words) crc = sim_crc16_word(crc, v);
+            put16(rx + 4 + 2 * n, crc);
+        }
     } else {
         const size_t avail = (len - 4) / 2;
-        const size_t n = a.count < avail ? a.count : avail;
-        for (size_t i = 0; i < n; ++i) a.words.push_back(get16(tx + 4 + 2 * i));
+        const size_t n = count < avail ? count : avail;
+        a.words.resize(n);
+        for (size_t i = 0; i < n; ++i) a.words[i] = get16(tx + 4 + 2 * i);
         if (crc_) {
-            uint16_t crc = sim_crc16_word(sim_crc16_word(0xFFFF, w0), a.count);
+            uint16_t crc = sim_crc16_word(sim_crc16_word(0xFFFF, w0), count);
             for (uint16_t w : a.words) crc = sim_crc16_word(crc, w);
             a.crc_ok = avail > n && get16(tx + 4 + 2 * n) == crc;
         }
         if (a.crc_ok) {
+            // `a` may be reused by a transaction a hook makes: work on the
+            // transmit bytes, not on the log entry.
             for (size_t i = 0; i < n; ++i) {
-                const uint16_t r = static_cast<uint16_t>((a.addr + i) & kAddressMask);
-                if (!m || m->on_write(*this, r, a.words[i])) regs_[r] = a.words[i];
+                const uint16_t r = static_cast<uint16_t>((addr + i) & kAddressMask);
+                const uint16_t v = get16(tx + 4 + 2 * i);
+                if (!m || m->on_write(*this, r, v)) regs_[r] = v;
             }
         } else if (m) {
-            m->on_crc_error(*this, a.addr, a.count);
+            m->on_crc_error(*this, addr, count);
         }
     }
-    const bool read = a.read;
-    const uint16_t addr = a.addr, count = a.count;
-    if (log_.size() >= kMaxLog) log_.erase(log_.begin(), log_.begin() + kMaxLog / 2);
-    log_.push_back(std::move(a));
     if (m) m->on_transaction_end(*this, read, addr, count);
 }
 
 uint16_t SimController::peek(uint16_t addr) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     return regs_[addr & kAddressMask];
 }
 
 void SimController::poke(uint16_t addr, uint16_t value) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     regs_[addr & kAddressMask] = value;
 }
 
 void SimController::peek_block(uint16_t addr, uint16_t* out, size_t n) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     for (size_t i = 0; i < n; ++i) out[i] = regs_[(addr + i) & kAddressMask];
 }
 
 void SimController::poke_block(uint16_t addr, const uint16_t* in, size_t n) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     for (size_t i = 0; i < n; ++i) regs_[(addr + i) & kAddressMask] = in[i];
 }
 
 void SimController::set_crc_mode(bool on) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     crc_ = on;
 }
 
 bool SimController::crc_mode() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     return crc_;
 }
 
 std::vector<SimAccess> SimController::access_log() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    return log_;
+    Guard g(*this);
+    std::vector<SimAccess> out;
+    out.reserve(log_.size());
+    out.insert(out.end(), log_.begin() + static_cast<std::ptrdiff_t>(log_head_), log_.end());
+    out.insert(out.end(), log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(log_head_));
+    return out;
 }
 
 void SimController::clear_access_log() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     log_.clear();
+    log_head_ = 0;
 }
 
 size_t SimController::transaction_count() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     return transactions_;
 }
 
+void SimController::edge_locked(bool asserted) {
+    if (!irq_listener_) return;
+    if (edge_count_ == kMaxEdges) {
+        // Cannot happen while every outermost release delivers; keep the
+        // newest edges.
+        edge_first_ = (edge_first_ + 1) % kMaxEdges;
+        --edge_count_;
+    }
+    edges_[(edge_first_ + edge_count_) % kMaxEdges] = asserted;
+    ++edge_count_;
+}
+
+void SimController::deliver_edges() {
+    std::lock_guard<std::mutex> d(deliver_mu_);
+    for (;;) {
+        bool edge;
+        IrqListener fn;
+        {
+            std::lock_guard<std::recursive_mutex> g(mu_);
+            if (edge_count_ == 0) return;
+            edge = edges_[edge_first_];
+            edge_first_ = (edge_first_ + 1) % kMaxEdges;
+            --edge_count_;
+            fn = irq_listener_;
+        }
+        if (fn) fn(edge);
+    }
+}
+
 void SimController::assert_irq() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     irq_ = true;
-    if (irq_listener_) irq_listener_(true);
+    edge_locked(true);
 }
 
 void SimController::release_irq() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     irq_ = false;
-    if (irq_listener_) irq_listener_(false);
+    edge_locked(false);
 }
 
 bool SimController::irq_asserted() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     return irq_;
 }
 
 uint8_t SimController::irq_level() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     return irq_ ? 0 : 1;
 }
 
-void SimController::set_irq_listener(std::function<void(bool)> fn) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    irq_listener_ = std::move(fn);
+void SimController::set_irq_listener(IrqListener fn) {
+    Guard g(*this);
+    irq_listener_ = fn;
 }
 
 void SimController::set_reset_pin(bool level) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     if (level == reset_pin_) return;
     reset_pin_ = level;
     if (!level) ++reset_count_;
@@ -226,22 +311,22 @@ void SimController::set_reset_pin(bool level) {
 }
 
 bool SimController::reset_pin() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     return reset_pin_;
 }
 
 bool SimController::in_reset() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     return !reset_pin_;
 }
 
 uint32_t SimController::reset_count() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     return reset_count_;
 }
 
 void SimController::set_rail(uint32_t rail, int32_t mode) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     bool found = false;
     for (auto& r : rails_)
         if (r.first == rail) {
@@ -253,7 +338,7 @@ void SimController::set_rail(uint32_t rail, int32_t mode) {
 }
 
 int32_t SimController::rail_mode(uint32_t rail) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
+    Guard g(*this);
     for (const auto& r : rails_)
         if (r.first == rail) return r.second;
     return -1;

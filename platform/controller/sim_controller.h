@@ -18,7 +18,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -37,6 +36,11 @@ class SimModel {
     virtual ~SimModel() = default;
     // A register read; answers the value to send (default: the stored one).
     virtual uint16_t on_read(SimController& c, uint16_t addr, uint16_t stored);
+    // True when a read of some register in [addr, addr + n) must go through
+    // on_read; false lets the bus answer the run from the register file in
+    // one copy. A model that overrides on_read says which registers it
+    // answers itself (default: all of them).
+    virtual bool reads_hooked(uint16_t addr, size_t n);
     // A register write; true stores `value` in the register file.
     virtual bool on_write(SimController& c, uint16_t addr, uint16_t value);
     // After each decoded transaction.
@@ -99,9 +103,12 @@ class SimController {
     bool irq_asserted();
     // Pin level as the host reads it: 0 asserted, 1 released.
     uint8_t irq_level();
-    // Called on every assertion (true) and release (false), with the
-    // controller lock held. Set by the touch-driver stand-in.
-    void set_irq_listener(std::function<void(bool asserted)> fn);
+    // Called on every assertion (true) and release (false), in order, once
+    // the controller lock is released (so the woken driver never blocks on
+    // it), before the call that made the edge returns. Set by the
+    // touch-driver stand-in.
+    using IrqListener = void (*)(bool asserted);
+    void set_irq_listener(IrqListener fn);
 
     // ---- reset pin (low holds the chip in reset) ----
     void set_reset_pin(bool level);
@@ -116,17 +123,31 @@ class SimController {
     int32_t rail_mode(uint32_t rail);
 
   private:
+    class Guard;
     SimController();
     void decode_locked(const uint8_t* tx, uint8_t* rx, size_t len);
+    SimAccess& log_slot_locked();
+    void edge_locked(bool asserted);
+    void deliver_edges();
 
     std::recursive_mutex mu_;
+    unsigned depth_ = 0;  // nesting of mu_ by its owner
     std::vector<uint16_t> regs_;
     std::shared_ptr<SimModel> model_;
+    // The access log: a ring of the last kMaxLog transactions whose slots
+    // (and their word buffers) are reused.
     std::vector<SimAccess> log_;
+    size_t log_head_ = 0;  // oldest entry once the ring is full
     size_t transactions_ = 0;
     bool crc_ = false;
     bool irq_ = false;
-    std::function<void(bool)> irq_listener_;
+    IrqListener irq_listener_ = nullptr;
+    // Edges not yet handed to the listener, oldest first.
+    static constexpr size_t kMaxEdges = 256;
+    bool edges_[kMaxEdges] = {};
+    size_t edge_first_ = 0, edge_count_ = 0;
+    // Serialises delivery, so edges reach the listener in the order made.
+    std::mutex deliver_mu_;
     bool reset_pin_ = true;
     uint32_t reset_count_ = 0;
     std::vector<std::pair<uint32_t, int32_t>> rails_;

@@ -1,6 +1,7 @@
 // Frames of the simulated ZRK20H (see zrk20h_frames.h).
 #include "controller/zrk20h_frames.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "rovo/kdv_registry.h"
@@ -28,11 +29,7 @@ std::shared_ptr<Zrk20hFrames> Zrk20hFrames::attach(std::shared_ptr<Zrk20hScanMod
                                                    std::shared_ptr<PanelScene> scene,
                                                    const Zrk20hWiring& wiring, SimController& c) {
     auto f = std::make_shared<Zrk20hFrames>(scan, std::move(scene), wiring, c);
-    std::weak_ptr<Zrk20hFrames> weak = f;
-    scan->set_frame_source([weak](uint32_t frame, uint32_t index) -> uint16_t {
-        auto self = weak.lock();
-        return self ? self->word(frame, index) : 0;
-    });
+    scan->set_frame_writer(f);
     return f;
 }
 
@@ -48,13 +45,15 @@ void Zrk20hFrames::set_wiring(const Zrk20hWiring& wiring) {
 
 Zrk20hFrames::Geometry Zrk20hFrames::geometry() {
     Geometry g;
-    const uint16_t fc = c_.peek(kRegFrameControl);
-    g.m = fc & 0x3Fu;
-    g.s = (fc >> 6) & 0xFu;
-    g.b = (fc >> 10) & 0x3Fu;
-    const uint16_t y[2] = {c_.peek(kRegYcfg0), c_.peek(kRegYcfg1)};
+    g.fc = c_.peek(kRegFrameControl);
+    g.m = g.fc & 0x3Fu;
+    g.s = (g.fc >> 6) & 0xFu;
+    g.b = (g.fc >> 10) & 0x3Fu;
+    g.y0 = c_.peek(kRegYcfg0);
+    g.y1 = c_.peek(kRegYcfg1);
+    const uint16_t y[2] = {g.y0, g.y1};
     for (unsigned ch = 0; ch < 32; ++ch)
-        if (y[ch / 16] & (1u << (ch % 16))) g.channels.push_back(static_cast<uint8_t>(ch));
+        if (y[ch / 16] & (1u << (ch % 16))) g.channels[g.nr++] = static_cast<uint8_t>(ch);
     return g;
 }
 
@@ -65,11 +64,13 @@ uint64_t Zrk20hFrames::frame_time_us(uint32_t frame) {
     return frame * us;
 }
 
-std::vector<uint16_t> Zrk20hFrames::encode_locked(const PanelImage& im, const Geometry& g) const {
+void Zrk20hFrames::encode_locked(const PanelImage& im, const Geometry& g,
+                                 std::vector<uint16_t>* out) const {
     const Zrk20hWiring& w = wiring_;
-    const unsigned nr = static_cast<unsigned>(g.channels.size());
+    const unsigned nr = g.nr;
     const unsigned rows = g.m + g.b + g.s;
-    std::vector<uint16_t> raw(static_cast<size_t>(rows) * nr, 0);
+    std::vector<uint16_t>& raw = *out;
+    raw.assign(static_cast<size_t>(rows) * nr, 0);
     auto button_of = [&](uint8_t ch) -> int {
         for (unsigned b = 0; b < w.button_count && b < 4; ++b)
             if (w.button_rx[b] == ch) return static_cast<int>(b);
@@ -117,29 +118,35 @@ std::vector<uint16_t> Zrk20hFrames::encode_locked(const PanelImage& im, const Ge
             raw[static_cast<size_t>(row) * nr + k] = static_cast<uint16_t>(v);
         }
     }
-    return raw;
 }
 
 std::vector<uint16_t> Zrk20hFrames::encode(const PanelImage& image) {
     const Geometry g = geometry();
+    std::vector<uint16_t> raw;
     std::lock_guard<std::mutex> l(mu_);
-    return encode_locked(image, g);
+    encode_locked(image, g, &raw);
+    return raw;
 }
 
-uint16_t Zrk20hFrames::word(uint32_t frame, uint32_t index) {
-    {
-        std::lock_guard<std::mutex> l(mu_);
-        if (have_frame_ && frame_ == frame) return index < raw_.size() ? raw_[index] : 0;
-    }
-    // A new frame: registers and scene first, without our lock held.
+void Zrk20hFrames::write_frame(uint32_t frame, uint16_t* out, uint32_t n) {
+    // Registers first, without our lock held (hooks under the controller's
+    // lock call in here).
     const Geometry g = geometry();
-    PanelImage im = scene_->render(frame_time_us(frame));
+    const uint64_t t = frame_time_us(frame);
     std::lock_guard<std::mutex> l(mu_);
-    raw_ = encode_locked(im, g);
-    image_ = std::move(im);
+    const bool same =
+        have_frame_ && (frame == frame_ || scene_->same_image(scene_revision_, frame_t_us_, t));
+    if (!same || !g.same_registers(frame_geometry_)) {
+        scene_revision_ = scene_->render_into(t, &image_);
+        encode_locked(image_, g, &raw_);
+        frame_geometry_ = g;
+    }
     frame_ = frame;
+    frame_t_us_ = t;
     have_frame_ = true;
-    return index < raw_.size() ? raw_[index] : 0;
+    const size_t k = n < raw_.size() ? n : raw_.size();
+    std::copy(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(k), out);
+    std::fill(out + k, out + n, uint16_t{0});
 }
 
 PanelImage Zrk20hFrames::last_image() {

@@ -50,7 +50,7 @@ struct Zrk20hWiring {
     static Zrk20hWiring straight(unsigned cols, unsigned first = 0);
 };
 
-class Zrk20hFrames {
+class Zrk20hFrames : public Zrk20hScanModel::FrameWriter {
   public:
     // Installs the frames as the scan engine's frame source.
     static std::shared_ptr<Zrk20hFrames> attach(std::shared_ptr<Zrk20hScanModel> scan,
@@ -91,14 +91,23 @@ class Zrk20hFrames {
     // The Kord posts a status word (0x6009) with the microcontroller bit.
     void post_kord_word(uint16_t word);
 
+    // ---- FrameWriter ----
+    // Renders the scene once per frame, and not at all while the scene,
+    // its time and the registers give the frame already made.
+    void write_frame(uint32_t frame, uint16_t* out, uint32_t n) override;
+
   private:
     struct Geometry {
+        uint16_t fc = 0, y0 = 0, y1 = 0;  // the registers it comes from
         unsigned m = 0, s = 0, b = 0;
-        std::vector<uint8_t> channels;  // enabled physical channels, ascending
+        unsigned nr = 0;
+        std::array<uint8_t, 32> channels{};  // enabled physical channels, ascending
+        bool same_registers(const Geometry& o) const {
+            return fc == o.fc && y0 == o.y0 && y1 == o.y1;
+        }
     };
     Geometry geometry();
-    std::vector<uint16_t> encode_locked(const PanelImage& im, const Geometry& g) const;
-    uint16_t word(uint32_t frame, uint32_t index);
+    void encode_locked(const PanelImage& im, const Geometry& g, std::vector<uint16_t>* raw) const;
 
     std::shared_ptr<Zrk20hScanModel> scan_;
     std::shared_ptr<PanelScene> scene_;
@@ -106,8 +115,11 @@ class Zrk20hFrames {
 
     std::mutex mu_;
     Zrk20hWiring wiring_;
-    bool have_frame_ = false;
+    bool have_frame_ = false;  // raw_ and image_ hold frame_
     uint32_t frame_ = 0;
+    uint64_t frame_t_us_ = 0;
+    uint64_t scene_revision_ = 0;
+    Geometry frame_geometry_;
     std::vector<uint16_t> raw_;
     PanelImage image_;
     bool stalled_ = false;

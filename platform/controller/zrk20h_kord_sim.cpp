@@ -334,6 +334,12 @@ uint16_t Zrk20hKordModel::on_read(SimController& c, uint16_t addr, uint16_t stor
     return Zrk20hScanModel::on_read(c, addr, stored);
 }
 
+bool Zrk20hKordModel::reads_hooked(uint16_t addr, size_t n) {
+    if (static_cast<size_t>(static_cast<uint16_t>(kRegCpuCtrl - addr) & kAddressMask) < n)
+        return true;
+    return Zrk20hScanModel::reads_hooked(addr, n);
+}
+
 bool Zrk20hKordModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
     {
         std::lock_guard<std::recursive_mutex> g(kmu_);

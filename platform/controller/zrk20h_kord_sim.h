@@ -150,6 +150,7 @@ class Zrk20hKordModel : public Zrk20hScanModel {
 
     // ---- SimModel ----
     uint16_t on_read(SimController& c, uint16_t addr, uint16_t stored) override;
+    bool reads_hooked(uint16_t addr, size_t n) override;
     bool on_write(SimController& c, uint16_t addr, uint16_t value) override;
     void on_transaction_end(SimController& c, bool read, uint16_t addr, uint16_t count) override;
     void on_reset_released(SimController& c) override;

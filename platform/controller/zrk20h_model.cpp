@@ -227,6 +227,13 @@ uint16_t Zrk20hModel::on_read(SimController& c, uint16_t addr, uint16_t stored) 
     }
 }
 
+bool Zrk20hModel::reads_hooked(uint16_t addr, size_t n) {
+    // The registers on_read answers itself; a run may wrap past 0x7FFF.
+    for (const uint16_t r : {kRegProductId, kRegSysCtl, kRegDdic})
+        if (static_cast<size_t>(static_cast<uint16_t>(r - addr) & kAddressMask) < n) return true;
+    return false;
+}
+
 bool Zrk20hModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     switch (addr) {

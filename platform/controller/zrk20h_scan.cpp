@@ -42,13 +42,26 @@ uint32_t Zrk20hScanModel::frames() {
 void Zrk20hScanModel::set_frame_source(FrameSource source) {
     std::lock_guard<std::mutex> g(mu_);
     source_ = std::move(source);
+    use_writer_ = false;
+}
+
+void Zrk20hScanModel::set_frame_writer(std::weak_ptr<FrameWriter> writer) {
+    std::lock_guard<std::mutex> g(mu_);
+    writer_ = std::move(writer);
+    use_writer_ = true;
 }
 
 void Zrk20hScanModel::write_frame(SimController& c, uint32_t frame) {
     FrameSource source;
+    std::shared_ptr<FrameWriter> writer;
+    bool use_writer;
     {
         std::lock_guard<std::mutex> g(mu_);
-        source = source_;
+        use_writer = use_writer_;
+        if (use_writer)
+            writer = writer_.lock();
+        else if (source_)
+            source = source_;
     }
     const uint32_t n = frame_words(c);
     const uint16_t status = c.peek(kRegStatus);
@@ -57,10 +70,16 @@ void Zrk20hScanModel::write_frame(SimController& c, uint32_t frame) {
     uint16_t base = c.peek(to_b ? kRegBufferB : kRegBufferA);
     if (base == 0 && !to_b) base = kDefaultBufferA;
     if (base == 0 && to_b) base = kDefaultBufferB;
-    std::vector<uint16_t> words(n);
-    for (uint32_t i = 0; i < n; ++i)
-        words[i] = source ? source(frame, i)
-                          : static_cast<uint16_t>(((frame & 0xFFu) << 8) ^ (i & 0x7FFFu));
+    // Per thread, so frames completed from two threads never share it.
+    thread_local std::vector<uint16_t> words;
+    words.assign(n, 0);
+    if (use_writer) {
+        if (writer) writer->write_frame(frame, words.data(), n);
+    } else {
+        for (uint32_t i = 0; i < n; ++i)
+            words[i] = source ? source(frame, i)
+                              : static_cast<uint16_t>(((frame & 0xFFu) << 8) ^ (i & 0x7FFFu));
+    }
     // Only the 15 address bits exist; a frame never wraps to register space.
     const uint32_t room = kRegisterCount - base;
     c.poke_block(base, words.data(), n < room ? n : room);

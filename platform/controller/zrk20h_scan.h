@@ -50,6 +50,12 @@ class Zrk20hScanModel : public Zrk20hModel {
 
     // Word `index` of frame number `frame` (counted from 0 since attach).
     using FrameSource = std::function<uint16_t(uint32_t frame, uint32_t index)>;
+    // Writes a whole frame (number `frame`, `n` words) at once.
+    class FrameWriter {
+      public:
+        virtual ~FrameWriter() = default;
+        virtual void write_frame(uint32_t frame, uint16_t* out, uint32_t n) = 0;
+    };
 
     // Makes a ZRK20H with its scan engine the controller's model.
     static std::shared_ptr<Zrk20hScanModel> attach(SimController& c = SimController::instance());
@@ -68,6 +74,9 @@ class Zrk20hScanModel : public Zrk20hModel {
     uint32_t poll(SimController& c = SimController::instance());
     // Where frame content comes from (default: a pattern of frame and index).
     void set_frame_source(FrameSource source);
+    // A frame writer instead (the one set last of the two is used); a writer
+    // gone answers frames of zeros.
+    void set_frame_writer(std::weak_ptr<FrameWriter> writer);
 
     bool on_write(SimController& c, uint16_t addr, uint16_t value) override;
     void on_reset_released(SimController& c) override;
@@ -83,6 +92,8 @@ class Zrk20hScanModel : public Zrk20hModel {
     uint64_t frames_since_start_ = 0;
     uint32_t frames_ = 0;
     FrameSource source_;
+    std::weak_ptr<FrameWriter> writer_;
+    bool use_writer_ = false;
 };
 
 }  // namespace sim

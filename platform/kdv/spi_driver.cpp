@@ -26,13 +26,20 @@ struct Driver {
     std::mutex mu;
     std::condition_variable cv;
     Instance inst[SPI_INSTANCE_MAX];
+    // The last kMaxLog transfers, a ring whose slots (and byte buffers) are
+    // reused; log_head is the oldest once it is full.
     std::vector<SpiXferRecord> log;
+    size_t log_head = 0;
     size_t bus_transfers = 0;
     std::deque<spi_kdv_callback> completions;
     int cb_waiters = 0;
+    int hook_waiters = 0;  // tests blocked in spi_drv_hook_await_callback_waiters
     uint64_t last_start_us = 0, last_done_us = 0;
-    // Serialises the bus itself, so one transaction is clocked at a time.
+    // Serialises the bus itself, so one transaction is clocked at a time;
+    // guards the scratch buffers below.
     std::mutex bus;
+    std::vector<uint8_t> seg_tx, seg_rx;  // one chip-select transaction
+    std::vector<uint8_t> all_tx, all_rx;  // the whole transfer, for the log
 };
 
 Driver& drv() {
@@ -52,13 +59,44 @@ int instance_of(Driver& d, rovo_kdv_arg h) {
     return d.inst[i].info.open ? i : -1;
 }
 
-void record(Driver& d, SpiXferRecord&& r) {
-    if (d.log.size() >= kMaxLog) d.log.erase(d.log.begin(), d.log.begin() + kMaxLog / 2);
-    d.log.push_back(std::move(r));
+// The next log entry, with its byte buffers emptied. Caller holds d.mu.
+SpiXferRecord& log_slot(Driver& d) {
+    if (d.log.size() < kMaxLog) {
+        d.log.emplace_back();
+        return d.log.back();
+    }
+    SpiXferRecord& r = d.log[d.log_head];
+    d.log_head = (d.log_head + 1) % kMaxLog;
+    r.tx.clear();
+    r.rx.clear();
+    return r;
+}
+
+// Caller holds d.mu.
+SpiXferRecord& record(Driver& d, const SpiXferRecord& r) {
+    SpiXferRecord& slot = log_slot(d);
+    slot.instance = r.instance;
+    slot.cfg = r.cfg;
+    slot.num_descriptors = r.num_descriptors;
+    slot.len = r.len;
+    slot.has_rx = r.has_rx;
+    slot.async = r.async;
+    slot.status = r.status;
+    return slot;
 }
 
 uint64_t now_us() {
     return rovo_sysclock_get_hw_ticks() * 5 / 96;
+}
+
+bool overlap(const void* a, const void* b, size_t len) {
+    const uintptr_t x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+    return x < y + len && y < x + len;
+}
+
+void append(std::vector<uint8_t>& v, const void* p, size_t len) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    v.insert(v.end(), b, b + len);
 }
 
 int32_t full_duplex(Driver& d, const rovo_kdv_arg* a) {
@@ -72,70 +110,81 @@ int32_t full_duplex(Driver& d, const rovo_kdv_arg* a) {
     rec.async = fn != nullptr;
     if (cfg) rec.cfg = *cfg;
 
-    std::unique_lock<std::mutex> lk(d.mu);
-    const int i = instance_of(d, a[0]);
-    rec.instance = static_cast<uint8_t>(i < 0 ? 0 : i);
-    auto refuse = [&](int32_t status) {
-        rec.status = status;
-        record(d, std::move(rec));
-        return status;
-    };
-    if (i < 0) return refuse(SPI_ERROR_CORE_NOT_OPEN);
-    if (!d.inst[i].info.powered) return refuse(SPI_DRV_ERR_NOT_POWERED);
-    if (!cfg || !desc || n == 0 || n > kMaxDescriptors) return refuse(SPI_DRV_ERR_PARAM);
-    uint64_t total = 0;
-    rec.has_rx = true;
-    for (uint32_t k = 0; k < n; ++k) {
-        const spi_descriptor_t& s = desc[k];
-        total += s.len;
-        if (!s.tx_buf || s.len == 0) return refuse(SPI_DRV_ERR_PARAM);
-        if (!rovo_hook_region_contains(s.tx_buf, s.len)) return refuse(SPI_DRV_ERR_BUFFER);
-        if (s.rx_buf && !rovo_hook_region_contains(s.rx_buf, s.len))
-            return refuse(SPI_DRV_ERR_BUFFER);
-        if (!s.rx_buf) rec.has_rx = false;
+    {
+        std::lock_guard<std::mutex> lk(d.mu);
+        const int i = instance_of(d, a[0]);
+        rec.instance = static_cast<uint8_t>(i < 0 ? 0 : i);
+        auto refuse = [&](int32_t status) {
+            rec.status = status;
+            static_cast<void>(record(d, rec));
+            return status;
+        };
+        if (i < 0) return refuse(SPI_ERROR_CORE_NOT_OPEN);
+        if (!d.inst[i].info.powered) return refuse(SPI_DRV_ERR_NOT_POWERED);
+        if (!cfg || !desc || n == 0 || n > kMaxDescriptors) return refuse(SPI_DRV_ERR_PARAM);
+        uint64_t total = 0;
+        rec.has_rx = true;
+        for (uint32_t k = 0; k < n; ++k) {
+            const spi_descriptor_t& s = desc[k];
+            total += s.len;
+            if (!s.tx_buf || s.len == 0) return refuse(SPI_DRV_ERR_PARAM);
+            if (!rovo_hook_region_contains(s.tx_buf, s.len)) return refuse(SPI_DRV_ERR_BUFFER);
+            if (s.rx_buf && !rovo_hook_region_contains(s.rx_buf, s.len))
+                return refuse(SPI_DRV_ERR_BUFFER);
+            if (!s.rx_buf) rec.has_rx = false;
+        }
+        rec.len = static_cast<uint32_t>(total);
     }
-    rec.len = static_cast<uint32_t>(total);
-    lk.unlock();
 
     // Segments joined by leave_cs_asserted make one chip-select transaction.
-    std::vector<uint8_t> tx_all, rx_all;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> bus(d.bus);
+        sim::SimController& chip = sim::SimController::instance();
+        d.all_tx.clear();
+        d.all_rx.clear();
         d.last_start_us = now_us();
         uint32_t k = 0;
         while (k < n) {
             const uint32_t first = k;
-            std::vector<uint8_t> tx, rx;
-            for (;;) {
-                const spi_descriptor_t& s = desc[k];
-                const uint8_t* p = static_cast<const uint8_t*>(s.tx_buf);
-                tx.insert(tx.end(), p, p + s.len);
-                ++k;
-                if (!s.leave_cs_asserted || k == n) break;
+            while (desc[k].leave_cs_asserted && k + 1 < n) ++k;
+            ++k;
+            const spi_descriptor_t& s = desc[first];
+            if (k == first + 1 && s.rx_buf && !overlap(s.tx_buf, s.rx_buf, s.len)) {
+                // One segment: clocked straight between the caller's buffers.
+                append(d.all_tx, s.tx_buf, s.len);
+                chip.transfer(static_cast<const uint8_t*>(s.tx_buf),
+                              static_cast<uint8_t*>(s.rx_buf), s.len);
+                append(d.all_rx, s.rx_buf, s.len);
+                continue;
             }
-            rx.resize(tx.size());
-            sim::SimController::instance().transfer(tx.data(), rx.data(), tx.size());
+            d.seg_tx.clear();
+            for (uint32_t j = first; j < k; ++j) append(d.seg_tx, desc[j].tx_buf, desc[j].len);
+            d.seg_rx.resize(d.seg_tx.size());
+            chip.transfer(d.seg_tx.data(), d.seg_rx.data(), d.seg_tx.size());
             size_t off = 0;
             for (uint32_t j = first; j < k; ++j) {
-                if (desc[j].rx_buf) memcpy(desc[j].rx_buf, rx.data() + off, desc[j].len);
+                if (desc[j].rx_buf) memcpy(desc[j].rx_buf, d.seg_rx.data() + off, desc[j].len);
                 off += desc[j].len;
             }
-            tx_all.insert(tx_all.end(), tx.begin(), tx.end());
-            rx_all.insert(rx_all.end(), rx.begin(), rx.end());
+            d.all_tx.insert(d.all_tx.end(), d.seg_tx.begin(), d.seg_tx.end());
+            d.all_rx.insert(d.all_rx.end(), d.seg_rx.begin(), d.seg_rx.end());
         }
         d.last_done_us = now_us();
-    }
 
-    lk.lock();
-    rec.tx = std::move(tx_all);
-    if (rec.has_rx) rec.rx = std::move(rx_all);
-    rec.status = SPI_SUCCESS;
-    ++d.bus_transfers;
-    record(d, std::move(rec));
-    if (fn) {
-        d.completions.push_back(spi_kdv_callback{fn, SPI_SUCCESS, ctxt});
-        d.cv.notify_all();
+        std::lock_guard<std::mutex> lk(d.mu);
+        rec.status = SPI_SUCCESS;
+        ++d.bus_transfers;
+        SpiXferRecord& slot = record(d, rec);
+        slot.tx.assign(d.all_tx.begin(), d.all_tx.end());
+        if (rec.has_rx) slot.rx.assign(d.all_rx.begin(), d.all_rx.end());
+        if (fn) {
+            d.completions.push_back(spi_kdv_callback{fn, SPI_SUCCESS, ctxt});
+            wake = true;
+        }
     }
+    // After the unlock, so the waiter does not wake into a held lock.
+    if (wake) d.cv.notify_all();
     return SPI_SUCCESS;
 }
 
@@ -144,7 +193,7 @@ int32_t get_callback(Driver& d, const rovo_kdv_arg* a) {
     if (!out) return SPI_DRV_ERR_PARAM;
     std::unique_lock<std::mutex> lk(d.mu);
     ++d.cb_waiters;
-    d.cv.notify_all();
+    if (d.hook_waiters > 0) d.cv.notify_all();
     d.cv.wait(lk, [&] { return !d.completions.empty(); });
     --d.cb_waiters;
     *out = d.completions.front();
@@ -253,6 +302,7 @@ void spi_drv_hook_reset() {
     std::lock_guard<std::mutex> g(d.mu);
     for (Instance& i : d.inst) i = Instance{};
     d.log.clear();
+    d.log_head = 0;
     d.bus_transfers = 0;
     d.completions.clear();
 }
@@ -267,13 +317,19 @@ SpiInstanceInfo spi_drv_hook_instance(uint8_t instance) {
 std::vector<SpiXferRecord> spi_drv_hook_transfers() {
     Driver& d = drv();
     std::lock_guard<std::mutex> g(d.mu);
-    return d.log;
+    std::vector<SpiXferRecord> out;
+    out.reserve(d.log.size());
+    const auto head = d.log.begin() + static_cast<std::ptrdiff_t>(d.log_head);
+    out.insert(out.end(), head, d.log.end());
+    out.insert(out.end(), d.log.begin(), head);
+    return out;
 }
 
 void spi_drv_hook_clear_transfers() {
     Driver& d = drv();
     std::lock_guard<std::mutex> g(d.mu);
     d.log.clear();
+    d.log_head = 0;
     d.bus_transfers = 0;
 }
 
@@ -285,15 +341,19 @@ size_t spi_drv_hook_bus_transfers() {
 
 void spi_drv_hook_post_callback(callback_fn func, uint32_t status, void* ctxt) {
     Driver& d = drv();
-    std::lock_guard<std::mutex> g(d.mu);
-    d.completions.push_back(spi_kdv_callback{func, status, ctxt});
+    {
+        std::lock_guard<std::mutex> g(d.mu);
+        d.completions.push_back(spi_kdv_callback{func, status, ctxt});
+    }
     d.cv.notify_all();
 }
 
 void spi_drv_hook_await_callback_waiters(int n) {
     Driver& d = drv();
     std::unique_lock<std::mutex> lk(d.mu);
+    ++d.hook_waiters;
     d.cv.wait(lk, [&] { return d.cb_waiters >= n; });
+    --d.hook_waiters;
 }
 
 int spi_drv_hook_callback_waiters() {

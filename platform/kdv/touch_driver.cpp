@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -22,6 +23,7 @@ constexpr size_t kHwCfgSize = 572;
 constexpr uint64_t kTicksPerMs = ROVO_HW_TICKS_PER_SEC / 1000;
 // Timer 0 is the interrupt time-out: its expiry wakes the interrupt wait.
 constexpr unsigned kIrqTimeoutTimer = 0;
+constexpr size_t kMaxZtrcLines = 10000;
 
 struct Timer {
     bool armed = false;
@@ -52,6 +54,7 @@ struct Driver {
     bool pending_irq = false, pending_stop = false, pending_timer = false;
     bool pending_stop2 = false;
     int waiters = 0;
+    int hook_waiters = 0;      // tests blocked in touch_drv_hook_await_irq_waiters
     std::set<int32_t> closed;  // handles whose close wakes their waiters
 
     std::map<uint32_t, uint8_t> gpio_state;
@@ -62,7 +65,7 @@ struct Driver {
     uint32_t vote_enter = 0, vote_exit = 0, uimage_exit = 0;
     bool timer_service = false, ztrc = false;
     Timer timers[TOUCH_DRV_TIMERS];
-    std::vector<std::string> ztrc_lines;
+    std::deque<std::string> ztrc_lines;  // the last kMaxZtrcLines
 
     std::map<std::string, std::vector<uint8_t>> files;
     std::map<int32_t, OpenFile> fds;
@@ -199,7 +202,7 @@ void arm_locked(Driver& d, unsigned type) {
 int32_t irq_wait(Driver& d, int32_t handle) {
     std::unique_lock<std::mutex> lk(d.mu);
     ++d.waiters;
-    d.cv.notify_all();
+    if (d.hook_waiters > 0) d.cv.notify_all();
     int32_t answer;
     for (;;) {
         if (d.closed.count(handle)) {
@@ -224,7 +227,9 @@ int32_t irq_wait(Driver& d, int32_t handle) {
         d.cv.wait(lk);
     }
     --d.waiters;
-    d.cv.notify_all();
+    const bool hooks = d.hook_waiters > 0;
+    lk.unlock();
+    if (hooks) d.cv.notify_all();
     return answer;
 }
 
@@ -476,29 +481,35 @@ int32_t invoke(void*, int32_t handle, uint32_t method, const rovo_kdv_arg* a, in
         case TOUCH_M_IRQ_CLOSE:
         case TOUCH_M_IRQ_ENABLE:
         case TOUCH_M_IRQ_DISABLE: {
-            std::lock_guard<std::mutex> g(d.mu);
-            if (!d.have_irq_gpio || static_cast<uint32_t>(a[0]) != d.irq_gpio)
-                return TOUCH_DRV_EINVAL;
-            if (method == TOUCH_M_IRQ_CLOSE) {
-                d.irq_opened = d.irq_enabled = d.pending_irq = false;
-            } else if (method == TOUCH_M_IRQ_ENABLE) {
-                d.irq_enabled = true;
-                // Level triggered: a line already asserted interrupts at once.
-                if (d.irq_opened && d.line_asserted) {
-                    d.pending_irq = true;
-                    d.cv.notify_all();
+            bool wake = false;
+            {
+                std::lock_guard<std::mutex> g(d.mu);
+                if (!d.have_irq_gpio || static_cast<uint32_t>(a[0]) != d.irq_gpio)
+                    return TOUCH_DRV_EINVAL;
+                if (method == TOUCH_M_IRQ_CLOSE) {
+                    d.irq_opened = d.irq_enabled = d.pending_irq = false;
+                } else if (method == TOUCH_M_IRQ_ENABLE) {
+                    d.irq_enabled = true;
+                    // Level triggered: a line already asserted interrupts at once.
+                    if (d.irq_opened && d.line_asserted) {
+                        d.pending_irq = true;
+                        wake = true;
+                    }
+                } else {
+                    d.irq_enabled = false;
+                    d.pending_irq = false;
                 }
-            } else {
-                d.irq_enabled = false;
-                d.pending_irq = false;
             }
+            if (wake) d.cv.notify_all();
             return 0;
         }
         case TOUCH_M_IRQ_WAIT:
             return irq_wait(d, handle);
         case TOUCH_M_IRQ_STOP: {
-            std::lock_guard<std::mutex> g(d.mu);
-            d.pending_stop = true;
+            {
+                std::lock_guard<std::mutex> g(d.mu);
+                d.pending_stop = true;
+            }
             d.cv.notify_all();
             return 0;
         }
@@ -580,8 +591,7 @@ int32_t invoke(void*, int32_t handle, uint32_t method, const rovo_kdv_arg* a, in
             if (!fmt) return TOUCH_DRV_EINVAL;
             std::string line = format_trace(fmt, static_cast<uint32_t>(a[1]));
             std::lock_guard<std::mutex> g(d.mu);
-            if (d.ztrc_lines.size() >= 10000)
-                d.ztrc_lines.erase(d.ztrc_lines.begin(), d.ztrc_lines.begin() + 5000);
+            if (d.ztrc_lines.size() >= kMaxZtrcLines) d.ztrc_lines.pop_front();
             d.ztrc_lines.push_back(std::move(line));
             return 0;
         }
@@ -604,20 +614,27 @@ int32_t invoke(void*, int32_t handle, uint32_t method, const rovo_kdv_arg* a, in
 
 int32_t close_handle(void*, int32_t handle) {
     Driver& d = drv();
-    std::lock_guard<std::mutex> g(d.mu);
-    d.closed.insert(handle);
+    {
+        std::lock_guard<std::mutex> g(d.mu);
+        d.closed.insert(handle);
+    }
     d.cv.notify_all();
     return 0;
 }
 
 void on_irq_line(bool asserted) {
     Driver& d = drv();
-    std::lock_guard<std::mutex> g(d.mu);
-    d.line_asserted = asserted;
-    if (asserted && d.irq_opened && d.irq_enabled) {
-        d.pending_irq = true;
-        d.cv.notify_all();
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> g(d.mu);
+        d.line_asserted = asserted;
+        if (asserted && d.irq_opened && d.irq_enabled) {
+            d.pending_irq = true;
+            wake = d.waiters > 0;
+        }
     }
+    // After the unlock, so the waiter does not wake into a held lock.
+    if (wake) d.cv.notify_all();
 }
 
 struct Registrar {
@@ -700,7 +717,9 @@ bool touch_drv_hook_hw_cfg(std::vector<uint8_t>* out) {
 void touch_drv_hook_await_irq_waiters(int n) {
     Driver& d = drv();
     std::unique_lock<std::mutex> lk(d.mu);
+    ++d.hook_waiters;
     d.cv.wait(lk, [&] { return d.waiters >= n; });
+    --d.hook_waiters;
 }
 
 uint8_t touch_drv_hook_gpio_state(uint32_t gpio) {
@@ -757,7 +776,7 @@ void touch_drv_hook_timers_poll() {
 std::vector<std::string> touch_drv_hook_ztrc_lines() {
     Driver& d = drv();
     std::lock_guard<std::mutex> g(d.mu);
-    return d.ztrc_lines;
+    return std::vector<std::string>(d.ztrc_lines.begin(), d.ztrc_lines.end());
 }
 
 void touch_drv_hook_ztrc_clear() {

@@ -3,7 +3,9 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -13,13 +15,49 @@ struct Failure {
     int times;  // -1: for ever
 };
 
+struct Driver {
+    KdvDriverOps ops{};
+    bool registered = false;
+};
+// Map nodes are never erased (unregistering only marks them), so a node's
+// address and its name stay valid for handles and recorded calls.
+using DriverMap = std::map<std::string, Driver>;
+using DriverNode = DriverMap::value_type;
+
+constexpr size_t kMaxRecordedCalls = 65536;
+
+// One recorded call. The fields are written under the registry lock when the
+// call starts; its end goes into `state` with one atomic exchange, so a call
+// takes the lock once.
+struct Slot {
+    uint64_t seq = 0;
+    uint32_t word = 0;
+    int32_t handle = 0;
+    uint32_t method = 0;
+    int nargs = 0;
+    rovo_kdv_arg args[KDV_MAX_ARGS] = {};
+    const std::string* driver = nullptr;  // nullptr: the generic handle
+    std::string name;
+    std::atomic<uint64_t> state{0};  // low 31 bits of seq, result, done
+};
+
+constexpr uint64_t kSeqMask = 0x7FFFFFFFu;
+
+uint64_t running_state(uint64_t seq) {
+    return (seq & kSeqMask) << 33;
+}
+uint64_t done_state(uint64_t seq, int32_t result) {
+    return running_state(seq) | uint64_t{static_cast<uint32_t>(result)} << 1 | 1u;
+}
+
 struct Registry {
     std::mutex mu;
-    std::map<std::string, KdvDriverOps> drivers;
-    std::map<int32_t, std::string> handles;  // open handle -> driver name
+    DriverMap drivers;
+    std::map<int32_t, DriverNode*> handles;  // open handle -> its driver
     int32_t next_handle = 16;
     uint64_t next_seq = 1;
-    std::vector<KdvCall> calls;
+    uint64_t first_kept_seq = 1;   // calls before it were cleared
+    std::unique_ptr<Slot[]> ring;  // kMaxRecordedCalls, made on the first call
     std::map<std::pair<std::string, uint32_t>, Failure> method_failures;
     std::map<std::string, Failure> open_failures;
 };
@@ -41,78 +79,75 @@ bool take_failure(Map& m, const Key& k, int32_t* result) {
     return true;
 }
 
-constexpr size_t kMaxRecordedCalls = 100000;
+// A started call; finish() records its end without the lock.
+struct Recorded {
+    Slot* slot;
+    uint64_t seq;
+};
 
-uint64_t record_locked(Registry& r, uint32_t word, int32_t handle, uint32_t method,
-                       const rovo_kdv_arg* args, int nargs, const std::string& driver) {
-    if (r.calls.size() >= kMaxRecordedCalls)
-        r.calls.erase(r.calls.begin(), r.calls.begin() + kMaxRecordedCalls / 2);
-    KdvCall c{};
-    c.seq = r.next_seq++;
+Recorded record_locked(Registry& r, uint32_t word, int32_t handle, uint32_t method,
+                       const rovo_kdv_arg* args, int nargs, const std::string* driver) {
+    if (!r.ring) r.ring = std::make_unique<Slot[]>(kMaxRecordedCalls);
+    const uint64_t seq = r.next_seq++;
+    Slot& c = r.ring[seq % kMaxRecordedCalls];
+    c.seq = seq;
     c.word = word;
     c.handle = handle;
     c.method = method;
     c.nargs = nargs;
-    for (int i = 0; i < nargs && i < KDV_MAX_ARGS; ++i) c.args[i] = args[i];
+    for (int i = 0; i < KDV_MAX_ARGS; ++i) c.args[i] = i < nargs ? args[i] : 0;
     c.driver = driver;
-    c.result = 0;
-    c.done = false;
-    r.calls.push_back(std::move(c));
-    return r.calls.back().seq;
+    c.name.clear();
+    c.state.store(running_state(seq), std::memory_order_relaxed);
+    return Recorded{&c, seq};
 }
 
-void finish_locked(Registry& r, uint64_t seq, int32_t result, const char* name) {
-    for (auto it = r.calls.rbegin(); it != r.calls.rend(); ++it) {
-        if (it->seq == seq) {
-            it->result = result;
-            it->done = true;
-            if (name) it->name = name;
-            return;
-        }
-        if (it->seq < seq) return;
-    }
+// Only the call's own slot changes, and only while it still holds the call.
+void finish(const Recorded& rec, int32_t result) {
+    uint64_t expect = running_state(rec.seq);
+    rec.slot->state.compare_exchange_strong(expect, done_state(rec.seq, result),
+                                            std::memory_order_acq_rel);
 }
 
-void finish(uint64_t seq, int32_t result, const char* name = nullptr) {
-    Registry& r = reg();
-    std::lock_guard<std::mutex> g(r.mu);
-    finish_locked(r, seq, result, name);
+// The end of an open, with the name it asked for. Caller holds r.mu.
+void finish_open_locked(const Recorded& rec, int32_t result, const char* name) {
+    if (rec.slot->seq == rec.seq) rec.slot->name = name;
+    finish(rec, result);
 }
 
-int32_t open_driver(uint64_t seq, const char* name) {
+int32_t open_driver(const Recorded& rec, const char* name) {
     Registry& r = reg();
     KdvDriverOps ops{};
     int32_t h = 0;
     {
         std::lock_guard<std::mutex> g(r.mu);
         if (!name) {
-            finish_locked(r, seq, KDV_ERR_NODRIVER, "");
+            finish_open_locked(rec, KDV_ERR_NODRIVER, "");
             return KDV_ERR_NODRIVER;
         }
         int32_t injected = 0;
-        if (take_failure(r.open_failures, std::string(name), &injected)) {
-            finish_locked(r, seq, injected, name);
+        if (!r.open_failures.empty() &&
+            take_failure(r.open_failures, std::string(name), &injected)) {
+            finish_open_locked(rec, injected, name);
             return injected;
         }
         auto it = r.drivers.find(name);
-        if (it == r.drivers.end()) {
-            finish_locked(r, seq, KDV_ERR_NODRIVER, name);
+        if (it == r.drivers.end() || !it->second.registered) {
+            finish_open_locked(rec, KDV_ERR_NODRIVER, name);
             return KDV_ERR_NODRIVER;
         }
-        ops = it->second;
+        ops = it->second.ops;
         h = r.next_handle++;
-        r.handles[h] = name;
+        r.handles[h] = &*it;
     }
-    if (ops.open) {
-        int32_t rc = ops.open(ops.self, h);
-        if (rc != 0) {
-            std::lock_guard<std::mutex> g(r.mu);
-            r.handles.erase(h);
-            finish_locked(r, seq, rc, name);
-            return rc;
-        }
+    int32_t rc = ops.open ? ops.open(ops.self, h) : 0;
+    std::lock_guard<std::mutex> g(r.mu);
+    if (rc != 0) {
+        r.handles.erase(h);
+        finish_open_locked(rec, rc, name);
+        return rc;
     }
-    finish(seq, h, name);
+    finish_open_locked(rec, h, name);
     return h;
 }
 
@@ -120,53 +155,61 @@ int32_t invoke(uint32_t word, int32_t handle, uint32_t method, const rovo_kdv_ar
                int nargs) {
     Registry& r = reg();
     KdvDriverOps ops{};
-    uint64_t seq;
+    Recorded rec{nullptr, 0};
     {
         std::lock_guard<std::mutex> g(r.mu);
-        std::string driver;
+        DriverNode* node = nullptr;
         if (handle != ROVO_KDV_GENERIC_HANDLE) {
             auto h = r.handles.find(handle);
-            if (h != r.handles.end()) driver = h->second;
+            if (h != r.handles.end()) node = h->second;
         }
-        seq = record_locked(r, word, handle, method, args, nargs, driver);
+        rec = record_locked(r, word, handle, method, args, nargs, node ? &node->first : nullptr);
         if (word != kdv_expected_word(nargs)) {
-            finish_locked(r, seq, KDV_ERR_BADWORD, nullptr);
+            finish(rec, KDV_ERR_BADWORD);
             return KDV_ERR_BADWORD;
         }
-        if (handle != ROVO_KDV_GENERIC_HANDLE) {
-            if (driver.empty()) {
-                finish_locked(r, seq, KDV_ERR_BADHANDLE, nullptr);
-                return KDV_ERR_BADHANDLE;
-            }
+        if (handle != ROVO_KDV_GENERIC_HANDLE && !node) {
+            finish(rec, KDV_ERR_BADHANDLE);
+            return KDV_ERR_BADHANDLE;
         }
         int32_t injected = 0;
-        if (take_failure(r.method_failures, std::make_pair(driver, method), &injected)) {
-            finish_locked(r, seq, injected, nullptr);
+        if (!r.method_failures.empty() &&
+            take_failure(r.method_failures,
+                         std::make_pair(node ? node->first : std::string(), method), &injected)) {
+            finish(rec, injected);
             return injected;
         }
         if (handle != ROVO_KDV_GENERIC_HANDLE) {
-            auto d = r.drivers.find(driver);
-            if (d == r.drivers.end() || !d->second.invoke) {
-                finish_locked(r, seq, KDV_ERR_BADHANDLE, nullptr);
+            if (!node->second.registered || !node->second.ops.invoke) {
+                finish(rec, KDV_ERR_BADHANDLE);
                 return KDV_ERR_BADHANDLE;
             }
-            ops = d->second;
+            ops = node->second.ops;
         }
     }
     if (handle == ROVO_KDV_GENERIC_HANDLE) {
         if (method == ROVO_KDV_METHOD_OPEN && nargs == 1)
-            return open_driver(seq, reinterpret_cast<const char*>(args[0]));
+            return open_driver(rec, reinterpret_cast<const char*>(args[0]));
         if (method == ROVO_KDV_METHOD_RESTART) {
             // The restart of the hosting process is only recorded.
-            finish(seq, 0);
+            finish(rec, 0);
             return 0;
         }
-        finish(seq, KDV_ERR_BADHANDLE);
+        finish(rec, KDV_ERR_BADHANDLE);
         return KDV_ERR_BADHANDLE;
     }
     int32_t rc = ops.invoke(ops.self, handle, method, args, nargs);
-    finish(seq, rc);
+    finish(rec, rc);
     return rc;
+}
+
+// The kept calls, oldest first. Caller holds r.mu.
+template <typename Fn>
+void for_each_call_locked(Registry& r, Fn fn) {
+    if (!r.ring) return;
+    uint64_t first = r.next_seq > kMaxRecordedCalls ? r.next_seq - kMaxRecordedCalls : 1;
+    if (first < r.first_kept_seq) first = r.first_kept_seq;
+    for (uint64_t seq = first; seq < r.next_seq; ++seq) fn(r.ring[seq % kMaxRecordedCalls]);
 }
 
 }  // namespace
@@ -181,7 +224,9 @@ int kdv_register_driver(const char* name, const KdvDriverOps* ops) {
     if (!name || !ops || !ops->invoke) return -1;
     Registry& r = reg();
     std::lock_guard<std::mutex> g(r.mu);
-    r.drivers[name] = *ops;
+    Driver& d = r.drivers[name];
+    d.ops = *ops;
+    d.registered = true;
     return 0;
 }
 
@@ -189,29 +234,51 @@ int kdv_unregister_driver(const char* name) {
     if (!name) return -1;
     Registry& r = reg();
     std::lock_guard<std::mutex> g(r.mu);
-    return r.drivers.erase(name) ? 0 : -1;
+    auto it = r.drivers.find(name);
+    if (it == r.drivers.end() || !it->second.registered) return -1;
+    it->second.registered = false;
+    it->second.ops = KdvDriverOps{};
+    return 0;
 }
 
 std::vector<KdvCall> kdv_hook_calls() {
     Registry& r = reg();
     std::lock_guard<std::mutex> g(r.mu);
-    return r.calls;
+    std::vector<KdvCall> out;
+    for_each_call_locked(r, [&](const Slot& s) {
+        KdvCall c{};
+        c.seq = s.seq;
+        c.word = s.word;
+        c.handle = s.handle;
+        c.method = s.method;
+        c.nargs = s.nargs;
+        for (int i = 0; i < KDV_MAX_ARGS; ++i) c.args[i] = s.args[i];
+        if (s.driver) c.driver = *s.driver;
+        c.name = s.name;
+        const uint64_t st = s.state.load(std::memory_order_acquire);
+        c.done = (st & 1u) != 0;
+        c.result = c.done ? static_cast<int32_t>(static_cast<uint32_t>(st >> 1)) : 0;
+        out.push_back(std::move(c));
+    });
+    return out;
 }
 
 void kdv_hook_clear_calls() {
     Registry& r = reg();
     std::lock_guard<std::mutex> g(r.mu);
-    r.calls.clear();
+    r.first_kept_seq = r.next_seq;
 }
 
 size_t kdv_hook_count(const char* driver, uint32_t method) {
     Registry& r = reg();
     std::lock_guard<std::mutex> g(r.mu);
+    const std::string want = driver ? driver : "";
     size_t n = 0;
-    for (const KdvCall& c : r.calls)
-        if (c.method == method && c.driver == (driver ? driver : "") &&
-            (c.driver.empty() == (c.handle == ROVO_KDV_GENERIC_HANDLE)))
-            ++n;
+    for_each_call_locked(r, [&](const Slot& s) {
+        const bool generic = s.handle == ROVO_KDV_GENERIC_HANDLE;
+        if (s.method != method || (s.driver == nullptr) != generic) return;
+        if ((s.driver ? *s.driver : std::string()) == want) ++n;
+    });
     return n;
 }
 
@@ -241,7 +308,7 @@ std::string kdv_hook_handle_driver(int32_t handle) {
     Registry& r = reg();
     std::lock_guard<std::mutex> g(r.mu);
     auto it = r.handles.find(handle);
-    return it == r.handles.end() ? std::string() : it->second;
+    return it == r.handles.end() ? std::string() : it->second->first;
 }
 
 size_t kdv_hook_open_handles(const char* driver) {
@@ -249,7 +316,7 @@ size_t kdv_hook_open_handles(const char* driver) {
     std::lock_guard<std::mutex> g(r.mu);
     size_t n = 0;
     for (const auto& h : r.handles)
-        if (h.second == (driver ? driver : "")) ++n;
+        if (h.second->first == (driver ? driver : "")) ++n;
     return n;
 }
 
@@ -302,8 +369,7 @@ int32_t rovo_kdv_close(int32_t handle) {
         std::lock_guard<std::mutex> g(r.mu);
         auto h = r.handles.find(handle);
         if (h == r.handles.end()) return KDV_ERR_BADHANDLE;
-        auto d = r.drivers.find(h->second);
-        if (d != r.drivers.end()) ops = d->second;
+        if (h->second->second.registered) ops = h->second->second.ops;
         r.handles.erase(h);
     }
     return ops.close ? ops.close(ops.self, handle) : 0;

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -24,6 +23,8 @@ constexpr uint64_t kTicksPerMs = ROVO_HW_TICKS_PER_SEC / 1000;
 // Timer 0 is the interrupt time-out: its expiry wakes the interrupt wait.
 constexpr unsigned kIrqTimeoutTimer = 0;
 constexpr size_t kMaxZtrcLines = 10000;
+// Longest trace text kept unformatted.
+constexpr size_t kMaxTraceText = 512;
 
 struct Timer {
     bool armed = false;
@@ -65,7 +66,15 @@ struct Driver {
     uint32_t vote_enter = 0, vote_exit = 0, uimage_exit = 0;
     bool timer_service = false, ztrc = false;
     Timer timers[TOUCH_DRV_TIMERS];
-    std::deque<std::string> ztrc_lines;  // the last kMaxZtrcLines
+    // The last kMaxZtrcLines trace texts, a ring whose slots are reused: the
+    // text and its argument are kept and formatted only when a test asks.
+    struct ZtrcLine {
+        std::string fmt;  // the text, or the formatted line
+        uint32_t arg = 0;
+        bool formatted = false;
+    };
+    std::vector<ZtrcLine> ztrc_lines;
+    size_t ztrc_head = 0;
 
     std::map<std::string, std::vector<uint8_t>> files;
     std::map<int32_t, OpenFile> fds;
@@ -589,10 +598,24 @@ int32_t invoke(void*, int32_t handle, uint32_t method, const rovo_kdv_arg* a, in
         case TOUCH_M_ZTRC_SEND_DATA: {
             const char* fmt = ptr<const char>(a[0]);
             if (!fmt) return TOUCH_DRV_EINVAL;
-            std::string line = format_trace(fmt, static_cast<uint32_t>(a[1]));
+            // A text longer than kept is formatted now, so the line is the same.
+            const bool is_long = strnlen(fmt, kMaxTraceText + 1) > kMaxTraceText;
+            std::string formatted;
+            if (is_long) formatted = format_trace(fmt, static_cast<uint32_t>(a[1]));
             std::lock_guard<std::mutex> g(d.mu);
-            if (d.ztrc_lines.size() >= kMaxZtrcLines) d.ztrc_lines.pop_front();
-            d.ztrc_lines.push_back(std::move(line));
+            Driver::ZtrcLine* line;
+            if (d.ztrc_lines.size() < kMaxZtrcLines) {
+                line = &d.ztrc_lines.emplace_back();
+            } else {
+                line = &d.ztrc_lines[d.ztrc_head];
+                d.ztrc_head = (d.ztrc_head + 1) % kMaxZtrcLines;
+            }
+            line->formatted = is_long;
+            if (is_long)
+                line->fmt = std::move(formatted);
+            else
+                line->fmt.assign(fmt);
+            line->arg = static_cast<uint32_t>(a[1]);
             return 0;
         }
         case TOUCH_M_GET_TIME: {
@@ -668,6 +691,7 @@ void touch_drv_hook_reset() {
     d.timer_service = d.ztrc = false;
     for (Timer& t : d.timers) t = Timer{};
     d.ztrc_lines.clear();
+    d.ztrc_head = 0;
     d.files.clear();
     d.fds.clear();
     d.timer_cv.notify_all();
@@ -776,13 +800,20 @@ void touch_drv_hook_timers_poll() {
 std::vector<std::string> touch_drv_hook_ztrc_lines() {
     Driver& d = drv();
     std::lock_guard<std::mutex> g(d.mu);
-    return std::vector<std::string>(d.ztrc_lines.begin(), d.ztrc_lines.end());
+    std::vector<std::string> out;
+    out.reserve(d.ztrc_lines.size());
+    for (size_t i = 0; i < d.ztrc_lines.size(); ++i) {
+        const Driver::ZtrcLine& l = d.ztrc_lines[(d.ztrc_head + i) % d.ztrc_lines.size()];
+        out.push_back(l.formatted ? l.fmt : format_trace(l.fmt.c_str(), l.arg));
+    }
+    return out;
 }
 
 void touch_drv_hook_ztrc_clear() {
     Driver& d = drv();
     std::lock_guard<std::mutex> g(d.mu);
     d.ztrc_lines.clear();
+    d.ztrc_head = 0;
 }
 
 void touch_drv_hook_file_put(const std::string& name, const std::vector<uint8_t>& bytes) {

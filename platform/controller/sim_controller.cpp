@@ -53,10 +53,13 @@ class SimController::Guard {
   public:
     explicit Guard(SimController& c) : c_(c) {
         c_.mu_.lock();
-        ++c_.depth_;
+        if (c_.depth_++ == 0) c_.edges_made_at_lock_ = c_.edges_made_;
     }
+    // Only a holder that made edges delivers (and waits for them to be
+    // delivered); others leave them to it.
     ~Guard() {
-        const bool deliver = --c_.depth_ == 0 && c_.edge_count_ > 0;
+        const bool deliver =
+            --c_.depth_ == 0 && c_.edges_made_ != c_.edges_made_at_lock_ && c_.edge_count_ > 0;
         c_.mu_.unlock();
         if (deliver) c_.deliver_edges();
     }
@@ -251,6 +254,7 @@ void SimController::edge_locked(bool asserted) {
     }
     edges_[(edge_first_ + edge_count_) % kMaxEdges] = asserted;
     ++edge_count_;
+    ++edges_made_;
 }
 
 void SimController::deliver_edges() {
@@ -295,6 +299,11 @@ uint8_t SimController::irq_level() {
 void SimController::set_irq_listener(IrqListener fn) {
     Guard g(*this);
     irq_listener_ = fn;
+}
+
+SimController::IrqListener SimController::irq_listener() {
+    Guard g(*this);
+    return irq_listener_;
 }
 
 void SimController::set_reset_pin(bool level) {

@@ -109,6 +109,7 @@ class SimController {
     // touch-driver stand-in.
     using IrqListener = void (*)(bool asserted);
     void set_irq_listener(IrqListener fn);
+    IrqListener irq_listener();
 
     // ---- reset pin (low holds the chip in reset) ----
     void set_reset_pin(bool level);
@@ -146,6 +147,7 @@ class SimController {
     static constexpr size_t kMaxEdges = 256;
     bool edges_[kMaxEdges] = {};
     size_t edge_first_ = 0, edge_count_ = 0;
+    uint64_t edges_made_ = 0, edges_made_at_lock_ = 0;
     // Serialises delivery, so edges reach the listener in the order made.
     std::mutex deliver_mu_;
     bool reset_pin_ = true;

@@ -24,7 +24,10 @@ struct Region {
 
 struct Misc {
     std::mutex mu;
+    // The last kMaxCacheOps operations, a ring; cache_head is the oldest
+    // once it is full.
     std::vector<RovoCacheOp> cache_ops;
+    size_t cache_head = 0;
     std::map<uintptr_t, Region> regions;  // start address -> region
 };
 
@@ -51,9 +54,13 @@ uint64_t rovo_sysclock_get_hw_ticks(void) {
 int rovo_mem_cache_clean(void* addr, size_t len, int op, int cache) {
     Misc& m = misc();
     std::lock_guard<std::mutex> g(m.mu);
-    if (m.cache_ops.size() >= kMaxCacheOps)
-        m.cache_ops.erase(m.cache_ops.begin(), m.cache_ops.begin() + kMaxCacheOps / 2);
-    m.cache_ops.push_back(RovoCacheOp{addr, len, op, cache});
+    const RovoCacheOp rec{addr, len, op, cache};
+    if (m.cache_ops.size() < kMaxCacheOps) {
+        m.cache_ops.push_back(rec);
+    } else {
+        m.cache_ops[m.cache_head] = rec;
+        m.cache_head = (m.cache_head + 1) % kMaxCacheOps;
+    }
     return 0;
 }
 
@@ -151,11 +158,17 @@ std::vector<RovoRegionInfo> rovo_hook_regions() {
 std::vector<RovoCacheOp> rovo_hook_cache_ops() {
     Misc& m = misc();
     std::lock_guard<std::mutex> g(m.mu);
-    return m.cache_ops;
+    std::vector<RovoCacheOp> out;
+    out.reserve(m.cache_ops.size());
+    const auto head = m.cache_ops.begin() + static_cast<std::ptrdiff_t>(m.cache_head);
+    out.insert(out.end(), head, m.cache_ops.end());
+    out.insert(out.end(), m.cache_ops.begin(), head);
+    return out;
 }
 
 void rovo_hook_cache_clear() {
     Misc& m = misc();
     std::lock_guard<std::mutex> g(m.mu);
     m.cache_ops.clear();
+    m.cache_head = 0;
 }

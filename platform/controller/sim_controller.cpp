@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "rovo/rovo_ring.h"
+
 namespace sim {
 
 uint16_t SimModel::on_read(SimController&, uint16_t, uint16_t stored) {
@@ -113,12 +115,7 @@ void SimController::transfer(const uint8_t* tx, uint8_t* rx, size_t len) {
 }
 
 SimAccess& SimController::log_slot_locked() {
-    if (log_.size() < kMaxLog) {
-        log_.emplace_back();
-        return log_.back();
-    }
-    SimAccess& a = log_[log_head_];
-    log_head_ = (log_head_ + 1) % kMaxLog;
+    SimAccess& a = rovo_ring::next_slot(log_, log_head_, kMaxLog);
     a.words.clear();  // keeps its buffer
     return a;
 }
@@ -226,11 +223,7 @@ bool SimController::crc_mode() {
 
 std::vector<SimAccess> SimController::access_log() {
     Guard g(*this);
-    std::vector<SimAccess> out;
-    out.reserve(log_.size());
-    out.insert(out.end(), log_.begin() + static_cast<std::ptrdiff_t>(log_head_), log_.end());
-    out.insert(out.end(), log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(log_head_));
-    return out;
+    return rovo_ring::in_order(log_, log_head_);
 }
 
 void SimController::clear_access_log() {

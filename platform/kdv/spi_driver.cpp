@@ -11,6 +11,7 @@
 #include "kdv/kdv_hooks.h"
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
+#include "rovo/rovo_ring.h"
 
 namespace {
 
@@ -59,29 +60,16 @@ int instance_of(Driver& d, rovo_kdv_arg h) {
     return d.inst[i].info.open ? i : -1;
 }
 
-// The next log entry, with its byte buffers emptied. Caller holds d.mu.
-SpiXferRecord& log_slot(Driver& d) {
-    if (d.log.size() < kMaxLog) {
-        d.log.emplace_back();
-        return d.log.back();
-    }
-    SpiXferRecord& r = d.log[d.log_head];
-    d.log_head = (d.log_head + 1) % kMaxLog;
-    r.tx.clear();
-    r.rx.clear();
-    return r;
-}
-
-// Caller holds d.mu.
+// Records a transfer without its bytes; answers the entry, whose byte
+// buffers are empty but keep their room. Caller holds d.mu.
 SpiXferRecord& record(Driver& d, const SpiXferRecord& r) {
-    SpiXferRecord& slot = log_slot(d);
-    slot.instance = r.instance;
-    slot.cfg = r.cfg;
-    slot.num_descriptors = r.num_descriptors;
-    slot.len = r.len;
-    slot.has_rx = r.has_rx;
-    slot.async = r.async;
-    slot.status = r.status;
+    SpiXferRecord& slot = rovo_ring::next_slot(d.log, d.log_head, kMaxLog);
+    std::vector<uint8_t> tx = std::move(slot.tx), rx = std::move(slot.rx);
+    slot = r;
+    slot.tx = std::move(tx);
+    slot.rx = std::move(rx);
+    slot.tx.clear();
+    slot.rx.clear();
     return slot;
 }
 
@@ -317,12 +305,7 @@ SpiInstanceInfo spi_drv_hook_instance(uint8_t instance) {
 std::vector<SpiXferRecord> spi_drv_hook_transfers() {
     Driver& d = drv();
     std::lock_guard<std::mutex> g(d.mu);
-    std::vector<SpiXferRecord> out;
-    out.reserve(d.log.size());
-    const auto head = d.log.begin() + static_cast<std::ptrdiff_t>(d.log_head);
-    out.insert(out.end(), head, d.log.end());
-    out.insert(out.end(), d.log.begin(), head);
-    return out;
+    return rovo_ring::in_order(d.log, d.log_head);
 }
 
 void spi_drv_hook_clear_transfers() {

@@ -15,6 +15,7 @@
 #include "kdv/kdv_hooks.h"
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
+#include "rovo/rovo_ring.h"
 
 namespace {
 
@@ -603,13 +604,8 @@ int32_t invoke(void*, int32_t handle, uint32_t method, const rovo_kdv_arg* a, in
             std::string formatted;
             if (is_long) formatted = format_trace(fmt, static_cast<uint32_t>(a[1]));
             std::lock_guard<std::mutex> g(d.mu);
-            Driver::ZtrcLine* line;
-            if (d.ztrc_lines.size() < kMaxZtrcLines) {
-                line = &d.ztrc_lines.emplace_back();
-            } else {
-                line = &d.ztrc_lines[d.ztrc_head];
-                d.ztrc_head = (d.ztrc_head + 1) % kMaxZtrcLines;
-            }
+            Driver::ZtrcLine* line =
+                &rovo_ring::next_slot(d.ztrc_lines, d.ztrc_head, kMaxZtrcLines);
             line->formatted = is_long;
             if (is_long)
                 line->fmt = std::move(formatted);

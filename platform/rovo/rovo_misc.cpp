@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "rovo/rovo_internal.h"
+#include "rovo/rovo_ring.h"
 
 namespace {
 
@@ -54,13 +55,8 @@ uint64_t rovo_sysclock_get_hw_ticks(void) {
 int rovo_mem_cache_clean(void* addr, size_t len, int op, int cache) {
     Misc& m = misc();
     std::lock_guard<std::mutex> g(m.mu);
-    const RovoCacheOp rec{addr, len, op, cache};
-    if (m.cache_ops.size() < kMaxCacheOps) {
-        m.cache_ops.push_back(rec);
-    } else {
-        m.cache_ops[m.cache_head] = rec;
-        m.cache_head = (m.cache_head + 1) % kMaxCacheOps;
-    }
+    rovo_ring::next_slot(m.cache_ops, m.cache_head, kMaxCacheOps) =
+        RovoCacheOp{addr, len, op, cache};
     return 0;
 }
 
@@ -158,12 +154,7 @@ std::vector<RovoRegionInfo> rovo_hook_regions() {
 std::vector<RovoCacheOp> rovo_hook_cache_ops() {
     Misc& m = misc();
     std::lock_guard<std::mutex> g(m.mu);
-    std::vector<RovoCacheOp> out;
-    out.reserve(m.cache_ops.size());
-    const auto head = m.cache_ops.begin() + static_cast<std::ptrdiff_t>(m.cache_head);
-    out.insert(out.end(), head, m.cache_ops.end());
-    out.insert(out.end(), m.cache_ops.begin(), head);
-    return out;
+    return rovo_ring::in_order(m.cache_ops, m.cache_head);
 }
 
 void rovo_hook_cache_clear() {

@@ -2,20 +2,14 @@
 // model hooks. Driven directly from the bus side.
 #include <gtest/gtest.h>
 
+#include "bus_bytes.h"
 #include "controller/sim_controller.h"
 
 namespace {
 
 using sim::SimController;
 
-std::vector<uint8_t> le(std::vector<uint16_t> words) {
-    std::vector<uint8_t> out;
-    for (uint16_t w : words) {
-        out.push_back(static_cast<uint8_t>(w & 0xFF));
-        out.push_back(static_cast<uint8_t>(w >> 8));
-    }
-    return out;
-}
+using sim_bus::le;
 
 uint16_t crc_of(std::vector<uint16_t> words) {
     uint16_t c = 0xFFFF;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "controller/panel_scene.h"
+#include "bus_bytes.h"
 #include "controller/sim_controller.h"
 #include "controller/zrk20h_frames.h"
 #include "controller/zrk20h_scan.h"
@@ -16,18 +17,9 @@ namespace {
 using sim::SimController;
 namespace z = sim::zrk20h;
 
-std::vector<uint8_t> le(std::vector<uint16_t> words) {
-    std::vector<uint8_t> out;
-    for (uint16_t w : words) {
-        out.push_back(static_cast<uint8_t>(w & 0xFF));
-        out.push_back(static_cast<uint8_t>(w >> 8));
-    }
-    return out;
-}
+using sim_bus::le;
 
-uint16_t get16(const std::vector<uint8_t>& b, size_t off) {
-    return static_cast<uint16_t>(b[off] | (b[off + 1] << 8));
-}
+using sim_bus::get16;
 
 class SimFastPath : public ::testing::Test {
   protected:
@@ -227,10 +219,11 @@ TEST_F(FramesFastPath, EveryFrameIsTheSceneAtItsTime) {
             const auto [got, want] = frame();
             EXPECT_EQ(got, want) << "frame " << i;
             if (!previous.empty()) {
-                if (k.moving)
+                if (k.moving) {
                     EXPECT_NE(got, previous) << "a moving contact changes the frame";
-                else
+                } else {
                     EXPECT_EQ(got, previous);
+                }
             }
             previous = got;
         }

@@ -57,7 +57,9 @@ TEST_F(KdvRegistry, KeepsTheLastCallsInOrderWithTheirResults) {
         ASSERT_TRUE(c.done);
         ASSERT_EQ(c.result, static_cast<int32_t>(c.args[0]));
         ASSERT_EQ(c.driver, kName);
-        if (i > 0) ASSERT_EQ(c.seq, calls[i - 1].seq + 1);
+        if (i > 0) {
+            ASSERT_EQ(c.seq, calls[i - 1].seq + 1);
+        }
     }
     EXPECT_EQ(kdv_hook_count(kName, kEcho), kKept);
     kdv_hook_clear_calls();

@@ -23,6 +23,7 @@ struct Signal {
     std::condition_variable cv;
     uint32_t bits = 0;
     int waiters = 0;
+    int watchers = 0;         // threads waiting for a count of waiters (hook, destroy)
     int cancels = 0;          // latched cancels, one wait each
     uint64_t cancel_gen = 0;  // bumped by cancel-all
 };
@@ -107,8 +108,10 @@ int rovo_signal_destroy(rovo_signal* s) {
         std::unique_lock<std::mutex> g(n->mu);
         if (n->waiters > 0) {
             ++n->cancel_gen;
+            ++n->watchers;
             n->cv.notify_all();
             n->cv.wait(g, [&] { return n->waiters == 0; });
+            --n->watchers;
         }
     }
     delete n;
@@ -118,11 +121,14 @@ int rovo_signal_destroy(rovo_signal* s) {
 int rovo_signal_set(rovo_signal* s, uint32_t bits) {
     Signal* n = sig(s);
     if (!n) return -1;
+    bool wake;
     {
         std::lock_guard<std::mutex> g(n->mu);
         n->bits |= bits;
+        wake = n->waiters > 0;
     }
-    n->cv.notify_all();
+    // After the unlock, so the waiter does not wake into a held lock.
+    if (wake) n->cv.notify_all();
     return 0;
 }
 
@@ -140,10 +146,10 @@ int rovo_signal_wait_cancellable(rovo_signal* s, uint32_t mask, uint32_t* pendin
     std::unique_lock<std::mutex> g(n->mu);
     const uint64_t gen = n->cancel_gen;
     ++n->waiters;
-    n->cv.notify_all();  // for rovo_hook_signal_await_waiters
+    if (n->watchers > 0) n->cv.notify_all();  // for rovo_hook_signal_await_waiters
     n->cv.wait(g, [&] { return (n->bits & mask) != 0 || n->cancels > 0 || n->cancel_gen != gen; });
     --n->waiters;
-    n->cv.notify_all();  // for rovo_signal_destroy
+    if (n->watchers > 0) n->cv.notify_all();  // for rovo_signal_destroy
     if (n->cancels > 0 || n->cancel_gen != gen) {
         if (n->cancel_gen == gen) --n->cancels;
         if (pending) *pending = n->bits;
@@ -182,7 +188,9 @@ void rovo_hook_signal_await_waiters(rovo_signal* s, int count) {
     Signal* n = sig(s);
     if (!n) return;
     std::unique_lock<std::mutex> g(n->mu);
+    ++n->watchers;
     n->cv.wait(g, [&] { return n->waiters >= count; });
+    --n->watchers;
 }
 
 uint32_t rovo_hook_signal_bits(rovo_signal* s) {

@@ -3,6 +3,7 @@
 // blocking completion wait. Buffers must lie inside registered regions.
 #include <string.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -35,7 +36,8 @@ struct Driver {
     std::deque<spi_kdv_callback> completions;
     int cb_waiters = 0;
     int hook_waiters = 0;  // tests blocked in spi_drv_hook_await_callback_waiters
-    uint64_t last_start_us = 0, last_done_us = 0;
+    // Written on the bus, read under mu.
+    std::atomic<uint64_t> last_start_us{0}, last_done_us{0};
     // Serialises the bus itself, so one transaction is clocked at a time;
     // guards the scratch buffers below.
     std::mutex bus;

@@ -30,15 +30,9 @@ constexpr size_t kMaxRecordedCalls = 65536;
 // call starts; its end goes into `state` with one atomic exchange, so a call
 // takes the lock once.
 struct Slot {
-    uint64_t seq = 0;
-    uint32_t word = 0;
-    int32_t handle = 0;
-    uint32_t method = 0;
-    int nargs = 0;
-    rovo_kdv_arg args[KDV_MAX_ARGS] = {};
+    KdvCall call{};                       // driver, result and done are kept apart
     const std::string* driver = nullptr;  // nullptr: the generic handle
-    std::string name;
-    std::atomic<uint64_t> state{0};  // low 31 bits of seq, result, done
+    std::atomic<uint64_t> state{0};       // low 31 bits of seq, result, done
 };
 
 constexpr uint64_t kSeqMask = 0x7FFFFFFFu;
@@ -89,17 +83,18 @@ Recorded record_locked(Registry& r, uint32_t word, int32_t handle, uint32_t meth
                        const rovo_kdv_arg* args, int nargs, const std::string* driver) {
     if (!r.ring) r.ring = std::make_unique<Slot[]>(kMaxRecordedCalls);
     const uint64_t seq = r.next_seq++;
-    Slot& c = r.ring[seq % kMaxRecordedCalls];
+    Slot& slot = r.ring[seq % kMaxRecordedCalls];
+    KdvCall& c = slot.call;
     c.seq = seq;
     c.word = word;
     c.handle = handle;
     c.method = method;
     c.nargs = nargs;
     for (int i = 0; i < KDV_MAX_ARGS; ++i) c.args[i] = i < nargs ? args[i] : 0;
-    c.driver = driver;
     c.name.clear();
-    c.state.store(running_state(seq), std::memory_order_relaxed);
-    return Recorded{&c, seq};
+    slot.driver = driver;
+    slot.state.store(running_state(seq), std::memory_order_relaxed);
+    return Recorded{&slot, seq};
 }
 
 // Only the call's own slot changes, and only while it still holds the call.
@@ -111,7 +106,7 @@ void finish(const Recorded& rec, int32_t result) {
 
 // The end of an open, with the name it asked for. Caller holds r.mu.
 void finish_open_locked(const Recorded& rec, int32_t result, const char* name) {
-    if (rec.slot->seq == rec.seq) rec.slot->name = name;
+    if (rec.slot->call.seq == rec.seq) rec.slot->call.name = name;
     finish(rec, result);
 }
 
@@ -246,15 +241,8 @@ std::vector<KdvCall> kdv_hook_calls() {
     std::lock_guard<std::mutex> g(r.mu);
     std::vector<KdvCall> out;
     for_each_call_locked(r, [&](const Slot& s) {
-        KdvCall c{};
-        c.seq = s.seq;
-        c.word = s.word;
-        c.handle = s.handle;
-        c.method = s.method;
-        c.nargs = s.nargs;
-        for (int i = 0; i < KDV_MAX_ARGS; ++i) c.args[i] = s.args[i];
+        KdvCall c = s.call;
         if (s.driver) c.driver = *s.driver;
-        c.name = s.name;
         const uint64_t st = s.state.load(std::memory_order_acquire);
         c.done = (st & 1u) != 0;
         c.result = c.done ? static_cast<int32_t>(static_cast<uint32_t>(st >> 1)) : 0;
@@ -275,8 +263,8 @@ size_t kdv_hook_count(const char* driver, uint32_t method) {
     const std::string want = driver ? driver : "";
     size_t n = 0;
     for_each_call_locked(r, [&](const Slot& s) {
-        const bool generic = s.handle == ROVO_KDV_GENERIC_HANDLE;
-        if (s.method != method || (s.driver == nullptr) != generic) return;
+        const bool generic = s.call.handle == ROVO_KDV_GENERIC_HANDLE;
+        if (s.call.method != method || (s.driver == nullptr) != generic) return;
         if ((s.driver ? *s.driver : std::string()) == want) ++n;
     });
     return n;

@@ -5,6 +5,9 @@
 // sub-packet never leaves a half-parsed or wrong-version record in use.
 #include <string.h>
 
+#include <chrono>
+#include <thread>
+
 #include "parser/config_parser.h"
 #include "common/touch_log.h"
 #include "hal/zrk_afe_config.h"
@@ -44,6 +47,17 @@ static_assert(offsetof(tsc_t, scan.active.bscan_capability) % 2 == 0,
 static_assert(offsetof(active_mode_s, bscan_capability_hi) ==
                   offsetof(active_mode_s, bscan_capability) + 1,
               "the high byte of the bscan entry lands in its own byte");
+
+AfePassLock& afe_hal_pass_lock() {
+    static AfePassLock l;
+    return l;
+}
+
+void AfePassLock::lock_for_pass() {
+    // Others hold it briefly (a lifecycle step, a configuration swap).
+    while (waiting_.load() != 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    m_.lock();
+}
 
 extern "C" {
 

@@ -453,4 +453,45 @@ void afe_config_reset(void);
 
 #ifdef __cplusplus
 }
+
+#include <atomic>
+#include <mutex>
+
+// The lock a pass of the SPI thread holds while it reads the live records and
+// the layouts built from them (from the end of the interrupt wait to the
+// hand-over of the frame). Whatever replaces them while the thread may be
+// running takes it first. Recursive. A pass yields to any other taker
+// waiting, so back-to-back passes (a line stuck low) never starve a stop.
+class AfePassLock {
+  public:
+    void lock() {
+        waiting_.fetch_add(1);
+        m_.lock();
+        waiting_.fetch_sub(1);
+    }
+    void unlock() { m_.unlock(); }
+    // The pass's own way in: after the others waiting.
+    void lock_for_pass();
+    // Someone other than the pass is waiting: a pass that would go round
+    // again (the interrupt line still asserted) ends instead.
+    bool contended() const { return waiting_.load() != 0; }
+
+  private:
+    std::recursive_mutex m_;
+    std::atomic<int> waiting_{0};
+};
+
+// The pass's view of the lock, for std::unique_lock.
+class AfePassTurn {
+  public:
+    explicit AfePassTurn(AfePassLock& l) : l_(l) {}
+    void lock() { l_.lock_for_pass(); }
+    void unlock() { l_.unlock(); }
+
+  private:
+    AfePassLock& l_;
+};
+
+// Process-wide, so it outlives every open and close.
+AfePassLock& afe_hal_pass_lock();
 #endif

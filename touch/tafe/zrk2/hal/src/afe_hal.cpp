@@ -485,19 +485,20 @@ afe_hal_err afe_hal_exit(void) {
 
 afe_hal_err afe_hal_close(void) {
     if (g_param.afehal_mutex == nullptr) return refuse_state("afe_hal_close");
+    // Register access still inside finishes first (it takes the locks
+    // below); none enters after.
+    if (!afe_hal_users_drain(AFE_HAL_CLOSE_DRAIN_MS)) {
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_close() a register access did not end");
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
+        return AFE_HAL_ETIMEOUT;
+    }
     {
         AfeHalLocks hal;
         if (!in(g_param.state,
                 {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_STANDBY, AFE_HAL_STATE_KORD_TTW})) {
             hal.unlock();
+            afe_hal_users_allow();
             return refuse_state("afe_hal_close");
-        }
-        // Register access still inside finishes first; none enters after.
-        if (!afe_hal_users_drain(AFE_HAL_CLOSE_DRAIN_MS)) {
-            hal.unlock();
-            TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_close() a register access did not end");
-            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
-            return AFE_HAL_ETIMEOUT;
         }
         // The thread may still be running passes (touch-to-wake, or retrying
         // a start after an error): it stops before the driver context goes.
@@ -637,7 +638,14 @@ int write_op(u16 address, u16* buf, u16 length) {
 afe_hal_err chip_access(const char* fn, int (*op)(u16, u16*, u16), void* buf, uint16_t address,
                         uint16_t length, uint16_t max_words, const char* failure) {
     const AfeHalUse use;
-    if (!use.entered() || chip == nullptr || pAfeCtx == nullptr) {
+    if (!use.entered()) {
+        TLOG(TOUCH_LOG_ERR, "%s: chip is uninitialized!", fn);
+        return AFE_HAL_ESTATE;
+    }
+    // The model is detected again by a start or a recovery under these.
+    AfeHalLocks locks;
+    if (chip == nullptr || pAfeCtx == nullptr) {
+        locks.unlock();
         TLOG(TOUCH_LOG_ERR, "%s: chip is uninitialized!", fn);
         return AFE_HAL_ESTATE;
     }
@@ -671,7 +679,13 @@ afe_hal_err afe_hal_chip_write(void* buf, uint16_t address, uint16_t length) {
 
 afe_hal_err afe_hal_reg_dump(void* buf) {
     const AfeHalUse use;
-    if (!use.entered() || chip == nullptr || pAfeCtx == nullptr) {
+    if (!use.entered()) {
+        TLOG(TOUCH_LOG_ERR, "%s: chip is uninitialized!", __func__);
+        return AFE_HAL_ESTATE;
+    }
+    AfeHalLocks locks;
+    if (chip == nullptr || pAfeCtx == nullptr) {
+        locks.unlock();
         TLOG(TOUCH_LOG_ERR, "%s: chip is uninitialized!", __func__);
         return AFE_HAL_ESTATE;
     }

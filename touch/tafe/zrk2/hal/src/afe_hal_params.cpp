@@ -683,7 +683,13 @@ afe_hal_err afe_hal_set_param_bscan(uint16_t num_op_pt, AfeHalOpPtIndexType* op_
 
 afe_hal_err afe_hal_set_idle_ttw_debug_mask(uint16_t logmask) {
     const AfeHalUse use;
-    if (!use.entered() || chip == nullptr || pAfeCtx == nullptr) {
+    if (!use.entered()) {
+        TLOG(TOUCH_LOG_ERR, "%s: chip is uninitialized!", __func__);
+        return AFE_HAL_ESTATE;
+    }
+    AfeHalLocks locks;
+    if (chip == nullptr || pAfeCtx == nullptr) {
+        locks.unlock();
         TLOG(TOUCH_LOG_ERR, "%s: chip is uninitialized!", __func__);
         return AFE_HAL_ESTATE;
     }

@@ -5,7 +5,6 @@
 
 #include "afe/afe_hal.h"
 #include "common/touch_log.h"
-#include "hal/afe_hal_internal.h"
 #include "hal/zrk_afe_config.h"
 
 #define TOUCH_LOG_TAG "[TouchAFE] "
@@ -15,9 +14,6 @@ extern "C" {
 afe_hal_err afe_hal_set_config(unsigned id, void* data, size_t size) {
     // Sub-packet sizes are 32-bit on the wire; anything larger is not one.
     const uint32_t n = size > UINT32_MAX ? 0u : static_cast<uint32_t>(size);
-    // The SPI thread reads the live records during its passes, the lifecycle
-    // under the HAL lock: the setter swaps its staged record in between.
-    AfeHalLocks locks;
     int8_t r;
     switch (id) {
         case AFE_CFG_ID_PRECLASSIFIER:
@@ -37,7 +33,6 @@ afe_hal_err afe_hal_set_config(unsigned id, void* data, size_t size) {
             r = -1;
             break;
     }
-    locks.unlock();
     if (r != 0) {
         TLOG(TOUCH_LOG_ERR, "afe_hal_set_config() failed!");
         return AFE_HAL_EINVAL;

@@ -460,15 +460,12 @@ void afe_config_reset(void);
 // The lock a pass of the SPI thread holds while it reads the live records and
 // the layouts built from them (from the end of the interrupt wait to the
 // hand-over of the frame). Whatever replaces them while the thread may be
-// running takes it first. Recursive. A pass yields to any other taker
-// waiting, so back-to-back passes (a line stuck low) never starve a stop.
+// running takes it first. Recursive. Each side lets a waiting other side go
+// first for a bounded while, so neither back-to-back passes (a line stuck
+// low) starve a stop nor back-to-back configuration calls the frames.
 class AfePassLock {
   public:
-    void lock() {
-        waiting_.fetch_add(1);
-        m_.lock();
-        waiting_.fetch_sub(1);
-    }
+    void lock();
     void unlock() { m_.unlock(); }
     // The pass's own way in: after the others waiting.
     void lock_for_pass();
@@ -478,7 +475,8 @@ class AfePassLock {
 
   private:
     std::recursive_mutex m_;
-    std::atomic<int> waiting_{0};
+    std::atomic<int> waiting_{0};  // takers other than the pass
+    std::atomic<bool> pass_waits_{false};
 };
 
 // The pass's view of the lock, for std::unique_lock.

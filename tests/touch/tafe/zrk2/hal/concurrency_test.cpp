@@ -96,7 +96,9 @@ class AfeHalThreads : public AfeHal {
     }
     void TearDown() override {
         if (g_param.state == AFE_HAL_STATE_NORMAL) afe_hal_exit();
-        if (g_param.state != AFE_HAL_STATE_CLOSED) EXPECT_EQ(afe_hal_close(), AFE_HAL_OK);
+        if (g_param.state != AFE_HAL_STATE_CLOSED) {
+            EXPECT_EQ(afe_hal_close(), AFE_HAL_OK);
+        }
         clock_.reset();
         AfeHal::TearDown();
         afe_hal_cb_interface none{};

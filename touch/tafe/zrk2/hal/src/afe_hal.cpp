@@ -6,6 +6,10 @@
 // suspend, exit and close pause it, all under the HAL lock. The thread's own
 // error recovery restarts the controller but never the thread, and yields to
 // a pause it finds (zrk_recovery.cpp).
+//
+// Every lifecycle step takes the thread's pass lock before the HAL lock, so
+// what it rebuilds (the in-use layout on the way into and out of
+// touch-to-wake, the bring-up's tables) is never in use by a pass.
 #define TOUCH_LOG_TAG "[HAL] : "
 
 #include <string.h>

@@ -230,5 +230,34 @@ TEST_F(AfeHalThreads, RegisterAccessAgainstCloseIsRefusedOrFinished) {
     EXPECT_EQ(afe_hal_chip_read(&w, z::kRegStatus, 1), AFE_HAL_ESTATE);
 }
 
+// A register read already inside when close begins: close refuses new
+// accesses at once, waits for the one inside and frees the context only
+// after it answered.
+TEST_F(AfeHalThreads, CloseWaitsForTheRegisterAccessInside) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(afe_hal_exit(), AFE_HAL_OK);
+    // Held here, the pass lock keeps the reader inside the driver.
+    afe_hal_pass_lock().lock();
+    std::atomic<int> read_result{-1};
+    std::thread reader([&] {
+        uint16_t w[4] = {};
+        read_result = afe_hal_chip_read(w, z::kRegStatus, 4);
+    });
+    ASSERT_TRUE(WaitUntil([] { return afe_hal_pass_lock().contended(); }));
+    std::atomic<int> close_result{-1};
+    std::thread closer([&] { close_result = afe_hal_close(); });
+    uint16_t w = 0;
+    ASSERT_TRUE(
+        WaitUntil([&] { return afe_hal_chip_read(&w, z::kRegStatus, 1) == AFE_HAL_ESTATE; }));
+    EXPECT_EQ(close_result.load(), -1);
+    EXPECT_NE(pAfeCtx, nullptr);
+    afe_hal_pass_lock().unlock();
+    reader.join();
+    closer.join();
+    EXPECT_EQ(read_result.load(), AFE_HAL_OK);
+    EXPECT_EQ(close_result.load(), AFE_HAL_OK);
+    EXPECT_EQ(state(), AFE_HAL_STATE_CLOSED);
+}
+
 }  // namespace
 }  // namespace afehal_test

@@ -6,11 +6,18 @@
 // suspend, exit and close pause it, all under the HAL lock. The thread's own
 // error recovery restarts the controller but never the thread, and yields to
 // a pause it finds (zrk_recovery.cpp).
+//
+// Every lifecycle step takes the thread's pass lock before the HAL lock, so
+// what it rebuilds (the in-use layout on the way into and out of
+// touch-to-wake, the bring-up's tables) is never in use by a pass.
 #define TOUCH_LOG_TAG "[HAL] : "
 
 #include <string.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "afe/afe_hal.h"
 #include "hal/afe_hal_internal.h"
@@ -104,6 +111,18 @@ void pause_thread() {
     touch_irq_stop();
 }
 
+// Callers inside the driver (register access, register dump) against close.
+struct Users {
+    std::mutex mu;
+    std::condition_variable gone;
+    unsigned inside = 0;
+    bool allowed = false;  // from open until close begins
+};
+Users& users() {
+    static Users u;
+    return u;
+}
+
 bool in(afe_hal_state s, std::initializer_list<int> states) {
     return std::find(states.begin(), states.end(), static_cast<int>(s)) != states.end();
 }
@@ -177,6 +196,36 @@ afe_hal_cb_interface kyt_hal_cb_int = {};
 void* pKyt_CallbackArg = nullptr;
 void* pKyt_CallbackArg_uimg = nullptr;
 
+bool afe_hal_use_begin(void) {
+    Users& u = users();
+    std::lock_guard<std::mutex> g(u.mu);
+    if (!u.allowed) return false;
+    ++u.inside;
+    return true;
+}
+
+void afe_hal_use_end(void) {
+    Users& u = users();
+    std::lock_guard<std::mutex> g(u.mu);
+    if (u.inside > 0 && --u.inside == 0) u.gone.notify_all();
+}
+
+bool afe_hal_users_drain(uint32_t timeout_ms) {
+    Users& u = users();
+    std::unique_lock<std::mutex> lk(u.mu);
+    u.allowed = false;
+    if (u.gone.wait_for(lk, std::chrono::milliseconds(timeout_ms), [&] { return u.inside == 0; }))
+        return true;
+    u.allowed = true;
+    return false;
+}
+
+void afe_hal_users_allow(void) {
+    Users& u = users();
+    std::lock_guard<std::mutex> g(u.mu);
+    u.allowed = true;
+}
+
 afe_hal_err afe_hal_err_from_int(int r) {
     if (r == 0) return AFE_HAL_OK;
     if (r > 0 && r <= AFE_HAL_ERR_MAX_TRANSFER_STATUS) return static_cast<afe_hal_err>(r);
@@ -207,9 +256,10 @@ afe_hal_err afe_hal_open(void) {
     g_param.shared_config_init = false;
     g_param.state = AFE_HAL_STATE_BEFINIT;
     {
-        MM_ScopedLock hal(g_param.afehal_mutex);
+        AfeHalLocks hal;
         zrk_get_hw_cap(&g_hw_cap);
     }
+    afe_hal_users_allow();
 
     const afe_hal_err r1 = afe_hal_get_op_pts(g_op_pt);
     const afe_hal_err r2 = afe_hal_init_params(pAfeCtx->op_pt_index, AFE_HAL_SCAN_MODE_ACTIVE,
@@ -233,7 +283,7 @@ afe_hal_err afe_hal_get_hw_cap(afe_hal_hw_cap* cap) {
         KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_EINVAL;
     }
-    MM_ScopedLock hal(g_param.afehal_mutex);
+    AfeHalLocks hal;
     zrk_get_hw_cap(&g_hw_cap);
     *cap = g_hw_cap;
     return AFE_HAL_OK;
@@ -242,7 +292,7 @@ afe_hal_err afe_hal_get_hw_cap(afe_hal_hw_cap* cap) {
 afe_hal_err afe_hal_get_info(afe_hal_info* out) {
     if (!in(g_param.state, {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY}))
         return refuse_state("afe_hal_get_info");
-    MM_ScopedLock hal(g_param.afehal_mutex);
+    AfeHalLocks hal;
     if (out == nullptr || chip == nullptr) {
         hal.unlock();
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_get_info() received NULL pointer");
@@ -336,7 +386,7 @@ extern "C" {
 
 afe_hal_err afe_hal_init(void) {
     if (!init_ready()) return AFE_HAL_ESTATE;
-    MM_ScopedLock hal(g_param.afehal_mutex);
+    AfeHalLocks hal;
     g_restart_into_ttw = false;  // the framework starts: frames are wanted
     return start_locked();
 }
@@ -347,7 +397,7 @@ void afe_hal_restart_into_ttw(bool ttw) {
 
 afe_hal_err afe_hal_restart_after_error(void) {
     if (!init_ready()) return AFE_HAL_ESTATE;
-    MM_ScopedLock hal(g_param.afehal_mutex);
+    AfeHalLocks hal;
     const afe_hal_err r = start_locked();
     if (r != AFE_HAL_OK || !g_restart_into_ttw || pAfeCtx == nullptr || chip == nullptr) return r;
     g_restart_into_ttw = false;
@@ -357,7 +407,7 @@ afe_hal_err afe_hal_restart_after_error(void) {
 
 afe_hal_err afe_hal_suspend(void) {
     if (g_param.afehal_mutex == nullptr) return refuse_state("afe_hal_suspend");
-    MM_ScopedLock hal(g_param.afehal_mutex);
+    AfeHalLocks hal;
     const afe_hal_state s = g_param.state;
     // BEFINIT with the thread started: the thread is bringing the controller
     // back after an error (or retrying one that is gone); stopping means
@@ -388,7 +438,7 @@ afe_hal_err afe_hal_resume(void) {
              static_cast<int>(g_param.state.load()));
         return AFE_HAL_ESTATE;
     }
-    MM_ScopedLock hal(g_param.afehal_mutex);
+    AfeHalLocks hal;
     const afe_hal_state s = g_param.state;
     if (s == AFE_HAL_STATE_KORD_TTW) {
         KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
@@ -420,7 +470,7 @@ afe_hal_err afe_hal_resume(void) {
 
 afe_hal_err afe_hal_exit(void) {
     if (g_param.afehal_mutex == nullptr) return refuse_state("afe_hal_exit");
-    MM_ScopedLock hal(g_param.afehal_mutex);
+    AfeHalLocks hal;
     const afe_hal_state s = g_param.state;
     if (!in(s, {AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY, AFE_HAL_STATE_KORD_TTW})) {
         hal.unlock();
@@ -439,11 +489,19 @@ afe_hal_err afe_hal_exit(void) {
 
 afe_hal_err afe_hal_close(void) {
     if (g_param.afehal_mutex == nullptr) return refuse_state("afe_hal_close");
+    // Register access still inside finishes first (it takes the locks
+    // below); none enters after.
+    if (!afe_hal_users_drain(AFE_HAL_CLOSE_DRAIN_MS)) {
+        TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_close() a register access did not end");
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
+        return AFE_HAL_ETIMEOUT;
+    }
     {
-        MM_ScopedLock hal(g_param.afehal_mutex);
+        AfeHalLocks hal;
         if (!in(g_param.state,
                 {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_STANDBY, AFE_HAL_STATE_KORD_TTW})) {
             hal.unlock();
+            afe_hal_users_allow();
             return refuse_state("afe_hal_close");
         }
         // The thread may still be running passes (touch-to-wake, or retrying
@@ -474,14 +532,14 @@ afe_hal_err afe_hal_close(void) {
 
 void afe_hal_set_ttw(uint8_t ttwmask) {
     if (g_param.afehal_mutex == nullptr || pAfeCtx == nullptr) return;
-    MM_ScopedLock hal(g_param.afehal_mutex);
+    AfeHalLocks hal;
     pAfeCtx->AUEInfo.TTWmask = ttwmask;
 }
 
 afe_hal_err afe_hal_en_multi_stroke_gests(bool enable) {
     // The model can change under a recovery on the SPI thread, which holds
     // the HAL lock while it detects the controller again.
-    MM_ScopedLock hal(g_param.afehal_mutex);
+    AfeHalLocks hal;
     if (chip == nullptr || chip->mcu.update_param == nullptr || pAfeCtx == nullptr)
         return AFE_HAL_OK;
     MM_ScopedLock cmd(pAfeCtx->mutex_command);
@@ -568,11 +626,30 @@ afe_hal_err afe_hal_Kord_fw_download(uint32_t Mul_FW, const uint8_t* image, uint
 
 namespace {
 
+// The model's raw transfers, looked up inside the caller's stay in the driver.
+int read_op(u16 address, u16* buf, u16 length) {
+    if (chip->access.chip.read == nullptr) return -1;
+    return chip->access.chip.read(address, buf, length);
+}
+int write_op(u16 address, u16* buf, u16 length) {
+    if (chip->access.chip.write == nullptr) return -1;
+    return chip->access.chip.write(address, buf, length);
+}
+
 // Raw register access for the host: the host picks the length, so it is kept
-// inside the transfer buffers.
+// inside the transfer buffers. Refused once close has begun; close waits for
+// an access already inside.
 afe_hal_err chip_access(const char* fn, int (*op)(u16, u16*, u16), void* buf, uint16_t address,
                         uint16_t length, uint16_t max_words, const char* failure) {
+    const AfeHalUse use;
+    if (!use.entered()) {
+        TLOG(TOUCH_LOG_ERR, "%s: chip is uninitialized!", fn);
+        return AFE_HAL_ESTATE;
+    }
+    // The model is detected again by a start or a recovery under these.
+    AfeHalLocks locks;
     if (chip == nullptr || pAfeCtx == nullptr) {
+        locks.unlock();
         TLOG(TOUCH_LOG_ERR, "%s: chip is uninitialized!", fn);
         return AFE_HAL_ESTATE;
     }
@@ -595,17 +672,24 @@ afe_hal_err chip_access(const char* fn, int (*op)(u16, u16*, u16), void* buf, ui
 extern "C" {
 
 afe_hal_err afe_hal_chip_read(void* buf, uint16_t address, uint16_t length) {
-    return chip_access(__func__, chip != nullptr ? chip->access.chip.read : nullptr, buf, address,
-                       length, ZRK_CHIP_MAX_READ_WORDS, "zrk_chip_read returned error!");
+    return chip_access(__func__, read_op, buf, address, length, ZRK_CHIP_MAX_READ_WORDS,
+                       "zrk_chip_read returned error!");
 }
 
 afe_hal_err afe_hal_chip_write(void* buf, uint16_t address, uint16_t length) {
-    return chip_access(__func__, chip != nullptr ? chip->access.chip.write : nullptr, buf, address,
-                       length, ZRK_CHIP_MAX_WRITE_WORDS, "zrk_set_registers returned error!");
+    return chip_access(__func__, write_op, buf, address, length, ZRK_CHIP_MAX_WRITE_WORDS,
+                       "zrk_set_registers returned error!");
 }
 
 afe_hal_err afe_hal_reg_dump(void* buf) {
+    const AfeHalUse use;
+    if (!use.entered()) {
+        TLOG(TOUCH_LOG_ERR, "%s: chip is uninitialized!", __func__);
+        return AFE_HAL_ESTATE;
+    }
+    AfeHalLocks locks;
     if (chip == nullptr || pAfeCtx == nullptr) {
+        locks.unlock();
         TLOG(TOUCH_LOG_ERR, "%s: chip is uninitialized!", __func__);
         return AFE_HAL_ESTATE;
     }
@@ -640,7 +724,7 @@ afe_hal_err afe_hal_set_irq_timeout(uint32_t timeout) {
         KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_ESTATE;
     }
-    MM_ScopedLock hal(g_param.afehal_mutex);
+    AfeHalLocks hal;
     if (pAfeCtx != nullptr) {
         MM_ScopedLock cmd(pAfeCtx->mutex_command);
         (void)touch_set_timeout(kIrqTimer, timeout, 0);

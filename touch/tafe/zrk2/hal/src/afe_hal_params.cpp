@@ -441,7 +441,7 @@ afe_hal_err afe_hal_get_op_pts(afe_hal_op_pt* op_pt) {
         KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_EINVAL;
     }
-    MM_ScopedLock lock(g_param.afehal_mutex);
+    AfeHalLocks lock;
     uint16_t written = 0;
     for (uint16_t nm = 0; nm < TSC_MAX_NOISE_MODES; ++nm)
         written = static_cast<uint16_t>(
@@ -496,7 +496,7 @@ afe_hal_err afe_hal_init_params(uint16_t default_op_pt, AfeHalScanMode default_s
         KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_EINVAL;
     }
-    MM_ScopedLock lock(g_param.afehal_mutex);
+    AfeHalLocks lock;
     if (init_operating_point_params(default_op_pt, false, false) != AFE_HAL_OK)
         return AFE_HAL_EINVAL;
     zrk_params.op_pt_index = default_op_pt;
@@ -517,7 +517,7 @@ afe_hal_err afe_hal_set_param(afe_hal_param_id id, uint32_t value) {
         refuse_in_state("afe_hal_set_param");
         return AFE_HAL_ESTATE;
     }
-    MM_ScopedLock lock(g_param.afehal_mutex);
+    AfeHalLocks lock;
     info(__LINE__, (static_cast<uint32_t>(id) << 16) | (value & 0xFFFFu));
     // Values the update cannot carry out are refused here, so the record in
     // force never names a mode the controller was not put in, and the report
@@ -612,7 +612,7 @@ afe_hal_err afe_hal_get_param(afe_hal_param_id id, int* value) {
         refuse_in_state("afe_hal_get_param");
         return AFE_HAL_ESTATE;
     }
-    MM_ScopedLock lock(g_param.afehal_mutex);
+    AfeHalLocks lock;
     const zrk_param_s& p = zrk_params;
     uint32_t v = 0;
     switch (id) {
@@ -674,7 +674,7 @@ afe_hal_err afe_hal_set_param_bscan(uint16_t num_op_pt, AfeHalOpPtIndexType* op_
         KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return AFE_HAL_EINVAL;
     }
-    MM_ScopedLock lock(g_param.afehal_mutex);
+    AfeHalLocks lock;
     zrk_param_bscan_in.num_op_pt = num_op_pt;
     for (uint16_t i = 0; i < num_op_pt; ++i) zrk_param_bscan_in.op_pt_idx[i] = op_pt_list[i];
     zrk_param_bscan_updated = true;
@@ -682,7 +682,14 @@ afe_hal_err afe_hal_set_param_bscan(uint16_t num_op_pt, AfeHalOpPtIndexType* op_
 }
 
 afe_hal_err afe_hal_set_idle_ttw_debug_mask(uint16_t logmask) {
+    const AfeHalUse use;
+    if (!use.entered()) {
+        TLOG(TOUCH_LOG_ERR, "%s: chip is uninitialized!", __func__);
+        return AFE_HAL_ESTATE;
+    }
+    AfeHalLocks locks;
     if (chip == nullptr || pAfeCtx == nullptr) {
+        locks.unlock();
         TLOG(TOUCH_LOG_ERR, "%s: chip is uninitialized!", __func__);
         return AFE_HAL_ESTATE;
     }
@@ -700,7 +707,7 @@ afe_hal_err afe_hal_update_params(void) {
         refuse_in_state("afe_hal_update_params");
         return AFE_HAL_ESTATE;
     }
-    MM_ScopedLock lock(g_param.afehal_mutex);
+    AfeHalLocks lock;
     if (!updatable_state(g_param.state)) {
         refuse_in_state("afe_hal_update_params");
         return AFE_HAL_ESTATE;

@@ -239,7 +239,7 @@ afe_hal_err afe_hal_test(int32_t* result, int32_t test_id, const int32_t* args, 
     {
         // The frames come from the SPI thread: without it running, the
         // inspection would wait for ever. A stop takes this lock to end it.
-        MM_ScopedLock hal(g_param.afehal_mutex);
+        AfeHalLocks hal;
         MM_ScopedLock cmd(ctx->mutex_command);
         afe_hal_err r = AFE_HAL_OK;
         if (chip == nullptr) {

@@ -740,6 +740,9 @@ int zrk_irq_handler(sAfeContext* ctx, unsigned) {
         const int lr = access.irq_state(&level);
         if (!(lr == 0 && run.seq <= ZRK_IRQ_MAX_PASSES - 1 && level == kLineAsserted))
             return run.ret;
+        // The next pass sees the line again; a stop or a configuration
+        // waiting for the pass lock goes first.
+        if (afe_hal_pass_lock().contended()) return run.ret;
         TLOG(TOUCH_LOG_ERR, "%s: TIRQ IS STILL LOW!!! Restarting handler", "zrk_irq_handler");
         KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         MM_CriticalSection_Enter(ctx->mutex_command);

@@ -170,7 +170,7 @@ afe_hal_err afe_hal_err_recovery(int afe_ret) {
                           e.recovery_type == AFE_HAL_ERR_HARD_RECOVERY;
     // Held over the action too: a stop or close that comes meanwhile waits
     // for the restart and then finds the state it left.
-    MM_ScopedLock hal(g_param.afehal_mutex);
+    AfeHalLocks hal;
     if (restarts) {
         if (!recovery_wanted()) {
             TLOG(TOUCH_LOG_MED, "[AFE_SPI_Thread] recovery skipped, state %u, thread %s",

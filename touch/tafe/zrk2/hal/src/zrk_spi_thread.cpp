@@ -320,7 +320,7 @@ const afe_hal_cb_interface& callbacks() {
 afe_hal_err retry_start() {
     afe_hal_err r = AFE_HAL_OK;
     {
-        MM_ScopedLock hal(g_param.afehal_mutex);
+        AfeHalLocks hal;
         if (!m_SpiReceiverThread.bStarted || g_param.state != AFE_HAL_STATE_BEFINIT)
             return AFE_HAL_OK;
         r = afe_hal_restart_after_error();
@@ -338,7 +338,7 @@ afe_hal_err retry_start() {
 bool pass_may_read(afe_hal_err* result) {
     afe_hal_state s = AFE_HAL_STATE_CLOSED;
     {
-        MM_ScopedLock hal(g_param.afehal_mutex);
+        AfeHalLocks hal;
         s = g_param.state;
     }
     if (s == AFE_HAL_STATE_BEFINIT) {
@@ -366,10 +366,9 @@ void count_pass() {
     DataRxThread.nCounter = static_cast<uint8_t>(DataRxThread.nCounter + 1);
 }
 
-// The interrupt wait and what the driver makes of it. false ends the pass
-// with *result.
-bool wait_and_handle(sAfeContext* ctx, afe_hal_err* result) {
-    const int32_t ev = touch_irq_wait();
+// What the driver makes of the interrupt wait's answer (pass lock held).
+// false ends the pass with *result.
+bool handle_wake(sAfeContext* ctx, int32_t ev, afe_hal_err* result) {
     switch (static_cast<uint32_t>(ev)) {
         case TOUCH_IRQ_EVENT_CLOSE:
             TLOG(TOUCH_LOG_MED, "[AFE_IRQ_Thread] Got driver close signal. Exit thread");
@@ -547,8 +546,10 @@ afe_hal_err hand_over(Taken& t, afe_hal_err result) {
 }
 
 // One driver event delivered as a frame record: everything taken from the
-// pools goes to the framework or back in this pass.
-afe_hal_err deliver(sAfeContext* ctx, AFEDriverRetType e) {
+// pools goes to the framework or back in this pass. The pass lock is let go
+// before the hand-over: the framework takes its state lock there, and a
+// configuration call holding that lock may be waiting for the pass lock.
+afe_hal_err deliver(sAfeContext* ctx, AFEDriverRetType e, std::unique_lock<AfePassTurn>& pass) {
     Taken t;
     afe_hal_err result = AFE_HAL_OK;
     if (!take_from_pools(t, &result)) return result;
@@ -573,6 +574,7 @@ afe_hal_err deliver(sAfeContext* ctx, AFEDriverRetType e) {
         result = attach_baseline(ctx, t, staging);
         attach_logging(ctx, e, staging, t);
     }
+    pass.unlock();
     return hand_over(t, result);
 }
 
@@ -589,13 +591,24 @@ afe_hal_err afe_hal_get_spi_data(void) {
     if (!pass_may_read(&result)) return result;
     if (ctx == nullptr) return AFE_HAL_ESTATE;
     count_pass();
-    if (!wait_and_handle(ctx, &result)) return result;
+    const int32_t ev = touch_irq_wait();
+    // The close ends the thread here, holding nothing.
+    if (ev == static_cast<int32_t>(TOUCH_IRQ_EVENT_CLOSE))
+        return handle_wake(ctx, ev, &result) ? AFE_HAL_OK : result;
+    // From here to the hand-over the pass reads the configuration and the
+    // in-use layout: whatever replaces them waits for this lock.
+    AfePassTurn turn(afe_hal_pass_lock());
+    std::unique_lock<AfePassTurn> pass(turn);
+    // A pause that came while the thread waited for the lock wins: nothing
+    // is read from a controller the lifecycle has taken over.
+    if (m_SpiReceiverThread.bThreadPaused) return AFE_HAL_EOTHER;
+    if (!handle_wake(ctx, ev, &result)) return result;
 
     const AFEDriverRetType e = zrk_process_spi_events();
     if (e < 0) return afe_hal_err_recovery(e);
     if (e != ACTIVE_FRAMES_AFE_OUTPUT && e != GESTURE_AFE_OUTPUT && e != HB_AFE_OUTPUT)
         return AFE_HAL_OK;
-    return deliver(ctx, e);
+    return deliver(ctx, e, pass);
 }
 }  // extern "C"
 
@@ -854,6 +867,9 @@ afe_hal_err afe_hal_get_spi_data_uimg(void) {
     }
     count_pass();
     const int32_t ev = touch_irq_wait();
+    AfePassTurn turn(afe_hal_pass_lock());
+    std::unique_lock<AfePassTurn> pass(turn);
+    if (m_SpiReceiverThread.bThreadPaused) return AFE_HAL_EOTHER;
     switch (static_cast<uint32_t>(ev)) {
         case TOUCH_IRQ_EVENT_IRQ: {
             const int n = zrk_irq_handler_uimg(ctx, 0);
@@ -886,7 +902,7 @@ afe_hal_err afe_hal_get_spi_data_uimg(void) {
         KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceHalUimg);
         {
             // Re-initialised on the big image, unless a stop came meanwhile.
-            MM_ScopedLock hal(g_param.afehal_mutex);
+            AfeHalLocks hal;
             if (m_SpiReceiverThread.bStarted) g_param.state = AFE_HAL_STATE_BEFINIT;
         }
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : REINIT Detected");
@@ -897,6 +913,7 @@ afe_hal_err afe_hal_get_spi_data_uimg(void) {
     frame_data_uimg.bUseOffset = 1;
     frame_data_uimg.baseline = nullptr;
     frame_data_uimg.frameLen = frame_data_uimg.numRx * 1000 + frame_data_uimg.numTx;
+    pass.unlock();  // the framework's island entry takes its own locks
     if (e == GESTURE_AFE_OUTPUT) {
         frame_data_uimg.type_of_afe_data = AFE_HAL_TTW_DATA;
         (void)KytThread_AFE_data_to_KYT_uimg(&frame_data_uimg, pKyt_CallbackArg_uimg);

@@ -9,9 +9,11 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "afe/afe_hal.h"
 #include "osal/mm_osal.h"
+#include "hal/zrk_afe_config.h"
 #include "hal/zrk_afe_context.h"
 #include "hal/zrk_chip.h"
 #include "hal/zrk_power.h"
@@ -39,6 +41,46 @@ inline void afe_hal_unlock() {
 inline unsigned afe_hal_state_u() {
     return static_cast<unsigned>(g_param.state.load());
 }
+
+}  // extern "C"
+
+// The SPI thread's pass lock, then the HAL lock: the one order every holder
+// of both keeps (both recursive). Lifecycle operations, parameter updates and
+// configuration replacement take this pair, so nothing the pass reads is
+// rebuilt while a pass runs; the pass takes the pass lock alone and the HAL
+// lock inside it.
+class AfeHalLocks {
+  public:
+    AfeHalLocks() : pass_(afe_hal_pass_lock()), hal_(g_param.afehal_mutex) {}
+    AfeHalLocks(const AfeHalLocks&) = delete;
+    AfeHalLocks& operator=(const AfeHalLocks&) = delete;
+    void unlock() {
+        hal_.unlock();
+        if (pass_.owns_lock()) pass_.unlock();
+    }
+
+  private:
+    std::unique_lock<AfePassLock> pass_;
+    MM_ScopedLock hal_;
+};
+
+extern "C" {
+
+// ---- callers inside the driver against close ----
+//
+// Register access, register dump and firmware download run on host threads
+// beside the lifecycle. Each enters the driver through afe_hal_use_begin and
+// leaves with afe_hal_use_end; once close has begun, entering is refused, and
+// close waits for the callers already inside (at most
+// AFE_HAL_CLOSE_DRAIN_MS) before it frees anything.
+#define AFE_HAL_CLOSE_DRAIN_MS 2000u
+bool afe_hal_use_begin(void);
+void afe_hal_use_end(void);
+// Refuses new callers and waits for those inside. false when one is still
+// inside after the bound: entering is allowed again and nothing was freed.
+bool afe_hal_users_drain(uint32_t timeout_ms);
+// Lets callers in again (open, or a close that could not finish).
+void afe_hal_users_allow(void);
 
 // ---- the SPI receiver thread ----
 
@@ -259,3 +301,18 @@ afe_hal_err afe_hal_restart_after_error(void);
 void afe_hal_restart_into_ttw(bool ttw);
 
 }  // extern "C"
+
+// One caller inside the driver for the scope (see afe_hal_use_begin).
+class AfeHalUse {
+  public:
+    AfeHalUse() : in_(afe_hal_use_begin()) {}
+    ~AfeHalUse() {
+        if (in_) afe_hal_use_end();
+    }
+    AfeHalUse(const AfeHalUse&) = delete;
+    AfeHalUse& operator=(const AfeHalUse&) = delete;
+    bool entered() const { return in_; }
+
+  private:
+    bool in_;
+};

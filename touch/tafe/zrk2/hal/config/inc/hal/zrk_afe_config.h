@@ -453,4 +453,43 @@ void afe_config_reset(void);
 
 #ifdef __cplusplus
 }
+
+#include <atomic>
+#include <mutex>
+
+// The lock a pass of the SPI thread holds while it reads the live records and
+// the layouts built from them (from the end of the interrupt wait to the
+// hand-over of the frame). Whatever replaces them while the thread may be
+// running takes it first. Recursive. Each side lets a waiting other side go
+// first for a bounded while, so neither back-to-back passes (a line stuck
+// low) starve a stop nor back-to-back configuration calls the frames.
+class AfePassLock {
+  public:
+    void lock();
+    void unlock() { m_.unlock(); }
+    // The pass's own way in: after the others waiting.
+    void lock_for_pass();
+    // Someone other than the pass is waiting: a pass that would go round
+    // again (the interrupt line still asserted) ends instead.
+    bool contended() const { return waiting_.load() != 0; }
+
+  private:
+    std::recursive_mutex m_;
+    std::atomic<int> waiting_{0};  // takers other than the pass
+    std::atomic<bool> pass_waits_{false};
+};
+
+// The pass's view of the lock, for std::unique_lock.
+class AfePassTurn {
+  public:
+    explicit AfePassTurn(AfePassLock& l) : l_(l) {}
+    void lock() { l_.lock_for_pass(); }
+    void unlock() { l_.unlock(); }
+
+  private:
+    AfePassLock& l_;
+};
+
+// Process-wide, so it outlives every open and close.
+AfePassLock& afe_hal_pass_lock();
 #endif

@@ -550,7 +550,13 @@ extern "C" kytStatus kytAfe_KordFwDownload(kyt* pKyt, kyt_Kord_FW* pFw) {
     if (!hasContext(pKyt, "kytAfe_KordFwDownload") || pFw == nullptr) {
         return KYT_S_EFAIL;
     }
-    const uint32_t mul = pKyt->pBImgCtxt->sFwkConfig.sGeneralConfig.bMultipleFWCapability;
+    uint32_t mul = 0;
+    {
+        // Kyt_SetParams replaces the framework record under mStateLock.
+        KytCtxt_bImg* b = pKyt->pBImgCtxt;
+        MM_ScopedLock lock(b->mStateLock);
+        mul = b->sFwkConfig.sGeneralConfig.bMultipleFWCapability;
+    }
     return afe_hal_Kord_fw_download(mul, pFw->fw_image, pFw->fw_size) == AFE_HAL_OK ? KYT_S_SUCCESS
                                                                                     : KYT_S_EFAIL;
 }

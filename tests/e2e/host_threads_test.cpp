@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <thread>
@@ -21,14 +22,15 @@ namespace {
 
 // What a skeleton method answers: success, failure, or (events) the
 // framework going down.
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kExit = 3;
+enum Answer : int { kOk = 0, kFailed = 1, kExit = 3 };
 // Longest any single call may stay blocked before it counts as hung.
 constexpr auto kCallGuard = 20s;
+
+// Registers per read, and the output room of commands and of the metadata.
 constexpr int kRegWords = 4;
 constexpr uint32_t kCmdOut = 8192;
 constexpr uint32_t kMetaLen = 4096;
+
 constexpr uint64_t kDefaultSeed = 19;
 constexpr size_t kEventsThread = 2;  // index of the event reader in the mixed run
 
@@ -190,6 +192,18 @@ class HostThreads : public E2E {
                                     &text);
     }
 
+    // After the de-init of `h`: the threads end, the instance closes, every
+    // answer was valid and the tracked heap is as it was.
+    void EndRun(Monitor& m, std::atomic<bool>& stop, std::initializer_list<std::thread*> threads,
+                uint32_t h) {
+        stop = true;
+        for (std::thread* t : threads) t->join();
+        board_->StopClock();
+        EXPECT_EQ(client_->CloseSys(h), kOk);
+        EXPECT_EQ(m.Invalid(), 0u) << m.LastInvalid();
+        ExpectHeapBack();
+    }
+
     // Runs `body` on a thread until `stop` is set.
     static std::thread Loop(std::atomic<bool>& stop, std::function<void()> body) {
         return std::thread([&stop, body] {
@@ -302,12 +316,7 @@ TEST_F(HostThreads, SetParamsWhileScanning) {
     EXPECT_TRUE(WaitFor([&] { return m.Calls(kEvents) > before + 5; })) << "no frames after";
     EXPECT_EQ(client_->Stop(h), kOk);
     EXPECT_EQ(client_->DeInit(h), kOk);  // wakes the event reader
-    stop = true;
-    events.join();
-    board_->StopClock();
-    EXPECT_EQ(client_->CloseSys(h), kOk);
-    EXPECT_EQ(m.Invalid(), 0u) << m.LastInvalid();
-    ExpectHeapBack();
+    EndRun(m, stop, {&events}, h);
 }
 
 // Stop with touch-to-wake armed, scanning in real time, while register
@@ -327,13 +336,7 @@ TEST_F(HostThreads, StopWithTouchToWakeArmed) {
         EXPECT_EQ(m.Call(kStartStop, [&] { return client_->Stop(h); }), kOk);
     }
     EXPECT_EQ(client_->DeInit(h), kOk);
-    stop = true;
-    reader.join();
-    masks.join();
-    board_->StopClock();
-    EXPECT_EQ(client_->CloseSys(h), kOk);
-    EXPECT_EQ(m.Invalid(), 0u) << m.LastInvalid();
-    ExpectHeapBack();
+    EndRun(m, stop, {&reader, &masks}, h);
 }
 
 // Every family at once, seeded, while one thread cycles the lifecycle.

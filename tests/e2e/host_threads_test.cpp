@@ -52,13 +52,14 @@ enum Family {
     kConfiguration,
     kFirmware,
     kTouchToWake,
+    kGestureEngine,
     kFamilies
 };
 
 const char* FamilyName(int f) {
-    static const char* const kNames[kFamilies] = {"lifecycle", "start_stop",   "events",
-                                                  "logging",   "commands",     "configuration",
-                                                  "firmware",  "touch_to_wake"};
+    static const char* const kNames[kFamilies] = {"lifecycle", "start_stop",    "events",
+                                                  "logging",   "commands",      "configuration",
+                                                  "firmware",  "touch_to_wake", "gesture_engine"};
     return kNames[f];
 }
 
@@ -90,6 +91,7 @@ class Monitor {
         const int rc = fn();
         s.since.store(0, std::memory_order_release);
         s.calls.fetch_add(1, std::memory_order_relaxed);
+        if (rc != kOk) s.refused.fetch_add(1, std::memory_order_relaxed);
         if (!valid(rc)) {
             s.invalid.fetch_add(1, std::memory_order_relaxed);
             std::lock_guard<std::mutex> g(mu_);
@@ -99,6 +101,7 @@ class Monitor {
     }
 
     uint64_t Calls(int f) const { return slots_[f].calls.load(); }
+    uint64_t Refused(int f) const { return slots_[f].refused.load(); }
     uint64_t Invalid() const {
         uint64_t n = 0;
         for (const Slot& s : slots_) n += s.invalid.load();
@@ -113,6 +116,7 @@ class Monitor {
     struct Slot {
         std::atomic<int64_t> since{0};  // steady-clock ns when the call began; 0 when none
         std::atomic<uint64_t> calls{0};
+        std::atomic<uint64_t> refused{0};  // valid answers other than success
         std::atomic<uint64_t> invalid{0};
     };
 
@@ -190,6 +194,35 @@ class HostThreads : public E2E {
         std::string text;
         return client_->SendCommand(h, "setTTWMode", {AUE_DATA_DOUBLE_TAP}, 255, kCmdOut, &result,
                                     &text);
+    }
+
+    // Gesture-engine methods by number: open on a framework instance, init,
+    // de-init, close.
+    enum AueMethod : uint32_t { kAueOpen = 21, kAueClose = 22, kAueInit = 23, kAueDeInit = 24 };
+
+    int AueOpen(uint32_t kytHdl, uint32_t* aue) {
+        zipcall::Packer in(12);
+        in.i32(0, 1).i32(4, 0).u32(8, kytHdl);
+        std::vector<uint8_t> out(4, 0);
+        zipcall::Call c(kAueOpen);
+        c.In(in.data(), 12).Out(out.data(), 4);
+        const int r = c.Invoke(rt_, remote_);
+        if (r == kOk) *aue = zipcall::rd32(out.data(), 0);
+        return r;
+    }
+    int AueInit(uint32_t aue) {
+        zipcall::Packer in(12);
+        in.u32(0, aue).i32(4, 16).i32(8, 32);
+        zipcall::Call c(kAueInit);
+        c.In(in.data(), 12);
+        return c.Invoke(rt_, remote_);
+    }
+    int AueHandleOnly(uint32_t method, uint32_t aue) {
+        zipcall::Packer in(4);
+        in.u32(0, aue);
+        zipcall::Call c(method);
+        c.In(in.data(), 4);
+        return c.Invoke(rt_, remote_);
     }
 
     // After the de-init of `h`: the threads end, the instance closes, every
@@ -441,6 +474,19 @@ TEST_F(HostThreads, EveryFamilyAgainstTheLifecycle) {
         }
     });
 
+    // The gesture engine opened on whatever instance is current, and
+    // closed again.
+    threads.emplace_back([&] {
+        while (!stop.load()) {
+            uint32_t aue = 0;
+            if (m.Call(kGestureEngine, [&] { return AueOpen(handle.load(), &aue); }) != kOk)
+                continue;
+            m.Call(kGestureEngine, [&] { return AueInit(aue); });
+            m.Call(kGestureEngine, [&] { return AueHandleOnly(kAueDeInit, aue); });
+            EXPECT_EQ(m.Call(kGestureEngine, [&] { return AueHandleOnly(kAueClose, aue); }), kOk);
+        }
+    });
+
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     stop = true;
     // The event reader may wait for a frame that never comes: the teardown
@@ -458,8 +504,11 @@ TEST_F(HostThreads, EveryFamilyAgainstTheLifecycle) {
     RecordProperty("cycles", std::to_string(cycles.load()));
     for (int f = 0; f < kFamilies; ++f) {
         const uint64_t perSecond = m.Calls(f) / (seconds == 0 ? 1 : seconds);
-        std::printf("  %-14s %8llu calls/s\n", FamilyName(f),
-                    static_cast<unsigned long long>(perSecond));
+        const uint64_t calls = m.Calls(f);
+        const uint64_t refusedPct = calls == 0 ? 0 : m.Refused(f) * 100 / calls;
+        std::printf("  %-14s %8llu calls/s, %3llu%% refused\n", FamilyName(f),
+                    static_cast<unsigned long long>(perSecond),
+                    static_cast<unsigned long long>(refusedPct));
         RecordProperty(std::string("calls_per_s_") + FamilyName(f), std::to_string(perSecond));
     }
     EXPECT_GT(cycles.load(), 0u);

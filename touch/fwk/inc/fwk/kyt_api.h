@@ -14,8 +14,9 @@
 // - Events (GetTouchEvent): run alongside everything; block only for an
 //   event or until DeInit wakes them (KYT_S_EINVALSTATE); refused outside
 //   Init..DeInit.
-// - Logging (ToggleLogging, SetLogMask, GetLogBufSize): hold the components
-//   and the log-buffer lock; refused (failure status) outside Init..DeInit.
+// - Logging (ToggleLogging, SetLogMask): hold the components and the
+//   log-buffer lock; refused (failure status) outside Init..DeInit.
+//   GetLogBufSize reads the configuration under the state lock.
 // - Commands and register access (SendCommand, Debug_Read/WriteAfeReg): hold
 //   the components while they exist (else the state lock), take the frame
 //   lock for what the framework thread reads, and enter the AFE adapter for

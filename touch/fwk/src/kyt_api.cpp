@@ -243,8 +243,12 @@ kytStatus Kyt_ComponentDeInit(kyt* p) {
     KytCtxt_bImg* b = p->pBImgCtxt;
     TLOG(TOUCH_LOG_MED, "%s: Enter", "Kyt_ComponentDeInit");
 
-    // No new user from here on; wake and wait out the present ones.
-    b->bComponentsCreated = false;
+    // No new user from here on; wake and wait out the present ones. Called
+    // without mStateLock: a user may need it to finish.
+    {
+        MM_ScopedLock lock(b->mStateLock);
+        b->bComponentsCreated = false;
+    }
     drainComponentUsers(p);
 
     releaseComponentLocks(p);
@@ -316,8 +320,8 @@ extern "C" kytStatus Kyt_Open(kytOpenParams* pOpenParams, kytHandle* pHandle) {
             KytAfe_Close(p);
             break;
         }
-        if (MM_CriticalSection_Create(&b->mRequestLock) != 0) {
-            b->mRequestLock = nullptr;
+        if (MM_CriticalSection_Create(&b->mLifecycleLock) != 0) {
+            b->mLifecycleLock = nullptr;
             TLOG(TOUCH_LOG_ERR, "Kyt_Open() : state lock creation failed");
             KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
             releaseLock(&b->mSensorLock);
@@ -328,7 +332,7 @@ extern "C" kytStatus Kyt_Open(kytOpenParams* pOpenParams, kytHandle* pHandle) {
         if (KytHandle_Register(p) == 0) {
             TLOG(TOUCH_LOG_ERR, "Kyt_Open() : Memory allocation failed");
             KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
-            releaseLock(&b->mRequestLock);
+            releaseLock(&b->mLifecycleLock);
             releaseLock(&b->mSensorLock);
             releaseLock(&b->mStateLock);
             KytAfe_Close(p);
@@ -363,6 +367,7 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
     }
     kyt* p = handle;
 
+    MM_ScopedLock lifecycle(b->mLifecycleLock);
     MM_ScopedLock lock(b->mStateLock);
     kytStatus st = lockedStateCheck(b, "Kyt_Init", isOpened);
     if (st != KYT_S_SUCCESS) {
@@ -422,16 +427,19 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
         st = KYT_S_EFAIL;
     }
 
+    if (st != KYT_S_SUCCESS) {
+        // Undo everything in reverse order, without mStateLock (the users
+        // drained may need it); the state stays OPENED.
+        stopFrameworkThread(b);
+        Kyt_ComponentDeInit(p);
+        KytAfe_DeInit(p);
+    }
     MM_ScopedLock relock(b->mStateLock);
     if (st == KYT_S_SUCCESS) {
         b->bThreadRunning = true;
         b->mState = STATE_INIT;
     } else {
-        // Undo everything in reverse order; the state stays OPENED.
-        stopFrameworkThread(b);
-        Kyt_ComponentDeInit(p);
         KytAlgo_DeInit(p);
-        KytAfe_DeInit(p);
         b->mState = STATE_OPENED;
     }
 
@@ -460,8 +468,9 @@ kytStatus threadRequest(kytHandle handle, const char* fn, uint32_t bit, int slot
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         return KYT_S_EFAIL;
     }
-    // One request at a time, so each caller gets its own answer.
-    MM_ScopedLock request(b->mRequestLock);
+    // One lifecycle call at a time, so each caller gets its own answer and
+    // no teardown runs between the check and the answer.
+    MM_ScopedLock request(b->mLifecycleLock);
     bool running = false;
     StateType state = STATE_NONE;
     {
@@ -608,6 +617,9 @@ extern "C" kytStatus Kyt_DeInit(kytHandle handle) {
     }
     kyt* p = handle;
 
+    // A start accepted before this call has had its answer; one after it
+    // finds no framework thread.
+    MM_ScopedLock lifecycle(b->mLifecycleLock);
     // The state is examined before anything is stopped, so a refused call
     // leaves the framework thread running.
     bool threadRunning = false;
@@ -657,20 +669,22 @@ extern "C" kytStatus Kyt_DeInit(kytHandle handle) {
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         st = KYT_S_EFAIL;
     }
+    // Outside mStateLock: the users it drains may need that lock to leave.
+    // They are gone before the algorithm they may call is released.
+    if (st == KYT_S_SUCCESS && b->bComponentsCreated && Kyt_ComponentDeInit(p) != KYT_S_SUCCESS) {
+        TLOG(TOUCH_LOG_ERR, "Kyt_DeInit() : Kyt_ComponentDeInit failed");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+        st = KYT_S_EFAIL;
+    }
     MM_ScopedLock lock(b->mStateLock);
+    if (st == KYT_S_SUCCESS && KytAlgo_DeInit(p) != KYT_S_SUCCESS) {
+        TLOG(TOUCH_LOG_ERR, "Kyt_DeInit() : KytAlgo_DeInit failed");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+        st = KYT_S_EFAIL;
+    }
     if (st == KYT_S_SUCCESS) {
-        if (KytAlgo_DeInit(p) != KYT_S_SUCCESS) {
-            TLOG(TOUCH_LOG_ERR, "Kyt_DeInit() : KytAlgo_DeInit failed");
-            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
-            st = KYT_S_EFAIL;
-        } else if (b->bComponentsCreated && Kyt_ComponentDeInit(p) != KYT_S_SUCCESS) {
-            TLOG(TOUCH_LOG_ERR, "Kyt_DeInit() : Kyt_ComponentDeInit failed");
-            KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
-            st = KYT_S_EFAIL;
-        } else {
-            p->nGestureMode = 0;
-            b->mState = STATE_OPENED;
-        }
+        p->nGestureMode = 0;
+        b->mState = STATE_OPENED;
     }
     b->bTeardownBusy = false;
     return st;
@@ -687,6 +701,7 @@ extern "C" kytStatus Kyt_Close(kytHandle handle) {
     }
     kytStatus st = KYT_S_SUCCESS;
     {
+        MM_ScopedLock lifecycle(b->mLifecycleLock);
         MM_ScopedLock lock(b->mStateLock);
         st = lockedStateCheck(b, "Kyt_Close", isOpened);
         if (st == KYT_S_SUCCESS && KytAfe_Close(handle) != KYT_S_SUCCESS) {
@@ -709,7 +724,7 @@ extern "C" kytStatus Kyt_Close(kytHandle handle) {
         TLOG(TOUCH_LOG_ERR, "Kyt_Close() : Sensor lock release failed");
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
     }
-    MM_CriticalSection_Release(b->mRequestLock);
+    MM_CriticalSection_Release(b->mLifecycleLock);
     MM_CriticalSection_Release(b->mStateLock);
 
     Kyt_SetLoadedPowerState(KYT_POWER_STATE_SLEEP);

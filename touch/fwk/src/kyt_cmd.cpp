@@ -288,7 +288,15 @@ kytStatus Kyt_HandleCommand(struct kyt* pKyt, int32_t* result, const char* comma
     *result = 0;
     *outputUsed = 0;
     uint32_t count = 0;
-    int st = row->handler(pKyt, row, result, args, argsLen, output, outputLen, &count, accessLevel);
+    // A command may use the frame and busy locks and the algorithm: it holds
+    // them against Kyt_DeInit, which waits for it before releasing them.
+    int st =
+        pKyt == nullptr || pKyt->pBImgCtxt == nullptr
+            ? row->handler(pKyt, row, result, args, argsLen, output, outputLen, &count, accessLevel)
+            : KytComponents_Run(pKyt, [&] {
+                  return row->handler(pKyt, row, result, args, argsLen, output, outputLen, &count,
+                                      accessLevel);
+              });
     if (st != KYT_S_SUCCESS) return static_cast<kytStatus>(st);
     if (count > 0) *outputUsed = count + 1;
     return KYT_S_SUCCESS;

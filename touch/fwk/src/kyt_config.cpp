@@ -293,6 +293,14 @@ extern "C" kytStatus Kyt_SetParams(kytHandle handle, kytSetParams* pParams,
     uint32_t failMask = 0;
     kytStatus st;
     {
+        // A lifecycle call. The framework thread handles each frame under
+        // mFrameLock and reads the framework and algorithm records there, so
+        // the staged records are swapped in under it (taken before
+        // mStateLock, in the order the framework thread takes them). Init
+        // and DeInit, which make and release mFrameLock, are held off by the
+        // lifecycle lock.
+        MM_ScopedLock lifecycle(b->mLifecycleLock);
+        MM_ScopedLock frame(b->mFrameLock);
         MM_ScopedLock lock(b->mStateLock);
         st = set_params_locked(handle, b, pParams, &failMask);
     }

@@ -195,6 +195,9 @@ extern "C" kytStatus Kyt_GetLogBufSize(kytHandle pKyt_uImg, uint32_t* pBufSizeTo
         KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x120);
         return KYT_S_EFAIL;
     }
+    // The records read here are replaced by Kyt_SetParams and Kyt_Init /
+    // Kyt_DeInit under mStateLock.
+    MM_ScopedLock lock(b->mStateLock);
     kytLogConfigParams lp{};
     lp.numTxLine = static_cast<uint16_t>(b->mConfigParams.lcd.numTxLine);
     lp.numRxLine = static_cast<uint16_t>(b->mConfigParams.lcd.numRxLine);

@@ -1,5 +1,40 @@
 // The framework API called by the RPC method implementations, the gesture
 // engine and the AFE driver.
+//
+// Concurrency rule of the host interface. Any host thread may call any
+// method at any time; every call first takes a reference on the instance
+// (the handle registry), which Kyt_Close waits for, so no call runs into a
+// freed instance.
+// - Lifecycle (Open, SetParams, Init, Start, Stop, DeInit, Close): one at a
+//   time per instance under the lifecycle lock; a call that finds the wrong
+//   state is refused (KYT_S_EINVALSTATE) before it changes anything. Start
+//   and Stop wait for the framework thread's answer; DeInit waits for the
+//   framework thread to end, then for every caller inside the components and
+//   the AFE adapter to leave before it closes the driver.
+// - Events (GetTouchEvent): run alongside everything; block only for an
+//   event or until DeInit wakes them (KYT_S_EINVALSTATE); refused outside
+//   Init..DeInit.
+// - Logging (ToggleLogging, SetLogMask): hold the components and the
+//   log-buffer lock; refused (failure status) outside Init..DeInit.
+//   GetLogBufSize reads the configuration under the state lock.
+// - Commands and register access (SendCommand, Debug_Read/WriteAfeReg): hold
+//   the components while they exist (else the state lock), take the frame
+//   lock for what the framework thread reads, and enter the AFE adapter for
+//   every driver call; refused with their failure status while DeInit closes
+//   the driver or when it is not open.
+// - Configuration (SetParams, GetConfigProperty): SetParams is a lifecycle
+//   call; it parses into staging records and swaps them in under the frame
+//   lock and the state lock, so the framework thread never reads a record
+//   half-written; the driver stages its own records under the SPI thread's
+//   lock.
+// - Firmware (KordFirmwareDownload): like register access.
+// - Touch-to-wake (SetTTW): under the state lock; reaches the driver through
+//   the AFE adapter, so it is a no-op for the driver while DeInit closes it
+//   (the mask is kept for the next stop).
+// - Gesture engine: its handles have their own registry with the same
+//   reference rule; calls into the framework take the instance reference.
+// No wait is unbounded: each ends on its condition (an answer, an event, a
+// caller leaving), on teardown, or on the driver's own timeouts.
 #pragma once
 
 #include <stddef.h>

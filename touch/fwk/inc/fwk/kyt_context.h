@@ -152,7 +152,7 @@ typedef struct KytCtxt_bImg {
     bool bLogRegionMapped;        // the host-shared log region is mapped
     bool bSharedConfigPublished;  // kyt_set_shared_config ran at least once
     bool bTeardownBusy;           // a Kyt_DeInit is under way
-    MM_HANDLE mRequestLock;       // one start or stop request at a time (open to close)
+    MM_HANDLE mLifecycleLock;     // one lifecycle call at a time (open to close)
 } KytCtxt_bImg;
 
 typedef struct kyt {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "common/kyt_debug_trace.h"
+#include "fwk/kyt_context.h"
 #include "fwk/kyt_handle.h"
+#include "osal/mm_osal.h"
 #include "common/touch_log.h"
 
 // Source-file numbers of the framework's trace records.
@@ -19,6 +21,21 @@
 // user has left.
 bool KytComponents_Enter(kyt* pKyt);
 void KytComponents_Leave(kyt* pKyt);
+
+// Runs fn() holding the components while they exist; otherwise under
+// mStateLock, so that no Kyt_Init creates them meanwhile.
+template <typename Fn>
+auto KytComponents_Run(kyt* pKyt, Fn fn) -> decltype(fn()) {
+    if (KytComponents_Enter(pKyt)) {
+        struct Leave {
+            kyt* p;
+            ~Leave() { KytComponents_Leave(p); }
+        } leave{pKyt};
+        return fn();
+    }
+    MM_ScopedLock lock(pKyt->pBImgCtxt->mStateLock);
+    return fn();
+}
 
 // Component set-up and teardown of Kyt_Init / Kyt_DeInit.
 kytStatus Kyt_ComponentInit(kyt* pKyt);

@@ -3,6 +3,9 @@
 // of mapped frame buffers, a pool of frame records and the hand-over queue.
 #include "afectl/kyt_afe.h"
 
+#include <condition_variable>
+#include <mutex>
+
 #include "afe/afe_hal.h"
 #include "fwk/kyt_internal.h"
 #include "fwk/kyt_thread.h"
@@ -23,6 +26,68 @@ kytStatus halResult(afe_hal_err e, const char* fn, const char* failText) {
     }
     TLOG(TOUCH_LOG_MED, "%s: X", fn);
     return KYT_S_SUCCESS;
+}
+
+// The driver is one per process. Every call into it from the framework
+// holds a use; KytAfe_DeInit shuts the gate and waits for the uses to end
+// before it closes the driver, so no call runs into a closing driver. Calls
+// before the open or after the close reach the driver, which refuses them.
+struct DriverGate {
+    std::mutex mu;
+    std::condition_variable idle;
+    int users = 0;
+    bool closing = false;
+};
+
+DriverGate& gate() {
+    static DriverGate g;
+    return g;
+}
+
+class DriverUse {
+  public:
+    explicit DriverUse(const char* fn) {
+        DriverGate& g = gate();
+        std::lock_guard<std::mutex> lock(g.mu);
+        ok_ = !g.closing;
+        if (ok_) {
+            ++g.users;
+        } else {
+            TLOG(TOUCH_LOG_ERR, "%s: driver closing", fn);
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
+        }
+    }
+    DriverUse(const DriverUse&) = delete;
+    DriverUse& operator=(const DriverUse&) = delete;
+    ~DriverUse() {
+        if (!ok_) {
+            return;
+        }
+        DriverGate& g = gate();
+        std::lock_guard<std::mutex> lock(g.mu);
+        if (--g.users == 0) {
+            g.idle.notify_all();
+        }
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    bool ok_ = false;
+};
+
+// Refuses new uses and waits until the present ones have ended; each ends on
+// the driver's own transfer and wait bounds.
+void shutGate() {
+    DriverGate& g = gate();
+    std::unique_lock<std::mutex> lock(g.mu);
+    g.closing = true;
+    g.idle.wait(lock, [&g] { return g.users == 0; });
+}
+
+void reopenGate() {
+    DriverGate& g = gate();
+    std::lock_guard<std::mutex> lock(g.mu);
+    g.closing = false;
 }
 
 bool hasContext(kyt* p, const char* fn) {
@@ -162,8 +227,10 @@ extern "C" kytStatus KytAfe_DeInit(kyt* pKyt) {
     // every buffer it holds, so the pools are torn down with nothing lent.
     // A frame hand-over on the SPI thread takes mStateLock, so the caller
     // holds it only while that thread runs no passes (before the first start).
+    shutGate();
     TLOG(TOUCH_LOG_MED, "afe_hal_close() called");
     const bool closed = afe_hal_close() == AFE_HAL_OK;
+    reopenGate();
     {
         MM_ScopedLock lock(b->mStateLock);
         if (b->bAfeQueuesCreated) {
@@ -183,6 +250,10 @@ extern "C" kytStatus KytAfe_DeInit(kyt* pKyt) {
 }
 
 extern "C" kytStatus KytAfe_Start(kyt* pKyt) {
+    DriverUse use("KytAfe_Start");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     static const char* fn = "KytAfe_Start";
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
     releaseQueuedFrames(pKyt);
@@ -198,6 +269,10 @@ extern "C" kytStatus KytAfe_Start(kyt* pKyt) {
 }
 
 extern "C" kytStatus KytAfe_Stop(kyt* pKyt) {
+    DriverUse use("KytAfe_Stop");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     static const char* fn = "KytAfe_Stop";
     afe_hal_en_multi_stroke_gests(pKyt->sKytAueInfo.anyMultiStrokeGests);
     if (afe_hal_suspend() != AFE_HAL_OK) {
@@ -228,6 +303,10 @@ extern "C" kytStatus KytAfe_SetConfig(unsigned id, void* pConfig, size_t size) {
 }
 
 extern "C" kytStatus KytAfe_GetFrame(kyt* pKyt) {
+    DriverUse use("KytAfe_GetFrame");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     (void)pKyt;
     const afe_hal_err e = afe_hal_get_frame(nullptr);
     switch (e) {
@@ -249,6 +328,10 @@ extern "C" kytStatus KytAfe_GetFrame(kyt* pKyt) {
 }
 
 extern "C" kytStatus KytAfe_GetParam(kyt* pKyt, afe_hal_param_id id, int* pValue) {
+    DriverUse use("KytAfe_GetParam");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     (void)pKyt;
     static const char* fn = "KytAfe_GetParam";
     TLOG(TOUCH_LOG_MED, "%s: E", fn);
@@ -256,6 +339,10 @@ extern "C" kytStatus KytAfe_GetParam(kyt* pKyt, afe_hal_param_id id, int* pValue
 }
 
 extern "C" kytStatus KytAfe_SetParam(kyt* pKyt, afe_hal_param_id id, int value) {
+    DriverUse use("KytAfe_SetParam");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     (void)pKyt;
     static const char* fn = "KytAfe_SetParam";
     TLOG(TOUCH_LOG_MED, "%s: E", fn);
@@ -265,6 +352,10 @@ extern "C" kytStatus KytAfe_SetParam(kyt* pKyt, afe_hal_param_id id, int value) 
 
 extern "C" kytStatus KytAfe_SetParamBscan(kyt* pKyt, uint16_t num_op_pt,
                                           AfeHalOpPtIndexType* op_pt_list) {
+    DriverUse use("KytAfe_SetParamBscan");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     (void)pKyt;
     static const char* fn = "KytAfe_SetParamBscan";
     TLOG(TOUCH_LOG_MED, "%s: E", fn);
@@ -272,6 +363,10 @@ extern "C" kytStatus KytAfe_SetParamBscan(kyt* pKyt, uint16_t num_op_pt,
 }
 
 extern "C" kytStatus KytAfe_UpdateParams(kyt* pKyt) {
+    DriverUse use("KytAfe_UpdateParams");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     (void)pKyt;
     static const char* fn = "KytAfe_UpdateParams";
     TLOG(TOUCH_LOG_MED, "%s: E", fn);
@@ -279,6 +374,10 @@ extern "C" kytStatus KytAfe_UpdateParams(kyt* pKyt) {
 }
 
 extern "C" kytStatus KytAfe_GetInfo(kyt* pKyt, afe_hal_info* pInfo) {
+    DriverUse use("KytAfe_GetInfo");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     (void)pKyt;
     static const char* fn = "KytAfe_GetInfo";
     TLOG(TOUCH_LOG_MED, "%s: E", fn);
@@ -286,6 +385,10 @@ extern "C" kytStatus KytAfe_GetInfo(kyt* pKyt, afe_hal_info* pInfo) {
 }
 
 extern "C" kytStatus KytAfe_GetHWCap(kyt* pKyt, afe_hal_hw_cap* pCap) {
+    DriverUse use("KytAfe_GetHWCap");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     (void)pKyt;
     static const char* fn = "KytAfe_GetHWCap";
     TLOG(TOUCH_LOG_MED, "%s: E", fn);
@@ -293,6 +396,10 @@ extern "C" kytStatus KytAfe_GetHWCap(kyt* pKyt, afe_hal_hw_cap* pCap) {
 }
 
 extern "C" kytStatus KytAfe_GetOpPts(kyt* pKyt, afe_hal_op_pt* pOpPts) {
+    DriverUse use("KytAfe_GetOpPts");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     (void)pKyt;
     static const char* fn = "KytAfe_GetOpPts";
     TLOG(TOUCH_LOG_MED, "%s: E", fn);
@@ -300,6 +407,10 @@ extern "C" kytStatus KytAfe_GetOpPts(kyt* pKyt, afe_hal_op_pt* pOpPts) {
 }
 
 extern "C" kytStatus KytAfe_ChipRegdump(kyt* pKyt, void* pBuf) {
+    DriverUse use("KytAfe_ChipRegdump");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     static const char* fn = "KytAfe_ChipRegdump";
     TLOG(TOUCH_LOG_MED, "%s: E", fn);
     if (!hasContext(pKyt, fn)) {
@@ -316,6 +427,10 @@ extern "C" kytStatus KytAfe_ChipRegdump(kyt* pKyt, void* pBuf) {
 }
 
 extern "C" kytStatus KytAfe_GetIrqState(kyt* pKyt, uint8_t* pState) {
+    DriverUse use("KytAfe_GetIrqState");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     static const char* fn = "KytAfe_GetIrqState";
     TLOG(TOUCH_LOG_MED, "%s: E", fn);
     if (!hasContext(pKyt, fn)) {
@@ -331,6 +446,10 @@ extern "C" kytStatus KytAfe_GetIrqState(kyt* pKyt, uint8_t* pState) {
 }
 
 extern "C" kytStatus KytAfe_SetIrqTimeout(kyt* pKyt, uint32_t timeout) {
+    DriverUse use("KytAfe_SetIrqTimeout");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     static const char* fn = "KytAfe_SetIrqTimeout";
     TLOG(TOUCH_LOG_MED, "%s: E", fn);
     if (!hasContext(pKyt, fn)) {
@@ -348,6 +467,10 @@ extern "C" kytStatus KytAfe_SetIrqTimeout(kyt* pKyt, uint32_t timeout) {
 extern "C" kytStatus KytAfe_Inspection(kyt* pKyt, int32_t* result, int32_t test_id,
                                        const int32_t* args, int arg_length, char* out, int out_size,
                                        uint32_t* used) {
+    DriverUse use("KytAfe_Inspection");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     (void)pKyt;
     static const char* fn = "KytAfe_Inspection";
     const afe_hal_err e = afe_hal_test(result, test_id, args, arg_length, out, out_size, used);
@@ -366,6 +489,10 @@ extern "C" kytStatus KytAfe_Inspection(kyt* pKyt, int32_t* result, int32_t test_
 
 extern "C" kytStatus KytAfe_ChipRead(kyt* pKyt, uint16_t startAddr, uint16_t count,
                                      uint16_t* pBuf) {
+    DriverUse use("KytAfe_ChipRead");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     if (!hasContext(pKyt, "KytAfe_ChipRead")) {
         return KYT_S_EFAIL;
     }
@@ -387,6 +514,10 @@ extern "C" kytStatus KytAfe_ChipRead(kyt* pKyt, uint16_t startAddr, uint16_t cou
 
 extern "C" kytStatus KytAfe_ChipWrite(kyt* pKyt, uint16_t startAddr, uint16_t count,
                                       uint16_t* pBuf) {
+    DriverUse use("KytAfe_ChipWrite");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     if (!hasContext(pKyt, "KytAfe_ChipWrite")) {
         return KYT_S_EFAIL;
     }
@@ -411,16 +542,30 @@ extern "C" kytStatus KytAfe_ChipWrite(kyt* pKyt, uint16_t startAddr, uint16_t co
 }
 
 extern "C" kytStatus kytAfe_KordFwDownload(kyt* pKyt, kyt_Kord_FW* pFw) {
+    DriverUse use("kytAfe_KordFwDownload");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     TLOG(TOUCH_LOG_MED, "%s: called", "kytAfe_KordFwDownload");
     if (!hasContext(pKyt, "kytAfe_KordFwDownload") || pFw == nullptr) {
         return KYT_S_EFAIL;
     }
-    const uint32_t mul = pKyt->pBImgCtxt->sFwkConfig.sGeneralConfig.bMultipleFWCapability;
+    uint32_t mul = 0;
+    {
+        // Kyt_SetParams replaces the framework record under mStateLock.
+        KytCtxt_bImg* b = pKyt->pBImgCtxt;
+        MM_ScopedLock lock(b->mStateLock);
+        mul = b->sFwkConfig.sGeneralConfig.bMultipleFWCapability;
+    }
     return afe_hal_Kord_fw_download(mul, pFw->fw_image, pFw->fw_size) == AFE_HAL_OK ? KYT_S_SUCCESS
                                                                                     : KYT_S_EFAIL;
 }
 
 extern "C" kytStatus kytAfe_SetTTW(uint8_t mask) {
+    DriverUse use("kytAfe_SetTTW");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     afe_hal_set_ttw(mask);
     return KYT_S_SUCCESS;
 }
@@ -428,6 +573,10 @@ extern "C" kytStatus kytAfe_SetTTW(uint8_t mask) {
 extern "C" kytStatus KytAFE_GetDataForAUE(uint16_t* CoOrdinates, size_t coordLen,
                                           uint16_t* strokelength, size_t strokeLen,
                                           uint16_t* NoOfStrokes, uint32_t* TTWerr) {
+    DriverUse use("KytAFE_GetDataForAUE");
+    if (!use.ok()) {
+        return KYT_S_EFAIL;
+    }
     afe_hal_getdataforaue(CoOrdinates, coordLen, strokelength, strokeLen, NoOfStrokes, TTWerr);
     return KYT_S_SUCCESS;
 }
@@ -475,6 +624,10 @@ extern "C" int KytAFE_ReturnHALFrameDataBufferToQueue(void* pKytHdl, void* buffe
 }
 
 extern "C" int KytAfe_CheckIdleTTWDebug(int bits) {
+    DriverUse use("KytAfe_CheckIdleTTWDebug");
+    if (!use.ok()) {
+        return 0;
+    }
     int mask = 0;
     if (afe_hal_get_param(DEBUG_MASK, &mask) != AFE_HAL_OK) {
         mask = 0;

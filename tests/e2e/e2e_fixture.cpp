@@ -171,6 +171,13 @@ void E2E::ArmTouchToWake() {
     EXPECT_EQ(result, 0) << text;
 }
 
+void E2E::StartAndArmTouchToWake() {
+    Start();
+    StepFrame();
+    SettleFramework();
+    ArmTouchToWake();
+}
+
 void E2E::Stop() {
     ASSERT_EQ(client_->Stop(h_), 0);
     started_ = false;

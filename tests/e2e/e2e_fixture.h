@@ -85,6 +85,8 @@ class E2E : public ::testing::Test {
     // Arms touch-to-wake for a double tap (the host's command); the next
     // stop hands the scan to the Kord.
     void ArmTouchToWake();
+    // Started, one frame handled to the end, touch-to-wake armed.
+    void StartAndArmTouchToWake();
     // Down to closed; the checks of a clean shutdown.
     void Close();
 

@@ -57,10 +57,7 @@ TEST_F(E2E, DoubleTapInTouchToWakeReachesTheFrameClient) {
     Open();
     Client client;
     ASSERT_EQ(Kyt_RegisterCallback(Kyt(), OnFrameData, &client), KYT_S_SUCCESS);
-    Start();
-    StepFrame();
-    SettleFramework();
-    ArmTouchToWake();
+    StartAndArmTouchToWake();
     Stop();
     SettleFramework();
     ASSERT_TRUE(board_->model().ttw_armed());
@@ -91,10 +88,7 @@ TEST_F(E2E, ActiveFrameHandedOverAfterTheStopIsStaleInTouchToWake) {
     Open();
     Client client;
     ASSERT_EQ(Kyt_RegisterCallback(Kyt(), OnFrameData, &client), KYT_S_SUCCESS);
-    Start();
-    StepFrame();
-    SettleFramework();
-    ArmTouchToWake();
+    StartAndArmTouchToWake();
     HoldHandOvers(true);
     const afe_hal_frame_data late = StepFrame();
     EXPECT_EQ(late.type_of_afe_data, AFE_HAL_FRAME_DATA);

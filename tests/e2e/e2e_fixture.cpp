@@ -68,15 +68,20 @@ int TapReturnRecord(void* arg, void* p) {
 int TapFrame(afe_hal_frame_data* r, void* arg) {
     Tap& t = tap();
     {
-        std::lock_guard<std::mutex> g(t.mu);
+        std::unique_lock<std::mutex> g(t.mu);
         if (t.held.erase(r) == 0 || t.held.erase(r->frame) == 0) ++t.bad_returns;
         if (r->baseline != nullptr && t.held.erase(r->baseline) == 0) ++t.bad_returns;
         t.records.push_back(*r);
         t.baselines.emplace_back();
         if (r->baseline != nullptr) t.baselines.back().assign(r->baseline, r->baseline + 8);
         t.cv.notify_all();
+        t.cv.wait_for(g, kGuard, [&t] { return !t.hold; });
     }
-    return t.orig.frame_cb(r, arg);
+    const int result = t.orig.frame_cb(r, arg);
+    std::lock_guard<std::mutex> g(t.mu);
+    ++t.handed;
+    t.cv.notify_all();
+    return result;
 }
 
 }  // namespace
@@ -94,6 +99,8 @@ void E2E::SetUp() {
         t.records.clear();
         t.baselines.clear();
         t.held.clear();
+        t.handed = 0;
+        t.hold = false;
         t.record_gets = t.buffer_gets = t.returns = 0;
         t.fail_record_gets = t.fail_buffer_get_no = t.bad_returns = 0;
     }
@@ -162,6 +169,13 @@ void E2E::ArmTouchToWake() {
         client_->SendCommand(h_, "setTTWMode", {AUE_DATA_DOUBLE_TAP}, 255, 4096, &result, &text), 0)
         << text;
     EXPECT_EQ(result, 0) << text;
+}
+
+void E2E::StartAndArmTouchToWake() {
+    Start();
+    StepFrame();
+    SettleFramework();
+    ArmTouchToWake();
 }
 
 void E2E::Stop() {
@@ -248,16 +262,35 @@ bool E2E::StepUntilKordIdle() {
     return idle();
 }
 
+void E2E::HoldHandOvers(bool hold) {
+    Tap& t = tap();
+    std::lock_guard<std::mutex> g(t.mu);
+    t.hold = hold;
+    t.cv.notify_all();
+}
+
+bool E2E::AwaitHandOvers() {
+    Tap& t = tap();
+    std::unique_lock<std::mutex> g(t.mu);
+    return t.cv.wait_for(g, kGuard, [&t] { return t.handed == t.records.size(); });
+}
+
 void E2E::SettleFramework() {
-    // Blocked in its request wait with no request bit pending. Only this
-    // test thread makes frames, so nothing new arrives meanwhile.
+    // A record the tap has seen may not have reached the framework yet: an
+    // idle framework thread says nothing about it before then.
+    EXPECT_TRUE(AwaitHandOvers()) << "a record never reached the framework";
+    // No request bit pending and nothing queued, then back in its request
+    // wait. A woken thread leaves the wait and takes its bit before it pops
+    // the frame, so a wait seen after both comes after the last frame (a
+    // waiter seen first may be one already woken). Only this test thread
+    // makes frames, so nothing new arrives meanwhile.
     KytCtxt_bImg* b = Kyt()->pBImgCtxt;
     auto* q = static_cast<MM_SignalQ*>(b->mThreadRequestSignalQ);
     EXPECT_TRUE(WaitFor([q, b] {
-        rovo_hook_signal_await_waiters(&q->mSignalHdl, 1);
         return (rovo_hook_signal_bits(&q->mSignalHdl) & 0xFFFFu) == 0 &&
                BQ_GetActiveBufferCount(&b->mHALKYTThreadBufferQ) == 0;
     })) << "the framework thread keeps a frame it was handed";
+    rovo_hook_signal_await_waiters(&q->mSignalHdl, 1);
 }
 
 void E2E::StepFrameNoRecord() {

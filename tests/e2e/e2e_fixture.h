@@ -47,6 +47,8 @@ struct Tap {
     std::vector<afe_hal_frame_data> records;      // copies, in delivery order
     std::vector<std::vector<int16_t>> baselines;  // first words of each delivered baseline
     std::set<void*> held;  // taken by the driver and not yet handed on or back
+    size_t handed = 0;     // records whose hand-over to the framework has returned
+    bool hold = false;     // hand-overs wait in the tap before reaching the framework
     int record_gets = 0, buffer_gets = 0, returns = 0;
     int fail_record_gets = 0;    // next n record requests refused
     int fail_buffer_get_no = 0;  // the n-th buffer request from now is refused (1-based)
@@ -83,6 +85,8 @@ class E2E : public ::testing::Test {
     // Arms touch-to-wake for a double tap (the host's command); the next
     // stop hands the scan to the Kord.
     void ArmTouchToWake();
+    // Started, one frame handled to the end, touch-to-wake armed.
+    void StartAndArmTouchToWake();
     // Down to closed; the checks of a clean shutdown.
     void Close();
 
@@ -98,6 +102,11 @@ class E2E : public ::testing::Test {
     // Blocks until the framework thread has finished with what it was given
     // and waits for its next request.
     void SettleFramework();
+    // While held, a record the driver hands over waits in the tap, on the SPI
+    // thread, before the framework sees it (a hang guard ends the wait).
+    static void HoldHandOvers(bool hold);
+    // Waits until every record the tap has seen has reached the framework.
+    static bool AwaitHandOvers();
     void StepFrameNoRecord();
     size_t Records();
     afe_hal_frame_data Record(size_t i);

@@ -57,10 +57,7 @@ TEST_F(E2E, DoubleTapInTouchToWakeReachesTheFrameClient) {
     Open();
     Client client;
     ASSERT_EQ(Kyt_RegisterCallback(Kyt(), OnFrameData, &client), KYT_S_SUCCESS);
-    Start();
-    StepFrame();
-    SettleFramework();
-    ArmTouchToWake();
+    StartAndArmTouchToWake();
     Stop();
     SettleFramework();
     ASSERT_TRUE(board_->model().ttw_armed());
@@ -81,6 +78,49 @@ TEST_F(E2E, DoubleTapInTouchToWakeReachesTheFrameClient) {
     // The Kord was told to go on watching.
     EXPECT_TRUE(board_->model().ttw_armed());
     // Close runs from touch-to-wake (the fixture checks pools and memory).
+}
+
+// An active frame the driver read just before a stop reaches the framework
+// only after it. It is stale there: the frame client hears nothing of it, and
+// a double tap reported before the framework thread could handle it still
+// reaches the client as a double tap.
+TEST_F(E2E, ActiveFrameHandedOverAfterTheStopIsStaleInTouchToWake) {
+    Open();
+    Client client;
+    ASSERT_EQ(Kyt_RegisterCallback(Kyt(), OnFrameData, &client), KYT_S_SUCCESS);
+    StartAndArmTouchToWake();
+    HoldHandOvers(true);
+    const afe_hal_frame_data late = StepFrame();
+    EXPECT_EQ(late.type_of_afe_data, AFE_HAL_FRAME_DATA);
+    Stop();
+    ASSERT_TRUE(board_->model().ttw_armed());
+    size_t heard = 0;
+    {
+        std::lock_guard<std::mutex> g(client.mu);
+        heard = client.kinds.size();
+    }
+    {
+        // The framework thread handles nothing until the double tap has been
+        // handed over too.
+        MM_ScopedLock frame(Kyt()->pBImgCtxt->mFrameLock);
+        HoldHandOvers(false);
+        ASSERT_TRUE(AwaitHandOvers());
+        EXPECT_EQ(dak_hook_log_count("[FWK] : Dropping stale frames: substate = 2, type of afe "
+                                     "data = 1"),
+                  1u);
+        const afe_hal_frame_data r = AwaitRecord([this] {
+            board_->model().script(Report::kDoubleTap);
+            board_->model().step_kord(sim(), 1);
+        });
+        EXPECT_EQ(r.type_of_afe_data, AFE_HAL_TTW_DATA);
+        ASSERT_TRUE(AwaitHandOvers());
+    }
+    // The client is called on the framework thread: all its calls are made.
+    SettleFramework();
+    std::lock_guard<std::mutex> g(client.mu);
+    const std::vector<uint16_t> after(client.kinds.begin() + static_cast<std::ptrdiff_t>(heard),
+                                      client.kinds.end());
+    EXPECT_EQ(after, std::vector<uint16_t>{AUE_DATA_DOUBLE_TAP});
 }
 
 }  // namespace

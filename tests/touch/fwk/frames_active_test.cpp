@@ -285,9 +285,14 @@ TEST_F(FramesTest, NoiseSensingWaitsWhileACommandHoldsTheAfe) {
 
 TEST_F(FramesTest, EventsAreNotQueuedOutsideStarted) {
     OpenStarted();
-    // A frame still in flight when the state has moved on.
-    SetState(STATE_STOPPED);
-    ProcessReport(1, Report(1));
+    // A frame already queued when the state moves on.
+    vrex_double::ScriptOutput(Report(1));
+    {
+        MM_ScopedLock frame(B()->mFrameLock);  // the thread waits at the frame
+        ASSERT_TRUE(afe_double::Deliver(Active(1)));
+        SetState(STATE_STOPPED);
+    }
+    AwaitIdle();
     EXPECT_EQ(
         1u,
         LogCount("[HAL] : KytThread_ExecuteGetFrame() : Dropping frame 1, device in state 4..."));

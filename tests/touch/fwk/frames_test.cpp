@@ -1,5 +1,5 @@
 // Frames through the hand-over: stale filter, the 4-deep queue, release.
-#include "fwk_fixture.h"
+#include "frames_helpers.h"
 
 namespace fwk {
 namespace {
@@ -55,6 +55,34 @@ TEST_F(FwkTest, StaleFilterBySubState) {
         EXPECT_EQ(KYT_FRAME_POOL_SIZE, FreeRecords());
         EXPECT_EQ(0u, Queued());
         ASSERT_EQ(KYT_S_SUCCESS, Kyt_Start(h_));
+    }
+}
+
+// A stopped framework takes no active frame, whatever the sub-state: one the
+// driver read before the stop would be handled in touch-to-wake.
+TEST_F(FramesTest, ActiveFramesAreStaleOnceStopped) {
+    OpenStarted();
+    ASSERT_EQ(KYT_S_SUCCESS, Kyt_Stop(h_));
+    struct Case {
+        afe_hal_data_type type;
+        uint32_t notify;
+        bool kept;
+    } cases[] = {
+        {AFE_HAL_FRAME_DATA, 0, false},
+        {AFE_HAL_FRAME_DATA, 1, false},
+        {AFE_HAL_TTW_DATA, 0, true},
+        {AFE_HAL_FRAME_IDLE_TTW_DATA, 0, true},
+    };
+    uint32_t id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << static_cast<int>(c.type));
+        const size_t drops = LogCount("[FWK] : Dropping stale frames");
+        MM_ScopedLock frame(B()->mFrameLock);  // keeps the thread from taking it
+        ASSERT_TRUE(afe_double::Deliver(frameOf(c.type, id++, c.notify)));
+        EXPECT_EQ(c.kept ? 1u : 0u, Queued());
+        EXPECT_EQ(drops + (c.kept ? 0 : 1), LogCount("[FWK] : Dropping stale frames"));
+        frame.unlock();
+        AwaitIdle();
     }
 }
 

@@ -132,6 +132,13 @@ extern "C" void KytThread_FlushFrames(kyt* pKyt) {
 }
 
 extern "C" bool KytThread_StaleFrame(kyt* pKyt, const afe_hal_frame_data* pFrame) {
+    // An active frame the driver read before a stop can arrive after its
+    // flush; in touch-to-wake the sub-state would keep it, and handling it
+    // overwrites the data kind of a Kord report queued behind it.
+    if (pFrame->type_of_afe_data == AFE_HAL_FRAME_DATA &&
+        pKyt->pBImgCtxt->mState != STATE_STARTED) {
+        return true;
+    }
     switch (pKyt->mSubState) {
         case SUB_STATE_GESTURE_IDLE:
         case SUB_STATE_GESTURE:

@@ -20,6 +20,12 @@ typedef struct MM_SignalQ {
     MM_HANDLE mMutex;
     uint32_t nWaitMask;
     uint8_t nLastSigIdx;
+    // Bits set through MM_SignalQ_Set and not yet taken, read atomically by
+    // the wait's short look before sleeping. A hint only: the signal itself
+    // decides what the wait returns.
+    uint32_t nPendingHint;
+    // The last wait ended within the look's span: the next one looks first.
+    uint8_t bLookFirst;
     rovo_signal mSignalHdl;
 } MM_SignalQ;
 

@@ -213,7 +213,7 @@ Plan g_plan;
 // Layout generation: moved by every change, and the one the plan was built
 // from. The frame path compares them and rebuilds once when they differ.
 std::atomic<uint32_t> g_layout_gen{1};
-uint32_t g_plan_gen = 0;
+std::atomic<uint32_t> g_plan_gen{0};
 
 ButtonData button_data(bool present) {
     const sensor_button_s& btn = sensor_config.button;
@@ -326,12 +326,13 @@ void zrk20h_deinterleave_invalidate(void) {
 void zrk20h_deinterleave_rebuild(void) {
     const uint32_t gen = g_layout_gen.load(std::memory_order_acquire);
     build_plan();
-    g_plan_gen = gen;
+    g_plan_gen.store(gen, std::memory_order_relaxed);
 }
 
 void zrk20h_deinterleave(i16* buf_out, i16* buf_in) {
     if (buf_out == nullptr || buf_in == nullptr) return;
-    if (g_plan_gen != g_layout_gen.load(std::memory_order_acquire)) zrk20h_deinterleave_rebuild();
+    if (g_plan_gen.load(std::memory_order_relaxed) != g_layout_gen.load(std::memory_order_acquire))
+        zrk20h_deinterleave_rebuild();
     const Plan& p = g_plan;
     if (p.nr == 0) return;
     Out out{buf_out, copy_rows(buf_in, p, buf_out)};

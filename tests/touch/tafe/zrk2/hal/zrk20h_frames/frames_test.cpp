@@ -89,6 +89,16 @@ std::vector<int16_t> Expected(const Panel& p, const sim::PanelImage& im) {
     return e;
 }
 
+// One 2D row on physical channels 0, 1, 2 carrying columns 2, 0, 1, and a
+// raw frame whose row is (10, 20, 30).
+std::vector<int16_t> ReorderLayout() {
+    Apply({"reorder", 1, 3, {2, 0, 1}, 0, 0, 0, {}, 0, 0, 0, 1});
+    EXPECT_EQ(zrk20h_configure_scan(), 0);
+    std::vector<int16_t> in(ZRK20H_FRAME_WORDS, 0);
+    in[0] = 10, in[1] = 20, in[2] = 30;
+    return in;
+}
+
 TEST_F(FramesTest, DeinterleaveInvertsTheSimulatorsEncoding) {
     const Panel panels[] = {
         // Channels 0 and 1 unused, the columns scrambled on 2..5.
@@ -143,11 +153,8 @@ TEST_F(FramesTest, DeinterleaveInvertsTheSimulatorsEncoding) {
 
 TEST_F(FramesTest, DeinterleaveWorkedExamples) {
     Configure();
-    // Physical channels 0, 1, 2 carry columns 2, 0, 1: (10, 20, 30) -> (20, 30, 10).
-    Apply({"reorder", 1, 3, {2, 0, 1}, 0, 0, 0, {}, 0, 0, 0, 1});
-    ASSERT_EQ(zrk20h_configure_scan(), 0);
-    std::vector<int16_t> in(ZRK20H_FRAME_WORDS, 0), out(ZRK20H_FRAME_WORDS, 0);
-    in[0] = 10, in[1] = 20, in[2] = 30;
+    // (10, 20, 30) -> (20, 30, 10).
+    std::vector<int16_t> in = ReorderLayout(), out(ZRK20H_FRAME_WORDS, 0);
     zrk20h_deinterleave(out.data(), in.data());
     EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + 3),
               (std::vector<int16_t>{20, 30, 10}));
@@ -223,10 +230,7 @@ TEST_F(FramesTest, OutOfRangeMapsDropColumnsInsteadOfOverrunning) {
 // generation, never by looking at the configuration on every frame.
 TEST_F(FramesTest, LayoutChangeIsSeenAfterRebuildOrInvalidate) {
     Configure();
-    Apply({"reorder", 1, 3, {2, 0, 1}, 0, 0, 0, {}, 0, 0, 0, 1});
-    ASSERT_EQ(zrk20h_configure_scan(), 0);
-    std::vector<int16_t> in(ZRK20H_FRAME_WORDS, 0), out(ZRK20H_FRAME_WORDS, 0);
-    in[0] = 10, in[1] = 20, in[2] = 30;
+    std::vector<int16_t> in = ReorderLayout(), out(ZRK20H_FRAME_WORDS, 0);
     const std::vector<int16_t> before{20, 30, 10}, after{10, 20, 30};
     auto first3 = [&] {
         std::fill(out.begin(), out.end(), 0);

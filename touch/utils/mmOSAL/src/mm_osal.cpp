@@ -132,9 +132,12 @@ void look_before_sleeping(MM_SignalQ* q, uint32_t mask, uint64_t start) {
     } while (now_ns() < until);
 }
 
-// Whether the wait that began at `start` ended soon enough for a look.
+// Whether the signal of the wait that began at `start` came soon enough for
+// a look, by when it was set rather than when the waiter woke, so a slow
+// wake-up on a busy machine does not turn the look off.
 void learn_wait(MM_SignalQ* q, uint64_t start) {
-    const uint8_t look = now_ns() - start <= kLookNs ? 1 : 0;
+    const uint64_t set = __atomic_load_n(&q->nLastSetNs, __ATOMIC_RELAXED);
+    const uint8_t look = set <= start + kLookNs ? 1 : 0;
     __atomic_store_n(&q->bLookFirst, look, __ATOMIC_RELAXED);
 }
 
@@ -300,6 +303,7 @@ int MM_SignalQ_Release_uImg(MM_HANDLE hSignalQ) {
 int MM_SignalQ_Set(MM_HANDLE hSignalQ, uint32_t nBits) {
     if (!hSignalQ) return 1;
     MM_SignalQ* q = static_cast<MM_SignalQ*>(hSignalQ);
+    __atomic_store_n(&q->nLastSetNs, now_ns(), __ATOMIC_RELAXED);
     __atomic_fetch_or(&q->nPendingHint, nBits, __ATOMIC_RELEASE);
     rovo_signal_set(&q->mSignalHdl, nBits);
     return 0;

@@ -24,7 +24,9 @@ typedef struct MM_SignalQ {
     // the wait's short look before sleeping. A hint only: the signal itself
     // decides what the wait returns.
     uint32_t nPendingHint;
-    // The last wait ended within the look's span: the next one looks first.
+    // Monotonic time of the latest MM_SignalQ_Set, and whether the last wait
+    // had its signal within the look's span: then the next one looks first.
+    uint64_t nLastSetNs;
     uint8_t bLookFirst;
     rovo_signal mSignalHdl;
 } MM_SignalQ;

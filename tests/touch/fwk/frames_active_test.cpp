@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "frames_helpers.h"
 #include "afe/afe_hal.h"
+#include "kdv/kdv_hooks.h"
 #include "osal/mm_memory.h"
+#include "touchplat/touch_platform.h"
 
 namespace fwk {
 namespace {
@@ -298,6 +301,52 @@ TEST_F(FramesTest, EventsAreNotQueuedOutsideStarted) {
         LogCount("[HAL] : KytThread_ExecuteGetFrame() : Dropping frame 1, device in state 4..."));
     EXPECT_EQ(0u, Events());
     SetState(STATE_STARTED);
+}
+
+// The per-frame markers go to a registered tracer with their texts, and
+// nowhere while none is registered.
+TEST_F(FramesTest, MarkersReachOnlyARegisteredTracer) {
+    OpenStarted();
+    TouchHwCfg board;
+    memset(&board, 0, sizeof board);
+    board.VersionMajor = 1;
+    ASSERT_EQ(touch_platform_open(4, 2, &board, sizeof board), RET_TS_PLATFORM_OK);
+    // The report's markers among the frame's trace lines.
+    auto markers = [] {
+        std::vector<std::string> out;
+        for (const std::string& l : touch_drv_hook_ztrc_lines())
+            if (l.rfind("KYT_ALGO_PROCESSFRAME ", 0) == 0) out.push_back(l);
+        return out;
+    };
+    touch_drv_hook_ztrc_clear();
+    ProcessReport(1, Report(2));
+    EXPECT_FALSE(touch_ztrc_listening());
+    EXPECT_TRUE(touch_drv_hook_ztrc_lines().empty()) << "no tracer registered";
+    while (Events() > 0) Fetch();
+
+    ASSERT_EQ(touch_ztrc_tracer_register(), RET_TS_PLATFORM_OK);
+    ASSERT_TRUE(touch_ztrc_listening());
+    ProcessReport(2, Report(2));
+    const kytEvent event = Fetch();
+    const kytTouchOutput& ev = event.sTouchEvent.sTouchOutput;
+    std::vector<std::string> want{
+        "KYT_ALGO_PROCESSFRAME DEBOUNCE hasTouch=1 isDropFrame=0 ; ID : 2"};
+    for (int k = 0; k < 2; ++k) {
+        const kytTouchOutputPoint& pt = ev.frame[0].pt[k];
+        want.push_back("KYT_ALGO_PROCESSFRAME IIR touchId=" + std::to_string(pt.id) + " x,y=(" +
+                       std::to_string(pt.x) + "," + std::to_string(pt.y) +
+                       ") unfiltered_x,y=(0,0) ; ID : 2");
+    }
+    EXPECT_EQ(markers(), want);
+
+    ASSERT_EQ(touch_ztrc_tracer_unregister(), RET_TS_PLATFORM_OK);
+    touch_drv_hook_ztrc_clear();
+    ProcessReport(3, Report(2));
+    EXPECT_TRUE(touch_drv_hook_ztrc_lines().empty()) << "the tracer left";
+    // The platform's close ends a registration too.
+    ASSERT_EQ(touch_ztrc_tracer_register(), RET_TS_PLATFORM_OK);
+    EXPECT_EQ(touch_platform_close(), RET_TS_PLATFORM_OK);
+    EXPECT_FALSE(touch_ztrc_listening());
 }
 
 TEST_F(FramesTest, PerFramePathAllocatesNothing) {

@@ -52,6 +52,39 @@ TEST_F(SpiXfer, SixByteWriteClocksSixBytesWithNoReceiveArea) {
     EXPECT_TRUE(cleaned);
 }
 
+// Each transfer writes the clocked bytes of the transmit region and nothing
+// past them: the command, then zeros over the receive part.
+TEST_F(SpiXfer, OnlyTheClockedBytesOfTheTransmitRegionAreWritten) {
+    uint8_t* region = touch_get_ctx()->pTxCmdMem;
+    auto header = le({static_cast<uint16_t>(0x6000 << 1 | 1), 2});
+    struct Case {
+        const char* name;
+        const uint8_t* tx;  // nullptr: no command bytes given
+        size_t tx_len, rx_len;
+    };
+    const Case cases[] = {
+        {"header and answer", header.data(), 4, 8},
+        {"no command buffer", nullptr, 4, 8},
+        {"write only", header.data(), 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memset(region, 0xAA, TOUCH_SPI_REGION_SIZE);
+        uint8_t rx[8];
+        ASSERT_EQ(
+            touch_spi_xfer(const_cast<uint8_t*>(c.tx), c.tx_len, c.rx_len ? rx : nullptr, c.rx_len),
+            RET_TS_PLATFORM_OK);
+        const size_t clocked = c.tx_len + c.rx_len;
+        std::vector<uint8_t> want(clocked, 0);
+        if (c.tx) std::copy(c.tx, c.tx + c.tx_len, want.begin());
+        EXPECT_EQ(std::vector<uint8_t>(region, region + clocked), want);
+        EXPECT_EQ(std::vector<uint8_t>(region + clocked, region + TOUCH_SPI_REGION_SIZE),
+                  std::vector<uint8_t>(TOUCH_SPI_REGION_SIZE - clocked, 0xAA))
+            << "bytes past the transfer";
+        EXPECT_EQ(spi_drv_hook_transfers().back().tx, want) << "what the bus saw";
+    }
+}
+
 TEST_F(SpiXfer, ReadReturnsDataAtOffsetFourFromTheRegisterFile) {
     const uint16_t regs[] = {0x1234, 0xABCD};
     chip.poke_block(0x6000, regs, 2);

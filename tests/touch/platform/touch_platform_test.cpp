@@ -136,6 +136,41 @@ TEST_F(PlatformDriver, EachMethodCarriesItsNumberFirstWordAndArgumentOrder) {
     EXPECT_EQ(file, (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
+// Trace texts reach the driver only between a tracer's registration and its
+// unregistration or the platform's close, and then unchanged.
+TEST_F(PlatformDriver, TraceTextsReachTheDriverOnlyWhileATracerListens) {
+    open_platform();
+    constexpr const char* kText = "KYT_AFEHAL_SPI_FRAMEREAD: ENTER; ID : %d";
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        bool listening;
+    };
+    const Step steps[] = {
+        {"opened", [] {}, false},
+        {"registered", [] { ASSERT_EQ(touch_ztrc_tracer_register(), RET_TS_PLATFORM_OK); }, true},
+        {"unregistered", [] { ASSERT_EQ(touch_ztrc_tracer_unregister(), RET_TS_PLATFORM_OK); },
+         false},
+        {"registered again", [] { ASSERT_EQ(touch_ztrc_tracer_register(), RET_TS_PLATFORM_OK); },
+         true},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        st.before();
+        touch_drv_hook_ztrc_clear();
+        kdv_hook_clear_calls();
+        EXPECT_EQ(touch_ztrc_listening(), st.listening);
+        EXPECT_EQ(touch_ztrc_send_data(kText, 42), RET_TS_PLATFORM_OK);
+        EXPECT_EQ(calls_to(TOUCH_DRIVER_NAME).size(), st.listening ? 1u : 0u);
+        EXPECT_EQ(touch_drv_hook_ztrc_lines(),
+                  st.listening
+                      ? std::vector<std::string>{"KYT_AFEHAL_SPI_FRAMEREAD: ENTER; ID : 42"}
+                      : std::vector<std::string>{});
+    }
+    ASSERT_EQ(touch_platform_close(), RET_TS_PLATFORM_OK);
+    EXPECT_FALSE(touch_ztrc_listening()) << "the registration goes with the handle";
+}
+
 TEST_F(PlatformDriver, OpenPassesTheCallersRecordAndKeepsACopy) {
     ASSERT_EQ(touch_platform_open(4, 2, &cfg_, sizeof cfg_), RET_TS_PLATFORM_OK);
     const auto calls = calls_to(TOUCH_DRIVER_NAME);

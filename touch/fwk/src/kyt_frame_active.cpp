@@ -56,6 +56,8 @@ void releaseBusyLock(kyt* p) {
 
 void sendMarker(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void sendMarker(const char* fmt, ...) {
+    // Formatted only for a listening tracer.
+    if (!touch_ztrc_listening()) return;
     char text[256];
     va_list ap;
     va_start(ap, fmt);
@@ -81,7 +83,7 @@ ReportScan scanReport(KytCtxt_bImg* b, const afe_hal_frame_data* f) {
         r.buttonSeen = r.buttonSeen || fr.buttonStatus != 0;
     }
     r.idsSeen = maxTouch > 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && touch_ztrc_listening(); ++i) {
         const vrex_touch_output_frame_type& fr = out.frame[i];
         sendMarker("KYT_ALGO_PROCESSFRAME DEBOUNCE hasTouch=%d isDropFrame=%d ; ID : %ld",
                    fr.hasTouch ? 1 : 0, fr.isDropFrame ? 1 : 0, static_cast<long>(f->frame_id));

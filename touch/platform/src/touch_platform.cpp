@@ -19,6 +19,8 @@ std::atomic<int32_t> g_hTouchDriver{-1};
 std::atomic<sTouchDriverCtx*> g_pTouchCtx{nullptr};
 TouchHwCfg* g_pHwCfg = nullptr;
 std::atomic<bool> g_bSpiClientStarted{false};
+// A tracer registered through this handle: trace texts go out only then.
+std::atomic<bool> g_bTracerListening{false};
 
 // Microsecond clock: fixed at open; every read converts the distance from
 // the base tick, so concurrent readers never add the same interval twice.
@@ -199,6 +201,8 @@ eTouchAfeErr touch_platform_close(void) {
         ts->pTxCmdMem = ts->pRxRspMem = nullptr;
         MM_FREE_UIMG(ts);
     }
+    // The registration goes with the handle.
+    g_bTracerListening.store(false, std::memory_order_relaxed);
     const int32_t h = g_hTouchDriver.load();
     if (h > 0) {
         const int32_t rc = rovo_kdv_close(h);
@@ -320,13 +324,22 @@ eTouchAfeErr touch_set_timeout(uint8_t type, uint32_t timeout_ms, uint8_t timeou
 }
 
 eTouchAfeErr touch_ztrc_tracer_register(void) {
-    return call0(TOUCH_M_ZTRC_REGISTER);
+    const eTouchAfeErr r = call0(TOUCH_M_ZTRC_REGISTER);
+    if (r == RET_TS_PLATFORM_OK) g_bTracerListening.store(true, std::memory_order_relaxed);
+    return r;
 }
 eTouchAfeErr touch_ztrc_tracer_unregister(void) {
+    g_bTracerListening.store(false, std::memory_order_relaxed);
     return call0(TOUCH_M_ZTRC_UNREGISTER);
 }
 
+bool touch_ztrc_listening(void) {
+    return g_bTracerListening.load(std::memory_order_relaxed);
+}
+
 eTouchAfeErr touch_ztrc_send_data(const char* pData, uint32_t arg1) {
+    // Nobody to hear it: not worth a driver call.
+    if (!touch_ztrc_listening()) return RET_TS_PLATFORM_OK;
     return call2(TOUCH_M_ZTRC_SEND_DATA, P(pData), A(arg1));
 }
 

@@ -124,14 +124,18 @@ eTouchAfeErr touch_spi_xfer(uint8_t* tx_buf, size_t tx_buf_len, uint8_t* rx_buf,
         return RET_TS_PLATFORM_EIO;
     }
     MM_ScopedLock lock(ts->spi_mutex);
-    memset(ts->pTxCmdMem, 0, TOUCH_SPI_REGION_SIZE);
-    if (tx_buf && tx_buf_len) memcpy(ts->pTxCmdMem, tx_buf, tx_buf_len);
+    // Only the clocked bytes: the command, then zeros while the answer comes
+    // in. The rest of the region is never sent.
+    const size_t clocked = tx_buf_len + rx_buf_len;
+    const size_t copied = tx_buf ? tx_buf_len : 0;
+    if (copied != 0) memcpy(ts->pTxCmdMem, tx_buf, copied);
+    memset(ts->pTxCmdMem + copied, 0, clocked - copied);
 
     spi_descriptor_t desc;
     memset(&desc, 0, sizeof desc);
     desc.tx_buf = ts->pTxCmdMem;
     desc.rx_buf = rx_buf_len ? ts->pRxRspMem : nullptr;
-    desc.len = static_cast<uint32_t>(tx_buf_len + rx_buf_len);
+    desc.len = static_cast<uint32_t>(clocked);
     desc.leave_cs_asserted = 0;
     rovo_mem_cache_clean(ts->pTxCmdMem, desc.len, ROVO_CACHE_CLEAN, ROVO_CACHE_DATA);
 

@@ -83,6 +83,34 @@ TEST_F(SyncTest, ResetBeforeTheWaitMakesItBlockUntilAnotherSet) {
     EXPECT_EQ(bit, 0x2u);
 }
 
+// A wait that found its signal at once looks for the next one before it
+// sleeps; the look never returns a bit that was reset, nor hides a cancel.
+TEST_F(SyncTest, WaitThatLooksFirstStillSleepsForTheSignal) {
+    // A signal already set is an answer at once (a few tries, should the
+    // machine stall the thread past the look's span).
+    auto quick_wait = [this] {
+        for (int tries = 0; tries < 100; ++tries) {
+            ASSERT_EQ(MM_SignalQ_Set(q_, 0x4), 0);
+            uint32_t b = 0;
+            ASSERT_EQ(MM_SignalQ_Wait(q_, &b), 0);
+            ASSERT_EQ(b, 0x4u);
+            if (static_cast<MM_SignalQ*>(q_)->bLookFirst == 1) return;
+        }
+        FAIL() << "no wait ended within the look's span";
+    };
+    quick_wait();
+    ASSERT_EQ(MM_SignalQ_Set(q_, 0x1), 0);
+    ASSERT_EQ(MM_SignalQ_Reset(q_, 0x1), 0);
+    auto f = blocked_wait();
+    ASSERT_EQ(MM_SignalQ_Set(q_, 0x2), 0);
+    EXPECT_EQ(f.get(), std::make_pair(0, 0x2u));
+
+    quick_wait();
+    auto g = blocked_wait();
+    rovo_hook_signal_cancel(os_signal());
+    EXPECT_EQ(g.get(), std::make_pair(1, 32u));
+}
+
 TEST_F(SyncTest, CancelledWaitAnswersOneWith32) {
     // Cancel of a blocked waiter.
     auto f = blocked_wait();

@@ -171,6 +171,10 @@ eTouchAfeErr touch_set_timeout(uint8_t type, uint32_t timeout_ms, uint8_t timeou
 
 eTouchAfeErr touch_ztrc_tracer_register(void);
 eTouchAfeErr touch_ztrc_tracer_unregister(void);
+// True from a successful tracer registration to its unregistration or the
+// platform's close. Trace texts are formatted and sent only while it holds;
+// a send without a listener reaches no driver.
+bool touch_ztrc_listening(void);
 eTouchAfeErr touch_ztrc_send_data(const char* pData, uint32_t arg1);
 
 eTouchAfeErr touch_get_time(uint32_t* tick);

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 #include <string.h>
+#include <time.h>
 
 #include <mutex>
 
@@ -86,6 +87,58 @@ int lock_release(MM_HANDLE h, const Heap& heap) {
     rovo_rmutex_destroy(lock_of(h));
     heap.free(h, __FILE__, __LINE__);
     return 0;
+}
+
+// Before a hint is dropped the signal bit is still set, so a stale hint only
+// sends the wait to sleep early; a hint never hides a set bit for longer
+// than one look.
+void drop_hint(MM_SignalQ* q, uint32_t bits) {
+    __atomic_fetch_and(&q->nPendingHint, ~bits, __ATOMIC_RELEASE);
+}
+
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// On the frame path the next signal often comes within microseconds of the
+// wait: looking for it that long saves the sleep and the waker's wake-up
+// call. Only a queue whose last wait ended within the span looks, so waits
+// paced by real frames or idle ones sleep at once and burn nothing.
+constexpr uint64_t kLookNs = 20000;
+constexpr unsigned kLooksPerClockRead = 64;
+
+uint64_t now_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+bool hinted(MM_SignalQ* q, uint32_t mask) {
+    return (__atomic_load_n(&q->nPendingHint, __ATOMIC_ACQUIRE) & mask) != 0;
+}
+
+void look_before_sleeping(MM_SignalQ* q, uint32_t mask, uint64_t start) {
+    if (kLookNs == 0 || __atomic_load_n(&q->bLookFirst, __ATOMIC_RELAXED) == 0) return;
+    const uint64_t until = start + kLookNs;
+    do {
+        for (unsigned i = 0; i < kLooksPerClockRead; ++i) {
+            if (hinted(q, mask)) return;
+            cpu_relax();
+        }
+    } while (now_ns() < until);
+}
+
+// Whether the signal of the wait that began at `start` came soon enough for
+// a look, by when it was set rather than when the waiter woke, so a slow
+// wake-up on a busy machine does not turn the look off.
+void learn_wait(MM_SignalQ* q, uint64_t start) {
+    const uint64_t set = __atomic_load_n(&q->nLastSetNs, __ATOMIC_RELAXED);
+    const uint8_t look = set <= start + kLookNs ? 1 : 0;
+    __atomic_store_n(&q->bLookFirst, look, __ATOMIC_RELAXED);
 }
 
 int signalq_create(MM_HANDLE* ph, const Heap& heap) {
@@ -249,13 +302,18 @@ int MM_SignalQ_Release_uImg(MM_HANDLE hSignalQ) {
 
 int MM_SignalQ_Set(MM_HANDLE hSignalQ, uint32_t nBits) {
     if (!hSignalQ) return 1;
-    rovo_signal_set(&static_cast<MM_SignalQ*>(hSignalQ)->mSignalHdl, nBits);
+    MM_SignalQ* q = static_cast<MM_SignalQ*>(hSignalQ);
+    __atomic_store_n(&q->nLastSetNs, now_ns(), __ATOMIC_RELAXED);
+    __atomic_fetch_or(&q->nPendingHint, nBits, __ATOMIC_RELEASE);
+    rovo_signal_set(&q->mSignalHdl, nBits);
     return 0;
 }
 
 int MM_SignalQ_Reset(MM_HANDLE hSignalQ, uint32_t nBits) {
     if (!hSignalQ) return 1;
-    rovo_signal_clear(&static_cast<MM_SignalQ*>(hSignalQ)->mSignalHdl, nBits);
+    MM_SignalQ* q = static_cast<MM_SignalQ*>(hSignalQ);
+    drop_hint(q, nBits);
+    rovo_signal_clear(&q->mSignalHdl, nBits);
     return 0;
 }
 
@@ -271,8 +329,12 @@ int MM_SignalQ_Wait(MM_HANDLE hSignalQ, uint32_t* nSignal) {
         start = q->nLastSigIdx % 32u;
     }
 
+    const uint64_t began = kLookNs != 0 ? now_ns() : 0;
+    look_before_sleeping(q, mask, began);
     uint32_t pending = 0;
-    if (rovo_signal_wait_cancellable(&q->mSignalHdl, mask, &pending) != 0) {
+    const int waited = rovo_signal_wait_cancellable(&q->mSignalHdl, mask, &pending);
+    if (kLookNs != 0) learn_wait(q, began);
+    if (waited != 0) {
         *nSignal = 32;
         return 1;
     }
@@ -287,6 +349,7 @@ int MM_SignalQ_Wait(MM_HANDLE hSignalQ, uint32_t* nSignal) {
             q->nLastSigIdx = 0;  // lowest pending bit first on every wait
         }
         *nSignal = bit;
+        drop_hint(q, bit);
         rovo_signal_clear(&q->mSignalHdl, bit);
         return 0;
     }

@@ -7,6 +7,7 @@
 #include "touchplat/kyt_power.h"
 #include "common/touch_log.h"
 #include "hal/zrk20h.h"
+#include "hal/zrk20h_deinterleave.h"
 #include "hal/zrk_afe_config.h"
 #include "hal/zrk_afe_context.h"
 #include "hal/zrk_chip.h"
@@ -189,6 +190,7 @@ void zrk20h_update_inuse_param(u16 scan_mode) {
             break;
         default:
             cfg.inusescanmode = scan_mode;
+            zrk20h_deinterleave_rebuild();
             return;
     }
     cfg.inusecfg.tx_count = src->tx_count;
@@ -256,6 +258,7 @@ void zrk20h_update_inuse_param(u16 scan_mode) {
             break;
     }
     cfg.inusescanmode = scan_mode;
+    zrk20h_deinterleave_rebuild();
 }
 
 u16 zrk20h_get_inuse_scan_mode(void) {

@@ -7,12 +7,17 @@
 // and the 2D columns are taken by sensor column from there, so a button line
 // anywhere in the row never reaches the 2D image and no 2D line is lost.
 //
-// The maps are rebuilt from the configuration on every frame (fixed loops of
-// 32 and 31 entries, no allocation); the row copy is one indexed read per
-// output value through the column order. Every index is checked against the
-// 32-entry maps, the raw row width and the frame buffers, so a configuration
-// outside the maps drops columns instead of reading or writing out of bounds.
+// The maps and the copy plan (the raw columns of an output row, the rows,
+// the button cells) are built when the layout changes, never per frame: by
+// zrk20h_deinterleave_rebuild(), or once by the frame path when the layout's
+// generation moved past the plan's. The row copy is then one indexed read per
+// output value through a list of at most 32 distinct in-row columns. Every
+// index is checked against the 32-entry maps, the raw row width and the frame
+// buffers while the plan is built, so a configuration outside the maps drops
+// columns instead of reading or writing out of bounds.
 #include "hal/zrk20h_deinterleave.h"
+
+#include <atomic>
 
 #include "hal/zrk20h.h"
 #include "hal/zrk_afe_config.h"
@@ -103,13 +108,20 @@ void build_tx_map(bool classes_0d) {
     }
 }
 
-// Raw columns of one output row, in output order. Each physical channel
-// appears at most once, so 32 entries always suffice.
+// Raw columns of one output row, in output order, each inside the raw row
+// and taken once: at most 32 entries, and a row never yields more values
+// than the raw row holds.
 struct ColumnOrder {
     u8 col[kMaxRx];
     unsigned n = 0;
+    unsigned width = 0;  // raw row width
+    uint32_t seen = 0;
     void add(u8 c) {
-        if (c != kNone && n < kMaxRx) col[n++] = c;
+        if (c == kNone || c >= width || c >= kMaxRx || n >= kMaxRx) return;
+        const uint32_t bit = 1u << c;
+        if ((seen & bit) != 0) return;
+        seen |= bit;
+        col[n++] = c;
     }
 };
 
@@ -160,13 +172,6 @@ struct Out {
     }
 };
 
-// raw[row][col], or 0 for a cell outside the row or the frame buffer.
-i16 cell(const i16* raw, unsigned nr, unsigned row, unsigned col) {
-    if (col >= nr) return 0;
-    const unsigned long idx = static_cast<unsigned long>(row) * nr + col;
-    return idx < ZRK20H_FRAME_WORDS ? raw[idx] : 0;
-}
-
 struct RowCounts {
     unsigned tx;     // mutual rows, the button drive row included
     unsigned total;  // mutual, background and self-capacitance rows
@@ -186,43 +191,113 @@ RowCounts row_counts(unsigned nr) {
     return rc;
 }
 
-// Every row but the button drive row, its columns in output order.
-void copy_rows(const i16* raw, unsigned nr, const RowCounts& rows, const ColumnOrder& order,
-               Out& out) {
+// How one frame of the current layout is copied.
+enum class ButtonData : u8 {
+    None,      // no button values behind the rows
+    DriveRow,  // one value per button from the button drive row
+    Averaged,  // one value per button averaged over the 2D rows, then the rest
+    PerRow,    // one value per button and row
+};
+
+struct Plan {
+    unsigned nr = 0;  // raw row width; 0: nothing to copy
+    RowCounts rows{};
+    unsigned skip_row = ~0u;  // the button drive row, left out of the 2D part
+    ColumnOrder order;
+    ButtonData buttons = ButtonData::None;
+    unsigned nbtn = 0;
+    u8 button_col[SENSOR_MAX_BUTTONS] = {};  // kNone: outside the raw row
+};
+
+Plan g_plan;
+// Layout generation: moved by every change, and the one the plan was built
+// from. The frame path compares them and rebuilds once when they differ.
+std::atomic<uint32_t> g_layout_gen{1};
+std::atomic<uint32_t> g_plan_gen{0};
+
+ButtonData button_data(bool present) {
     const sensor_button_s& btn = sensor_config.button;
-    const bool skip_button_row = btn.dedicated_tx == 1 && btn.count != 0;
-    for (unsigned row = 0; row < rows.total; ++row) {
-        if (skip_button_row && row == rows.d2t) continue;
-        const i16* r = raw + static_cast<unsigned long>(row) * nr;
-        for (unsigned k = 0; k < order.n; ++k)
-            if (order.col[k] < nr) out.put(r[order.col[k]]);
+    if (!present) return ButtonData::None;
+    if (btn.dedicated_tx == 1)
+        return btn.dedicated_rx == 1 ? ButtonData::DriveRow : ButtonData::None;
+    if (btn.self_cap_based != 0) return ButtonData::None;
+    return btn.tx_count_of_data == 1 ? ButtonData::Averaged : ButtonData::PerRow;
+}
+
+void build_plan() {
+    const auto& cfg = zrk20h.config;
+    const unsigned nbtn = button_count();
+    const bool present = zrk20h_check_0D_extraction();
+    const bool classes_0d = present || cfg.inusescanmode == ZRK_TUNING_SCAN;
+
+    RawColumns raw;
+    raw_columns(cfg.inusecfg.ycfg, raw);
+    build_rx_map(classes_0d, nbtn, raw);
+    build_tx_map(classes_0d);
+
+    Plan& p = g_plan;
+    p = Plan{};
+    p.nr = cfg.inusecfg.rx_count;
+    if (p.nr == 0) return;
+    p.order.width = p.nr;
+    column_order(nbtn, raw, p.order);
+    p.rows = row_counts(p.nr);
+    const sensor_button_s& btn = sensor_config.button;
+    if (btn.dedicated_tx == 1 && btn.count != 0) p.skip_row = p.rows.d2t;
+    p.buttons = button_data(present);
+    p.nbtn = nbtn;
+    for (unsigned b = 0; b < nbtn; ++b) {
+        const u8 c = cfg.button_rx_index[b];
+        p.button_col[b] = c < p.nr ? c : kNone;
     }
 }
 
+// raw[row][col], or 0 for a column outside the row or a row outside the frame.
+i16 cell(const i16* raw, const Plan& p, unsigned row, u8 col) {
+    if (col == kNone || row >= p.rows.total) return 0;
+    return raw[static_cast<unsigned long>(row) * p.nr + col];
+}
+
+// Every row but the button drive row, its columns in output order. The plan
+// keeps rows * columns within the frame (columns are distinct and inside
+// the row, rows within the frame), so the copy needs no per-value check.
+unsigned copy_rows(const i16* raw, const Plan& p, i16* out) {
+    unsigned n = 0;
+    const unsigned ncol = p.order.n;
+    const u8* col = p.order.col;
+    for (unsigned row = 0; row < p.rows.total; ++row) {
+        if (row == p.skip_row) continue;
+        const i16* r = raw + static_cast<unsigned long>(row) * p.nr;
+        for (unsigned k = 0; k < ncol; ++k) out[n + k] = r[col[k]];
+        n += ncol;
+    }
+    return n;
+}
+
 // The button (0D) values behind the rows.
-void append_buttons(const i16* raw, unsigned nr, const RowCounts& rows, unsigned nbtn, Out& out) {
-    const sensor_button_s& btn = sensor_config.button;
-    const u8* idx = zrk20h.config.button_rx_index;
-    const unsigned d2t = rows.d2t;
-    if (btn.dedicated_tx == 1) {
-        if (btn.dedicated_rx == 1)
-            for (unsigned b = 0; b < nbtn; ++b) out.put(cell(raw, nr, d2t, idx[b]));
-        return;
+void append_buttons(const i16* raw, const Plan& p, Out& out) {
+    const unsigned d2t = p.rows.d2t;
+    const unsigned nbtn = p.nbtn;
+    switch (p.buttons) {
+        case ButtonData::None:
+            return;
+        case ButtonData::DriveRow:
+            for (unsigned b = 0; b < nbtn; ++b) out.put(cell(raw, p, d2t, p.button_col[b]));
+            return;
+        case ButtonData::Averaged:
+            for (unsigned b = 0; b < nbtn; ++b) {
+                int64_t sum = 0;
+                for (unsigned r = 0; r < d2t; ++r) sum += cell(raw, p, r, p.button_col[b]);
+                out.put(static_cast<i16>(d2t != 0 ? sum / static_cast<int64_t>(d2t) : 0));
+            }
+            break;
+        case ButtonData::PerRow:
+            for (unsigned r = 0; r < d2t && r < p.rows.total; ++r)
+                for (unsigned b = 0; b < nbtn; ++b) out.put(cell(raw, p, r, p.button_col[b]));
+            break;
     }
-    if (btn.self_cap_based != 0) return;
-    const unsigned d2t_rows = d2t < rows.total ? d2t : rows.total;
-    if (btn.tx_count_of_data == 1) {
-        for (unsigned b = 0; b < nbtn; ++b) {
-            int64_t sum = 0;
-            for (unsigned r = 0; r < d2t_rows; ++r) sum += cell(raw, nr, r, idx[b]);
-            out.put(static_cast<i16>(d2t != 0 ? sum / static_cast<int64_t>(d2t) : 0));
-        }
-    } else {
-        for (unsigned r = 0; r < d2t_rows; ++r)
-            for (unsigned b = 0; b < nbtn; ++b) out.put(cell(raw, nr, r, idx[b]));
-    }
-    for (unsigned row = rows.tx; row < rows.total; ++row)
-        for (unsigned b = 0; b < nbtn; ++b) out.put(cell(raw, nr, row, idx[b]));
+    for (unsigned row = p.rows.tx; row < p.rows.total; ++row)
+        for (unsigned b = 0; b < nbtn; ++b) out.put(cell(raw, p, row, p.button_col[b]));
 }
 
 }  // namespace
@@ -244,23 +319,22 @@ void zrk20h_process_tag(zrk_bscan_tag* tag, i16*) {
 
 void zrk20h_apply_ignore_mask_stub(i16*, i16*, u8*, bool, u16) {}
 
+void zrk20h_deinterleave_invalidate(void) {
+    g_layout_gen.fetch_add(1, std::memory_order_release);
+}
+
+void zrk20h_deinterleave_rebuild(void) {
+    const uint32_t gen = g_layout_gen.load(std::memory_order_acquire);
+    build_plan();
+    g_plan_gen.store(gen, std::memory_order_relaxed);
+}
+
 void zrk20h_deinterleave(i16* buf_out, i16* buf_in) {
     if (buf_out == nullptr || buf_in == nullptr) return;
-    const auto& cfg = zrk20h.config;
-    const unsigned nbtn = button_count();
-    const bool present = zrk20h_check_0D_extraction();
-
-    RawColumns raw;
-    raw_columns(cfg.inusecfg.ycfg, raw);
-    build_rx_map(present || cfg.inusescanmode == ZRK_TUNING_SCAN, nbtn, raw);
-    build_tx_map(present || cfg.inusescanmode == ZRK_TUNING_SCAN);
-    ColumnOrder order;
-    column_order(nbtn, raw, order);
-
-    const unsigned nr = cfg.inusecfg.rx_count;
-    if (nr == 0) return;
-    const RowCounts rows = row_counts(nr);
-    Out out{buf_out};
-    copy_rows(buf_in, nr, rows, order, out);
-    if (present) append_buttons(buf_in, nr, rows, nbtn, out);
+    if (g_plan_gen.load(std::memory_order_relaxed) != g_layout_gen.load(std::memory_order_acquire))
+        zrk20h_deinterleave_rebuild();
+    const Plan& p = g_plan;
+    if (p.nr == 0) return;
+    Out out{buf_out, copy_rows(buf_in, p, buf_out)};
+    append_buttons(buf_in, p, out);
 }

@@ -32,8 +32,10 @@ constexpr uint16_t kFrameWords = ZRK_FRAME_SIZE_BYTES / 2;
 zrk_test_frame_handler_fn g_test_handler = nullptr;
 MM_HANDLE g_test_signal_q = nullptr;
 
+// The tracer formats the text with the id; nothing is sent while no tracer
+// listens.
 void ztrc(const char* text, u32 id) {
-    touch_ztrc_send_data(text, id);
+    if (touch_ztrc_listening()) touch_ztrc_send_data(text, id);
 }
 
 // A read into one of the context's buffers, never beyond `cap` words; a

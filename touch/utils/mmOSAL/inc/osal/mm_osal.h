@@ -20,6 +20,14 @@ typedef struct MM_SignalQ {
     MM_HANDLE mMutex;
     uint32_t nWaitMask;
     uint8_t nLastSigIdx;
+    // Bits set through MM_SignalQ_Set and not yet taken, read atomically by
+    // the wait's short look before sleeping. A hint only: the signal itself
+    // decides what the wait returns.
+    uint32_t nPendingHint;
+    // Monotonic time of the latest MM_SignalQ_Set, and whether the last wait
+    // had its signal within the look's span: then the next one looks first.
+    uint64_t nLastSetNs;
+    uint8_t bLookFirst;
     rovo_signal mSignalHdl;
 } MM_SignalQ;
 

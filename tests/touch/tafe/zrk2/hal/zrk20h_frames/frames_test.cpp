@@ -89,6 +89,16 @@ std::vector<int16_t> Expected(const Panel& p, const sim::PanelImage& im) {
     return e;
 }
 
+// One 2D row on physical channels 0, 1, 2 carrying columns 2, 0, 1, and a
+// raw frame whose row is (10, 20, 30).
+std::vector<int16_t> ReorderLayout() {
+    Apply({"reorder", 1, 3, {2, 0, 1}, 0, 0, 0, {}, 0, 0, 0, 1});
+    EXPECT_EQ(zrk20h_configure_scan(), 0);
+    std::vector<int16_t> in(ZRK20H_FRAME_WORDS, 0);
+    in[0] = 10, in[1] = 20, in[2] = 30;
+    return in;
+}
+
 TEST_F(FramesTest, DeinterleaveInvertsTheSimulatorsEncoding) {
     const Panel panels[] = {
         // Channels 0 and 1 unused, the columns scrambled on 2..5.
@@ -143,11 +153,8 @@ TEST_F(FramesTest, DeinterleaveInvertsTheSimulatorsEncoding) {
 
 TEST_F(FramesTest, DeinterleaveWorkedExamples) {
     Configure();
-    // Physical channels 0, 1, 2 carry columns 2, 0, 1: (10, 20, 30) -> (20, 30, 10).
-    Apply({"reorder", 1, 3, {2, 0, 1}, 0, 0, 0, {}, 0, 0, 0, 1});
-    ASSERT_EQ(zrk20h_configure_scan(), 0);
-    std::vector<int16_t> in(ZRK20H_FRAME_WORDS, 0), out(ZRK20H_FRAME_WORDS, 0);
-    in[0] = 10, in[1] = 20, in[2] = 30;
+    // (10, 20, 30) -> (20, 30, 10).
+    std::vector<int16_t> in = ReorderLayout(), out(ZRK20H_FRAME_WORDS, 0);
     zrk20h_deinterleave(out.data(), in.data());
     EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + 3),
               (std::vector<int16_t>{20, 30, 10}));
@@ -209,6 +216,7 @@ TEST_F(FramesTest, OutOfRangeMapsDropColumnsInsteadOfOverrunning) {
     sensor_config.info.rx_mapping[0] = 31;
     sensor_config.info.rx_mapping[1] = 200;
     sensor_config.info.rx_mapping[5] = 0;
+    zrk20h_deinterleave_invalidate();
     std::vector<int16_t> in(ZRK20H_FRAME_WORDS, 7), out(ZRK20H_FRAME_WORDS, 0x5A5A);
     zrk20h_deinterleave(out.data(), in.data());
     // Column 31 would take raw column 0 of a 2-wide row, column 0 raw
@@ -216,6 +224,45 @@ TEST_F(FramesTest, OutOfRangeMapsDropColumnsInsteadOfOverrunning) {
     EXPECT_EQ(out[0], 7);
     EXPECT_EQ(out[1], 7);
     EXPECT_EQ(out[2], 0x5A5A);
+}
+
+// The plan follows the layout through the rebuild call or the layout's
+// generation, never by looking at the configuration on every frame.
+TEST_F(FramesTest, LayoutChangeIsSeenAfterRebuildOrInvalidate) {
+    Configure();
+    std::vector<int16_t> in = ReorderLayout(), out(ZRK20H_FRAME_WORDS, 0);
+    const std::vector<int16_t> before{20, 30, 10}, after{10, 20, 30};
+    auto first3 = [&] {
+        std::fill(out.begin(), out.end(), 0);
+        zrk20h_deinterleave(out.data(), in.data());
+        return std::vector<int16_t>(out.begin(), out.begin() + 3);
+    };
+    EXPECT_EQ(first3(), before);
+
+    struct Step {
+        const char* name;
+        void (*announce)();
+    };
+    const Step steps[] = {{"rebuild", zrk20h_deinterleave_rebuild},
+                          {"invalidate", zrk20h_deinterleave_invalidate}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        // Straight order; until it is announced the frames keep the old plan.
+        for (uint8_t ch = 0; ch < 3; ++ch) sensor_config.info.rx_mapping[ch] = ch;
+        EXPECT_EQ(first3(), before);
+        st.announce();
+        EXPECT_EQ(first3(), after);
+        EXPECT_EQ(first3(), after) << "the plan is kept once rebuilt";
+        // Back to the scrambled order for the next step.
+        const uint8_t scrambled[] = {2, 0, 1};
+        for (uint8_t ch = 0; ch < 3; ++ch) sensor_config.info.rx_mapping[ch] = scrambled[ch];
+        zrk20h_deinterleave_rebuild();
+        EXPECT_EQ(first3(), before);
+    }
+    // A scan-mode switch through the in-use parameters rebuilds by itself.
+    for (uint8_t ch = 0; ch < 3; ++ch) sensor_config.info.rx_mapping[ch] = ch;
+    zrk20h_update_inuse_param(ZRK_NORMAL_SCAN);
+    EXPECT_EQ(first3(), after);
 }
 
 TEST_F(FramesTest, ScannedFrameDecodesToTheScene) {

@@ -26,9 +26,19 @@ typedef enum e_zrk_map_codes { E_2D_CH = 0x0100, E_0D_CH = 0x0200 } e_zrk_map_co
 
 // frame_process.pre_process: the deinterleave.
 void zrk20h_convert_frame(i16* out, i16* raw);
-// frame_process.deconvolve and process_noiseframe; also rebuilds the
-// descriptor's combined channel maps and button indices.
+// frame_process.deconvolve and process_noiseframe. Reads the plan built
+// from the in-use layout; when the layout moved on since (see
+// zrk20h_deinterleave_invalidate) it rebuilds the plan once first.
 void zrk20h_deinterleave(i16* buf_out, i16* buf_in);
+// Builds the descriptor's combined channel maps, the button indices and the
+// copy plan from the in-use layout and the sensor configuration. Layout code
+// calls it after a change (zrk20h_update_inuse_param does), from the thread
+// that converts frames or under the lock that thread converts frames under;
+// the next frame sees the new layout.
+void zrk20h_deinterleave_rebuild(void);
+// Marks the layout changed without building: the next frame rebuilds once.
+// For code that writes the layout and leaves the rebuild to the frame path.
+void zrk20h_deinterleave_invalidate(void);
 // The ZRK20H sends no background-scan tags.
 void zrk20h_process_tag(zrk_bscan_tag* tag, i16* raw_tags);
 void zrk20h_apply_ignore_mask_stub(i16* out, i16* in, u8* matrix, bool flip, u16 rx);

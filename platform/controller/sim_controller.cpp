@@ -156,8 +156,8 @@ void SimController::decode_locked(const uint8_t* tx, uint8_t* rx, size_t len) {
         } else {
             // Plain registers: the run in at most two copies (it may wrap).
             const size_t first = n < kRegisterCount - addr ? n : kRegisterCount - addr;
-            memcpy(a.words.data(), regs_.data() + addr, first * 2);
-            memcpy(a.words.data() + first, regs_.data(), (n - first) * 2);
+            if (first > 0) memcpy(a.words.data(), regs_.data() + addr, first * 2);
+            if (n > first) memcpy(a.words.data() + first, regs_.data(), (n - first) * 2);
         }
         if (rx)
             for (size_t i = 0; i < n; ++i) put16(rx + 4 + 2 * i, a.words[i]);

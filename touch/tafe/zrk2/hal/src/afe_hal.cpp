@@ -713,6 +713,9 @@ afe_hal_err afe_hal_reg_dump(void* buf) {
 
 afe_hal_err afe_hal_get_irq_state(uint8_t* state) {
     if (state == nullptr) return AFE_HAL_EINVAL;
+    // The interrupt line's pin comes from the platform record, which a
+    // configuration call replaces under the pass lock.
+    std::lock_guard<AfePassLock> pass(afe_hal_pass_lock());
     return chip_irq_state(state) == 0 ? AFE_HAL_OK : AFE_HAL_EIO;
 }
 

@@ -39,6 +39,8 @@ using Clock = std::chrono::steady_clock;
 constexpr uint8_t kDaemonLevel = 255;
 // How long a command waits for the first frame after the start.
 constexpr auto kFirstFrameWait = std::chrono::seconds(3);
+// How long the shutdown waits for the event thread to take the stop's event.
+constexpr auto kStopEventWait = std::chrono::seconds(2);
 
 std::string hex(uint64_t v) {
     char b[32];
@@ -200,6 +202,7 @@ struct RunState {
     std::condition_variable cv;
     bool stopRequested = false;
     bool eventThreadDone = false;
+    bool sawStopEvent = false;
     long events = 0;
     long frames = 0;
     bool haveFrameId = false;
@@ -482,6 +485,7 @@ int main(int argc, char** argv) {
                 if (!o.quiet && !o.cmd) printEvent(r, o);
                 std::lock_guard<std::mutex> g(rs.lock);
                 ++rs.events;
+                if (r.ev.frameID == touchd::kStopFrameId) rs.sawStopEvent = true;
                 rs.frames += framesOf(r, &rs);
                 if (o.frames >= 0 && rs.frames >= o.frames) rs.stopRequested = true;
                 rs.cv.notify_all();
@@ -539,6 +543,13 @@ int main(int argc, char** argv) {
         const bool stopped = step("KYT_Stop", client.Stop(handle));
         ok = stopped && ok;
         if (stopped) state.Set(o.ttw > 0 ? StateWatch::kTouchToWake : StateWatch::kStopped);
+        if (stopped) {
+            // The stop's own event is queued; let the event thread take it
+            // before de-initialising wakes that thread for good.
+            std::unique_lock<std::mutex> g(rs.lock);
+            rs.cv.wait_for(g, kStopEventWait,
+                           [&] { return rs.sawStopEvent || rs.eventThreadDone; });
+        }
     }
     bool deinited = true;
     if (inited) {

@@ -31,13 +31,7 @@ typedef struct afe_hal_param {
 
 extern afe_hal_param g_param;
 
-// The HAL lock around state changes, and the state as a number for logs.
-inline void afe_hal_lock() {
-    MM_CriticalSection_Enter(g_param.afehal_mutex);
-}
-inline void afe_hal_unlock() {
-    MM_CriticalSection_Leave(g_param.afehal_mutex);
-}
+// The state as a number for logs.
 inline unsigned afe_hal_state_u() {
     return static_cast<unsigned>(g_param.state.load());
 }

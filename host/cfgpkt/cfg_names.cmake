@@ -23,12 +23,12 @@ foreach(src ${sources})
   file(READ ${src} text)
   string(REGEX REPLACE "//[^\n]*" "" text "${text}")
   string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
-  string(REGEX MATCHALL "const toolCfgEntryDefine_type [A-Za-z_]+\\[[A-Z_]*\\] = {[^;]*};" tables "${text}")
+  string(REGEX MATCHALL "const(expr)? toolCfgEntryDefine_type [A-Za-z_]+\\[[A-Z_]*\\] = {[^;]*};" tables "${text}")
   foreach(table ${tables})
-    string(REGEX REPLACE "^const toolCfgEntryDefine_type ([A-Za-z_]+).*" "\\1" tname "${table}")
+    string(REGEX REPLACE "^const(expr)? toolCfgEntryDefine_type ([A-Za-z_]+).*" "\\2" tname "${table}")
     set(rows)
     # row(ID, FAMILY, [TYPE,] OFFSET(field)...) and the scalar helpers.
-    collect("[a-z_0-9]+\\((${hex}), [A-Za-z_]+, ([A-Z0-9_]+, )?[A-Z_]+\\(([A-Za-z0-9_.]+)\\)" "\\1;\\3")
+    collect("[a-z_0-9]+\\((${hex}), [A-Za-z_]+, ([A-Z0-9_]+, )?[A-Z_]+\\(([][A-Za-z0-9_.]+)\\)" "\\1;\\3")
     # helper(ID, FAMILY, offsetof(Record, field)...).
     collect("[a-z_0-9]+\\((${hex}), [A-Za-z_]+, offsetof\\([A-Za-z_]+, ([A-Za-z0-9_.]+)\\)" "\\1;\\2")
     # Array helpers: NAME(ID, field, ...).

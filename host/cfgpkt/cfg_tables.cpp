@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "cfg_names_generated.h"
+#include "algo/vrex_config_table.h"
 #include "fwk/kyt_config.h"
 #include "hal/zrk_afe_config_tables.h"
 
@@ -22,6 +23,7 @@ struct Table {
 
 const Table kTables[] = {
     {KYT_SUBPKT_ID_FRAMEWORK, "framework", sKytConfigEntryTable, KYT_CONFIG_TABLE_ROWS},
+    {KYT_SUBPKT_ID_ALGO, "algorithm", config_entry_table, VREX_CONFIG_TABLE_ROWS},
     {KYT_SUBPKT_ID_PRECLASSIFIER, "pre-classifier", preClassifier_config_entry_table,
      AFE_CFG_ROW_COUNT_PRECLASSIFIER},
     {KYT_SUBPKT_ID_TSC, "touch controller", tsc_config_entry_table, AFE_CFG_ROW_COUNT_TSC},

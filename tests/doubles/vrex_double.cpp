@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -18,7 +19,8 @@ struct State {
     std::vector<vrex_double::Step> steps;
     int visSize = 256;
     bool live = false;
-    vrex_config_type cfg{};
+    // The record is large: kept on the heap.
+    std::unique_ptr<vrex_config_type> cfg = std::make_unique<vrex_config_type>();
     std::vector<vrex_double::Command> commands;
 };
 
@@ -91,35 +93,14 @@ bool AwaitSteps(size_t n) {
     return g_stepped.wait_for(g, std::chrono::seconds(10), [n] { return st().steps.size() >= n; });
 }
 
-vrex_config_type LastConfig() {
+std::unique_ptr<vrex_config_type> LastConfig() {
     std::lock_guard<std::mutex> g(g_lock);
-    return st().cfg;
+    return std::make_unique<vrex_config_type>(*st().cfg);
 }
 
 }  // namespace vrex_double
 
 extern "C" {
-
-int vrex_init_config(vrex_config_type* config, void* data, unsigned size) {
-    std::lock_guard<std::mutex> g(g_lock);
-    if (enter("vrex_init_config") || config == nullptr || data == nullptr || size == 0) {
-        return -1;
-    }
-    // The payload's first word, when present, becomes the Tx line count, so
-    // tests can tell which sub-packet was applied.
-    vrex_config_type tmp{};
-    if (size >= 4) {
-        int32_t v;
-        memcpy(&v, data, 4);
-        tmp.lcd.numTxLine = v;
-    }
-    tmp.lcd.numTxPixel = 1080;
-    tmp.lcd.numRxPixel = 2400;
-    tmp.lcd.pixelPitchTxUm = 60.5f;
-    tmp.lcd.sensorFlipY = true;
-    *config = tmp;
-    return 0;
-}
 
 int vrex_init(const vrex_config_type* config, vrex_handle_type* out) {
     std::lock_guard<std::mutex> g(g_lock);
@@ -127,7 +108,7 @@ int vrex_init(const vrex_config_type* config, vrex_handle_type* out) {
         return -1;
     }
     st().live = true;
-    st().cfg = *config;
+    *st().cfg = *config;
     *out = &g_instance;
     return 0;
 }
@@ -137,7 +118,7 @@ int vrex_set_config(vrex_handle_type handle, const vrex_config_type* config) {
     if (enter("vrex_set_config") || handle == nullptr || config == nullptr) {
         return -1;
     }
-    st().cfg = *config;
+    *st().cfg = *config;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,6 @@ std::vector<Step> Steps();
 bool AwaitSteps(size_t n);
 
 // The configuration the library was last created or configured with.
-vrex_config_type LastConfig();
+std::unique_ptr<vrex_config_type> LastConfig();
 
 }  // namespace vrex_double

@@ -114,7 +114,8 @@ TEST_F(FwkTest, AlgorithmInitTakesTheAfeSetting) {
     afe_double::SetParam(OP_PT_IDX, 3);
     afe_double::SetParam(REPORT_INTERVAL, 0);
     OpenInit();
-    const vrex_config_type c = vrex_double::LastConfig();
+    const std::unique_ptr<vrex_config_type> cfg = vrex_double::LastConfig();
+    const vrex_config_type& c = *cfg;
     EXPECT_EQ(0, c.envGov.currAfeSetting.scanMode);
     EXPECT_EQ(3, c.envGov.currAfeSetting.opPtIndex);
     EXPECT_EQ(0, c.envGov.currAfeSetting.reportRate);

@@ -120,8 +120,8 @@ TEST_F(FwkTest, SetParamsReappliesTheAlgorithmOnlyWhenInitialisedAndNotScanning)
     ASSERT_EQ(KYT_S_SUCCESS, Apply(FullBlob(), &mask));
     EXPECT_EQ(2, vrex_double::Calls("vrex_set_config"));
     // The instance keeps the controller's geometry.
-    EXPECT_EQ(16, vrex_double::LastConfig().lcd.numTxLine);
-    EXPECT_EQ(32, vrex_double::LastConfig().lcd.numRxLine);
+    EXPECT_EQ(16, vrex_double::LastConfig()->lcd.numTxLine);
+    EXPECT_EQ(32, vrex_double::LastConfig()->lcd.numRxLine);
 
     vrex_double::FailNext("vrex_set_config");
     EXPECT_EQ(KYT_S_EFAIL, Apply(FullBlob(), &mask));

@@ -13,7 +13,11 @@ SubPacket Meta() {
     return cfgpkt::MetaSubPacket(1, 0);
 }
 SubPacket Algo(uint32_t marker) {
-    return SubPacket(KYT_SUBPKT_ID_ALGO, {Entry::U32(1, marker)});
+    // The table's version and a panel block, for the shared geometry.
+    return SubPacket(KYT_SUBPKT_ID_ALGO,
+                     {Entry::U32(1, marker),
+                      Entry::Map(0x10, {Entry::I32(0x102, 1080), Entry::I32(0x103, 2400),
+                                        Entry::Float(0x104, 60.5f), Entry::Bool(0x10C, 1)})});
 }
 SubPacket Platform() {
     return SubPacket(KYT_SUBPKT_ID_PLATFORM, {Entry::U32(1, 1)});

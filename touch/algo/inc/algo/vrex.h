@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "afe/afe_hal_types.h"
+#include "algo/vrex_config.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -22,49 +23,6 @@ typedef uint32_t EventType;
 #define EVENT_USB_CONNECTED (1u << 2)
 #define EVENT_HDMI_CONNECTED (1u << 3)
 #define EVENT_LOW_BATTERY_LEVEL (1u << 4)
-
-typedef struct env_afe_setting_type {
-    uint16_t opPtIndex;
-    uint16_t scanMode;
-    int reportRate;  // reports per second
-    afe_hal_power_mode powerMode;
-} env_afe_setting_type;
-
-typedef struct vrex_config_lcd_type {
-    int numTxLine;
-    int numRxLine;
-    int numTxLineNoiseSensing;
-    int numRxLineNoiseSensing;
-    int numBackgroundScanLine;
-    int numTxPixel;
-    int numRxPixel;
-    float pixelPitchTxUm;
-    float pixelPitchRxUm;
-    float sensorPitchTxUm;
-    float sensorPitchRxUm;
-    float sensorToPixelSpaceOffsetTxUm;
-    float sensorToPixelSpaceOffsetRxUm;
-    bool sensorFlipX;
-    bool sensorFlipY;
-    bool coordSwapXY;
-} vrex_config_lcd_type;
-
-typedef struct env_config_type {
-    afe_hal_power_mode_capability power_mode[AFE_HAL_POWER_MODE_MAX];
-    uint16_t numAfeOpPtClasses;
-    uint16_t numAfeOpPtPerClass;
-    uint16_t defaultAfeOpPtClass;
-    env_afe_setting_type currAfeSetting;
-} env_config_type;
-
-// The algorithm configuration. The framework reads and writes only the
-// blocks below; the library owns the rest of its content.
-typedef struct vrex_config_type {
-    vrex_config_lcd_type lcd;
-    env_config_type envGov;
-    int maxTouch;
-    int maxReportRate;
-} vrex_config_type;
 
 #define VREX_MAX_OUTPUT_FRAMES 20
 #define VREX_MAX_TOUCHES 10
@@ -145,7 +103,6 @@ typedef enum vrex_command_id {
 
 #define VREX_COMMAND_NO_VALUE 0x7FFFFFFF
 
-int vrex_init_config(vrex_config_type* config, void* data, unsigned size);
 int vrex_init(const vrex_config_type* config, vrex_handle_type* out);
 int vrex_set_config(vrex_handle_type handle, const vrex_config_type* config);
 int vrex_destroy(vrex_handle_type handle);

@@ -27,6 +27,8 @@ foreach(src ${sources})
   foreach(table ${tables})
     string(REGEX REPLACE "^const(expr)? toolCfgEntryDefine_type ([A-Za-z_]+).*" "\\2" tname "${table}")
     set(rows)
+    # The governor's rows address its sub-record: name them by their path.
+    string(REPLACE "ENVOFF(" "OFF(envGov." table "${table}")
     # row(ID, FAMILY, [TYPE,] OFFSET(field)...) and the scalar helpers.
     collect("[a-z_0-9]+\\((${hex}), [A-Za-z_]+, ([A-Z0-9_]+, )?[A-Z_]+\\(([][A-Za-z0-9_.]+)\\)" "\\1;\\3")
     # helper(ID, FAMILY, offsetof(Record, field)...).

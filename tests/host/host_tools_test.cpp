@@ -459,7 +459,8 @@ TEST(Touchd, DumpedConfigurationListsTheAlgorithmEntriesByName) {
     for (const char* line :
          {": 24  lcd.numTxLine\n", ": 14  lcd.numRxLine\n", ": 6000  lcd.sensorPitchTxUm\n",
           ": 2  debounce.trackingDepth\n", ": 250  touchDetection.fingerDetectionThreshold\n",
-          ": true  dejitter.enabled\n", ": false  neural.NeuralNet_Enable\n"})
+          ": true  dejitter.enabled\n", ": false  neural.NeuralNet_Enable\n",
+          ": 120  envGov.currAfeSetting.reportRate\n"})
         EXPECT_TRUE(Has(r.out, line)) << line;
     // Nothing the tables do not know, refuse or bound away.
     for (const char* refused : {"(no row in the algorithm table)", "(algorithm table)",

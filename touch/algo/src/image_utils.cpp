@@ -29,9 +29,11 @@ inline int16_t shl16(int32_t x, int s) {
     return static_cast<int16_t>(static_cast<uint32_t>(x) << s);
 }
 
-// sign(x) * (|x| >> s): a right shift that truncates toward zero.
+// sign(x) * (|x| >> s): a right shift that truncates toward zero, s in
+// [0, 16]. Biasing negatives by 2^s - 1 keeps it free of branches.
 inline int32_t shrToZero(int32_t x, int s) {
-    return x < 0 ? -((-x) >> s) : x >> s;
+    const int32_t bias = (x >> 31) & ((int32_t{1} << s) - 1);
+    return (x + bias) >> s;
 }
 
 // Hoare's selection with median-of-three pivots; reorders a[0..n-1] so that
@@ -114,6 +116,14 @@ void writeRegions(int16_t* out, int16_t len, int n) {
     const int size = len / n;
     const int shorter = n - len % n;
     for (int k = 0; k < n; ++k) out[k] = static_cast<int16_t>(k < shorter ? size : size + 1);
+}
+
+// Index of the first v in ptr[0..count-1]; v is known to be there (0 for
+// an empty line).
+uint32_t firstIndexOf(const int16_t* ptr, uint32_t count, int16_t v) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (ptr[i] == v) return i;
+    return 0;
 }
 
 // Sum of the squares of the 16-bit absolute deviations from avg.
@@ -203,20 +213,23 @@ void image_subtract_shift_add(int16_t* dst, const int16_t* src, uint32_t count, 
                               int16_t thd, int nrows, int ncols, int16_t* src2) {
     if (nrows <= 0 || ncols <= 0) return;
     // Only samples inside the grid have neighbours to interpolate from.
-    const uint32_t grid = static_cast<uint32_t>(nrows) * static_cast<uint32_t>(ncols);
-    const uint32_t n = count < grid ? count : grid;
-    const bool toZero = factor >= 0;
-    const int s = toZero ? clampShift(factor, kShift16) : clampShift(-factor, kShift16);
+    const uint64_t grid = static_cast<uint64_t>(nrows) * static_cast<uint64_t>(ncols);
+    const uint32_t n = count < grid ? count : static_cast<uint32_t>(grid);
+    // One of the two shifts is 0: a right shift truncating toward zero, or a
+    // left shift for a negative factor.
+    const int rs = factor >= 0 ? clampShift(factor, kShift16) : 0;
+    const int ls = factor >= 0 ? 0 : clampShift(-factor, kShift16);
     const int32_t t = thd;
     const uint32_t w = static_cast<uint32_t>(ncols);
     const uint32_t lastCol = w - 1;
     const uint32_t lastRow = static_cast<uint32_t>(nrows) - 1;
 
-    uint32_t i = 0;
-    for (uint32_t r = 0; r <= lastRow && i < n; ++r) {
-        for (uint32_t c = 0; c <= lastCol && i < n; ++c, ++i) {
+    for (uint32_t r = 0, rowStart = 0; r <= lastRow && rowStart < n; ++r, rowStart += w) {
+        const uint32_t rowEnd = n - rowStart < w ? n : rowStart + w;
+        for (uint32_t i = rowStart; i < rowEnd; ++i) {
             int32_t a = src[i];
             if ((a < 0 ? -a : a) >= t) {
+                const uint32_t c = i - rowStart;
                 if (i == 0) {
                     a = 0;
                 } else if (r == 0) {
@@ -233,12 +246,13 @@ void image_subtract_shift_add(int16_t* dst, const int16_t* src, uint32_t count, 
                 } else {
                     int32_t sum = src2[i - w - 1] + src2[i - w] + src2[i - w + 1] + src2[i - 1];
                     int32_t used = 4;
-                    // Below-row neighbours exist only inside the samples given.
+                    // Later neighbours exist only inside the samples given.
+                    const uint32_t ahead = n - i;
                     const int32_t later[4] = {
-                        i + 1 < n ? src[i + 1] : t,
-                        i + w - 1 < n ? src[i + w - 1] : t,
-                        i + w < n ? src[i + w] : t,
-                        i + w + 1 < n ? src[i + w + 1] : t,
+                        ahead > 1 ? src[i + 1] : t,
+                        ahead >= w ? src[i + w - 1] : t,
+                        ahead > w ? src[i + w] : t,
+                        ahead - 1 > w ? src[i + w + 1] : t,
                     };
                     for (int32_t v : later) {
                         if ((v < 0 ? -v : v) < t) {
@@ -250,8 +264,7 @@ void image_subtract_shift_add(int16_t* dst, const int16_t* src, uint32_t count, 
                 }
             }
             src2[i] = wrap16(a);
-            const int32_t add = toZero ? shrToZero(a, s) : shl16(a, s);
-            dst[i] = wrap16(dst[i] + add);
+            dst[i] = wrap16(dst[i] + shl16(shrToZero(a, rs), ls));
         }
     }
 }
@@ -358,12 +371,23 @@ int16_t Find_Max_Pos(const int16_t* Image, uint32_t npixel, uint32_t* position) 
 }
 
 void Find_MAX_MIN(const int16_t* ptr, uint32_t count, int16_t* Max, int16_t* Min) {
-    Find_Max_Min_Stride(ptr, count, Max, Min, nullptr, nullptr, 1);
+    Find_Max_Min(ptr, count, Max, Min, nullptr, nullptr);
 }
 
 void Find_Max_Min(const int16_t* ptr, uint32_t count, int16_t* Max, int16_t* Min, uint32_t* pMax,
                   uint32_t* pMin) {
-    Find_Max_Min_Stride(ptr, count, Max, Min, pMax, pMin, 1);
+    // Values first (a plain reduction the compiler vectorises), then the first
+    // index of each, which is what tie-keeps-first means.
+    int16_t hi = ptr[0];
+    int16_t lo = ptr[0];
+    for (uint32_t i = 1; i < count; ++i) {
+        hi = ptr[i] > hi ? ptr[i] : hi;
+        lo = ptr[i] < lo ? ptr[i] : lo;
+    }
+    if (Max) *Max = hi;
+    if (Min) *Min = lo;
+    if (pMax) *pMax = firstIndexOf(ptr, count, hi);
+    if (pMin) *pMin = firstIndexOf(ptr, count, lo);
 }
 
 void Find_Max_Min_Stride(const int16_t* ptr, uint32_t count, int16_t* Max, int16_t* Min,

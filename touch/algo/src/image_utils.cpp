@@ -3,12 +3,15 @@
 // the frame path: no allocation, no calls per sample.
 #include "algo/image_utils.h"
 
+#include <utility>
+
+#include "algo/vrex_config.h"
 #include "osal/mm_memory.h"
 
 namespace {
 
-// Largest line a median copies: the biggest panel (52 x 40).
-constexpr uint32_t kMedianMaxSamples = 2080;
+// Largest line a median copies: the biggest panel.
+constexpr uint32_t kMedianMaxSamples = VREX_MAX_PIXELS;
 
 // Shift amounts beyond these give the same result (a 16-bit magnitude, 32768
 // included, is gone after 16), and keep the shifts of promoted ints defined.
@@ -29,11 +32,17 @@ inline int16_t shl16(int32_t x, int s) {
     return static_cast<int16_t>(static_cast<uint32_t>(x) << s);
 }
 
-// sign(x) * (|x| >> s): a right shift that truncates toward zero, s in
-// [0, 16]. Biasing negatives by 2^s - 1 keeps it free of branches.
-inline int32_t shrToZero(int32_t x, int s) {
-    const int32_t bias = (x >> 31) & ((int32_t{1} << s) - 1);
-    return (x + bias) >> s;
+// x >> rs, then << ls (one of them 0, each in [0, 16]), in 16 bits. With
+// toZeroMask = 2^rs - 1 negatives are biased first, so the right shift
+// truncates toward zero (sign(x) * (|x| >> rs)) without a branch; with 0 it
+// is the arithmetic shift. Left shifts need no sign handling: modulo 2^16,
+// sign(x) * (|x| << ls) is x << ls.
+inline int32_t shiftSample(int32_t x, int rs, int ls, int32_t toZeroMask) {
+    return shl16((x + ((x >> 31) & toZeroMask)) >> rs, ls);
+}
+
+inline int32_t toZeroMaskFor(int rs) {
+    return (int32_t{1} << rs) - 1;
 }
 
 // Hoare's selection with median-of-three pivots; reorders a[0..n-1] so that
@@ -44,35 +53,16 @@ int16_t quickselect(int16_t* a, uint32_t n, uint32_t k) {
     for (;;) {
         if (high <= low) return a[k];
         if (high == low + 1) {
-            if (a[low] > a[high]) {
-                const int16_t t = a[low];
-                a[low] = a[high];
-                a[high] = t;
-            }
+            if (a[low] > a[high]) std::swap(a[low], a[high]);
             return a[k];
         }
         const uint32_t middle = low + (high - low) / 2;
-        int16_t t;
-        if (a[middle] > a[high]) {
-            t = a[middle];
-            a[middle] = a[high];
-            a[high] = t;
-        }
-        if (a[low] > a[high]) {
-            t = a[low];
-            a[low] = a[high];
-            a[high] = t;
-        }
-        if (a[middle] > a[low]) {
-            t = a[middle];
-            a[middle] = a[low];
-            a[low] = t;
-        }
+        if (a[middle] > a[high]) std::swap(a[middle], a[high]);
+        if (a[low] > a[high]) std::swap(a[low], a[high]);
+        if (a[middle] > a[low]) std::swap(a[middle], a[low]);
         // a[middle] <= a[low] <= a[high]: a[low] is the pivot, and the two
         // others stop the scans below at the ends of the range.
-        t = a[middle];
-        a[middle] = a[low + 1];
-        a[low + 1] = t;
+        std::swap(a[middle], a[low + 1]);
         const int16_t pivot = a[low];
         uint32_t ll = low + 1;
         uint32_t hh = high;
@@ -82,9 +72,7 @@ int16_t quickselect(int16_t* a, uint32_t n, uint32_t k) {
             do --hh;
             while (a[hh] > pivot);
             if (hh < ll) break;
-            t = a[ll];
-            a[ll] = a[hh];
-            a[hh] = t;
+            std::swap(a[ll], a[hh]);
         }
         a[low] = a[hh];
         a[hh] = pivot;
@@ -106,7 +94,7 @@ int16_t medianOfCopy(const int16_t* array, uint32_t n, uint32_t stride) {
     n = clampMedianCount(n);
     if (n == 0) return 0;
     int16_t copy[kMedianMaxSamples];
-    for (uint32_t i = 0; i < n; ++i) copy[i] = array[i * stride];
+    for (uint32_t i = 0; i < n; ++i) copy[i] = array[static_cast<size_t>(i) * stride];
     return quickselect(copy, n, lowerMedianIndex(n));
 }
 
@@ -184,29 +172,16 @@ void image_thd(int16_t* dst, const int16_t* src, uint32_t count, int16_t thdl, i
 
 void image_shift(int16_t* dst, const int16_t* src, uint32_t count, int left, int8_t factor,
                  int neg) {
-    // A negative factor turns the direction round.
-    const bool shiftLeft = (left != 0) == (factor >= 0);
-    const int amount = factor >= 0 ? factor : -factor;
+    // A negative factor turns the direction round; only a right shift of the
+    // magnitude (not left) truncates toward zero.
+    const int rs = clampShift(left ? -factor : factor, kShift16);
+    const int ls = clampShift(left ? factor : -factor, kShift16);
+    const int right = rs > 0 ? rs : 0;
+    const int leftBy = ls > 0 ? ls : 0;
+    const int32_t mask = left ? 0 : toZeroMaskFor(right);
     const int32_t sign = neg ? -1 : 1;
-    if (left) {
-        if (shiftLeft) {
-            const int s = clampShift(amount, kShift16);
-            for (uint32_t i = 0; i < count; ++i) dst[i] = wrap16(sign * shl16(src[i], s));
-        } else {
-            const int s = clampShift(amount, kShift16);
-            for (uint32_t i = 0; i < count; ++i) dst[i] = wrap16(sign * (src[i] >> s));
-        }
-    } else if (shiftLeft) {
-        const int s = clampShift(amount, kShift16);
-        for (uint32_t i = 0; i < count; ++i) {
-            const int32_t x = src[i];
-            const int32_t mag = shl16(x < 0 ? -x : x, s);
-            dst[i] = wrap16(sign * (x < 0 ? -mag : mag));
-        }
-    } else {
-        const int s = clampShift(amount, kShift16);
-        for (uint32_t i = 0; i < count; ++i) dst[i] = wrap16(sign * shrToZero(src[i], s));
-    }
+    for (uint32_t i = 0; i < count; ++i)
+        dst[i] = wrap16(sign * shiftSample(src[i], right, leftBy, mask));
 }
 
 void image_subtract_shift_add(int16_t* dst, const int16_t* src, uint32_t count, int8_t factor,
@@ -219,6 +194,7 @@ void image_subtract_shift_add(int16_t* dst, const int16_t* src, uint32_t count, 
     // left shift for a negative factor.
     const int rs = factor >= 0 ? clampShift(factor, kShift16) : 0;
     const int ls = factor >= 0 ? 0 : clampShift(-factor, kShift16);
+    const int32_t toZero = toZeroMaskFor(rs);
     const int32_t t = thd;
     const uint32_t w = static_cast<uint32_t>(ncols);
     const uint32_t lastCol = w - 1;
@@ -264,7 +240,7 @@ void image_subtract_shift_add(int16_t* dst, const int16_t* src, uint32_t count, 
                 }
             }
             src2[i] = wrap16(a);
-            dst[i] = wrap16(dst[i] + shl16(shrToZero(a, rs), ls));
+            dst[i] = wrap16(dst[i] + shiftSample(a, rs, ls, toZero));
         }
     }
 }
@@ -441,7 +417,7 @@ void median_row(const int16_t* image, int16_t* medians, int row, int col) {
     if (row <= 0 || col <= 0) return;
     const uint32_t w = static_cast<uint32_t>(col);
     for (uint32_t r = 0; r < static_cast<uint32_t>(row); ++r)
-        medians[r] = medianOfCopy(image + r * w, w, 1);
+        medians[r] = medianOfCopy(image + static_cast<size_t>(r) * w, w, 1);
 }
 
 void median_col(const int16_t* image, int16_t* medians, int row, int col) {
@@ -517,8 +493,8 @@ void* AllocConsecutiveMemoryBlock(ConsecutiveMemoryBlocksAllocInfo* pBlkInfo, ui
 }
 
 void calculate_region_size(int16_t* row_region_size, int16_t min_region_size,
-                           int16_t max_region_size, int16_t row_col_len, int16_t max_num_region) {
-    (void)max_num_region;
+                           int16_t max_region_size, int16_t row_col_len,
+                           [[maybe_unused]] int16_t max_num_region) {
     splitDownFrom(row_region_size, min_region_size, max_region_size, row_col_len,
                   row_col_len / 2 + 1);
 }

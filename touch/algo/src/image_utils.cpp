@@ -3,12 +3,15 @@
 // the frame path: no allocation, no calls per sample.
 #include "algo/image_utils.h"
 
+#include <utility>
+
+#include "algo/vrex_config.h"
 #include "osal/mm_memory.h"
 
 namespace {
 
-// Largest line a median copies: the biggest panel (52 x 40).
-constexpr uint32_t kMedianMaxSamples = 2080;
+// Largest line a median copies: the biggest panel.
+constexpr uint32_t kMedianMaxSamples = VREX_MAX_PIXELS;
 
 // Shift amounts beyond these give the same result (a 16-bit magnitude, 32768
 // included, is gone after 16), and keep the shifts of promoted ints defined.
@@ -29,9 +32,17 @@ inline int16_t shl16(int32_t x, int s) {
     return static_cast<int16_t>(static_cast<uint32_t>(x) << s);
 }
 
-// sign(x) * (|x| >> s): a right shift that truncates toward zero.
-inline int32_t shrToZero(int32_t x, int s) {
-    return x < 0 ? -((-x) >> s) : x >> s;
+// x >> rs, then << ls (one of them 0, each in [0, 16]), in 16 bits. With
+// toZeroMask = 2^rs - 1 negatives are biased first, so the right shift
+// truncates toward zero (sign(x) * (|x| >> rs)) without a branch; with 0 it
+// is the arithmetic shift. Left shifts need no sign handling: modulo 2^16,
+// sign(x) * (|x| << ls) is x << ls.
+inline int32_t shiftSample(int32_t x, int rs, int ls, int32_t toZeroMask) {
+    return shl16((x + ((x >> 31) & toZeroMask)) >> rs, ls);
+}
+
+inline int32_t toZeroMaskFor(int rs) {
+    return (int32_t{1} << rs) - 1;
 }
 
 // Hoare's selection with median-of-three pivots; reorders a[0..n-1] so that
@@ -42,35 +53,16 @@ int16_t quickselect(int16_t* a, uint32_t n, uint32_t k) {
     for (;;) {
         if (high <= low) return a[k];
         if (high == low + 1) {
-            if (a[low] > a[high]) {
-                const int16_t t = a[low];
-                a[low] = a[high];
-                a[high] = t;
-            }
+            if (a[low] > a[high]) std::swap(a[low], a[high]);
             return a[k];
         }
         const uint32_t middle = low + (high - low) / 2;
-        int16_t t;
-        if (a[middle] > a[high]) {
-            t = a[middle];
-            a[middle] = a[high];
-            a[high] = t;
-        }
-        if (a[low] > a[high]) {
-            t = a[low];
-            a[low] = a[high];
-            a[high] = t;
-        }
-        if (a[middle] > a[low]) {
-            t = a[middle];
-            a[middle] = a[low];
-            a[low] = t;
-        }
+        if (a[middle] > a[high]) std::swap(a[middle], a[high]);
+        if (a[low] > a[high]) std::swap(a[low], a[high]);
+        if (a[middle] > a[low]) std::swap(a[middle], a[low]);
         // a[middle] <= a[low] <= a[high]: a[low] is the pivot, and the two
         // others stop the scans below at the ends of the range.
-        t = a[middle];
-        a[middle] = a[low + 1];
-        a[low + 1] = t;
+        std::swap(a[middle], a[low + 1]);
         const int16_t pivot = a[low];
         uint32_t ll = low + 1;
         uint32_t hh = high;
@@ -80,9 +72,7 @@ int16_t quickselect(int16_t* a, uint32_t n, uint32_t k) {
             do --hh;
             while (a[hh] > pivot);
             if (hh < ll) break;
-            t = a[ll];
-            a[ll] = a[hh];
-            a[hh] = t;
+            std::swap(a[ll], a[hh]);
         }
         a[low] = a[hh];
         a[hh] = pivot;
@@ -104,7 +94,7 @@ int16_t medianOfCopy(const int16_t* array, uint32_t n, uint32_t stride) {
     n = clampMedianCount(n);
     if (n == 0) return 0;
     int16_t copy[kMedianMaxSamples];
-    for (uint32_t i = 0; i < n; ++i) copy[i] = array[i * stride];
+    for (uint32_t i = 0; i < n; ++i) copy[i] = array[static_cast<size_t>(i) * stride];
     return quickselect(copy, n, lowerMedianIndex(n));
 }
 
@@ -114,6 +104,14 @@ void writeRegions(int16_t* out, int16_t len, int n) {
     const int size = len / n;
     const int shorter = n - len % n;
     for (int k = 0; k < n; ++k) out[k] = static_cast<int16_t>(k < shorter ? size : size + 1);
+}
+
+// Index of the first v in ptr[0..count-1]; v is known to be there (0 for
+// an empty line).
+uint32_t firstIndexOf(const int16_t* ptr, uint32_t count, int16_t v) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (ptr[i] == v) return i;
+    return 0;
 }
 
 // Sum of the squares of the 16-bit absolute deviations from avg.
@@ -174,49 +172,40 @@ void image_thd(int16_t* dst, const int16_t* src, uint32_t count, int16_t thdl, i
 
 void image_shift(int16_t* dst, const int16_t* src, uint32_t count, int left, int8_t factor,
                  int neg) {
-    // A negative factor turns the direction round.
-    const bool shiftLeft = (left != 0) == (factor >= 0);
-    const int amount = factor >= 0 ? factor : -factor;
+    // A negative factor turns the direction round; only a right shift of the
+    // magnitude (not left) truncates toward zero.
+    const int rs = clampShift(left ? -factor : factor, kShift16);
+    const int ls = clampShift(left ? factor : -factor, kShift16);
+    const int right = rs > 0 ? rs : 0;
+    const int leftBy = ls > 0 ? ls : 0;
+    const int32_t mask = left ? 0 : toZeroMaskFor(right);
     const int32_t sign = neg ? -1 : 1;
-    if (left) {
-        if (shiftLeft) {
-            const int s = clampShift(amount, kShift16);
-            for (uint32_t i = 0; i < count; ++i) dst[i] = wrap16(sign * shl16(src[i], s));
-        } else {
-            const int s = clampShift(amount, kShift16);
-            for (uint32_t i = 0; i < count; ++i) dst[i] = wrap16(sign * (src[i] >> s));
-        }
-    } else if (shiftLeft) {
-        const int s = clampShift(amount, kShift16);
-        for (uint32_t i = 0; i < count; ++i) {
-            const int32_t x = src[i];
-            const int32_t mag = shl16(x < 0 ? -x : x, s);
-            dst[i] = wrap16(sign * (x < 0 ? -mag : mag));
-        }
-    } else {
-        const int s = clampShift(amount, kShift16);
-        for (uint32_t i = 0; i < count; ++i) dst[i] = wrap16(sign * shrToZero(src[i], s));
-    }
+    for (uint32_t i = 0; i < count; ++i)
+        dst[i] = wrap16(sign * shiftSample(src[i], right, leftBy, mask));
 }
 
 void image_subtract_shift_add(int16_t* dst, const int16_t* src, uint32_t count, int8_t factor,
                               int16_t thd, int nrows, int ncols, int16_t* src2) {
     if (nrows <= 0 || ncols <= 0) return;
     // Only samples inside the grid have neighbours to interpolate from.
-    const uint32_t grid = static_cast<uint32_t>(nrows) * static_cast<uint32_t>(ncols);
-    const uint32_t n = count < grid ? count : grid;
-    const bool toZero = factor >= 0;
-    const int s = toZero ? clampShift(factor, kShift16) : clampShift(-factor, kShift16);
+    const uint64_t grid = static_cast<uint64_t>(nrows) * static_cast<uint64_t>(ncols);
+    const uint32_t n = count < grid ? count : static_cast<uint32_t>(grid);
+    // One of the two shifts is 0: a right shift truncating toward zero, or a
+    // left shift for a negative factor.
+    const int rs = factor >= 0 ? clampShift(factor, kShift16) : 0;
+    const int ls = factor >= 0 ? 0 : clampShift(-factor, kShift16);
+    const int32_t toZero = toZeroMaskFor(rs);
     const int32_t t = thd;
     const uint32_t w = static_cast<uint32_t>(ncols);
     const uint32_t lastCol = w - 1;
     const uint32_t lastRow = static_cast<uint32_t>(nrows) - 1;
 
-    uint32_t i = 0;
-    for (uint32_t r = 0; r <= lastRow && i < n; ++r) {
-        for (uint32_t c = 0; c <= lastCol && i < n; ++c, ++i) {
+    for (uint32_t r = 0, rowStart = 0; r <= lastRow && rowStart < n; ++r, rowStart += w) {
+        const uint32_t rowEnd = n - rowStart < w ? n : rowStart + w;
+        for (uint32_t i = rowStart; i < rowEnd; ++i) {
             int32_t a = src[i];
             if ((a < 0 ? -a : a) >= t) {
+                const uint32_t c = i - rowStart;
                 if (i == 0) {
                     a = 0;
                 } else if (r == 0) {
@@ -233,12 +222,13 @@ void image_subtract_shift_add(int16_t* dst, const int16_t* src, uint32_t count, 
                 } else {
                     int32_t sum = src2[i - w - 1] + src2[i - w] + src2[i - w + 1] + src2[i - 1];
                     int32_t used = 4;
-                    // Below-row neighbours exist only inside the samples given.
+                    // Later neighbours exist only inside the samples given.
+                    const uint32_t ahead = n - i;
                     const int32_t later[4] = {
-                        i + 1 < n ? src[i + 1] : t,
-                        i + w - 1 < n ? src[i + w - 1] : t,
-                        i + w < n ? src[i + w] : t,
-                        i + w + 1 < n ? src[i + w + 1] : t,
+                        ahead > 1 ? src[i + 1] : t,
+                        ahead >= w ? src[i + w - 1] : t,
+                        ahead > w ? src[i + w] : t,
+                        ahead - 1 > w ? src[i + w + 1] : t,
                     };
                     for (int32_t v : later) {
                         if ((v < 0 ? -v : v) < t) {
@@ -250,8 +240,7 @@ void image_subtract_shift_add(int16_t* dst, const int16_t* src, uint32_t count, 
                 }
             }
             src2[i] = wrap16(a);
-            const int32_t add = toZero ? shrToZero(a, s) : shl16(a, s);
-            dst[i] = wrap16(dst[i] + add);
+            dst[i] = wrap16(dst[i] + shiftSample(a, rs, ls, toZero));
         }
     }
 }
@@ -358,12 +347,23 @@ int16_t Find_Max_Pos(const int16_t* Image, uint32_t npixel, uint32_t* position) 
 }
 
 void Find_MAX_MIN(const int16_t* ptr, uint32_t count, int16_t* Max, int16_t* Min) {
-    Find_Max_Min_Stride(ptr, count, Max, Min, nullptr, nullptr, 1);
+    Find_Max_Min(ptr, count, Max, Min, nullptr, nullptr);
 }
 
 void Find_Max_Min(const int16_t* ptr, uint32_t count, int16_t* Max, int16_t* Min, uint32_t* pMax,
                   uint32_t* pMin) {
-    Find_Max_Min_Stride(ptr, count, Max, Min, pMax, pMin, 1);
+    // Values first (a plain reduction the compiler vectorises), then the first
+    // index of each, which is what tie-keeps-first means.
+    int16_t hi = ptr[0];
+    int16_t lo = ptr[0];
+    for (uint32_t i = 1; i < count; ++i) {
+        hi = ptr[i] > hi ? ptr[i] : hi;
+        lo = ptr[i] < lo ? ptr[i] : lo;
+    }
+    if (Max) *Max = hi;
+    if (Min) *Min = lo;
+    if (pMax) *pMax = firstIndexOf(ptr, count, hi);
+    if (pMin) *pMin = firstIndexOf(ptr, count, lo);
 }
 
 void Find_Max_Min_Stride(const int16_t* ptr, uint32_t count, int16_t* Max, int16_t* Min,
@@ -417,7 +417,7 @@ void median_row(const int16_t* image, int16_t* medians, int row, int col) {
     if (row <= 0 || col <= 0) return;
     const uint32_t w = static_cast<uint32_t>(col);
     for (uint32_t r = 0; r < static_cast<uint32_t>(row); ++r)
-        medians[r] = medianOfCopy(image + r * w, w, 1);
+        medians[r] = medianOfCopy(image + static_cast<size_t>(r) * w, w, 1);
 }
 
 void median_col(const int16_t* image, int16_t* medians, int row, int col) {
@@ -493,8 +493,8 @@ void* AllocConsecutiveMemoryBlock(ConsecutiveMemoryBlocksAllocInfo* pBlkInfo, ui
 }
 
 void calculate_region_size(int16_t* row_region_size, int16_t min_region_size,
-                           int16_t max_region_size, int16_t row_col_len, int16_t max_num_region) {
-    (void)max_num_region;
+                           int16_t max_region_size, int16_t row_col_len,
+                           [[maybe_unused]] int16_t max_num_region) {
     splitDownFrom(row_region_size, min_region_size, max_region_size, row_col_len,
                   row_col_len / 2 + 1);
 }

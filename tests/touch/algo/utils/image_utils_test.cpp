@@ -465,36 +465,33 @@ TEST_F(GroupedAlloc, RoundsInPlaceAndLaysBlocksEndToEnd) {
     EXPECT_EQ(before.nNumHeaps, Stats().nNumHeaps);
 }
 
-TEST_F(GroupedAlloc, HeapFailureClearsEveryBlock) {
-    int sentinel = 0;
-    void* a = &sentinel;
-    void* b = &sentinel;
-    ConsecutiveMemoryBlocksAllocInfo info[] = {
-        {.ppBlockStart = &a, .numBlockBytes = 20},
-        {.ppBlockStart = &b, .numBlockBytes = 4},
+TEST_F(GroupedAlloc, FailureClearsEveryBlockAndAllocatesNothing) {
+    const struct {
+        const char* name;
+        size_t first;
+        bool heapRefuses;
+    } cases[] = {
+        {"heap refuses", 20, true},
+        {"sizes overflow", SIZE_MAX - 3, false},
     };
-    const MM_Heap_Stats before = Stats();
-    rovo_hook_fail(ROVO_FAIL_HEAP, 1);
-    EXPECT_EQ(nullptr, AllocConsecutiveMemoryBlock(info, 2));
-    EXPECT_TRUE(rovo_hook_fail_fired(ROVO_FAIL_HEAP));
-    EXPECT_EQ(nullptr, a);
-    EXPECT_EQ(nullptr, b);
-    EXPECT_EQ(before.nNumHeaps, Stats().nNumHeaps);
-}
-
-TEST_F(GroupedAlloc, OverflowingSizesFailWithoutAllocating) {
-    int sentinel = 0;
-    void* a = &sentinel;
-    void* b = &sentinel;
-    ConsecutiveMemoryBlocksAllocInfo info[] = {
-        {.ppBlockStart = &a, .numBlockBytes = SIZE_MAX - 3},
-        {.ppBlockStart = &b, .numBlockBytes = 8},
-    };
-    const MM_Heap_Stats before = Stats();
-    EXPECT_EQ(nullptr, AllocConsecutiveMemoryBlock(info, 2));
-    EXPECT_EQ(nullptr, a);
-    EXPECT_EQ(nullptr, b);
-    EXPECT_EQ(before.nNumHeaps, Stats().nNumHeaps);
+    for (const auto& c : cases) {
+        int sentinel = 0;
+        void* a = &sentinel;
+        void* b = &sentinel;
+        ConsecutiveMemoryBlocksAllocInfo info[] = {
+            {.ppBlockStart = &a, .numBlockBytes = c.first},
+            {.ppBlockStart = &b, .numBlockBytes = 4},
+        };
+        const MM_Heap_Stats before = Stats();
+        // Armed either way: with overflowing sizes the heap must not even be asked.
+        rovo_hook_fail(ROVO_FAIL_HEAP, 1);
+        EXPECT_EQ(nullptr, AllocConsecutiveMemoryBlock(info, 2)) << c.name;
+        EXPECT_EQ(c.heapRefuses, rovo_hook_fail_fired(ROVO_FAIL_HEAP)) << c.name;
+        EXPECT_EQ(nullptr, a) << c.name;
+        EXPECT_EQ(nullptr, b) << c.name;
+        EXPECT_EQ(before.nNumHeaps, Stats().nNumHeaps) << c.name;
+        rovo_hook_fail_disarm_all();
+    }
     EXPECT_EQ(nullptr, AllocConsecutiveMemoryBlock(nullptr, 2));
 }
 

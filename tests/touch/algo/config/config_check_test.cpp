@@ -3,7 +3,6 @@
 // check before an instance is made is what keeps them out of the buffers.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,17 +30,9 @@ Entries Panel() {
 
 struct CheckCase {
     std::string name;
-    Entries entries;
-    std::string refused;  // the field the message names; empty when accepted
+    Entries entries = {};
+    std::string refused = {};  // the field the message names; empty when accepted
 };
-
-void PrintTo(const CheckCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-std::string CheckName(const ::testing::TestParamInfo<CheckCase>& info) {
-    return info.param.name;
-}
 
 class CheckTest : public ConfigTest, public ::testing::WithParamInterface<CheckCase> {};
 
@@ -74,18 +65,9 @@ struct NetIds {
     uint32_t indices;
 };
 
-constexpr NetIds kMain{.name = "neural",
-                       .enable = 0x1115,
-                       .inputs = 0x1118,
-                       .hidden = 0x111A,
-                       .outputs = 0x1123,
-                       .indices = 0x111B};
-constexpr NetIds kGate{.name = "neural_lgt",
-                       .enable = 0x1130,
-                       .inputs = 0x1131,
-                       .hidden = 0x1132,
-                       .outputs = 0x1133,
-                       .indices = 0x1134};
+// Name and the IDs of enable, inputs, hidden, outputs and included indices.
+constexpr NetIds kMain{"neural", 0x1115, 0x1118, 0x111A, 0x1123, 0x111B};
+constexpr NetIds kGate{"neural_lgt", 0x1130, 0x1131, 0x1132, 0x1133, 0x1134};
 
 Entries Network(const NetIds& n, bool enabled, uint16_t inputs, uint16_t hidden, uint16_t outputs,
                 const std::vector<uint16_t>& indices) {
@@ -95,37 +77,35 @@ Entries Network(const NetIds& n, bool enabled, uint16_t inputs, uint16_t hidden,
 }
 
 std::vector<CheckCase> NetworkCases(const NetIds& n) {
-    const std::string p = n.name;
-    const std::string q = p == "neural" ? "Main" : "Gate";
-    return {
-        {.name = q + "NetworkWithinLimits",
-         .entries = Network(n, true, 3, 100, 4, {1, 200, 400}),
-         .refused = ""},
-        {.name = q + "NetworkOf401Inputs",
-         .entries = Network(n, true, 401, 2, 2, {1}),
-         .refused = p + ".input_size"},
-        {.name = q + "NetworkOf101Hidden",
-         .entries = Network(n, true, 3, 101, 2, {1, 2, 3}),
-         .refused = p + ".layer_one_num_neurons"},
-        {.name = q + "NetworkOfNoOutputs",
-         .entries = Network(n, true, 3, 2, 0, {1, 2, 3}),
-         .refused = p + ".output_layer_num_neurons"},
-        {.name = q + "NetworkOfFiveOutputs",
-         .entries = Network(n, true, 3, 2, 5, {1, 2, 3}),
-         .refused = p + ".output_layer_num_neurons"},
-        {.name = q + "NetworkIncludingIndex0",
-         .entries = Network(n, true, 3, 2, 2, {1, 0, 3}),
-         .refused = p + ".g_included_indices[1]"},
-        {.name = q + "NetworkIncludingIndex401",
-         .entries = Network(n, true, 3, 2, 2, {1, 2, 401}),
-         .refused = p + ".g_included_indices[2]"},
-        {.name = q + "NetworkIndexPastItsInputsIsNotRead",
-         .entries = Network(n, true, 2, 2, 2, {1, 2, 0}),
-         .refused = ""},
-        {.name = q + "DisabledNetworkIsNotChecked",
-         .entries = Network(n, false, 401, 101, 0, {0}),
-         .refused = ""},
+    struct Net {
+        const char* name;
+        bool enabled;
+        uint16_t inputs;
+        uint16_t hidden;
+        uint16_t outputs;
+        std::vector<uint16_t> indices;
+        const char* refused;  // below the network's name
     };
+    // Name, enabled, inputs, hidden, outputs, included indices, refused field.
+    const Net nets[] = {
+        {"WithinLimits", true, 3, 100, 4, {1, 200, 400}, nullptr},
+        {"Of401Inputs", true, 401, 2, 2, {1}, ".input_size"},
+        {"Of101Hidden", true, 3, 101, 2, {1, 2, 3}, ".layer_one_num_neurons"},
+        {"OfNoOutputs", true, 3, 2, 0, {1, 2, 3}, ".output_layer_num_neurons"},
+        {"OfFiveOutputs", true, 3, 2, 5, {1, 2, 3}, ".output_layer_num_neurons"},
+        {"IncludingIndex0", true, 3, 2, 2, {1, 0, 3}, ".g_included_indices[1]"},
+        {"IncludingIndex401", true, 3, 2, 2, {1, 2, 401}, ".g_included_indices[2]"},
+        {"IndexPastItsInputsIsNotRead", true, 2, 2, 2, {1, 2, 0}, nullptr},
+        {"DisabledIsNotChecked", false, 401, 101, 0, {0}, nullptr},
+    };
+    const std::string prefix = std::string(n.name) == "neural" ? "MainNetwork" : "GateNetwork";
+    std::vector<CheckCase> out;
+    for (const Net& t : nets) {
+        out.push_back({.name = prefix + t.name,
+                       .entries = Network(n, t.enabled, t.inputs, t.hidden, t.outputs, t.indices),
+                       .refused = t.refused ? std::string(n.name) + t.refused : std::string()});
+    }
+    return out;
 }
 
 std::vector<CheckCase> GridCases() {
@@ -200,7 +180,8 @@ std::vector<CheckCase> AllCases() {
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }
-INSTANTIATE_TEST_SUITE_P(Structure, CheckTest, ::testing::ValuesIn(AllCases()), CheckName);
+INSTANTIATE_TEST_SUITE_P(Structure, CheckTest, ::testing::ValuesIn(AllCases()),
+                         CaseName<CheckCase>);
 
 TEST(CheckStructure, NoRecordIsRefused) {
     EXPECT_EQ(-1, vrex_config_check_structure(nullptr));

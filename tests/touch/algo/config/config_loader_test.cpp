@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,17 +84,9 @@ void ExpectParserLog(const std::vector<std::string>& logs) {
 struct LoadCase {
     std::string name;
     Entries entries;
-    std::vector<Field> expect;
-    std::vector<std::string> logs;
+    std::vector<Field> expect = {};
+    std::vector<std::string> logs = {};
 };
-
-void PrintTo(const LoadCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-std::string CaseName(const ::testing::TestParamInfo<LoadCase>& info) {
-    return info.param.name;
-}
 
 class LoadTest : public ConfigTest, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -174,17 +165,12 @@ std::vector<LoadCase> ScalarCases() {
          .expect = {FIELD(lcd.numTxLine, 16)}},
     };
 }
-INSTANTIATE_TEST_SUITE_P(Scalars, LoadTest, ::testing::ValuesIn(ScalarCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Scalars, LoadTest, ::testing::ValuesIn(ScalarCases()), CaseName<LoadCase>);
 
 std::vector<LoadCase> ArrayCases() {
     const std::vector<float> f52 = Ramp<float>(52, -20.5f, 1000.0f);
-    const std::vector<float> f100 = Ramp<float>(100, 0.25f, 0.5f);
-    const std::vector<float> f4 = {1.0f, -2.0f, 3.0f, -4.0f};
     std::vector<float> f53 = f52;
     f53.push_back(7.0f);
-    std::vector<float> f101 = f100;
-    f101.push_back(7.0f);
-    const std::vector<float> f5 = {1.0f, -2.0f, 3.0f, -4.0f, 5.0f};
     const Entry after = Entry::I32(0x101, 32);
     std::vector<LoadCase> cases = {
         {.name = "FloatsFromIndexZero",
@@ -215,39 +201,35 @@ std::vector<LoadCase> ArrayCases() {
                                   Elements(Entry::I16, std::vector<int16_t>{-32767, 0, 32767}))},
          .expect = {FIELDS(fingerSeparation.gmm.classifer_gConstTwo,
                            (std::vector<int16_t>{-32767, 0, 32767}))}},
-        // The biases hold 100 and 4 values; the weights behind them stay 0.
-        {.name = "HiddenBiasesTakeOneHundred",
-         .entries = {Entry::Array(0x111F, Elements(Entry::Float, f100))},
-         .expect = {FIELDS(neural.g_b_layer_one, f100)}},
-        {.name = "HiddenBiasesRefuseOneHundredAndOne",
-         .entries = {Entry::Array(0x111F, Elements(Entry::Float, f101)), after},
-         .expect = {FIELD(lcd.numRxLine, 32)},
-         .logs = {Rejected(0x111F)}},
-        {.name = "OutputBiasesTakeFour",
-         .entries = {Entry::Array(0x1121, Elements(Entry::Float, f4))},
-         .expect = {FIELDS(neural.g_b_output_layer, f4)}},
-        {.name = "OutputBiasesRefuseFive",
-         .entries = {Entry::Array(0x1121, Elements(Entry::Float, f5)), after},
-         .expect = {FIELD(lcd.numRxLine, 32)},
-         .logs = {Rejected(0x1121)}},
-        {.name = "GateHiddenBiasesTakeOneHundred",
-         .entries = {Entry::Array(0x1138, Elements(Entry::Float, f100))},
-         .expect = {FIELDS(neural_lgt.g_b_layer_one, f100)}},
-        {.name = "GateHiddenBiasesRefuseOneHundredAndOne",
-         .entries = {Entry::Array(0x1138, Elements(Entry::Float, f101)), after},
-         .expect = {FIELD(lcd.numRxLine, 32)},
-         .logs = {Rejected(0x1138)}},
-        {.name = "GateOutputBiasesTakeFour",
-         .entries = {Entry::Array(0x113A, Elements(Entry::Float, f4))},
-         .expect = {FIELDS(neural_lgt.g_b_output_layer, f4)}},
-        {.name = "GateOutputBiasesRefuseFive",
-         .entries = {Entry::Array(0x113A, Elements(Entry::Float, f5)), after},
-         .expect = {FIELD(lcd.numRxLine, 32)},
-         .logs = {Rejected(0x113A)}},
     };
+    // The bias tables hold 100 and 4 values; the weights behind them stay 0.
+    struct Biases {
+        const char* name;
+        uint32_t id;
+        size_t offset;
+        size_t count;
+    };
+    // Name, entry ID, field, values the field holds.
+    const Biases biases[] = {
+        {"HiddenBiases", 0x111F, offsetof(vrex_config_type, neural.g_b_layer_one), 100},
+        {"OutputBiases", 0x1121, offsetof(vrex_config_type, neural.g_b_output_layer), 4},
+        {"GateHiddenBiases", 0x1138, offsetof(vrex_config_type, neural_lgt.g_b_layer_one), 100},
+        {"GateOutputBiases", 0x113A, offsetof(vrex_config_type, neural_lgt.g_b_output_layer), 4},
+    };
+    for (const Biases& b : biases) {
+        const std::vector<float> full = Ramp<float>(b.count, 0.25f, 0.5f);
+        const std::vector<float> over = Ramp<float>(b.count + 1, 0.25f, 0.5f);
+        cases.push_back({.name = std::string(b.name) + "TakeTheirField",
+                         .entries = {Entry::Array(b.id, Elements(Entry::Float, full))},
+                         .expect = {FieldOf(b.name, b.offset, full)}});
+        cases.push_back({.name = std::string(b.name) + "RefuseOneMore",
+                         .entries = {Entry::Array(b.id, Elements(Entry::Float, over)), after},
+                         .expect = {FIELD(lcd.numRxLine, 32)},
+                         .logs = {Rejected(b.id)}});
+    }
     return cases;
 }
-INSTANTIATE_TEST_SUITE_P(Arrays, LoadTest, ::testing::ValuesIn(ArrayCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Arrays, LoadTest, ::testing::ValuesIn(ArrayCases()), CaseName<LoadCase>);
 
 std::vector<LoadCase> MapArrayCases() {
     const std::vector<int16_t> golden = Ramp<int16_t>(VREX_MAX_PIXELS, -1040, 1);
@@ -259,29 +241,21 @@ std::vector<LoadCase> MapArrayCases() {
         Entries e(n + 1, Element({row}));
         return Entry::Array(id, e);
     };
-    std::vector<Field> hoverPk;
-    for (int i = 0; i < VREX_NUM_HOVER_ROWS; i++)
-        hoverPk.push_back(FieldOf("hoverDetectThd[i].pk",
-                                  offsetof(vrex_config_type, touchDetection.hoverDetectThd) +
-                                      sizeof(vrex_config_hover_thd_type) * static_cast<size_t>(i) +
-                                      offsetof(vrex_config_hover_thd_type, pk),
-                                  static_cast<int16_t>(-3)));
-    std::vector<Field> gaussHalf;
-    for (int i = 0; i < VREX_MAX_GAUSSIAN_FILTERS; i++)
-        gaussHalf.push_back(
-            FieldOf("pGaussianFilterSpec[i].halfWndSize",
-                    offsetof(vrex_config_type, noiseRobustness.pGaussianFilterSpec) +
-                        sizeof(vrex_config_gaussian_filter_type) * static_cast<size_t>(i) +
-                        offsetof(vrex_config_gaussian_filter_type, halfWndSize),
-                    static_cast<int32_t>(5)));
-    std::vector<Field> opPtHw;
-    for (int i = 0; i < VREX_MAX_AFE_OP_PT_THRESHOLDS; i++)
-        opPtHw.push_back(
-            FieldOf("afeOpPtThresholds[i].hwNoiseRecoveryThresh",
-                    offsetof(vrex_config_type, envGov.afeOpPtThresholds) +
-                        sizeof(env_afe_op_pt_thresholds_type) * static_cast<size_t>(i) +
-                        offsetof(env_afe_op_pt_thresholds_type, hwNoiseRecoveryThresh),
-                    static_cast<int32_t>(9)));
+    const std::vector<Field> hoverPk =
+        Strided<int16_t>("hoverDetectThd[].pk",
+                         offsetof(vrex_config_type, touchDetection.hoverDetectThd) +
+                             offsetof(vrex_config_hover_thd_type, pk),
+                         sizeof(vrex_config_hover_thd_type), VREX_NUM_HOVER_ROWS, -3);
+    const std::vector<Field> gaussHalf =
+        Strided<int32_t>("pGaussianFilterSpec[].halfWndSize",
+                         offsetof(vrex_config_type, noiseRobustness.pGaussianFilterSpec) +
+                             offsetof(vrex_config_gaussian_filter_type, halfWndSize),
+                         sizeof(vrex_config_gaussian_filter_type), VREX_MAX_GAUSSIAN_FILTERS, 5);
+    const std::vector<Field> opPtHw =
+        Strided<int32_t>("afeOpPtThresholds[].hwNoiseRecoveryThresh",
+                         offsetof(vrex_config_type, envGov.afeOpPtThresholds) +
+                             offsetof(env_afe_op_pt_thresholds_type, hwNoiseRecoveryThresh),
+                         sizeof(env_afe_op_pt_thresholds_type), VREX_MAX_AFE_OP_PT_THRESHOLDS, 9);
     return {
         {.name = "HoverThresholds",
          .entries = {Entry::Array(0x319, {Element({Entry::U16(0x31A, 10), Entry::I16(0x31B, -5)}),
@@ -378,7 +352,8 @@ std::vector<LoadCase> MapArrayCases() {
          .expect = {FIELD(touchDetection.hoverDetectThd[0].pixelCnt, 4)}},
     };
 }
-INSTANTIATE_TEST_SUITE_P(MapArrays, LoadTest, ::testing::ValuesIn(MapArrayCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(MapArrays, LoadTest, ::testing::ValuesIn(MapArrayCases()),
+                         CaseName<LoadCase>);
 
 std::vector<LoadCase> SkipCases() {
     const Entry after = Entry::I32(0x101, 32);
@@ -430,7 +405,7 @@ std::vector<LoadCase> SkipCases() {
          .expect = {FIELD(lcd.numRxLine, 32)}},
     };
 }
-INSTANTIATE_TEST_SUITE_P(Skips, LoadTest, ::testing::ValuesIn(SkipCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Skips, LoadTest, ::testing::ValuesIn(SkipCases()), CaseName<LoadCase>);
 
 TEST(LoadSizes, FiftyThreeFloatsMake644BytesAgainstAMaximumOf632) {
     const std::vector<float> f = Ramp<float>(53, 0.0f, 1.0f);
@@ -444,14 +419,6 @@ struct FailCase {
     cfgpkt::Bytes payload;
     std::string log;
 };
-
-void PrintTo(const FailCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-std::string FailName(const ::testing::TestParamInfo<FailCase>& info) {
-    return info.param.name;
-}
 
 class FailTest : public ConfigTest, public ::testing::WithParamInterface<FailCase> {};
 
@@ -500,7 +467,7 @@ std::vector<FailCase> FailCases() {
         {.name = "HundredNestedContainers", .payload = Payload({Nest(100, tx)}), .log = kTooDeep},
     };
 }
-INSTANTIATE_TEST_SUITE_P(Malformed, FailTest, ::testing::ValuesIn(FailCases()), FailName);
+INSTANTIATE_TEST_SUITE_P(Malformed, FailTest, ::testing::ValuesIn(FailCases()), CaseName<FailCase>);
 
 using LoaderTest = ConfigTest;
 

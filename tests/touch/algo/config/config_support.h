@@ -8,8 +8,11 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <concepts>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -129,24 +132,49 @@ inline void ExpectOnly(const vrex_config_type& rec, const std::vector<Field>& fi
     }
 }
 
+// Parameter tables print and name their cases by the case's name.
+template <typename C>
+concept NamedCase = requires(const C& c) {
+    { c.name } -> std::convertible_to<std::string>;
+};
+
+template <NamedCase C>
+void PrintTo(const C& c, std::ostream* os) {
+    *os << c.name;
+}
+
+template <NamedCase C>
+std::string CaseName(const ::testing::TestParamInfo<C>& info) {
+    return info.param.name;
+}
+
+// `count` fields of one type, `stride` bytes apart, each holding `value`.
+template <typename T>
+std::vector<Field> Strided(const char* name, size_t first, size_t stride, size_t count, T value) {
+    std::vector<Field> out;
+    for (size_t i = 0; i < count; i++) out.push_back(FieldOf(name, first + i * stride, value));
+    return out;
+}
+
 // Every test leaves the tracked heap as it found it, whatever the loader did.
 class ConfigTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(MM_Memory_InitializeCheckPoint(), 0);
-        rovo_hook_fail_disarm_all();
         dak_hook_log_clear();
-        MM_Memory_GetStats(&before_);
+        rovo_hook_fail_disarm_all();
+        ASSERT_EQ(MM_Memory_InitializeCheckPoint(), 0);
+        before_ = Held();
     }
     void TearDown() override {
         rovo_hook_fail_disarm_all();
-        MM_Heap_Stats after;
-        MM_Memory_GetStats(&after);
-        EXPECT_EQ(after.nNumHeaps, before_.nNumHeaps);
-        EXPECT_EQ(after.nCurrBytes, before_.nCurrBytes);
-        EXPECT_EQ(after.nAlgoBytes, before_.nAlgoBytes);
+        EXPECT_EQ(before_, Held()) << "tracked blocks, bytes and algorithm bytes";
     }
-    MM_Heap_Stats before_{};
+    static std::tuple<uint32_t, uint32_t, uint32_t> Held() {
+        MM_Heap_Stats s;
+        MM_Memory_GetStats(&s);
+        return {s.nNumHeaps, s.nCurrBytes, s.nAlgoBytes};
+    }
+    std::tuple<uint32_t, uint32_t, uint32_t> before_;
 };
 
 }  // namespace cfgtest

@@ -33,22 +33,11 @@ const std::vector<ElementGroup> kGroups = {
     {.arrayId = 0x1000B, .rows = {0x1000C, 0x1000D, 0x1000E, 0x1000F}},
 };
 
+// Value bytes by entry type (0: no scalar value), in the order of the type numbers.
+constexpr uint32_t kValueBytes[] = {0, 4, 4, 2, 2, 4, 1, 0, 0, 0, 1, 1};
+
 uint32_t Width(toolCfgEntryType_type t) {
-    switch (t) {
-        case TOOL_CFG_ENTRY_TYPE_UINT32:
-        case TOOL_CFG_ENTRY_TYPE_INT32:
-        case TOOL_CFG_ENTRY_TYPE_FLOAT:
-            return 4;
-        case TOOL_CFG_ENTRY_TYPE_UINT16:
-        case TOOL_CFG_ENTRY_TYPE_INT16:
-            return 2;
-        case TOOL_CFG_ENTRY_TYPE_UINT8:
-        case TOOL_CFG_ENTRY_TYPE_INT8:
-        case TOOL_CFG_ENTRY_TYPE_BOOL:
-            return 1;
-        default:
-            return 0;
-    }
+    return t < sizeof kValueBytes / sizeof kValueBytes[0] ? kValueBytes[t] : 0;
 }
 
 bool IsArray(const toolCfgEntryDefine_type& r) {

@@ -35,20 +35,6 @@ constexpr toolCfgEntryType_type U8 = TOOL_CFG_ENTRY_TYPE_UINT8;
 // record's own maps go two deep (the container, then array-of-map elements).
 constexpr uint32_t kMaxMapDepth = 4;
 
-constexpr uint32_t width(toolCfgEntryType_type t) {
-    switch (t) {
-        case TOOL_CFG_ENTRY_TYPE_UINT32:
-        case TOOL_CFG_ENTRY_TYPE_INT32:
-        case TOOL_CFG_ENTRY_TYPE_FLOAT:
-            return 4;
-        case TOOL_CFG_ENTRY_TYPE_UINT16:
-        case TOOL_CFG_ENTRY_TYPE_INT16:
-            return 2;
-        default:
-            return 1;
-    }
-}
-
 constexpr int32_t lowest(toolCfgEntryType_type t) {
     switch (t) {
         case TOOL_CFG_ENTRY_TYPE_INT32:
@@ -86,11 +72,11 @@ constexpr Row scalar(uint32_t id, toolCfgType_type fam, toolCfgEntryType_type et
     return Row{.ID = id,
                .type = fam,
                .entry_type = et,
-               .min_size = kHdr + width(et),
-               .max_size = kHdr + width(et),
+               .min_size = kHdr + ToolCfgValueWidth(et),
+               .max_size = kHdr + ToolCfgValueWidth(et),
                .array_type = TOOL_CFG_ENTRY_TYPE_BLOB,
                .value_offset = static_cast<uint32_t>(off),
-               .element_size = width(et),
+               .element_size = ToolCfgValueWidth(et),
                .element_min_size = 0,
                .element_max_size = 0,
                .min_value = lo,
@@ -117,7 +103,7 @@ constexpr Row real(uint32_t id, toolCfgType_type fam, size_t off, float lo = -FL
 // An ARRAY of at most n scalar elements, each an entry with its own header.
 constexpr Row array(uint32_t id, toolCfgType_type fam, toolCfgEntryType_type et, size_t off,
                     uint32_t n, int32_t lo, int32_t hi, float flo, float fhi) {
-    const uint32_t e = kHdr + width(et);
+    const uint32_t e = kHdr + ToolCfgValueWidth(et);
     return Row{.ID = id,
                .type = fam,
                .entry_type = TOOL_CFG_ENTRY_TYPE_ARRAY,
@@ -125,7 +111,7 @@ constexpr Row array(uint32_t id, toolCfgType_type fam, toolCfgEntryType_type et,
                .max_size = kHdr + n * e,
                .array_type = et,
                .value_offset = static_cast<uint32_t>(off),
-               .element_size = width(et),
+               .element_size = ToolCfgValueWidth(et),
                .element_min_size = e,
                .element_max_size = e,
                .min_value = lo,
@@ -187,7 +173,7 @@ constexpr Row container(uint32_t id, toolCfgType_type fam) {
 
 // Whole-entry sizes of the map elements: a header and every element row once.
 constexpr uint32_t scalarEntry(toolCfgEntryType_type t) {
-    return kHdr + width(t);
+    return kHdr + ToolCfgValueWidth(t);
 }
 constexpr uint32_t kHoverElem = kHdr + scalarEntry(U16) + scalarEntry(I16);
 constexpr uint32_t kNormElem =

@@ -245,6 +245,25 @@ uint8_t Meta_SetConfig(void* pConfig, size_t size, metaConfigParams* pMetaCfg);
 #endif
 
 #ifdef __cplusplus
+// Bytes of a scalar entry's value; 0 for the types that carry no scalar.
+constexpr uint32_t ToolCfgValueWidth(toolCfgEntryType_type t) {
+    switch (t) {
+        case TOOL_CFG_ENTRY_TYPE_UINT32:
+        case TOOL_CFG_ENTRY_TYPE_INT32:
+        case TOOL_CFG_ENTRY_TYPE_FLOAT:
+            return 4;
+        case TOOL_CFG_ENTRY_TYPE_UINT16:
+        case TOOL_CFG_ENTRY_TYPE_INT16:
+            return 2;
+        case TOOL_CFG_ENTRY_TYPE_UINT8:
+        case TOOL_CFG_ENTRY_TYPE_INT8:
+        case TOOL_CFG_ENTRY_TYPE_BOOL:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
 // A table row for one scalar or STRING entry (no array, no float limits).
 constexpr toolCfgEntryDefine_type ToolCfgScalarRow(uint32_t id, toolCfgType_type type,
                                                    toolCfgEntryType_type entryType,

@@ -18,35 +18,17 @@ constexpr uint32_t kHdr = TOOL_ENTRY_HEADER_SIZE;
 constexpr uint32_t kMapMin = 17;
 constexpr uint32_t kMapMax = 0x100000;
 
-constexpr uint32_t width(toolCfgEntryType_type t) {
-    switch (t) {
-        case TOOL_CFG_ENTRY_TYPE_UINT32:
-        case TOOL_CFG_ENTRY_TYPE_INT32:
-        case TOOL_CFG_ENTRY_TYPE_FLOAT:
-            return 4;
-        case TOOL_CFG_ENTRY_TYPE_UINT16:
-        case TOOL_CFG_ENTRY_TYPE_INT16:
-            return 2;
-        case TOOL_CFG_ENTRY_TYPE_UINT8:
-        case TOOL_CFG_ENTRY_TYPE_INT8:
-        case TOOL_CFG_ENTRY_TYPE_BOOL:
-            return 1;
-        default:
-            return 0;
-    }
-}
-
 constexpr Row scalar(uint32_t id, toolCfgType_type fam, toolCfgEntryType_type et, size_t off,
                      int32_t lo, int32_t hi) {
     Row r{};
     r.ID = id;
     r.type = fam;
     r.entry_type = et;
-    r.min_size = kHdr + width(et);
-    r.max_size = kHdr + width(et);
+    r.min_size = kHdr + ToolCfgValueWidth(et);
+    r.max_size = kHdr + ToolCfgValueWidth(et);
     r.array_type = TOOL_CFG_ENTRY_TYPE_BLOB;
     r.value_offset = static_cast<uint32_t>(off);
-    r.element_size = width(et);
+    r.element_size = ToolCfgValueWidth(et);
     r.min_value = lo;
     r.max_value = hi;
     return r;
@@ -78,13 +60,13 @@ constexpr Row arr(uint32_t id, toolCfgType_type fam, toolCfgEntryType_type et, s
     r.ID = id;
     r.type = fam;
     r.entry_type = TOOL_CFG_ENTRY_TYPE_ARRAY;
-    r.min_size = kHdr + (kHdr + width(et));
-    r.max_size = kHdr + n * (kHdr + width(et));
+    r.min_size = kHdr + (kHdr + ToolCfgValueWidth(et));
+    r.max_size = kHdr + n * (kHdr + ToolCfgValueWidth(et));
     r.array_type = et;
     r.value_offset = static_cast<uint32_t>(off);
-    r.element_size = width(et);
-    r.element_min_size = kHdr + width(et);
-    r.element_max_size = kHdr + width(et);
+    r.element_size = ToolCfgValueWidth(et);
+    r.element_min_size = kHdr + ToolCfgValueWidth(et);
+    r.element_max_size = kHdr + ToolCfgValueWidth(et);
     r.min_value = lo;
     r.max_value = hi;
     return r;
@@ -184,7 +166,7 @@ extern "C" const toolCfgEntryDefine_type preClassifier_config_entry_table[] = {
 
 #define SN(f) offsetof(sensor_t, f)
 #define SN_ARR(id, f, et, lo, hi) \
-    arr(id, S, et, SN(f), sizeof(std::declval<sensor_t&>().f) / width(et), lo, hi)
+    arr(id, S, et, SN(f), sizeof(std::declval<sensor_t&>().f) / ToolCfgValueWidth(et), lo, hi)
 #define SN_F32(id, f) \
     arr_f32(id, S, SN(f), sizeof(std::declval<sensor_t&>().f) / sizeof(float), -10000.0f, 10000.0f)
 // One self-capacitance electrode set of the sensor's operating point.
@@ -323,7 +305,7 @@ extern "C" const toolCfgEntryDefine_type sensor_config_entry_table[] = {
 #define OC(f) offsetof(operating_class, f)
 #define OM(f) offsetof(tsc_op_mode_s, f)
 #define OM_ARR(id, f, et, lo, hi) \
-    arr(id, T, et, OM(f), sizeof(std::declval<tsc_op_mode_s&>().f) / width(et), lo, hi)
+    arr(id, T, et, OM(f), sizeof(std::declval<tsc_op_mode_s&>().f) / ToolCfgValueWidth(et), lo, hi)
 #define OM_THD(p, n, f) i16(p, T, OM(f.pthd)), i16(n, T, OM(f.nthd))
 // One self-capacitance electrode set of an operating point.
 #define OM_ELECTRODE(set, g, o, tp, cp, a, ph, co, fi, ca, cs)                      \

@@ -1,0 +1,191 @@
+// The per-frame pipeline: baseline capture, deltas, contacts, the baseline
+// update schedule, touch thresholds.
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include "sigcond_fixture.h"
+
+namespace {
+
+constexpr uint32_t kCentre = 12 * 14 + 7;  // pixel under the contact of the tests
+
+synth::Contact finger(float peak) {
+    return synth::Contact{12.0f, 7.0f, 1.2f, peak};
+}
+
+TEST_F(SigcondTest, FirstFrameBecomesTheBaselineAndQuietFramesGiveDeltasNearZero) {
+    gen.set_noise(4);
+    start();
+    for (uint32_t i = 0; i < kDemo.samples(); ++i)
+        ASSERT_NEAR(sc_images.baseline[i], 2 * gen.baseline_at(i), 2 * 4) << i;
+    for (int f = 0; f < 50; ++f) {
+        const signal_conditioning_output_type& out = next();
+        ASSERT_FALSE(out.drop_frame) << f;
+        for (uint32_t i = 0; i < pixels(); ++i) {
+            ASSERT_LE(abs(delta_at(i)), 8) << "frame " << f << " pixel " << i;
+            ASSERT_EQ(output_at(i), delta_at(i)) << "frame " << f << " pixel " << i;
+        }
+        EXPECT_EQ(touch_runtime.palm_state, NO_EVENT);
+        EXPECT_EQ(touch_runtime.TouchdetectFlag, 0);
+    }
+}
+
+TEST_F(SigcondTest, AContactGivesItsDeltaAndIsDetected) {
+    gen.set_noise(2);
+    start();
+    next();
+    gen.add_contact(finger(500));
+    const signal_conditioning_output_type& out = next();
+    EXPECT_FALSE(out.drop_frame);
+    EXPECT_NEAR(delta_at(kCentre), 500, 6);
+    EXPECT_NEAR(out.max, 500, 6);
+    EXPECT_EQ(out.posMax, kCentre);
+    EXPECT_EQ(touch_runtime.TouchdetectFlag, 1);
+    EXPECT_GT(touch_runtime.Max_Peak, touch_runtime.ThreshVal);
+    for (uint32_t i = 0; i < pixels(); ++i) ASSERT_NEAR(delta_at(i), gen.contact_delta(i), 6) << i;
+}
+
+TEST_F(SigcondTest, TheBaselineDoesNotMoveUnderATouch) {
+    start();
+    for (int f = 0; f < 20; ++f) next();
+    const std::vector<int16_t> before(sc_images.baseline, sc_images.baseline + pixels());
+    gen.add_contact(finger(400));
+    for (int f = 0; f < 300; ++f) {
+        ASSERT_FALSE(next().drop_frame) << f;
+        ASSERT_NEAR(delta_at(kCentre), 400, 1) << f;
+    }
+    for (uint32_t i = 0; i < pixels(); ++i) ASSERT_EQ(sc_images.baseline[i], before[i]) << i;
+}
+
+// Counter (frames since the reset) against the shift the mutual update uses,
+// with 64 rapid frames, an IIR shift of 6 and updates every 4th frame.
+struct ScheduleCase {
+    uint16_t counter;
+    int shift;  // 0: no update on this frame
+};
+
+class DriftSchedule : public SigcondTest, public ::testing::WithParamInterface<ScheduleCase> {};
+
+TEST_P(DriftSchedule, ADriftIsTrackedWithTheScheduledShift) {
+    const ScheduleCase k = GetParam();
+    constexpr int16_t kDrift = 80;  // below every touch threshold
+    sc.config().baselineProcess.recoveryFrameCount = 1024;
+    sc.set_next_frame_count(100);
+    start();
+    while (touch_runtime.updateInitialRapidFrameCounter + 1 < k.counter) next();
+    const std::vector<int16_t> before(sc_images.baseline, sc_images.baseline + pixels());
+    gen.set_offset(kDrift);
+    EXPECT_FALSE(next().drop_frame);
+    ASSERT_EQ(touch_runtime.updateInitialRapidFrameCounter, k.counter);
+    const int expected = k.shift == 0 ? 0 : (2 * kDrift) >> (k.shift + 1);
+    for (uint32_t i = 0; i < pixels(); ++i)
+        ASSERT_EQ(sc_images.baseline[i] - before[i], expected) << "pixel " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(CounterAgainstShift, DriftSchedule,
+                         ::testing::Values(ScheduleCase{1, 1}, ScheduleCase{7, 1},
+                                           ScheduleCase{8, 3}, ScheduleCase{31, 3},
+                                           ScheduleCase{32, 6}, ScheduleCase{47, 6},
+                                           ScheduleCase{48, 6}, ScheduleCase{49, 0},
+                                           ScheduleCase{52, 6}));
+
+TEST_F(SigcondTest, ASlowDriftEndsUpInTheBaselineWithinTheUpdateResolution) {
+    // With shift s an update moves the Q1 baseline only while the Q1 gap is at
+    // least 2^(s + 1), so the delta settles within 2^s counts.
+    sc.config().baselineProcess.iirShift = 4;
+    sc.config().baselineProcess.recoveryFrameCount = 1024;
+    constexpr int16_t kDrift = 40;
+    constexpr int kResolution = 1 << 4;
+    start();
+    const std::vector<int16_t> before(sc_images.baseline, sc_images.baseline + pixels());
+    for (int16_t offset = 1; offset <= kDrift; ++offset) {
+        gen.set_offset(offset);
+        for (int f = 0; f < 8; ++f) ASSERT_FALSE(next().drop_frame);
+    }
+    for (int f = 0; f < 400; ++f) next();
+    for (uint32_t i = 0; i < pixels(); ++i) {
+        ASSERT_LE(abs(delta_at(i)), kResolution) << i;
+        ASSERT_GE(sc_images.baseline[i] - before[i], 2 * (kDrift - kResolution)) << i;
+    }
+}
+
+TEST_F(SigcondTest, GloveSupportSwitchesTheThresholdAndBack) {
+    vrex_config_touch_detection_type& t = sc.config().touchDetection;
+    t.gloveEnabled = true;
+    t.gloveModeTimeout = 1000;
+    start();
+    sc.instance().gloveTimeoutT = 10;
+    next();
+    EXPECT_EQ(touch_runtime.touch_mode, FINGER_MODE_ONLY);
+    EXPECT_EQ(touch_runtime.ThreshVal, t.fingerMinPk);
+
+    // Finger frames keep the glove timeout expired, so glove support takes
+    // effect on its first frame.
+    sc.set_event(EVENT_GLOVE_SUPPORT_ENABLE);
+    next();
+    EXPECT_EQ(touch_runtime.touch_mode, POSSIBLE_GLOVE_MODE);
+    EXPECT_EQ(touch_runtime.ThreshVal, t.gloveDetectionThreshold);
+    EXPECT_EQ(Count("Switching glove mode to 2\n", TOUCH_LOG_MED), 1u);
+    next();
+    EXPECT_EQ(touch_runtime.touch_mode, POSSIBLE_GLOVE_MODE);
+
+    sc.set_event(0);
+    next();
+    EXPECT_EQ(touch_runtime.touch_mode, FINGER_MODE_ONLY);
+    EXPECT_EQ(touch_runtime.ThreshVal, t.fingerMinPk);
+    EXPECT_EQ(Count("Switching glove mode to 0\n", TOUCH_LOG_MED), 1u);
+}
+
+TEST_F(SigcondTest, AGloveTouchBelowTheFingerThresholdIsATouchInGloveMode) {
+    vrex_config_touch_detection_type& t = sc.config().touchDetection;
+    t.gloveEnabled = true;
+    t.gloveModeTimeout = 1000;
+    start();
+    sc.set_event(EVENT_GLOVE_SUPPORT_ENABLE);
+    next();
+    ASSERT_EQ(touch_runtime.touch_mode, POSSIBLE_GLOVE_MODE);
+    gen.add_contact(finger(90));  // above the glove threshold, below the finger one
+    next();
+    EXPECT_GT(touch_runtime.Max_Peak, t.gloveDetectionThreshold);
+    EXPECT_LT(touch_runtime.Max_Peak, t.fingerMinPk);
+    EXPECT_EQ(touch_runtime.nframes_after_touch, 1);
+    sc.set_event(0);
+    next();
+    EXPECT_EQ(touch_runtime.ThreshVal, t.fingerMinPk);
+}
+
+TEST_F(SigcondTest, TheFrameCountersStopAt2000) {
+    sc.config().baselineProcess.recoveryFrameCount = 4096;
+    start();
+    for (int f = 0; f < 2100; ++f) next();
+    EXPECT_EQ(touch_runtime.FrameAfterBaselineReset, 2000);
+    EXPECT_EQ(touch_runtime.updateInitialRapidFrameCounter, 2000);
+}
+
+TEST_F(SigcondTest, BackgroundLinesLoseTheirBaselineToo) {
+    gen.set_noise(0);
+    start();
+    gen.set_offset(5);
+    next();
+    for (uint32_t i = pixels(); i < kDemo.samples(); ++i) ASSERT_EQ(delta_at(i), 5) << i;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SigcondTest, FramesAllocateNothing) {
+    gen.set_noise(3);
+    gen.add_contact(synth::Contact{5.0f, 4.0f, 1.5f, 450.0f});
+    start();
+    MM_Heap_Stats before;
+    MM_Memory_GetStats(&before);
+    for (int f = 0; f < 200; ++f) next();
+    MM_Heap_Stats after;
+    MM_Memory_GetStats(&after);
+    EXPECT_EQ(after.nTotalBytes, before.nTotalBytes);
+    EXPECT_EQ(after.nNumHeaps, before.nNumHeaps);
+}
+
+}  // namespace

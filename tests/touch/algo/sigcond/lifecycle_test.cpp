@@ -34,9 +34,10 @@ TEST_P(Buffers, InitAndDestroyTwiceLeaveNoTrackedAllocation) {
         EXPECT_EQ(touch_runtime.Hist_Image_Part2 != nullptr, k.hist);
         EXPECT_EQ(touch_runtime.pEwmaHistBuff != nullptr, k.ewma);
         EXPECT_EQ(touch_runtime.recentFrames != nullptr, k.ewma);
-        if (k.mwa && !k.continuousEwma)
+        if (k.mwa && !k.continuousEwma) {
             EXPECT_EQ(touch_runtime.apEwmaHist[9],
                       touch_runtime.pEwmaHistBuff + 9 * kDemo.samples());
+        }
         EXPECT_EQ(signal_conditioning_modules_destroy(), 0);
         EXPECT_EQ(sc_images.image, nullptr);
         EXPECT_EQ(touch_runtime.Blob_Image, nullptr);
@@ -183,7 +184,9 @@ TEST_P(ButtonRegions, OnlyRegionsInsideTheFrameArePointedAt) {
     signal_conditioning_output_type out{};
     copy_button_data(&in, &out, &c);
     EXPECT_EQ(out.button != nullptr, k.primaryPresent);
-    if (k.primaryPresent) EXPECT_EQ(out.button, raw.data() + k.primarySample);
+    if (k.primaryPresent) {
+        EXPECT_EQ(out.button, raw.data() + k.primarySample);
+    }
     EXPECT_EQ(out.buttonBackgroundNoise != nullptr, k.backgroundPresent);
     EXPECT_EQ(out.buttonBackgroundNoiseSize, k.backgroundPresent ? k.background.size : 0);
     EXPECT_EQ(out.buttonConcurrentSelfCapRx, nullptr);

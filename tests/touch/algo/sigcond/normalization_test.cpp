@@ -64,8 +64,9 @@ TEST_P(DeltaNormalization, ScalesEveryPixel) {
     create(k.deltaNormalization);
     ASSERT_EQ(vrex_normalization_reset(&norm, 2), 0);
     EXPECT_EQ(norm.curOpPtIndex, 2);
-    if (k.deltaNormalization)
+    if (k.deltaNormalization) {
         for (int i = 0; i < kPixels; ++i) ASSERT_EQ(norm.deltaGain[i], k.gain) << i;
+    }
     for (int16_t v : normalized(k.in, k.signalGain)) EXPECT_EQ(v, k.out);
 }
 

@@ -19,36 +19,34 @@ void demo_configuration(vrex_config_type& c, const Panel& p) {
     c.lcd.numBackgroundScanLine = p.background;
     c.maxReportRate = kReportRate;
 
-    vrex_config_baseline_process_type& b = c.baselineProcess;
-    b.mode = ADAPTIVE_BASELINE;
-    b.iirShift = 6;
-    b.updateInitialRapidFrameCount = 64;
-    b.updateFrameCount = 4;
-    b.fingerPositiveThreshold = 100;
-    b.fingerNegativeThreshold = -100;
-    b.scorePositiveThreshold = 20;
-    b.scoreNegativeThreshold = -20;
-    b.scorePositiveTolerance = 5;
-    b.scoreNegativeTolerance = -5;
-    b.recoveryFrameCount = 16;
-    b.recoveryNoiseLevel = 2;
-    b.recoveryBadScoreThreshold = 100;
-    b.recoveryESDMinimum = 200;
-    b.abnormalPositiveThreshold = 300;
-    b.abnormalNegativeThreshold = -300;
-    b.abnormalPositivePixelCnt = 20;
-    b.abnormalNegativePixelCnt = 20;
-    b.initialScore = 1000;
-    b.deltaSignalGain = 16;
-    b.currBaselineScoreResetDebounceCount = 2;
-    b.abnormalBaselineScoreResetDebounceCount = 2;
-    b.rapidUpdateTimeAfterReset = 16;
-    b.badScoreResetDelay = 3;
-    b.negativeTouchThd_nonEdge = -50;
-    b.recoveryBadScoreThreshold_one_Region = 30;
-    b.recoveryBadScoreThreshold_two_Region = 15;
-    b.recoverySimilarScoreThreshold = 30;
-
+    c.baselineProcess = {.mode = ADAPTIVE_BASELINE,
+                         .iirShift = 6,
+                         .updateInitialRapidFrameCount = 64,
+                         .updateFrameCount = 4,
+                         .fingerPositiveThreshold = 100,
+                         .fingerNegativeThreshold = -100,
+                         .scorePositiveThreshold = 20,
+                         .scoreNegativeThreshold = -20,
+                         .scorePositiveTolerance = 5,
+                         .scoreNegativeTolerance = -5,
+                         .recoveryFrameCount = 16,
+                         .recoveryNoiseLevel = 2,
+                         .recoveryBadScoreThreshold = 100,
+                         .recoveryESDMinimum = 200,
+                         .abnormalPositiveThreshold = 300,
+                         .abnormalNegativeThreshold = -300,
+                         .abnormalPositivePixelCnt = 20,
+                         .abnormalNegativePixelCnt = 20,
+                         .initialScore = 1000,
+                         .deltaSignalGain = 16,
+                         .currBaselineScoreResetDebounceCount = 2,
+                         .abnormalBaselineScoreResetDebounceCount = 2,
+                         .recoveryBadScoreThreshold_one_Region = 30,
+                         .recoveryBadScoreThreshold_two_Region = 15,
+                         .recoverySimilarScoreThreshold = 30,
+                         .rapidUpdateTimeAfterReset = 16,
+                         .badScoreResetDelay = 3,
+                         .negativeTouchThd_nonEdge = -50};
     vrex_config_touch_detection_type& t = c.touchDetection;
     t.fingerMinPk = 150;
     t.negativeTouchThd = -200;
@@ -56,6 +54,21 @@ void demo_configuration(vrex_config_type& c, const Panel& p) {
 }
 
 }  // namespace
+
+AfeMemoryMappedBufferType SigcondHarness::mutual_only(int16_t mutualBytes) {
+    const AfeOffsetSizeType absent{AFE_OFFSET_ABSENT, 0};
+    AfeMemoryMappedBufferType m;
+    m.Region2D = {.PrimaryCapWithBackgroundNoise = {0, mutualBytes},
+                  .ConcurrentSelfCapRx = absent,
+                  .ConcurrentSelfCapTx = absent,
+                  .PartialScan = absent};
+    m.Buttons = {.PrimaryCap = absent,
+                 .BackgroundNoise = absent,
+                 .ConcurrentSelfCapRx = absent,
+                 .ConcurrentSelfCapTx = absent,
+                 .PartialScan = absent};
+    return m;
+}
 
 SigcondHarness::SigcondHarness(Panel panel)
     : panel_(panel), config_(new vrex_config_type{}), raw_(panel.samples()) {
@@ -84,17 +97,7 @@ int SigcondHarness::init() {
     input_.rawData = raw_.data();
     input_.currAfeSetting.reportRate = kReportRate;
     input_.currAfeSetting.scanMode = kMutualScan;
-    AfeMemoryMappedBufferType& m = input_.rawDataInfo;
-    const AfeOffsetSizeType absent{-1, 0};
-    m.Region2D = {.PrimaryCapWithBackgroundNoise = {0, static_cast<int16_t>(panel_.samples() * 2)},
-                  .ConcurrentSelfCapRx = absent,
-                  .ConcurrentSelfCapTx = absent,
-                  .PartialScan = absent};
-    m.Buttons = {.PrimaryCap = absent,
-                 .BackgroundNoise = absent,
-                 .ConcurrentSelfCapRx = absent,
-                 .ConcurrentSelfCapTx = absent,
-                 .PartialScan = absent};
+    input_.rawDataInfo = mutual_only(static_cast<int16_t>(panel_.samples() * sizeof(int16_t)));
     pendingReset_ = true;
     return 0;
 }

@@ -32,6 +32,9 @@ class SigcondHarness {
     const signal_conditioning_output_type& step(const std::vector<int16_t>& frame) {
         return step(frame.data());
     }
+    // A region map with only the mutual region (with its background lines).
+    static AfeMemoryMappedBufferType mutual_only(int16_t mutualBytes);
+
     // The next frame rebuilds the baseline.
     void request_reset() { pendingReset_ = true; }
 

@@ -658,24 +658,30 @@ bool isIncomingBaselineCorrupted(signal_conditioning_instance_type* handle, cons
     return false;
 }
 
-uint16_t dsp_threshold_low(int16_t* dst, const int16_t* src, int16_t threshold, uint16_t count,
-                           uint16_t stride) {
+namespace {
+
+// Keeps the strided samples on one side of the threshold and zeroes the
+// others; 1 when any sample is above it.
+uint16_t threshold_strided(int16_t* dst, const int16_t* src, int16_t threshold, uint16_t count,
+                           uint16_t stride, bool keepAbove) {
     uint16_t any = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const int16_t v = src[i * stride];
-        if (v > threshold) any = 1;
-        dst[i * stride] = v > threshold ? v : int16_t{0};
+        const bool above = v > threshold;
+        if (above) any = 1;
+        dst[i * stride] = above == keepAbove ? v : int16_t{0};
     }
     return any;
 }
 
+}  // namespace
+
+uint16_t dsp_threshold_low(int16_t* dst, const int16_t* src, int16_t threshold, uint16_t count,
+                           uint16_t stride) {
+    return threshold_strided(dst, src, threshold, count, stride, true);
+}
+
 uint16_t dsp_threshold_high(int16_t* dst, const int16_t* src, int16_t threshold, uint16_t count,
                             uint16_t stride) {
-    uint16_t any = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const int16_t v = src[i * stride];
-        if (v > threshold) any = 1;
-        dst[i * stride] = v > threshold ? int16_t{0} : v;
-    }
-    return any;
+    return threshold_strided(dst, src, threshold, count, stride, false);
 }

@@ -484,27 +484,42 @@ bool panel_data_process(signal_conditioning_instance_type* handle, const vrex_in
     return false;
 }
 
+// One self-capacitance axis: the profile less its baseline, and the output
+// pointers at the axis arrays.
+struct self_cap_axis {
+    int16_t* array;
+    int32_t* baseline;
+    int16_t* raw;
+    int16_t* fastBaseline;
+    int16_t* filtered;
+    int16_t* forBaselineUpdate;
+};
+
+void point_self_cap_axis(const self_cap_axis& a, uint16_t lines, int16_t** profile,
+                         int16_t** fastBaseline, int16_t** filtered, int16_t** forBaselineUpdate) {
+    vrex_self_cap_subtract_baseline(a.array, a.baseline, a.raw, lines);
+    *profile = a.array;
+    *fastBaseline = a.fastBaseline;
+    *filtered = a.filtered;
+    *forBaselineUpdate = a.forBaselineUpdate;
+    memcpy(a.forBaselineUpdate, a.array, size_t{lines} * sizeof(int16_t));
+}
+
 void point_self_cap(signal_conditioning_output_type* SC_out, const vrex_config_type* config) {
     const touch_runtime_type& tr = touch_runtime;
-    signal_conditioning_images_type& s = sc_images;
-    if (config->selfcapProc.TxSelfCapProcEnabled) {
-        vrex_self_cap_subtract_baseline(s.selfcap_Tx_array, s.selfcap_Tx_baseline,
-                                        s.selfcap_Tx_raw_array, tr.Row);
-        SC_out->txSelfCap = s.selfcap_Tx_array;
-        SC_out->txSelfFastBaseline = s.selfcap_Tx_fastBaseline;
-        SC_out->txSelfFiltered = s.selfcap_Tx_filtered;
-        SC_out->txSelfForBaselineUpdate = s.selfcap_TxForBaselineUpdate;
-        memcpy(s.selfcap_TxForBaselineUpdate, s.selfcap_Tx_array, size_t{tr.Row} * sizeof(int16_t));
-    }
-    if (config->selfcapProc.RxSelfCapProcEnabled) {
-        vrex_self_cap_subtract_baseline(s.selfcap_Rx_array, s.selfcap_Rx_baseline,
-                                        s.selfcap_Rx_raw_array, tr.Col);
-        SC_out->rxSelfCap = s.selfcap_Rx_array;
-        SC_out->rxSelfFastBaseline = s.selfcap_Rx_fastBaseline;
-        SC_out->rxSelfFiltered = s.selfcap_Rx_filtered;
-        SC_out->rxSelfForBaselineUpdate = s.selfcap_RxForBaselineUpdate;
-        memcpy(s.selfcap_RxForBaselineUpdate, s.selfcap_Rx_array, size_t{tr.Col} * sizeof(int16_t));
-    }
+    const signal_conditioning_images_type& s = sc_images;
+    if (config->selfcapProc.TxSelfCapProcEnabled)
+        point_self_cap_axis(
+            {s.selfcap_Tx_array, s.selfcap_Tx_baseline, s.selfcap_Tx_raw_array,
+             s.selfcap_Tx_fastBaseline, s.selfcap_Tx_filtered, s.selfcap_TxForBaselineUpdate},
+            tr.Row, &SC_out->txSelfCap, &SC_out->txSelfFastBaseline, &SC_out->txSelfFiltered,
+            &SC_out->txSelfForBaselineUpdate);
+    if (config->selfcapProc.RxSelfCapProcEnabled)
+        point_self_cap_axis(
+            {s.selfcap_Rx_array, s.selfcap_Rx_baseline, s.selfcap_Rx_raw_array,
+             s.selfcap_Rx_fastBaseline, s.selfcap_Rx_filtered, s.selfcap_RxForBaselineUpdate},
+            tr.Col, &SC_out->rxSelfCap, &SC_out->rxSelfFastBaseline, &SC_out->rxSelfFiltered,
+            &SC_out->rxSelfForBaselineUpdate);
 }
 
 bool background_scan_only_at_current_op_pt(const vrex_input_type* input,

@@ -168,16 +168,9 @@ TEST_P(ButtonRegions, OnlyRegionsInsideTheFrameArePointedAt) {
     std::vector<int16_t> raw(80, 0);
     vrex_input_type in{};
     in.rawData = raw.data();
-    const AfeOffsetSizeType absent{-1, 0};
-    in.rawDataInfo.Region2D = {.PrimaryCapWithBackgroundNoise = {0, 100},
-                               .ConcurrentSelfCapRx = absent,
-                               .ConcurrentSelfCapTx = absent,
-                               .PartialScan = absent};
-    in.rawDataInfo.Buttons = {.PrimaryCap = k.primary,
-                              .BackgroundNoise = k.background,
-                              .ConcurrentSelfCapRx = absent,
-                              .ConcurrentSelfCapTx = absent,
-                              .PartialScan = absent};
+    in.rawDataInfo = synth::SigcondHarness::mutual_only(100);
+    in.rawDataInfo.Buttons.PrimaryCap = k.primary;
+    in.rawDataInfo.Buttons.BackgroundNoise = k.background;
     vrex_config_type& c = sc.config();
     c.buttonDetection.NumofButton = 2;
     c.buttonDetection.buttonPreprocessEnabled = 1;

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "afecfg/afecfg.h"
-#include "cfgpkt/cfgpkt.h"
 #include "controller/sim_controller.h"
 #include "rovo/rovo_hooks.h"
 #include "sim_board.h"
@@ -95,16 +94,8 @@ std::string CounterName(std::string name) {
 }
 
 std::vector<uint8_t> Packet(const afecfg::DemoPanel& panel) {
-    using cfgpkt::Entry;
-    using cfgpkt::SubPacket;
-    std::vector<SubPacket> subs;
-    subs.push_back(cfgpkt::MetaSubPacket(1, 0, 0, 0, 0, "bench"));
-    subs.push_back(SubPacket(cfgpkt::kSubAlgo, {Entry::U32(0, 1), Entry::U32(1, 0)}));
-    for (SubPacket& s : afecfg::DemoSubPackets(panel)) subs.push_back(std::move(s));
     // Never idle: every frame is an active frame.
-    subs.push_back(SubPacket(cfgpkt::kSubFramework, {Entry::U32(0, 1), Entry::U32(1, 1),
-                                                     Entry::I32(0x100, -1), Entry::U32(0x102, 1)}));
-    return cfgpkt::Blob({cfgpkt::Packet(std::move(subs))}).Build();
+    return touchd::ConfigPacket(panel, -1, "bench");
 }
 
 afecfg::DemoPanel PanelOf(int64_t arg) {

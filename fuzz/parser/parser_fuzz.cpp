@@ -1,14 +1,17 @@
 // Arbitrary bytes into the sub-packet listing, the entry walker over a
-// table with every entry type, and the text reader.
+// table with every entry type, the algorithm configuration loader and its
+// structural check, and the text reader.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
 #include <memory>
 
+#include "algo/vrex_config.h"
 #include "cfgpkt/cfgpkt.h"
-#include "parser/config_parser.h"
 #include "dak/dak_hooks.h"
+#include "osal/mm_memory.h"
+#include "parser/config_parser.h"
 
 namespace {
 
@@ -75,10 +78,35 @@ void Walk(void* payload, size_t size) {
     }
 }
 
+// Half a megabyte: on the heap, made once and reused by every input.
+vrex_config_type* g_algo = nullptr;
+
+// An algorithm sub-packet payload into the loader. It returns no tracked
+// block, and a record it accepts and the check passes keeps to the limits.
+void LoadAlgo(void* payload, size_t size) {
+    MM_Heap_Stats before;
+    MM_Memory_GetStats(&before);
+    const int loaded = vrex_init_config(g_algo, payload, static_cast<unsigned>(size));
+    MM_Heap_Stats after;
+    MM_Memory_GetStats(&after);
+    if (after.nNumHeaps != before.nNumHeaps || after.nCurrBytes != before.nCurrBytes)
+        __builtin_trap();
+    if (loaded != 0 || vrex_config_check_structure(g_algo) != 0) return;
+    const vrex_config_lcd_type& l = g_algo->lcd;
+    if (l.numTxLine < 1 || l.numTxLine > VREX_MAX_TX_LINES || l.numRxLine < 1 ||
+        l.numRxLine > VREX_MAX_RX_LINES || l.numTxLine * l.numRxLine > VREX_MAX_PIXELS ||
+        g_algo->maxTouch < 1 || g_algo->maxTouch > VREX_MAX_TOUCH_CFG ||
+        g_algo->noiseRobustness.numGaussianFilters > VREX_MAX_GAUSSIAN_FILTERS) {
+        __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     dak_hook_log_set_stderr_level(5);
+    MM_Memory_InitializeCheckPoint();
+    g_algo = new vrex_config_type();
     return 0;
 }
 
@@ -123,7 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const uint8_t* row = static_cast<const uint8_t*>(rows[i].config);
                 if (row < p || row > p + n || rows[i].size > static_cast<size_t>(p + n - row))
                     __builtin_trap();
-                if (rows[i].size > 0) Walk(rows[i].config, rows[i].size);
+                if (rows[i].size == 0) continue;
+                Walk(rows[i].config, rows[i].size);
+                if (rows[i].id == cfgpkt::kSubAlgo) LoadAlgo(rows[i].config, rows[i].size);
             }
         }
         ParserDestroyInstance(handle);

@@ -27,10 +27,14 @@ foreach(src ${sources})
   foreach(table ${tables})
     string(REGEX REPLACE "^const(expr)? toolCfgEntryDefine_type ([A-Za-z_]+).*" "\\2" tname "${table}")
     set(rows)
+    # The governor's rows address its sub-record: name them by their path.
+    string(REPLACE "ENVOFF(" "OFF(envGov." table "${table}")
     # row(ID, FAMILY, [TYPE,] OFFSET(field)...) and the scalar helpers.
     collect("[a-z_0-9]+\\((${hex}), [A-Za-z_]+, ([A-Z0-9_]+, )?[A-Z_]+\\(([][A-Za-z0-9_.]+)\\)" "\\1;\\3")
     # helper(ID, FAMILY, offsetof(Record, field)...).
     collect("[a-z_0-9]+\\((${hex}), [A-Za-z_]+, offsetof\\([A-Za-z_]+, ([A-Za-z0-9_.]+)\\)" "\\1;\\2")
+    # The container of a whole record: container(ID, FAMILY).
+    collect("container\\((${hex}), [A-Za-z_]+\\)" "\\1;config")
     # Array helpers: NAME(ID, field, ...).
     collect("[A-Z]+_(ARR|F32)\\((${hex}), ([A-Za-z0-9_.]+)" "\\2;\\3")
     # Threshold pairs: OM_THD(P, N, field).

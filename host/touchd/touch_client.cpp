@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "afecfg/afecfg.h"
+#include "algocfg/algocfg.h"
 #include "cfgpkt/cfgpkt.h"
 
 namespace touchd {
@@ -15,6 +16,9 @@ using zipcall::rd64;
 using zipcall::rd8;
 
 namespace {
+
+// The built-in packet's active-idle time: idle after three touch-free seconds.
+constexpr int32_t kDefaultIdleMs = 3000;
 
 // A method whose primary input is the framework handle alone.
 int handleOnly(const zipcall::Runtime& rt, uint64_t remote, uint32_t method, uint32_t handle,
@@ -203,23 +207,28 @@ int Client::GetIntfVersions(uint16_t* magic, uint16_t* items, std::vector<uint32
     return r;
 }
 
-std::vector<uint8_t> DefaultConfigPacket() {
+std::vector<uint8_t> ConfigPacket(const afecfg::DemoPanel& panel, int32_t idleMs,
+                                  const std::string& project) {
     using cfgpkt::Entry;
     using cfgpkt::SubPacket;
     std::vector<SubPacket> subs;
-    subs.push_back(cfgpkt::MetaSubPacket(1, 0, 0, 0, 0, "touchd-sim"));
-    // The algorithm's table version (its double takes any non-empty payload).
-    subs.push_back(SubPacket(cfgpkt::kSubAlgo, {Entry::U32(0, 1), Entry::U32(1, 0)}));
-    // The controller driver's four: sensor, touch controller, pre-classifier
-    // and board, for the demo panel of the simulated ZRK20H.
-    for (SubPacket& s : afecfg::DemoSubPackets()) subs.push_back(std::move(s));
+    subs.push_back(cfgpkt::MetaSubPacket(1, 0, 0, 0, 0, project));
+    // The reference algorithm configuration, then the controller driver's
+    // four (sensor, touch controller, pre-classifier and board), both for
+    // the same simulated ZRK20H panel.
+    subs.push_back(algocfg::ReferenceSubPacket({.afe = panel}));
+    for (SubPacket& s : afecfg::DemoSubPackets(panel)) subs.push_back(std::move(s));
     // Framework table version 1.1; the active-idle time in milliseconds;
     // the Kord firmware comes as a container with an image per mode.
     subs.push_back(SubPacket(
         cfgpkt::kSubFramework,
-        {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x100, 3000), Entry::U32(0x102, 1)}));
+        {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x100, idleMs), Entry::U32(0x102, 1)}));
     cfgpkt::Blob blob({cfgpkt::Packet(std::move(subs))});
     return blob.Build();
+}
+
+std::vector<uint8_t> DefaultConfigPacket() {
+    return ConfigPacket({}, kDefaultIdleMs, "touchd-sim");
 }
 
 bool DecodeLogPacket(const uint8_t* p, size_t avail, LogPacket* out) {

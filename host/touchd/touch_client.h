@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "afecfg/afecfg.h"
 #include "zipcall/zipcall_runtime.h"
 
 namespace touchd {
@@ -96,9 +97,14 @@ class Client {
     zipcall::RemoteHandle remote_;
 };
 
-// The built-in configuration for the simulated panel: meta, algorithm,
-// controller-driver (demo ZRK20H panel) and framework sub-packets in one
-// CfgP packet.
+// A configuration for a simulated ZRK20H panel: meta (naming `project`),
+// the reference algorithm configuration, the controller driver's four and
+// the framework sub-packets in one CfgP packet, with the framework's
+// active-idle time `idleMs` (-1: never idle).
+std::vector<uint8_t> ConfigPacket(const afecfg::DemoPanel& panel, int32_t idleMs,
+                                  const std::string& project);
+
+// The built-in configuration: the demo panel, idle after three seconds.
 std::vector<uint8_t> DefaultConfigPacket();
 
 // One decoded log packet: container tag, sequence, length and its

@@ -19,7 +19,6 @@
 
 #include "hal/afe_hal_internal.h"
 #include "afecfg/afecfg.h"
-#include "cfgpkt/cfgpkt.h"
 #include "controller/sim_controller.h"
 #include "dak/dak_hooks.h"
 #include "kdv/kdv_hooks.h"
@@ -60,17 +59,7 @@ Tap& tap();
 
 // A demo packet whose framework idle time is `idle_ms` (-1: never idle).
 inline std::vector<uint8_t> Packet(int32_t idle_ms) {
-    using cfgpkt::Entry;
-    using cfgpkt::SubPacket;
-    std::vector<SubPacket> subs;
-    subs.push_back(cfgpkt::MetaSubPacket(1, 0, 0, 0, 0, "e2e"));
-    subs.push_back(SubPacket(cfgpkt::kSubAlgo, {Entry::U32(0, 1), Entry::U32(1, 0)}));
-    for (SubPacket& s : afecfg::DemoSubPackets()) subs.push_back(std::move(s));
-    subs.push_back(SubPacket(
-        cfgpkt::kSubFramework,
-        {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x100, idle_ms), Entry::U32(0x102, 1)}));
-    cfgpkt::Blob blob({cfgpkt::Packet(std::move(subs))});
-    return blob.Build();
+    return touchd::ConfigPacket({}, idle_ms, "e2e");
 }
 
 class E2E : public ::testing::Test {

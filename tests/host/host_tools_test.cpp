@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "afecfg/afecfg.h"
+#include "algocfg/algocfg.h"
 #include "cfgpkt/cfg_tables.h"
 #include "cfgpkt/cfgpkt.h"
 #include "../support/text_search.h"
@@ -109,15 +110,7 @@ void expectRuns(const char* bin, const std::vector<ToolCase>& cases) {
 
 // The built-in packet with a short active-idle time, so a run reaches idle.
 std::vector<uint8_t> quickIdlePacket(int32_t idleMs) {
-    using cfgpkt::Entry;
-    std::vector<cfgpkt::SubPacket> subs;
-    subs.push_back(cfgpkt::MetaSubPacket(1, 0, 0, 0, 0, "host-tools-test"));
-    subs.push_back(cfgpkt::SubPacket(cfgpkt::kSubAlgo, {Entry::U32(0, 1), Entry::U32(1, 0)}));
-    for (cfgpkt::SubPacket& s : afecfg::DemoSubPackets()) subs.push_back(std::move(s));
-    subs.push_back(cfgpkt::SubPacket(
-        cfgpkt::kSubFramework,
-        {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x100, idleMs), Entry::U32(0x102, 1)}));
-    return cfgpkt::Blob({cfgpkt::Packet(std::move(subs))}).Build();
+    return touchd::ConfigPacket({}, idleMs, "host-tools-test");
 }
 
 TEST(Touchd, EveryRefusedOptionSaysWhy) {
@@ -412,7 +405,7 @@ TEST(Cfgdump, NamesBoundsAndMalformedInput) {
 
 TEST(Cfgdump, EveryNameHasItsRowAndTheTablesAreNamed) {
     EXPECT_EQ(0u, cfgpkt::StaleNames());
-    for (uint32_t sub : {cfgpkt::kSubFramework, 0xD100u, 0xE100u, 0xF100u})
+    for (uint32_t sub : {cfgpkt::kSubFramework, cfgpkt::kSubAlgo, 0xD100u, 0xE100u, 0xF100u})
         EXPECT_EQ(0u, cfgpkt::UnnamedRows(sub)) << std::hex << sub;
     cfgpkt::KnownEntry k;
     ASSERT_TRUE(cfgpkt::LookUp(cfgpkt::kSubFramework, 0x100, &k));
@@ -421,6 +414,58 @@ TEST(Cfgdump, EveryNameHasItsRowAndTheTablesAreNamed) {
     EXPECT_EQ(4000, k.maxValue);
     EXPECT_FALSE(cfgpkt::LookUp(cfgpkt::kSubFramework, 0x999, &k));
     EXPECT_FALSE(cfgpkt::LookUp(cfgpkt::kSubMeta, 0, &k));
+}
+
+// Every entry below `entries` (map children, and the children of array
+// elements, whose own ids mean nothing) is a named row of the algorithm
+// table with the row's type and a value inside its bounds.
+void expectNamedRows(const std::vector<cfgpkt::Entry>& entries, bool elements) {
+    for (const cfgpkt::Entry& e : entries) {
+        if (elements) {
+            expectNamedRows(e.children, false);
+            continue;
+        }
+        cfgpkt::KnownEntry k;
+        ASSERT_TRUE(cfgpkt::LookUp(cfgpkt::kSubAlgo, e.id, &k)) << std::hex << e.id;
+        ASSERT_NE(nullptr, k.name) << std::hex << e.id;
+        EXPECT_EQ(k.type, e.type) << k.name;
+        EXPECT_EQ("  " + std::string(k.name), cfgpkt::Describe(cfgpkt::kSubAlgo, e.id, e.type,
+                                                               e.payload.data(), e.payload.size()))
+            << "a type or value the table refuses";
+        expectNamedRows(e.children, e.type == cfgpkt::kArray);
+    }
+}
+
+TEST(ReferenceConfig, EveryEntryIsANamedRowOfTheAlgorithmTable) {
+    const cfgpkt::SubPacket sub = algocfg::ReferenceSubPacket();
+    EXPECT_EQ(cfgpkt::kSubAlgo, sub.id);
+    // The versions, then one map holding the rest.
+    ASSERT_EQ(3u, sub.entries.size());
+    EXPECT_EQ(cfgpkt::kMap, sub.entries[2].type);
+    EXPECT_EQ(algocfg::kContainerId, sub.entries[2].id);
+    expectNamedRows(sub.entries, false);
+}
+
+TEST(Touchd, DumpedConfigurationListsTheAlgorithmEntriesByName) {
+    Scratch s;
+    const std::string dumped = s.path("dumped.cfg");
+    const Result d = run(TOUCHD_BIN, {"--dump-config", dumped});
+    ASSERT_EQ(0, d.status) << d.err;
+    const std::string bytes = readFile(dumped);
+    EXPECT_EQ(touchd::DefaultConfigPacket(), cfgpkt::Bytes(bytes.begin(), bytes.end()));
+    const Result r = run(CFGDUMP_BIN, {dumped});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "id 0xc100")) << r.out;
+    for (const char* line :
+         {": 24  lcd.numTxLine\n", ": 14  lcd.numRxLine\n", ": 6000  lcd.sensorPitchTxUm\n",
+          ": 2  debounce.trackingDepth\n", ": 250  touchDetection.fingerDetectionThreshold\n",
+          ": true  dejitter.enabled\n", ": false  neural.NeuralNet_Enable\n",
+          ": 120  envGov.currAfeSetting.reportRate\n"})
+        EXPECT_TRUE(Has(r.out, line)) << line;
+    // Nothing the tables do not know, refuse or bound away.
+    for (const char* refused : {"(no row in the algorithm table)", "(algorithm table)",
+                                "the table expects", ", outside "})
+        EXPECT_FALSE(Has(r.out, refused)) << refused << "\n" << r.out;
 }
 
 }  // namespace

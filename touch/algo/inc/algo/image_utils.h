@@ -50,7 +50,8 @@ void transpose(int16_t* dest, const int16_t* src, int height, int width);
 // Statistics.
 int32_t Sum(const int16_t* ptr, uint32_t count);
 int16_t image_avg(const int16_t* src, uint32_t count);
-// Sample variance (no square root) around the truncated mean; count >= 2.
+// Sample variance (no square root) around the truncated mean; 0 below two
+// samples.
 uint32_t STDCalculation(const int16_t* src, uint32_t count);
 int16_t image_std(const int16_t* src, int16_t avg, uint32_t count, int mode);
 uint16_t Sum_image_thd(const int16_t* src, int16_t pThd, int16_t nThd, uint32_t count);
@@ -70,13 +71,14 @@ void Find_Max_Min_Stride(const int16_t* ptr, uint32_t count, int16_t* Max, int16
 // Over rows 1..nRow-2 and columns 1..nCol-2, starting from -32768 and 16383.
 void Find_MAX_MIN_nonEdge(const int16_t* ptr, int nRow, int nCol, int16_t* Max, int16_t* Min);
 
-// Lower median of a copy (array unchanged); n >= 1, at most 2080 samples.
+// Lower median of a copy (array unchanged); only the first 2080 samples
+// count, and an empty line gives 0.
 int16_t median_quickselect(const int16_t* array, uint32_t n);
 int16_t median_quickselect_v2(const int16_t* array, uint32_t n);
 void median_row(const int16_t* image, int16_t* medians, int row, int col);
 void median_col(const int16_t* image, int16_t* medians, int row, int col);
 
-// Ring indexes.
+// Ring indexes. Appending to a ring without capacity gives no slot (-1).
 void CircularBufferDescriptorInit(CircularBufferDescriptor* pcbd, int32_t capacity);
 int32_t CircularBufferDescriptorUpdate_AppendOne(CircularBufferDescriptor* pcbd);
 int32_t CircularBuffer_GetNthLatestElementIndex(const CircularBufferDescriptor* pcbd, int32_t n);

@@ -336,8 +336,8 @@ extern "C" {
 toolStatus_type ToolGetEntry(toolDataAccess_type* stream, uint32_t* pId,
                              toolCfgEntryType_type* pType, uint32_t* pSize) {
     if (stream == NULL || pId == NULL || pType == NULL || pSize == NULL) return TOOL_STATUS_FAILURE;
-    toolStatus_type st = read_header(stream, pId, pType, pSize);
-    return st == TOOL_STATUS_SUCCESS ? st : static_cast<toolStatus_type>(TOOL_STATUS_FAILURE);
+    // The read status: a header-only entry that ends the stream is END_OF_DATA, not a failure.
+    return read_header(stream, pId, pType, pSize);
 }
 
 toolStatus_type ToolProcessSubPkt(toolDataAccess_type* stream, const toolCfgEntryDefine_type* table,

@@ -1,0 +1,354 @@
+// The reference algorithm configuration (see algocfg.h).
+#include "algocfg/algocfg.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace algocfg {
+
+using cfgpkt::Entry;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Tuning table: every value the reference sets, what it does and what to
+// tune. Counts are delta counts (raw minus baseline); times as named.
+// ---------------------------------------------------------------------------
+
+// Table version the packet was written for.
+constexpr uint32_t kTableMajor = 1;  // raise with an incompatible table change
+constexpr uint32_t kTableMinor = 0;  // raise with added entries
+
+// Screen and sensor geometry.
+constexpr int32_t kTxPixels = 2400;         // screen pixels on the drive axis: the display's height
+constexpr int32_t kRxPixels = 1080;         // screen pixels on the sense axis: the display's width
+constexpr float kPixelPitchTxUm = 60.0f;    // pixel size on the drive axis: the display's dot pitch
+constexpr float kPixelPitchRxUm = 60.0f;    // pixel size on the sense axis
+constexpr int32_t kMinBackgroundLines = 1;  // the least the algorithms accept; the AFE's count wins
+constexpr uint16_t kPanelId = 0;            // panel hooks of the pipeline: 0 the plain panel
+constexpr uint8_t kSwapXY = 0;              // 1 when the screen's x runs along the drive lines
+constexpr uint8_t kFlipX = 0;               // 1 when the sense lines count from the screen's right
+constexpr uint8_t kFlipY = 0;               // 1 when the drive lines count from the screen's bottom
+
+// Report settings.
+constexpr int32_t kMaxReportRateHz = 120;  // highest report rate; also the algorithms' time base
+constexpr uint8_t kReportMode = 0;         // extra report content: 0 touches only
+constexpr int32_t kMaxTouch = 10;          // touches reported at once: lower to report fewer
+
+// Touch detection (counts; volumes are sums of counts).
+constexpr int32_t kNoiseFloorThreshold = 20;  // deltas below are noise: raise on a noisy panel
+constexpr int32_t kFingerDetectionThreshold = 250;  // peak of a finger: lower for sensitivity
+constexpr int16_t kNegativeTouchThd = -150;  // deltas below are a negative touch (bad baseline)
+constexpr int16_t kFingerMinPk = 100;        // least peak that starts palm and object searches
+constexpr int32_t kFingerMinEnergy = 300;    // least volume of a finger: raise against ghosts
+constexpr int16_t kWetFingerDetectionThreshold = 300;  // finger peak while water is on the panel
+constexpr int32_t kWetFingerMinEnergy = 500;           // finger volume while water is present
+constexpr uint16_t kAdaptiveThresholdPercentage = 0;   // adaptive peak threshold: 0 off
+
+// Baseline tracking.
+constexpr uint16_t kBaselineMode = 2;       // 2 follows slow drift, 1 fixed after the first frame
+constexpr uint16_t kBaselineIirShift = 6;   // update weight 1/2^n: larger follows drift slower
+constexpr uint16_t kUpdateFrameCount = 16;  // frames between updates
+constexpr uint16_t kUpdateInitialRapidFrameCount = 64;  // frames of fast updates after the start
+constexpr uint16_t kRapidUpdateTimeAfterReset = 16;     // frames of fast updates after a reset
+constexpr int16_t kFingerPositiveThreshold = 60;        // a delta above holds the baseline (touch)
+constexpr int16_t kFingerNegativeThreshold = -60;       // a delta below holds it too
+constexpr uint8_t kRecoveryNoiseLevel = 0;  // reset watchdogs: 0 off, 1 on (with their limits)
+constexpr uint16_t kInitialScore = 1000;    // score of a fresh baseline
+constexpr uint16_t kDeltaSignalGain = 0;    // delta gain (Q4): 0 leaves deltas as scanned
+
+// Debounce and tracking (hystereses in microseconds).
+constexpr int32_t kDownShortUs = 4000;     // wait before a new touch shows: 4000 shows it at once
+constexpr int32_t kDownMediumUs = 40000;   // the same under medium charger noise
+constexpr int32_t kDownLongUs = 60000;     // the same under high noise or water
+constexpr int32_t kUpShortUs = 25000;      // a lifted touch stays this long (quiet panel)
+constexpr int32_t kUpMediumUs = 40000;     // the same under medium noise
+constexpr int32_t kUpLongUs = 60000;       // the same under high noise
+constexpr int32_t kIdPreserveUs = 100000;  // a touch back within this keeps its ID
+constexpr int32_t kWaterUpUs = 50000;      // a lifted touch stays this long under water
+constexpr int32_t kTrackingDepth = 2;      // frames a touch is matched over: 0 turns tracking off
+constexpr int32_t kDrummingThresholdUm = 12000;  // farthest a touch moves and keeps its ID
+constexpr int32_t kFastFlickFactor = 2;          // widening of that distance for a fast flick
+constexpr int32_t kFastMovingSpeed = 400;        // (16-px steps)^2 per frame that count as fast
+constexpr uint8_t kDropFramesAfterIdle = 0;      // frames dropped after waking: 0 none
+
+// Shape analysis.
+constexpr uint8_t kShapeEnabled = 1;        // major, minor and area of each touch
+constexpr int32_t kShapeAreaFactor = 16;    // scale of the reported area
+constexpr int32_t kShapeIirGroupDelay = 4;  // smoothing of the shape: larger is steadier
+
+// Output filters.
+constexpr uint8_t kOutputIirEnabled = 1;         // adaptive position smoothing
+constexpr uint16_t kOutputIirLag = 2;            // its lag: larger smooths more and trails more
+constexpr uint8_t kDejitterEnabled = 1;          // a resting touch holds still
+constexpr int32_t kDejitterSearchRangeUm = 150;  // motion below this leaves it resting
+constexpr uint16_t kDejitterRangeAfterMotionUm = 120;  // the same once it has moved
+constexpr uint16_t kDejitterStaticUm = 60;             // motion below this counts as stopped
+constexpr uint16_t kDejitterStableMs = 50;             // motion window of a single touch
+constexpr uint16_t kDejitterMultiStableMs = 50;        // motion window with several touches
+constexpr uint16_t kDejitterReenableMs = 100;          // time stopped before it rests again
+constexpr uint8_t kEdgeSnapEnabled = 0;                // pull of edge touches onto the edge: off
+constexpr uint8_t kHistReportEnabled = 1;              // recent samples of each touch in the report
+constexpr int32_t kHistMaxTouchStored = 4;             // how many of them
+
+// Display-noise median filter (a window of untouched samples, counts).
+constexpr uint8_t kMedianDirection = 0;  // 0 rows then columns, 1 rows, 2 columns, 3 off
+constexpr uint8_t kMedianMethod = 0;     // 0 plain median
+constexpr int16_t kMedianRowLower = 40;  // samples below -this are not untouched (rows)
+constexpr int16_t kMedianRowUpper = 40;  // samples above this are not untouched (rows)
+constexpr int16_t kMedianColLower = 40;  // the same for columns
+constexpr int16_t kMedianColUpper = 40;
+
+// Hypothesis selection.
+constexpr int32_t kNoiseLevDiffScoreThre = 800;  // noise difference (Q4) that decides a choice
+
+// Palm rejection.
+constexpr uint8_t kPalmEnabled = 1;                // large objects suppress touches
+constexpr uint16_t kPalmTotalPixels = 40;          // pixels of a blob that make it a palm
+constexpr uint16_t kPalmInnerPixels = 12;          // of them away from the blob's rim
+constexpr uint32_t kPalmPotentialEventFrames = 2;  // frames a palm must last to count
+constexpr uint32_t kPalmPostEventFrames = 10;      // frames suppressed after it leaves
+
+// Water detection (counts).
+constexpr uint8_t kWaterEnabled = 1;            // droplets are found and rejected
+constexpr int16_t kWaterActivePosThd = 60;      // positive activity that can be water
+constexpr int16_t kWaterActiveNegThd = -40;     // negative activity that can be water
+constexpr uint16_t kWaterCleanEventFrames = 2;  // clean frames that end a water event
+constexpr uint8_t kWaterTotalPrevObject = 3;    // objects of the last frame a droplet allows
+constexpr int16_t kPoiMinPosThd = 40;           // least centre of a droplet
+constexpr int16_t kPoiMaxPosThd = 200;          // greatest centre of a droplet
+constexpr int16_t kNeighbourMinNegThd = -20;    // weakest negative ring around it
+constexpr int16_t kNeighbourMaxNegThd = -200;   // strongest negative ring around it
+constexpr int16_t kNeighbourPosThd = 40;        // neighbour that counts as positive
+constexpr uint8_t kNegPixelAroundPoi = 3;       // negative neighbours a droplet needs
+constexpr uint8_t kPosPixelAroundPoi = 2;       // positive neighbours it may have
+constexpr uint8_t kPoiCoarseJitter = 2;         // lines a droplet may wander
+constexpr uint8_t kPoiLocationDebounce = 3;     // frames it must stay to count
+constexpr int16_t kLargeObjectMaxThd = 600;     // peak of a large wet object
+constexpr int16_t kLargeObjectMinThd = 100;     // least sample of a large wet object
+constexpr uint16_t kLargeObjectPixelCnt = 10;   // pixels of a large wet object
+constexpr uint16_t kLargeObjectBlobSize = 30;   // blob size of a large wet object
+constexpr int16_t kWaterNoiseLevel = 2;         // noise allowed in a clean frame
+constexpr uint16_t kCleanWaterPosThd = 40;      // a clean frame stays below this
+constexpr int16_t kCleanWaterNegThd = -40;      // and above this
+
+// Blob-based water rejection (counts; ratios are peak / ring).
+constexpr int16_t kRejectPosImageThd = 40;            // samples below this are cleared under water
+constexpr int16_t kRejectNegImageThd = -40;           // and above this
+constexpr int16_t kRejectPoiThd = 40;                 // least sample examined for a ring
+constexpr int16_t kRejectNeighbourNoiseThd = -20;     // weaker rings are noise
+constexpr int16_t kRejectNeighbourNegThd = -200;      // a ring below this clears the sample
+constexpr int16_t kRejectNeighbourPosThd = 40;        // when the sample is above this
+constexpr uint16_t kRejectBlobPixelsAroundPeak = 5;   // a blob this full around its peak stays
+constexpr int16_t kRejectBlobMaxMutualToFringe = -4;  // or one whose ratio reaches this
+constexpr int16_t kRejectBlobPeakThd = 100;           // and whose peak is at least this
+
+// Environment governor.
+constexpr uint8_t kGovernorEnabled = 0;  // frequency hopping and rate changes: 0 off
+constexpr uint16_t kOpPoint = 0;         // operating point the scan starts on
+constexpr uint16_t kScanMode = 2;        // scan mode the scan starts in
+
+// Subsystems off in the reference: each needs its own tuning first.
+constexpr uint8_t kOff = 0;
+
+// ---------------------------------------------------------------------------
+
+// A line count kept away from zero, so dividing by it is safe.
+int32_t atLeastOne(int32_t v) {
+    return std::max<int32_t>(v, 1);
+}
+
+// Sensor pitch: the screen shared out among the lines.
+float sensorPitchUm(int32_t pixels, float pixelPitchUm, int32_t lines) {
+    return static_cast<float>(pixels) * pixelPitchUm / static_cast<float>(atLeastOne(lines));
+}
+
+void geometry(const Panel& p, std::vector<Entry>& e) {
+    const int32_t tx = p.afe.tx_count, rx = p.afe.rx_count;
+    const Screen& s = p.screen;
+    const float pitchTx = sensorPitchUm(s.tx_pixels, s.pixel_pitch_tx_um, tx);
+    const float pitchRx = sensorPitchUm(s.rx_pixels, s.pixel_pitch_rx_um, rx);
+    e.push_back(Entry::I32(0x100, tx));
+    e.push_back(Entry::I32(0x101, rx));
+    e.push_back(Entry::I32(0x102, s.tx_pixels));
+    e.push_back(Entry::I32(0x103, s.rx_pixels));
+    e.push_back(Entry::Float(0x104, s.pixel_pitch_tx_um));
+    e.push_back(Entry::Float(0x105, s.pixel_pitch_rx_um));
+    e.push_back(Entry::Float(0x106, pitchTx));
+    e.push_back(Entry::Float(0x107, pitchRx));
+    // Half a pitch: line i maps to the centre of its band.
+    e.push_back(Entry::Float(0x108, pitchTx / 2.0f));
+    e.push_back(Entry::Float(0x109, pitchRx / 2.0f));
+    e.push_back(Entry::Bool(0x10A, kSwapXY));
+    e.push_back(Entry::Bool(0x10B, kFlipX));
+    e.push_back(Entry::Bool(0x10C, kFlipY));
+    // Noise-sensing frames cover the whole panel, as the AFE scans them.
+    e.push_back(Entry::I32(0x10D, tx));
+    e.push_back(Entry::I32(0x10E, rx));
+    e.push_back(Entry::I32(0x10F, std::max<int32_t>(kMinBackgroundLines, p.afe.bscan_pulses)));
+    e.push_back(Entry::Bool(0x110, kOff));  // sensor position tables
+    e.push_back(Entry::Bool(0x113, kOff));  // report offset
+    e.push_back(Entry::U16(0x116, kPanelId));
+}
+
+void reportAndDetection(std::vector<Entry>& e) {
+    e.push_back(Entry::I32(0x200, kMaxReportRateHz));
+    e.push_back(Entry::U8(0x201, kReportMode));
+    e.push_back(Entry::I32(0x307, kMaxTouch));
+    e.push_back(Entry::I32(0x300, kNoiseFloorThreshold));
+    e.push_back(Entry::I32(0x301, kFingerDetectionThreshold));
+    e.push_back(Entry::Bool(0x303, kOff));  // thin stylus
+    e.push_back(Entry::Bool(0x308, kOff));  // glove
+    e.push_back(Entry::I16(0x30B, kNegativeTouchThd));
+    e.push_back(Entry::I16(0x30C, kFingerMinPk));
+    e.push_back(Entry::I32(0x30D, kFingerMinEnergy));
+    e.push_back(Entry::Bool(0x318, kOff));  // hover rejection
+    e.push_back(Entry::I16(0x320, kWetFingerDetectionThreshold));
+    e.push_back(Entry::I32(0x321, kWetFingerMinEnergy));
+    e.push_back(Entry::U16(0x326, kAdaptiveThresholdPercentage));
+}
+
+void debounce(std::vector<Entry>& e) {
+    e.push_back(Entry::I32(0x400, kIdPreserveUs));
+    e.push_back(Entry::I32(0x401, kDrummingThresholdUm));
+    e.push_back(Entry::I32(0x402, kFastFlickFactor));
+    e.push_back(Entry::I32(0x403, kDownShortUs));
+    e.push_back(Entry::I32(0x404, kDownMediumUs));
+    e.push_back(Entry::I32(0x405, kDownLongUs));
+    e.push_back(Entry::I32(0x406, kUpShortUs));
+    e.push_back(Entry::I32(0x407, kUpMediumUs));
+    e.push_back(Entry::I32(0x408, kUpLongUs));
+    e.push_back(Entry::I32(0x412, kWaterUpUs));
+    e.push_back(Entry::I32(0x409, kTrackingDepth));
+    e.push_back(Entry::U8(0x40D, kDropFramesAfterIdle));
+    e.push_back(Entry::I32(0x40F, kFastMovingSpeed));
+}
+
+void baseline(std::vector<Entry>& e) {
+    e.push_back(Entry::U16(0x507, kBaselineMode));
+    e.push_back(Entry::U16(0x535, kBaselineIirShift));
+    e.push_back(Entry::U16(0x508, kUpdateInitialRapidFrameCount));
+    e.push_back(Entry::U16(0x509, kUpdateFrameCount));
+    e.push_back(Entry::I16(0x50A, kFingerPositiveThreshold));
+    e.push_back(Entry::I16(0x50B, kFingerNegativeThreshold));
+    e.push_back(Entry::U16(0x51B, kInitialScore));
+    e.push_back(Entry::U16(0x525, kRapidUpdateTimeAfterReset));
+    e.push_back(Entry::U8(0x513, kRecoveryNoiseLevel));
+    e.push_back(Entry::U16(0x51D, kDeltaSignalGain));
+    e.push_back(Entry::Bool(0x52E, kOff));  // golden difference
+    e.push_back(Entry::Bool(0x51F, kOff));  // golden 2-D difference
+    e.push_back(Entry::Bool(0x530, kOff));  // delta normalization
+}
+
+void outputFilters(std::vector<Entry>& e) {
+    e.push_back(Entry::Bool(0xF00, kShapeEnabled));
+    e.push_back(Entry::I32(0xF01, kShapeAreaFactor));
+    e.push_back(Entry::I32(0xF02, kShapeIirGroupDelay));
+    e.push_back(Entry::Bool(0x700, kOutputIirEnabled));
+    e.push_back(Entry::U16(0x706, kOutputIirLag));
+    e.push_back(Entry::Bool(0x800, kDejitterEnabled));
+    e.push_back(Entry::I32(0x802, kDejitterSearchRangeUm));
+    e.push_back(Entry::U16(0x807, kDejitterRangeAfterMotionUm));
+    e.push_back(Entry::U16(0x808, kDejitterStaticUm));
+    e.push_back(Entry::U16(0x809, kDejitterStableMs));
+    e.push_back(Entry::U16(0x80A, kDejitterReenableMs));
+    e.push_back(Entry::U16(0x80B, kDejitterMultiStableMs));
+    e.push_back(Entry::Bool(0x1200, kEdgeSnapEnabled));
+    e.push_back(Entry::Bool(0x1300, kHistReportEnabled));
+    e.push_back(Entry::I32(0x1301, kHistMaxTouchStored));
+}
+
+void imageFilters(std::vector<Entry>& e) {
+    e.push_back(Entry::U8(0x101A, kMedianDirection));
+    e.push_back(Entry::U8(0x101C, kMedianMethod));
+    e.push_back(Entry::I16(0x1001, kMedianRowLower));
+    e.push_back(Entry::I16(0x1002, kMedianRowUpper));
+    e.push_back(Entry::I16(0x1003, kMedianColLower));
+    e.push_back(Entry::I16(0x1004, kMedianColUpper));
+    e.push_back(Entry::I32(0x1400, kNoiseLevDiffScoreThre));
+    e.push_back(Entry::Bool(0xD00, kPalmEnabled));
+    e.push_back(Entry::U16(0xD08, kPalmTotalPixels));
+    e.push_back(Entry::U16(0xD09, kPalmInnerPixels));
+    e.push_back(Entry::U32(0xD2E, kPalmPotentialEventFrames));
+    e.push_back(Entry::U32(0xD2F, kPalmPostEventFrames));
+}
+
+void water(std::vector<Entry>& e) {
+    e.push_back(Entry::Bool(0xE00, kWaterEnabled));
+    e.push_back(Entry::I16(0xE06, kWaterActivePosThd));
+    e.push_back(Entry::I16(0xE07, kWaterActiveNegThd));
+    e.push_back(Entry::U16(0xE08, kWaterCleanEventFrames));
+    e.push_back(Entry::U8(0xE09, kWaterTotalPrevObject));
+    e.push_back(Entry::I16(0xE0A, kPoiMaxPosThd));
+    e.push_back(Entry::I16(0xE0B, kPoiMinPosThd));
+    e.push_back(Entry::I16(0xE0C, kNeighbourMinNegThd));
+    e.push_back(Entry::I16(0xE0D, kNeighbourMaxNegThd));
+    e.push_back(Entry::I16(0xE0E, kNeighbourPosThd));
+    e.push_back(Entry::U8(0xE0F, kPosPixelAroundPoi));
+    e.push_back(Entry::U8(0xE10, kNegPixelAroundPoi));
+    e.push_back(Entry::U8(0xE11, kPoiCoarseJitter));
+    e.push_back(Entry::U8(0xE12, kPoiLocationDebounce));
+    e.push_back(Entry::I16(0xE13, kLargeObjectMaxThd));
+    e.push_back(Entry::I16(0xE14, kLargeObjectMinThd));
+    e.push_back(Entry::U16(0xE15, kLargeObjectPixelCnt));
+    e.push_back(Entry::U16(0xE16, kLargeObjectBlobSize));
+    e.push_back(Entry::I16(0xE17, kWaterNoiseLevel));
+    e.push_back(Entry::U16(0xE21, kCleanWaterPosThd));
+    e.push_back(Entry::I16(0xE22, kCleanWaterNegThd));
+    e.push_back(Entry::I16(0xE18, kRejectPosImageThd));
+    e.push_back(Entry::I16(0xE19, kRejectNegImageThd));
+    e.push_back(Entry::I16(0xE1A, kRejectPoiThd));
+    e.push_back(Entry::I16(0xE1B, kRejectNeighbourNoiseThd));
+    e.push_back(Entry::I16(0xE1C, kRejectNeighbourNegThd));
+    e.push_back(Entry::I16(0xE1D, kRejectNeighbourPosThd));
+    e.push_back(Entry::U16(0xE1E, kRejectBlobPixelsAroundPeak));
+    e.push_back(Entry::I16(0xE1F, kRejectBlobMaxMutualToFringe));
+    e.push_back(Entry::I16(0xE20, kRejectBlobPeakThd));
+}
+
+void subsystemsOff(std::vector<Entry>& e) {
+    e.push_back(Entry::Bool(0xB00, kOff));   // charger-noise robustness
+    e.push_back(Entry::Bool(0x600, kOff));   // temporal noise filter
+    e.push_back(Entry::Bool(0x1700, kOff));  // temperature shock
+    e.push_back(Entry::U8(0x1600, kOff));    // buttons
+    e.push_back(Entry::U8(0x1800, kOff));    // Tx self-capacitance
+    e.push_back(Entry::U8(0x180E, kOff));    // Rx self-capacitance
+    e.push_back(Entry::Bool(0x1817, kOff));  // self-capacitance water rejection
+    // The finger-count classifiers: no weights are shipped.
+    e.push_back(Entry::Bool(0x1128, kOff));  // GMM
+    e.push_back(Entry::Bool(0x1115, kOff));  // neural network
+    e.push_back(Entry::Bool(0x1130, kOff));  // light neural network
+}
+
+void governor(const Panel& p, std::vector<Entry>& e) {
+    e.push_back(Entry::Bool(0x10000, kGovernorEnabled));
+    e.push_back(Entry::U16(0x10012, kOpPoint));
+    e.push_back(Entry::U16(0x10013, kScanMode));
+    e.push_back(Entry::I32(0x10014, p.afe.frame_rate));
+}
+
+}  // namespace
+
+Screen PhoneScreen() {
+    return Screen{.tx_pixels = kTxPixels,
+                  .rx_pixels = kRxPixels,
+                  .pixel_pitch_tx_um = kPixelPitchTxUm,
+                  .pixel_pitch_rx_um = kPixelPitchRxUm};
+}
+
+cfgpkt::SubPacket ReferenceSubPacket(const Panel& p) {
+    std::vector<Entry> e;
+    geometry(p, e);
+    reportAndDetection(e);
+    debounce(e);
+    baseline(e);
+    outputFilters(e);
+    imageFilters(e);
+    water(e);
+    subsystemsOff(e);
+    governor(p, e);
+    return cfgpkt::SubPacket(kSubAlgo, {Entry::U32(0x0, kTableMajor), Entry::U32(0x1, kTableMinor),
+                                        Entry::Map(kContainerId, std::move(e))});
+}
+
+}  // namespace algocfg

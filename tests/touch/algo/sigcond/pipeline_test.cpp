@@ -189,3 +189,49 @@ TEST_F(SigcondTest, FramesAllocateNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ShockCase {
+    int16_t offset;
+    int firesOnFrame;  // 0: never in 10 frames
+};
+
+class TemperatureShock : public SigcondTest, public ::testing::WithParamInterface<ShockCase> {};
+
+TEST_P(TemperatureShock, AUniformDriftOfEveryRegionMovesTheBaselineThroughTheShockUpdate) {
+    vrex_config_type& c = sc.config();
+    c.tempshock = {.TempShockEnabled = true,
+                   .TempShock_TP_Debounce = 5,
+                   .TempShock_Det_Thd = 30,
+                   .TempShock_Det_Cnt = 20,
+                   .TempShock_Finger_Thd = 200,
+                   .TempShock_Palm_Thd = 150,
+                   .TempShock_Cnt_Thd = 3};
+    // No other baseline update or watchdog in the window.
+    c.baselineProcess.iirShift = 4;
+    c.baselineProcess.updateInitialRapidFrameCount = 0;
+    c.baselineProcess.updateFrameCount = 1024;
+    c.baselineProcess.recoveryFrameCount = 1024;
+    start();
+    next();
+    gen.set_offset(GetParam().offset);
+    int fired = 0;
+    for (int f = 1; f <= 10 && fired == 0; ++f) {
+        const std::vector<int16_t> before(sc_images.baseline, sc_images.baseline + pixels());
+        ASSERT_FALSE(next().drop_frame);
+        if (sc_images.baseline[0] == before[0]) continue;
+        fired = f;
+        // The shock update moves every quiet pixel by delta >> shift.
+        for (uint32_t i = 0; i < pixels(); ++i)
+            ASSERT_EQ(sc_images.baseline[i] - before[i], GetParam().offset / 16) << i;
+        EXPECT_EQ(touch_runtime.Temp_shock_happened, 0);
+        EXPECT_EQ(touch_runtime.Temp_Shock_type, GetParam().offset < 0 ? 2 : 1);
+    }
+    EXPECT_EQ(fired, GetParam().firesOnFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, TemperatureShock,
+                         ::testing::Values(ShockCase{-40, 3}, ShockCase{40, 3}, ShockCase{-20, 0}));
+
+}  // namespace

@@ -102,6 +102,14 @@ int SigcondHarness::init() {
     return 0;
 }
 
+void SigcondHarness::set_op_points(uint16_t opPt, const std::vector<uint16_t>& bscanOpPts) {
+    env_afe_setting_type& s = input_.currAfeSetting;
+    s.opPtIndex = opPt;
+    s.numBscanOpPt =
+        static_cast<uint16_t>(std::min<size_t>(bscanOpPts.size(), VREX_NUM_BSCAN_OP_PTS));
+    std::copy_n(bscanOpPts.begin(), s.numBscanOpPt, s.listBscanOpPt);
+}
+
 void SigcondHarness::destroy() {
     if (!up_) return;
     vrex_normalization_destroy(&instance_.imageNormalization);

@@ -42,6 +42,9 @@ class SigcondHarness {
     void set_next_frame_count(uint32_t count) { frameCount_ = count - 1; }
     uint32_t frame_count() const { return frameCount_; }
     void set_event(EventType event) { input_.event = event; }
+    // The operating point of the frames and those their background lines
+    // were scanned at.
+    void set_op_points(uint16_t opPt, const std::vector<uint16_t>& bscanOpPts);
 
     signal_conditioning_instance_type& instance() { return instance_; }
     const signal_conditioning_output_type& out() const { return out_; }

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "sigcond_fixture.h"
 
@@ -233,5 +235,71 @@ TEST_P(TemperatureShock, AUniformDriftOfEveryRegionMovesTheBaselineThroughTheSho
 
 INSTANTIATE_TEST_SUITE_P(Offsets, TemperatureShock,
                          ::testing::Values(ShockCase{-40, 3}, ShockCase{40, 3}, ShockCase{-20, 0}));
+
+}  // namespace
+
+namespace {
+
+// Background lines 0 and 1 of the demo panel, their baselines captured at
+// +0, then the lines read +5 and +9 above the first line's level.
+struct BscanCase {
+    const char* name;
+    bool programmable;
+    std::vector<uint16_t> bscanOpPts;  // the frames run at operating point 1
+    int16_t line0;                     // expected deltas of the two lines
+    int16_t line1;
+};
+
+class BackgroundLines : public SigcondTest, public ::testing::WithParamInterface<BscanCase> {};
+
+TEST_P(BackgroundLines, LoseTheBaselineTheirOperatingPointsCallFor) {
+    const BscanCase& k = GetParam();
+    sc.config().envGov.programmable_bscan_freq = k.programmable;
+    gen.set_baseline(kLevel, 0, 0, 0);
+    start();
+    sc.set_op_points(1, k.bscanOpPts);
+    std::vector<int16_t> f = gen.frame();
+    const uint32_t P = kDemo.pixels();
+    for (uint32_t c = 0; c < kDemo.rx; ++c) {
+        f[P + c] = static_cast<int16_t>(f[P + c] + 5);
+        f[P + kDemo.rx + c] = static_cast<int16_t>(f[P + kDemo.rx + c] + 9);
+    }
+    sc.step(f);
+    for (uint32_t c = 0; c < kDemo.rx; ++c) {
+        ASSERT_EQ(delta_at(P + c), k.line0) << c;
+        ASSERT_EQ(delta_at(P + kDemo.rx + c), k.line1) << c;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, BackgroundLines,
+    ::testing::Values(BscanCase{"Fixed", false, {1, 2}, 5, 9},
+                      BscanCase{"AllAtTheFrameOpPt", true, {1, 1}, 5, 9},
+                      BscanCase{"NoneListed", true, {}, 5, 9},
+                      // Lines scanned elsewhere keep their raw counts.
+                      BscanCase{"Rotating", true, {1, 2}, 5, SigcondTest::kLevel + 9}),
+    [](const ::testing::TestParamInfo<BscanCase>& i) { return std::string(i.param.name); });
+
+TEST_F(SigcondTest, DropFramesAfterIdleDropsTheFirstFrameOnTheNewBaseline) {
+    sc.config().debounce.dropFramesAfterIdle = 1;
+    start();
+    EXPECT_TRUE(next().drop_frame);
+    EXPECT_FALSE(next().drop_frame);
+    EXPECT_LT(touch_runtime.Baseline_Score_Min, sc.config().baselineProcess.initialScore);
+}
+
+TEST_F(SigcondTest, TheRectangleCheckFindsOneSolidRectangleUnlessSwitchedOff) {
+    start();
+    std::vector<int16_t> img(pixels(), 0);
+    EXPECT_FALSE(ifRectangular(img.data(), false));
+    for (uint32_t r = 5; r <= 10; ++r)
+        for (uint32_t c = 1; c <= 13; ++c) img[r * kDemo.rx + c] = 500;
+    EXPECT_TRUE(ifRectangular(img.data(), false));
+    EXPECT_FALSE(ifRectangular(img.data(), true));
+    // One row is not a rectangle.
+    for (uint32_t r = 6; r <= 10; ++r)
+        for (uint32_t c = 1; c <= 13; ++c) img[r * kDemo.rx + c] = 0;
+    EXPECT_FALSE(ifRectangular(img.data(), false));
+}
 
 }  // namespace

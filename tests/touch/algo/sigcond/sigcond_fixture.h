@@ -15,10 +15,11 @@
 #include "synth_frames.h"
 
 class SigcondTest : public ::testing::Test {
-  protected:
+  public:
     static constexpr synth::Panel kDemo{24, 14, 2};
     static constexpr int16_t kLevel = 2000;
 
+  protected:
     SigcondTest() : gen(kDemo, 7), sc(kDemo) {}
 
     void SetUp() override {

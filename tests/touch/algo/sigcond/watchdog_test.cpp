@@ -144,4 +144,43 @@ TEST_F(WatchdogTest, TheUnstableEdgeCheckFiresAfter25FramesAtTheSamePixel) {
     EXPECT_EQ(Count("Baseline reset: BASELINE_RESET_EDGE: 8, ", TOUCH_LOG_ERR), 1u);
 }
 
+TEST_F(WatchdogTest, APlateOverHalfThePanelResetsAsAMetalPlateError) {
+    vrex_config_baseline_process_type& b = sc.config().baselineProcess;
+    b.enableMetalPlateBaselineErrorCheck = true;
+    b.metalPlateCheckScratchPercentageDiffThreshold = 10;
+    b.metalPlateCheckPositiveToNegativeTimes = 2;
+    b.metalPlateCheckSignalSumThreshold = 1000;
+    b.abnormalBaselineMetalErrorResetDebounceCount = 1;
+    // A pattern that gives both baseline and frame a structure sum to compare.
+    gen.set_baseline(kLevel, 3, -2, 20);
+    start();
+    for (int f = 0; f < 70; ++f) next();
+    const auto plate = [this] {
+        std::vector<int16_t> f = gen.frame();
+        for (uint32_t i = 12 * kDemo.rx; i < pixels(); ++i) f[i] = static_cast<int16_t>(f[i] - 60);
+        return f;
+    };
+    int reset = 0;
+    for (int k = 1; k <= 4 && reset == 0; ++k) {
+        while ((sc.frame_count() + 1) % kRecovery != 0) ASSERT_FALSE(sc.step(plate()).drop_frame);
+        if (sc.step(plate()).drop_frame) reset = k;
+    }
+    EXPECT_EQ(reset, 2);
+    // 12 rows of 14 pixels 60 below the baseline.
+    EXPECT_EQ(Count("Baseline reset: metal plate error: 0, 10080\n", TOUCH_LOG_ERR), 1u);
+    EXPECT_TRUE(touch_runtime.baseline_reset_flag & BASELINE_RESET_METAL_PLATE);
+    EXPECT_EQ(touch_runtime.Abs_Negative_Sum, 10080u);
+    expect_fresh_baseline();
+}
+
+TEST_F(WatchdogTest, TheGoldenModeResetsOnTheFirstRecoveryFrameWithoutObjects) {
+    start();
+    touch_runtime.mode_zorv = true;
+    EXPECT_EQ(recovery_frames_until_reset(2), 1);
+    EXPECT_EQ(Count("Baseline reset: zorv", TOUCH_LOG_ERR), 1u);
+    EXPECT_EQ(Count("mode_zorv reset\n", TOUCH_LOG_MED), 1u);
+    EXPECT_FALSE(touch_runtime.mode_zorv);
+    EXPECT_TRUE(touch_runtime.baseline_reset_flag & BASELINE_RESET_ZORV);
+}
+
 }  // namespace

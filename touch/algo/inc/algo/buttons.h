@@ -1,0 +1,34 @@
+// Capacitive buttons: per-key signal, baseline and press debounce.
+#pragma once
+
+#include <stdint.h>
+
+#include "algo/vrex_config.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define VREX_BUTTON_NO_HISTORY 0x4FFF
+
+typedef struct vrex_button_detect_type {
+    int16_t pButton[VREX_MAX_BUTTONS];
+    int16_t pButton_raw[VREX_MAX_BUTTONS];
+    int16_t pButton_history[VREX_MAX_BUTTONS];
+    int16_t pButton_baseline[VREX_MAX_BUTTONS];
+    uint16_t pButton_detect_debounce[VREX_MAX_BUTTONS];
+    uint16_t pButton_release_debounce[VREX_MAX_BUTTONS];
+    uint16_t pButton_debounce_thd;
+    uint8_t buttonStatus_history;
+    uint8_t buttonReport_mask;
+    uint16_t n2D_region_lift_count;
+} vrex_button_detect_type;
+
+void button_signal_conditioning(vrex_button_detect_type* pButton_Input,
+                                const vrex_config_button_detection_type* pButtonCfg);
+void button_baseline_recovery(vrex_button_detect_type* pButton_Input,
+                              const vrex_config_button_detection_type* pButtonCfg);
+
+#ifdef __cplusplus
+}
+#endif

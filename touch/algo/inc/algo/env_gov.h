@@ -1,0 +1,41 @@
+// Environment governor: background-scan noise estimate, noise category and
+// the operating-point state machine. Reached through an opaque handle.
+#pragma once
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#include "algo/vrex_charger_noise.h"
+#include "algo/vrex_config.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef void* env_handle_type;
+
+typedef uint8_t env_internal_state_type;
+enum {
+    ENVGOV_STABLE = 0,
+    FREQ_SEARCH = 1,
+    WAIT_UNTIL_NO_TOUCH = 2,
+    SWITCH_TO_SELECTED_OP_PT_HYBRID = 3,
+    FORCE_FREQ_SEARCH = 4,
+    PROBE_DEFAULT_OP_PT = 5
+};
+
+// Takes the frame's background-scan lines (modified in place) and returns
+// their noise value for this frame.
+uint16_t UpdateNoiseEstFromCnsl(env_handle_type gov, const vrex_config_type* config,
+                                vrex_raw_data_type* bscan, int16_t frameMaxAbsVal,
+                                int32_t idxMaxAbsVal, uint32_t timeT,
+                                const env_afe_setting_type* setting);
+
+// What signal conditioning reads of the governor's state.
+vrex_charger_noise_level_type env_gov_get_noise_category(env_handle_type gov);
+env_internal_state_type env_gov_get_state(env_handle_type gov);
+bool env_gov_drop_frame_requested(env_handle_type gov);
+
+#ifdef __cplusplus
+}
+#endif

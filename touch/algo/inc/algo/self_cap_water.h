@@ -1,0 +1,32 @@
+// Self-capacitance water detection and rejection, and the common-mode
+// filters of the self-capacitance profiles.
+#pragma once
+
+#include <stdint.h>
+
+#include "algo/process.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef uint8_t vrex_water_result_type;
+enum { VREX_WATER_RESULT_UNDETECTED = 0, VREX_WATER_RESULT_DETECTED = 1 };
+
+void vrex_water_reset(const vrex_config_type* config);
+void vrex_self_cap_median_filterRx(const vrex_config_type* config,
+                                   signal_conditioning_output_type* SC_out);
+// scratch holds at least Col + Row values.
+void vrex_self_cap_median_filterTx(const vrex_config_type* config,
+                                   signal_conditioning_output_type* SC_out, const int16_t* image,
+                                   int16_t* scratch);
+vrex_water_result_type vrex_self_cap_water_detection(const vrex_config_type* config,
+                                                     signal_conditioning_output_type* SC_out,
+                                                     int16_t* image, uint16_t msec_per_frame_Q,
+                                                     uint16_t upHystWater_msQ, uint32_t fingers);
+void vrex_self_cap_water_rejection(int16_t* image, signal_conditioning_output_type* SC_out,
+                                   const vrex_config_selfcap_proc_type* selfcap);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,885 @@
+// Multi-level connected components. One raster pass labels every level with
+// a union-find table per level; features are then gathered per level in one
+// pass over that level's element list, so a level costs O(its pixels)
+// whatever its class count.
+#include "algo/vrex_mlev.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "common/touch_log.h"
+#include "osal/mm_memory.h"
+
+namespace {
+
+// Process-wide: set once a level ran out of labels.
+bool Warned = false;
+// Levels of the current labelling that could not open a class.
+bool levelOverflow[MLEV_MAX_COMPUTED_LEVELS];
+// Unweighted coordinate sums of the classes of the level being measured.
+int sumXScratch[MLEV_MAX_CLASS_SLOTS + 1];
+int sumYScratch[MLEV_MAX_CLASS_SLOTS + 1];
+
+constexpr int kNumIntFields = 27;
+constexpr int kNumByteFields = 4;
+constexpr int32_t kLowCentreValue = 159;  // Q4, below 10 counts
+
+bool initialised(const mlev_t* pML) {
+    return pML != NULL && pML->initialized_flag == MLEV_INITIALIZED_FLAG;
+}
+
+// Adds to a 32-bit accumulator with two's-complement wrap.
+inline void wrapAdd(int& acc, int64_t v) {
+    acc = static_cast<int>(static_cast<uint32_t>(acc) + static_cast<uint32_t>(v));
+}
+
+inline uint8_t realClass(uint8_t* table, uint8_t c) {
+    uint8_t root = c;
+    int steps = 0;
+    while (table[root] != root) {
+        root = table[root];
+        ++steps;
+    }
+    if (steps >= 2) {
+        while (table[c] != root) {
+            const uint8_t next = table[c];
+            table[c] = root;
+            c = next;
+        }
+    }
+    return root;
+}
+
+inline uint8_t clink2(uint8_t* table, uint8_t c1, uint8_t c2) {
+    const uint8_t r1 = realClass(table, c1);
+    const uint8_t r2 = realClass(table, c2);
+    if (r1 == r2) return r1;
+    if (r1 < r2) {
+        table[r2] = r1;
+        return r1;
+    }
+    table[r1] = r2;
+    return r2;
+}
+
+inline uint8_t clink3(uint8_t* table, uint8_t c1, uint8_t c2, uint8_t c3) {
+    const uint8_t r1 = realClass(table, c1);
+    const uint8_t r2 = realClass(table, c2);
+    const uint8_t r3 = realClass(table, c3);
+    uint8_t m = r1 < r2 ? r1 : r2;
+    if (r3 < m) m = r3;
+    table[r1] = m;
+    table[r2] = m;
+    table[r3] = m;
+    return m;
+}
+
+inline void clink(uint8_t* table, uint8_t a, uint8_t b) {
+    const uint8_t ra = realClass(table, a);
+    const uint8_t rb = realClass(table, b);
+    if (ra < rb)
+        table[rb] = ra;
+    else if (rb < ra)
+        table[ra] = rb;
+}
+
+// The largest label a level may open: 8-bit labels and table indexes both
+// bound it.
+inline int labelCap(const mlev_t* pML) {
+    return pML->halfsize < MLEV_MAX_LABEL ? pML->halfsize : MLEV_MAX_LABEL;
+}
+
+inline uint8_t openClass(mlev_t* pML, int l, int cap) {
+    if (pML->pNClass[l] >= cap) {
+        levelOverflow[l] = true;
+        Warned = true;
+        return 0;
+    }
+    return static_cast<uint8_t>(++pML->pNClass[l]);
+}
+
+constexpr int kNumBlocks = 13;
+
+// Sizes of the instance's allocations, in allocation order.
+void blockSizes(const mlev_t* pML, size_t* sizes) {
+    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+    const size_t nL = static_cast<size_t>(pML->nLevs);
+    const size_t perClass = nL * static_cast<size_t>(pML->halfsize);
+    const size_t tableBytes = static_cast<size_t>(pML->halfsize + 1);
+    const size_t s[kNumBlocks] = {P * sizeof(uint8_t*),
+                                  P * nL,
+                                  perClass * kNumIntFields * sizeof(int),
+                                  perClass * kNumByteFields,
+                                  perClass * sizeof(int32_t),
+                                  nL * sizeof(int),
+                                  nL * sizeof(int),
+                                  nL * nL * sizeof(mlev_linkage_type),
+                                  nL * sizeof(uint8_t*),
+                                  nL * tableBytes,
+                                  tableBytes,
+                                  nL * P * 2,
+                                  nL * P * sizeof(int)};
+    memcpy(sizes, s, sizeof(s));
+}
+
+// The blocks of an initialised instance, in allocation order; each block's
+// first field holds its start.
+void currentBlocks(const mlev_t* pML, void** blk) {
+    void* const b[kNumBlocks] = {
+        pML->ppucMap,       pML->ppucMap != NULL ? pML->ppucMap[0] : NULL,
+        pML->peakX,         pML->maxX,
+        pML->peakVals,      pML->pNClass,
+        pML->piNElems,      pML->pLinkage,
+        pML->ppucClassMaps, pML->ppucClassMaps != NULL ? pML->ppucClassMaps[0] : NULL,
+        pML->pucReclass,    pML->pcElemXY,
+        pML->piElemLC};
+    memcpy(blk, b, sizeof(b));
+}
+
+void freeBlocks(void** blk) {
+    for (int i = 0; i < kNumBlocks; ++i) {
+        if (blk[i] != NULL) {
+            MM_FREE(blk[i]);
+            blk[i] = NULL;
+        }
+    }
+}
+
+void assignBlocks(mlev_t* pML, void** blk) {
+    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+    const size_t nL = static_cast<size_t>(pML->nLevs);
+    const size_t perClass = nL * static_cast<size_t>(pML->halfsize);
+    pML->ppucMap = static_cast<uint8_t**>(blk[0]);
+    uint8_t* labels = static_cast<uint8_t*>(blk[1]);
+    for (size_t p = 0; p < P; ++p) pML->ppucMap[p] = labels + p * nL;
+    int* ints = static_cast<int*>(blk[2]);
+    int** fields[kNumIntFields] = {&pML->peakX,
+                                   &pML->peakY,
+                                   &pML->classNSamples,
+                                   &pML->classWidth,
+                                   &pML->classHeight,
+                                   &pML->area,
+                                   &pML->z_feature,
+                                   &pML->center_below,
+                                   &pML->mm2Area,
+                                   &pML->M_00,
+                                   &pML->M_01,
+                                   &pML->M_02,
+                                   &pML->M_10,
+                                   &pML->M_20,
+                                   &pML->M_11,
+                                   &pML->orientation,
+                                   &pML->hasOrientation,
+                                   &pML->major,
+                                   &pML->minor,
+                                   &pML->peakVal,
+                                   &pML->status,
+                                   &pML->meta_lumpsID,
+                                   &pML->peakX_cache,
+                                   &pML->peakY_cache,
+                                   &pML->area_cache,
+                                   &pML->mm2area_at_maxVal_8_lev,
+                                   &pML->area_at_maxVal_8_lev};
+    for (int i = 0; i < kNumIntFields; ++i) *fields[i] = ints + static_cast<size_t>(i) * perClass;
+    uint8_t* bytes = static_cast<uint8_t*>(blk[3]);
+    uint8_t** bfields[kNumByteFields] = {&pML->maxX, &pML->maxY, &pML->minX, &pML->minY};
+    for (int i = 0; i < kNumByteFields; ++i)
+        *bfields[i] = bytes + static_cast<size_t>(i) * perClass;
+    pML->peakVals = static_cast<int32_t*>(blk[4]);
+    pML->pNClass = static_cast<int*>(blk[5]);
+    pML->piNElems = static_cast<int*>(blk[6]);
+    pML->pLinkage = static_cast<mlev_linkage_type*>(blk[7]);
+    pML->ppucClassMaps = static_cast<uint8_t**>(blk[8]);
+    uint8_t* tables = static_cast<uint8_t*>(blk[9]);
+    for (size_t l = 0; l < nL; ++l)
+        pML->ppucClassMaps[l] = tables + l * static_cast<size_t>(pML->halfsize + 1);
+    pML->pucReclass = static_cast<uint8_t*>(blk[10]);
+    pML->pcElemXY = static_cast<uint8_t*>(blk[11]);
+    pML->piElemLC = static_cast<int*>(blk[12]);
+}
+
+// Points every entry of each level at its root, level by level; a level with
+// too many classes ends the resolve. Then renumbers every level.
+int mergeClass(mlev_t* pML) {
+    int result = 0;
+    for (int l = 0; l < pML->L; ++l) {
+        if (pML->pNClass[l] >= pML->halfsize || levelOverflow[l]) {
+            TOUCH_LOG(TOUCH_LOG_ERR, "very bad, nclass = %d\n", pML->pNClass[l]);
+            result = -1;
+            break;
+        }
+        uint8_t* table = pML->ppucClassMaps[l];
+        for (int k = 0; k <= pML->pNClass[l]; ++k)
+            table[k] = realClass(table, static_cast<uint8_t>(k));
+    }
+    vrex_mlev_reclass(pML);
+    return result;
+}
+
+bool levelOk(const mlev_t* pML, int l) {
+    return l >= 0 && l < pML->L;
+}
+
+int checkLevelAndClass(const mlev_t* pML, int lev, int cls) {
+    if (!initialised(pML)) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
+        return -1;
+    }
+    if (!levelOk(pML, lev)) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "l=%d but L=%d\n", lev, pML != NULL ? pML->L : 0);
+        return -2;
+    }
+    if (cls < 1 || cls > pML->pNClass[lev]) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "invalid class: %d (nclass=%d)\n", cls, pML->pNClass[lev]);
+        return -3;
+    }
+    return 0;
+}
+
+// Renumbers the roots of a level 1..n in increasing order; every entry then
+// holds the number of its root. Entries only ever point at smaller labels,
+// so one increasing walk resolves them.
+void renumberLevel(mlev_t* pML, int l) {
+    uint8_t* table = pML->ppucClassMaps[l];
+    uint8_t* reclass = pML->pucReclass;
+    int n = 0;
+    reclass[0] = 0;
+    const int nc = pML->pNClass[l];
+    for (int k = 1; k <= nc; ++k) {
+        const uint8_t t = table[k];
+        reclass[k] = t == k ? static_cast<uint8_t>(++n) : reclass[t];
+    }
+    memcpy(table, reclass, static_cast<size_t>(nc) + 1);
+    pML->pNClass[l] = n;
+}
+
+}  // namespace
+
+int vrex_mlev_init(int width, int height, int nLevs_multiLevel, int nLevs, mlev_t* pML) {
+    if (pML == NULL) return -1;
+    if (pML->initialized_flag == MLEV_INITIALIZED_FLAG) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "already initialized\n");
+        return -1;
+    }
+    // Coordinates are 8-bit and per-level storage must hold L + 8 levels.
+    if (width <= 0 || height <= 0 || nLevs <= 0 || width > MLEV_MAX_CLASS_SLOTS ||
+        height > MLEV_MAX_CLASS_SLOTS || nLevs_multiLevel <= 0 ||
+        nLevs < nLevs_multiLevel + MLEV_EXTRA_LEVELS || nLevs > MLEV_MAX_COMPUTED_LEVELS) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "invalid dimensions\n");
+        return -1;
+    }
+    memset(pML, 0, sizeof(*pML));
+    pML->W = width;
+    pML->H = height;
+    pML->L = nLevs_multiLevel;
+    pML->nLevs = nLevs;
+    const int P = width * height;
+    const int half = (P + 1) / 2;
+    pML->halfsize = half < MLEV_MAX_CLASS_SLOTS ? half : MLEV_MAX_CLASS_SLOTS;
+
+    size_t sizes[kNumBlocks];
+    void* blk[kNumBlocks] = {};
+    blockSizes(pML, sizes);
+    for (int i = 0; i < kNumBlocks; ++i) {
+        blk[i] = MM_MALLOC(sizes[i]);
+        if (blk[i] == NULL) {
+            freeBlocks(blk);
+            memset(pML, 0, sizeof(*pML));
+            return -1;
+        }
+    }
+    assignBlocks(pML, blk);
+    pML->initialized_flag = MLEV_INITIALIZED_FLAG;
+    return 0;
+}
+
+int vrex_mlev_destroy(mlev_t* pML) {
+    if (!initialised(pML)) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "not initialized\n");
+        return -1;
+    }
+    void* blk[kNumBlocks];
+    currentBlocks(pML, blk);
+    freeBlocks(blk);
+    memset(pML, 0, sizeof(*pML));
+    return 0;
+}
+
+int quantize(int32_t maxV, int32_t minV, int32_t noiseThresh, int L, int32_t* tvec_out,
+             uint8_t* pMaxVal_8_level_out) {
+    if (tvec_out == NULL || L <= 0) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "mlev usage incorrect\n");
+        if (pMaxVal_8_level_out != NULL) *pMaxVal_8_level_out = 255;
+        return -1;
+    }
+    const int32_t range = maxV - minV;
+    if (L == MLEV_NUM_LEVELS) {
+        const int32_t d = (range + 8) >> 4;
+        for (int i = 0; i < L; ++i) tvec_out[i] = minV + i * d;
+    } else {
+        const float s = static_cast<float>(range) / static_cast<float>(L);
+        for (int i = 0; i < L; ++i)
+            tvec_out[i] =
+                minV + static_cast<int32_t>(static_cast<double>(s * static_cast<float>(i)) + 0.5);
+    }
+    int S = -1;
+    for (int i = 0; i < L; ++i) {
+        if (tvec_out[i] >= noiseThresh) {
+            S = i;
+            break;
+        }
+    }
+    if (S < 0) S = L > 1 ? 1 : 0;
+    tvec_out[S] = noiseThresh;
+    if (pMaxVal_8_level_out != NULL) *pMaxVal_8_level_out = static_cast<uint8_t>(S);
+    return 0;
+}
+
+namespace {
+
+// Checks, quantisation and the clearing of the per-frame labelling.
+int prepareLabelling(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThresh,
+                     int32_t* tvec, uint8_t* pucInp, mlev_t* pML) {
+    if (!initialised(pML) || inp == NULL) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
+        return -1;
+    }
+    if (pucInp == NULL) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "invalid input matrix\n");
+        return -2;
+    }
+    uint8_t S = 0;
+    const int q = quantize(maxV, minV, noiseThresh, pML->L, tvec, &S);
+    if (q != 0) return q;
+    pML->maxVal_8_lev = S;
+    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+    memset(pML->ppucMap[0], 0, P * static_cast<size_t>(pML->nLevs));
+    memset(pML->pNClass, 0, static_cast<size_t>(pML->nLevs) * sizeof(int));
+    memset(pML->piNElems, 0, static_cast<size_t>(pML->nLevs) * sizeof(int));
+    for (int l = 0; l < pML->L; ++l) {
+        uint8_t* table = pML->ppucClassMaps[l];
+        for (int k = 0; k <= pML->halfsize; ++k) table[k] = static_cast<uint8_t>(k);
+        levelOverflow[l] = false;
+    }
+    // Features and links of an earlier labelling no longer apply.
+    memset(pML->bSophisticatedComputed, 0, sizeof(pML->bSophisticatedComputed));
+    pML->bLinkageComputed = false;
+    return 0;
+}
+
+// Level count of a pixel: leading thresholds not above its value.
+inline int levelCount(const int32_t* tvec, int L, int32_t v) {
+    int n = 0;
+    while (n < L && tvec[n] <= v) ++n;
+    return n;
+}
+
+inline void appendElements(mlev_t* pML, int n, int x, int y, int p, size_t P) {
+    for (int l = 0; l < n; ++l) {
+        const size_t e = static_cast<size_t>(l) * P + static_cast<size_t>(pML->piNElems[l]++);
+        pML->pcElemXY[2 * e] = static_cast<uint8_t>(x);
+        pML->pcElemXY[2 * e + 1] = static_cast<uint8_t>(y);
+        pML->piElemLC[e] = p;
+    }
+}
+
+}  // namespace
+
+int vrex_mlev(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThresh, int32_t* tvec,
+              uint8_t* pucInp, mlev_t* pML) {
+    const int prep = prepareLabelling(inp, minV, maxV, noiseThresh, tvec, pucInp, pML);
+    if (prep != 0) return prep;
+    const int W = pML->W;
+    const int H = pML->H;
+    const int L = pML->L;
+    const int S = pML->maxVal_8_lev;
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    const size_t P = static_cast<size_t>(W) * static_cast<size_t>(H);
+    const int cap = labelCap(pML);
+    uint8_t* const map = pML->ppucMap[0];
+    uint8_t** const tables = pML->ppucClassMaps;
+
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const int p = y * W + x;
+            const int n = levelCount(tvec, L, inp[p]);
+            pucInp[p] = static_cast<uint8_t>(n);
+            if (n == 0) continue;
+            appendElements(pML, n, x, y, p, P);
+            uint8_t* lab = map + static_cast<size_t>(p) * stride;
+            const uint8_t* labLeft = lab - stride;
+            const uint8_t* labUp = lab - static_cast<size_t>(W) * stride;
+            const int left = x > 0 ? pucInp[p - 1] : 0;
+            const int up = y > 0 ? pucInp[p - W] : 0;
+
+            // Diagonal contact joins at the noise-threshold level only.
+            bool hasT = false;
+            uint8_t T = 0;
+            if (y > 0 && n > S) {
+                const bool ul = x > 0 && pucInp[p - W - 1] > S;
+                const bool ur = x < W - 1 && pucInp[p - W + 1] > S;
+                const uint8_t tl = ul ? labUp[S - static_cast<int>(stride)] : 0;
+                const uint8_t tr = ur ? labUp[static_cast<int>(stride) + S] : 0;
+                if (ul && ur) {
+                    T = tl != tr ? clink2(tables[S], tl, tr) : tl;
+                    hasT = true;
+                } else if (ul || ur) {
+                    T = ul ? tl : tr;
+                    hasT = true;
+                }
+            }
+
+            int nBoth = n < left ? n : left;
+            if (up < nBoth) nBoth = up;
+            for (int l = 0; l < nBoth; ++l) {
+                const uint8_t a = labLeft[l];
+                const uint8_t b = labUp[l];
+                if (l == S && hasT) {
+                    lab[l] = clink3(tables[l], a, b, T);
+                    hasT = false;
+                } else {
+                    lab[l] = a == b ? a : clink2(tables[l], a, b);
+                }
+            }
+            const int larger = left > up ? left : up;
+            const int nOne = n < larger ? n : larger;
+            const uint8_t* labFrom = left > up ? labLeft : labUp;
+            for (int l = nBoth; l < nOne; ++l) {
+                uint8_t c = labFrom[l];
+                if (l == S && hasT) {
+                    c = clink2(tables[l], c, T);
+                    hasT = false;
+                }
+                lab[l] = c;
+            }
+            for (int l = nOne; l < n; ++l) {
+                if (l == S && hasT) {
+                    lab[l] = T;
+                    hasT = false;
+                } else {
+                    lab[l] = openClass(pML, l, cap);
+                }
+            }
+        }
+    }
+    return mergeClass(pML);
+}
+
+int vrex_mlev8(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThresh, int32_t* tvec,
+               uint8_t* pucInp, mlev_t* pML) {
+    const int prep = prepareLabelling(inp, minV, maxV, noiseThresh, tvec, pucInp, pML);
+    if (prep != 0) return prep;
+    const int W = pML->W;
+    const int H = pML->H;
+    const int L = pML->L;
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    const size_t P = static_cast<size_t>(W) * static_cast<size_t>(H);
+    const int cap = labelCap(pML);
+    uint8_t* const map = pML->ppucMap[0];
+
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const int p = y * W + x;
+            const int n = levelCount(tvec, L, inp[p]);
+            pucInp[p] = static_cast<uint8_t>(n);
+            if (n == 0) continue;
+            appendElements(pML, n, x, y, p, P);
+            uint8_t* lab = map + static_cast<size_t>(p) * stride;
+            // Causal neighbours: left, upper-left, up, upper-right.
+            int cnt[4] = {0, 0, 0, 0};
+            const uint8_t* nb[4] = {NULL, NULL, NULL, NULL};
+            if (x > 0) {
+                cnt[0] = pucInp[p - 1];
+                nb[0] = lab - stride;
+            }
+            if (y > 0) {
+                if (x > 0) {
+                    cnt[1] = pucInp[p - W - 1];
+                    nb[1] = map + static_cast<size_t>(p - W - 1) * stride;
+                }
+                cnt[2] = pucInp[p - W];
+                nb[2] = map + static_cast<size_t>(p - W) * stride;
+                if (x < W - 1) {
+                    cnt[3] = pucInp[p - W + 1];
+                    nb[3] = map + static_cast<size_t>(p - W + 1) * stride;
+                }
+            }
+            for (int l = 0; l < n; ++l) {
+                int best = MLEV_MAX_CLASS_SLOTS;  // none
+                for (int i = 0; i < 4; ++i)
+                    if (cnt[i] > l && nb[i][l] < best) best = nb[i][l];
+                if (best == MLEV_MAX_CLASS_SLOTS) {
+                    lab[l] = openClass(pML, l, cap);
+                    continue;
+                }
+                const uint8_t c = static_cast<uint8_t>(best);
+                lab[l] = c;
+                for (int i = 0; i < 4; ++i)
+                    if (cnt[i] > l && nb[i][l] != c) clink(pML->ppucClassMaps[l], c, nb[i][l]);
+            }
+        }
+    }
+    return mergeClass(pML);
+}
+
+int vrex_mlev_reclass(mlev_t* pML) {
+    if (!initialised(pML)) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
+        return -1;
+    }
+    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    uint8_t* const map = pML->ppucMap[0];
+    for (int l = 0; l < pML->L; ++l) {
+        renumberLevel(pML, l);
+        const uint8_t* table = pML->ppucClassMaps[l];
+        const int* lc = pML->piElemLC + static_cast<size_t>(l) * P;
+        const int ne = pML->piNElems[l];
+        for (int e = 0; e < ne; ++e) {
+            uint8_t* b = map + static_cast<size_t>(lc[e]) * stride + l;
+            *b = table[*b];
+        }
+    }
+    return 0;
+}
+
+int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, mlev_t* pML) {
+    (void)computeflag;
+    if (pML == NULL || l < 0 || l >= pML->L + MLEV_EXTRA_LEVELS || l >= pML->nLevs) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "l=%d but L=%d\n", l, pML != NULL ? pML->L : 0);
+        return -2;
+    }
+    if (!initialised(pML) || input == NULL) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
+        return -1;
+    }
+    if (pML->bSophisticatedComputed[l]) return 0;
+    pML->bSophisticatedComputed[l] = true;
+
+    const int HS = pML->halfsize;
+    const size_t base = static_cast<size_t>(l) * static_cast<size_t>(HS);
+    const int nc = pML->pNClass[l];
+    for (int i = 0; i < nc; ++i) {
+        const size_t c = base + static_cast<size_t>(i);
+        pML->classNSamples[c] = 0;
+        pML->M_00[c] = 0;
+        pML->M_01[c] = 0;
+        pML->M_02[c] = 0;
+        pML->M_10[c] = 0;
+        pML->M_20[c] = 0;
+        pML->M_11[c] = 0;
+        pML->peakVals[c] = MLEV_EMPTY_PEAK_VALUE;
+        pML->peakX[c] = -1;
+        pML->peakY[c] = -1;
+        pML->minX[c] = UINT8_MAX;
+        pML->minY[c] = UINT8_MAX;
+        pML->maxX[c] = 0;
+        pML->maxY[c] = 0;
+        pML->center_below[c] = 0;
+        sumXScratch[i] = 0;
+        sumYScratch[i] = 0;
+    }
+    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    const uint8_t* const map = pML->ppucMap[0];
+    const uint8_t* xy = pML->pcElemXY + 2 * static_cast<size_t>(l) * P;
+    const int* lc = pML->piElemLC + static_cast<size_t>(l) * P;
+    const int ne = pML->piNElems[l];
+    for (int e = 0; e < ne; ++e) {
+        const int p = lc[e];
+        const int k = map[static_cast<size_t>(p) * stride + static_cast<size_t>(l)];
+        if (k == 0 || k > nc) continue;
+        const size_t c = base + static_cast<size_t>(k - 1);
+        const int x = xy[2 * e];
+        const int y = xy[2 * e + 1];
+        const int32_t v = input[p];
+        const int64_t w = v >> 4;
+        const int64_t x1 = x + 1;
+        const int64_t y1 = y + 1;
+        pML->classNSamples[c]++;
+        wrapAdd(pML->M_00[c], w);
+        wrapAdd(pML->M_01[c], w * x1);
+        wrapAdd(pML->M_02[c], w * x1 * x1);
+        wrapAdd(pML->M_10[c], w * y1);
+        wrapAdd(pML->M_20[c], w * y1 * y1);
+        wrapAdd(pML->M_11[c], w * x1 * y1);
+        if (v > pML->peakVals[c]) {
+            pML->peakVals[c] = v;
+            pML->peakX[c] = x;
+            pML->peakY[c] = y;
+        }
+        if (x < pML->minX[c]) pML->minX[c] = static_cast<uint8_t>(x);
+        if (x > pML->maxX[c]) pML->maxX[c] = static_cast<uint8_t>(x);
+        if (y < pML->minY[c]) pML->minY[c] = static_cast<uint8_t>(y);
+        if (y > pML->maxY[c]) pML->maxY[c] = static_cast<uint8_t>(y);
+        sumXScratch[k - 1] += x;
+        sumYScratch[k - 1] += y;
+    }
+    const bool atNoiseLevel = l == pML->maxVal_8_lev;
+    for (int i = 0; i < nc; ++i) {
+        const size_t c = base + static_cast<size_t>(i);
+        const int count = pML->classNSamples[c];
+        pML->mm2Area[c] = count;
+        pML->area[c] = pML->M_00[c] >> 4;
+        if (count == 0) {
+            pML->minX[c] = pML->maxX[c] = pML->minY[c] = pML->maxY[c] = 0;
+            pML->classWidth[c] = pML->classHeight[c] = 0;
+            continue;
+        }
+        pML->classWidth[c] = pML->maxX[c] - pML->minX[c] + 1;
+        pML->classHeight[c] = pML->maxY[c] - pML->minY[c] + 1;
+        if (!atNoiseLevel) continue;
+        const int cx = sumXScratch[i] / count;
+        const int cy = sumYScratch[i] / count;
+        int below = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int qx = cx + dx;
+                const int qy = cy + dy;
+                if (qx < 0 || qy < 0 || qx >= pML->W || qy >= pML->H) continue;
+                const int q = qy * pML->W + qx;
+                const int lab = map[static_cast<size_t>(q) * stride + static_cast<size_t>(l)];
+                if (input[q] <= kLowCentreValue && (lab == 0 || lab == i + 1)) ++below;
+            }
+        }
+        pML->center_below[c] = below;
+    }
+    return 0;
+}
+
+int vrex_mlev_build_linkage(mlev_t* pML) {
+    if (!initialised(pML)) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
+        return -1;
+    }
+    const int L = pML->L;
+    const int HS = pML->halfsize;
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    const uint8_t* const map = pML->ppucMap[0];
+    for (int i = 0; i < L * L; ++i)
+        memset(pML->pLinkage[i].nLinkages, 0, sizeof(pML->pLinkage[i].nLinkages));
+    for (int a = L - 1; a >= 0; --a) {
+        // Containers are found through the peaks, which the features hold.
+        if (pML->pNClass[a] <= 0 || !pML->bSophisticatedComputed[a]) continue;
+        const int nb =
+            pML->pNClass[a] < MLEV_MAX_LINKED_BLOBS ? pML->pNClass[a] : MLEV_MAX_LINKED_BLOBS;
+        mlev_linkage_type* self = &pML->pLinkage[a * L + a];
+        for (int b = 0; b < nb; ++b) {
+            self->nLinkages[b] = 1;
+            self->targBlodID[b][0] = static_cast<uint8_t>(b);
+            const size_t cb =
+                static_cast<size_t>(a) * static_cast<size_t>(HS) + static_cast<size_t>(b);
+            const int px = pML->peakX[cb];
+            const int py = pML->peakY[cb];
+            if (px < 0 || py < 0) continue;
+            const uint8_t* lab = map + static_cast<size_t>(py * pML->W + px) * stride;
+            for (int t = a - 1; t >= 0; --t) {
+                const int c = lab[t] - 1;
+                if (c < 0) continue;  // the peak is not on at level t
+                mlev_linkage_type* down = &pML->pLinkage[a * L + t];
+                if (down->nLinkages[b] < MLEV_MAX_LINKS)
+                    down->targBlodID[b][down->nLinkages[b]++] = static_cast<uint8_t>(c);
+                if (c < MLEV_MAX_LINKED_BLOBS) {
+                    mlev_linkage_type* upL = &pML->pLinkage[t * L + a];
+                    if (upL->nLinkages[c] < MLEV_MAX_LINKS)
+                        upL->targBlodID[c][upL->nLinkages[c]++] = static_cast<uint8_t>(b);
+                }
+            }
+        }
+    }
+    pML->bLinkageComputed = true;
+    return 0;
+}
+
+int vrex_mlev_calculate_mm2Area_on_max8_lev(mlev_t* pML, int currentLevel) {
+    if (!initialised(pML) || !levelOk(pML, currentLevel) ||
+        !pML->bSophisticatedComputed[currentLevel] ||
+        !pML->bSophisticatedComputed[pML->maxVal_8_lev]) {
+        TOUCH_LOG(TOUCH_LOG_ERR,
+                  "cannot calculate mm2Area because sophisticated parameters not initialized\n");
+        return -1;
+    }
+    const int L = pML->L;
+    const int m = pML->maxVal_8_lev;
+    const int cur = currentLevel;
+    const size_t HS = static_cast<size_t>(pML->halfsize);
+    const size_t bc = static_cast<size_t>(cur) * HS;
+    const size_t bm = static_cast<size_t>(m) * HS;
+    const int ncCur = pML->pNClass[cur];
+    // A blob that no link reaches keeps its own pixel count and volume.
+    for (int i = 0; i < ncCur; ++i) {
+        pML->mm2area_at_maxVal_8_lev[bc + static_cast<size_t>(i)] =
+            pML->mm2Area[bc + static_cast<size_t>(i)];
+        pML->area_at_maxVal_8_lev[bc + static_cast<size_t>(i)] =
+            pML->M_00[bc + static_cast<size_t>(i)];
+    }
+    if (m == cur || !pML->bLinkageComputed) return 0;
+    const int nm =
+        pML->pNClass[m] < MLEV_MAX_LINKED_BLOBS ? pML->pNClass[m] : MLEV_MAX_LINKED_BLOBS;
+    const mlev_linkage_type* link = &pML->pLinkage[m * L + cur];
+    for (int j = 0; j < nm; ++j) {
+        const int n = link->nLinkages[j];
+        const int areaJ = pML->mm2Area[bm + static_cast<size_t>(j)];
+        const int volJ = pML->M_00[bm + static_cast<size_t>(j)];
+        if (n == 0) continue;
+        if (m > cur) {
+            const int c = link->targBlodID[j][0];
+            if (c < ncCur) pML->mm2area_at_maxVal_8_lev[bc + static_cast<size_t>(c)] = areaJ;
+            continue;
+        }
+        if (n == 1) {
+            const int i = link->targBlodID[j][0];
+            if (i >= ncCur) continue;
+            pML->mm2area_at_maxVal_8_lev[bc + static_cast<size_t>(i)] = areaJ;
+            pML->area_at_maxVal_8_lev[bc + static_cast<size_t>(i)] = volJ;
+            continue;
+        }
+        int64_t A = 0;
+        int64_t V = 0;
+        for (int t = 0; t < n; ++t) {
+            const int i = link->targBlodID[j][t];
+            if (i >= ncCur) continue;
+            A += pML->mm2Area[bc + static_cast<size_t>(i)];
+            V += pML->M_00[bc + static_cast<size_t>(i)];
+        }
+        // Shares in proportion to the contained blobs' own area and volume.
+        const float ra = A != 0 ? static_cast<float>(areaJ) / static_cast<float>(A) : 0.0f;
+        const float rv = V != 0 ? static_cast<float>(volJ) / static_cast<float>(V) : 0.0f;
+        for (int t = 0; t < n; ++t) {
+            const int i = link->targBlodID[j][t];
+            if (i >= ncCur) continue;
+            const size_t c = bc + static_cast<size_t>(i);
+            pML->mm2area_at_maxVal_8_lev[c] = static_cast<int>(
+                static_cast<double>(ra * static_cast<float>(pML->mm2Area[c])) + 0.5);
+            pML->area_at_maxVal_8_lev[c] =
+                static_cast<int>(static_cast<double>(rv * static_cast<float>(pML->M_00[c])) + 0.5);
+        }
+    }
+    return 0;
+}
+
+int vrex_mlev_resetStatus(mlev_t* pML) {
+    if (!initialised(pML)) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
+        return -1;
+    }
+    memset(pML->status, 0,
+           static_cast<size_t>(pML->L) * static_cast<size_t>(pML->halfsize) * sizeof(int));
+    return 0;
+}
+
+int vrex_mlev_mergeClass_manual_step1(int lev, int class1, int class2, mlev_t* pML) {
+    int r = checkLevelAndClass(pML, lev, class1);
+    if (r == 0) r = checkLevelAndClass(pML, lev, class2);
+    if (r != 0) return r;
+    if (class1 == class2) return 0;
+    uint8_t* table = pML->ppucClassMaps[lev];
+    const int hi = class1 > class2 ? class1 : class2;
+    const int lo = class1 > class2 ? class2 : class1;
+    table[hi] = static_cast<uint8_t>(lo);
+    return 0;
+}
+
+int mlev_removeClass_manual_step1(int lev, int class1, mlev_t* pML) {
+    const int r = checkLevelAndClass(pML, lev, class1);
+    if (r != 0) return r;
+    pML->ppucClassMaps[lev][class1] = 0;
+    return 0;
+}
+
+int vrex_mlev_mergeClass_manual_step2(int lev, mlev_t* pML) {
+    if (!initialised(pML)) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
+        return -1;
+    }
+    if (!levelOk(pML, lev)) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "l=%d but L=%d\n", lev, pML->L);
+        return -2;
+    }
+    uint8_t* table = pML->ppucClassMaps[lev];
+    for (int k = 0; k <= pML->pNClass[lev]; ++k)
+        table[k] = realClass(table, static_cast<uint8_t>(k));
+    renumberLevel(pML, lev);
+    return 0;
+}
+
+int vrex_mlev_remap(int l, mlev_t* pML) {
+    if (!initialised(pML)) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
+        return -1;
+    }
+    if (!levelOk(pML, l)) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "invalid level (%d).  FYI L=%d\n", l, pML->L);
+        return -2;
+    }
+    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    uint8_t* table = pML->ppucClassMaps[l];
+    uint8_t* const map = pML->ppucMap[0];
+    for (size_t p = 0; p < P; ++p) {
+        uint8_t* b = map + p * stride + static_cast<size_t>(l);
+        *b = table[*b];
+    }
+    for (int k = 1; k <= pML->pNClass[l]; ++k) table[k] = static_cast<uint8_t>(k);
+    return 0;
+}
+
+int vrex_mlev_copy(mlev_t* pTargetML, const mlev_t* pSourceML) {
+    if (!initialised(pTargetML) || !initialised(pSourceML)) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "not initialized\n");
+        return -1;
+    }
+    if (pTargetML->W != pSourceML->W || pTargetML->H != pSourceML->H ||
+        pTargetML->nLevs != pSourceML->nLevs || pTargetML->L != pSourceML->L) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "copying 2 different sizes\n");
+        return -1;
+    }
+    if (pTargetML == pSourceML) return 0;
+    const size_t P = static_cast<size_t>(pSourceML->W) * static_cast<size_t>(pSourceML->H);
+    const size_t nL = static_cast<size_t>(pSourceML->nLevs);
+    const size_t perClass = nL * static_cast<size_t>(pSourceML->halfsize);
+    memcpy(pTargetML->ppucMap[0], pSourceML->ppucMap[0], P * nL);
+    memcpy(pTargetML->pNClass, pSourceML->pNClass, nL * sizeof(int));
+    memcpy(pTargetML->piNElems, pSourceML->piNElems, nL * sizeof(int));
+    memcpy(pTargetML->ppucClassMaps[0], pSourceML->ppucClassMaps[0],
+           nL * static_cast<size_t>(pSourceML->halfsize + 1));
+    memcpy(pTargetML->peakX, pSourceML->peakX, perClass * kNumIntFields * sizeof(int));
+    memcpy(pTargetML->maxX, pSourceML->maxX, perClass * kNumByteFields);
+    memcpy(pTargetML->peakVals, pSourceML->peakVals, perClass * sizeof(int32_t));
+    memcpy(pTargetML->pcElemXY, pSourceML->pcElemXY, nL * P * 2);
+    memcpy(pTargetML->piElemLC, pSourceML->piElemLC, nL * P * sizeof(int));
+    memcpy(pTargetML->bSophisticatedComputed, pSourceML->bSophisticatedComputed,
+           sizeof(pTargetML->bSophisticatedComputed));
+    pTargetML->maxVal_8_lev = pSourceML->maxVal_8_lev;
+    return 0;
+}
+
+int vrex_mlev_remap_shortestDistance(int* result_distX, int* result_distY, int lev, int class1,
+                                     int class2, const mlev_t* pML) {
+    if (!initialised(pML) || !levelOk(pML, lev) || result_distX == NULL || result_distY == NULL)
+        return -1;
+    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    const uint8_t* const map = pML->ppucMap[0];
+    const uint8_t* xy = pML->pcElemXY + 2 * static_cast<size_t>(lev) * P;
+    const int* lc = pML->piElemLC + static_cast<size_t>(lev) * P;
+    const int ne = pML->piNElems[lev];
+    int best = -1;
+    for (int e = 0; e < ne; ++e) {
+        if (map[static_cast<size_t>(lc[e]) * stride + static_cast<size_t>(lev)] != class1 + 1)
+            continue;
+        for (int f = 0; f < ne; ++f) {
+            if (map[static_cast<size_t>(lc[f]) * stride + static_cast<size_t>(lev)] != class2 + 1)
+                continue;
+            const int dx = xy[2 * e] > xy[2 * f] ? xy[2 * e] - xy[2 * f] : xy[2 * f] - xy[2 * e];
+            const int dy = xy[2 * e + 1] > xy[2 * f + 1] ? xy[2 * e + 1] - xy[2 * f + 1]
+                                                         : xy[2 * f + 1] - xy[2 * e + 1];
+            if (best < 0 || dx + dy < best) {
+                best = dx + dy;
+                *result_distX = dx;
+                *result_distY = dy;
+            }
+        }
+    }
+    return best;
+}

@@ -1,0 +1,278 @@
+// The threshold optimiser on synthetic frames: the hypotheses it proposes
+// with their reasons, the valid blobs, the no-touch and water paths, and the
+// frame and adaptive thresholds.
+#include <gtest/gtest.h>
+
+#include "segment_fixture.h"
+
+using segment_test::AddGaussian;
+using segment_test::FillRect;
+using segment_test::Image;
+using segment_test::LogCount;
+using segment_test::SegmentTest;
+
+namespace {
+
+TEST_F(SegmentTest, OneFingerIsOneHypothesisWithReasons65) {
+    Create(16, 12);
+    Image img(16, 12);
+    AddGaussian(img, 7, 5, 1.5, 3200);
+    ASSERT_EQ(Run(img), 0);
+    ASSERT_EQ(mh.n, 1);
+    const vrex_mhype_mlccinfo_type& h = mh.mlcc[0];
+    EXPECT_EQ(h.level, 0);
+    EXPECT_EQ(h.reasons, MHYPE_REASON_FLOOR | MHYPE_REASON_LONGEST_RUN);
+    EXPECT_EQ(h.nIDs, 1);
+    EXPECT_EQ(h.nIDs_valid, 1);
+    EXPECT_EQ(h.runlen, MLEV_NUM_LEVELS);
+    EXPECT_EQ(h.realrunlen, MLEV_NUM_LEVELS);
+    EXPECT_EQ(h.noiseLev, ot.tvec[0]);
+    EXPECT_EQ(nIDs, 1);
+    EXPECT_EQ(nStylus, 0);
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(area, 0);
+    EXPECT_EQ(ot.ntvec, MLEV_NUM_LEVELS);
+    EXPECT_EQ(ot.maxrun, MLEV_NUM_LEVELS);
+    EXPECT_EQ(ot.maxrunid, 1);
+    EXPECT_NE(Status(0, 0) & MLEV_STATUS_VALID, 0);
+    // Its pixel count at the noise-threshold level is carried to level 0.
+    const int S = ml.maxVal_8_lev;
+    EXPECT_EQ(ml.mm2area_at_maxVal_8_lev[0], ml.mm2Area[static_cast<size_t>(S * ml.halfsize)]);
+}
+
+TEST_F(SegmentTest, TwoFingersMergingGiveACountTwoRunAndACountOneRun) {
+    Create(16, 12);
+    Image img(16, 12);
+    AddGaussian(img, 5, 5, 1.5, 3200);
+    AddGaussian(img, 10, 5, 1.5, 3200);
+    ASSERT_EQ(Run(img), 0);
+    const vrex_mhype_mlccinfo_type* two = WithCount(2);
+    const vrex_mhype_mlccinfo_type* one = WithCount(1);
+    ASSERT_NE(two, nullptr);
+    ASSERT_NE(one, nullptr);
+    EXPECT_NE(two->reasons & MHYPE_REASON_MERGE_BELOW, 0);
+    // The count-2 run ends where the level below holds one blob.
+    ASSERT_GT(two->level, 0);
+    EXPECT_EQ(ml.pNClass[two->level], 2);
+    EXPECT_EQ(ml.pNClass[two->level - 1], 1);
+    EXPECT_EQ(two->runlen, MLEV_NUM_LEVELS - two->level);
+    EXPECT_EQ(two->nIDs_valid, 2);
+    // The one-blob run below reaches the floor.
+    EXPECT_EQ(one->level, 0);
+    EXPECT_NE(one->reasons & MHYPE_REASON_FLOOR, 0);
+    EXPECT_EQ(one->runlen, two->level);
+    EXPECT_EQ(mh.n, 2);
+}
+
+struct QuietCase {
+    const char* name;
+    int32_t height;     // Q4 peak of the frame
+    int floor, finger;  // counts
+};
+
+TEST_F(SegmentTest, BelowTheThresholdsThereAreNoHypotheses) {
+    // Below the finger threshold (480), and not above the floor (16).
+    const QuietCase cases[] = {{"below the peak threshold", 300, 1, 30},
+                               {"not above the floor", 640, 40, 0}};
+    for (const QuietCase& c : cases) {
+        Create(16, 12);
+        cfg->touchDetection.noiseFloorThreshold = c.floor;
+        cfg->touchDetection.fingerDetectionThreshold = c.finger;
+        Reset();
+        Image img(16, 12);
+        FillRect(img, 6, 4, 8, 6, c.height);
+        ASSERT_EQ(Run(img), 0) << c.name;
+        EXPECT_EQ(mh.n, 0) << c.name;
+        EXPECT_EQ(nIDs, 0) << c.name;
+        EXPECT_EQ(nStylus, 0) << c.name;
+        EXPECT_EQ(ot.ntvec, 0) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(SegmentTest, WaterGivesExactlyOneHypothesisAndNoCounts) {
+    Create(16, 12);
+    Image img(16, 12);
+    AddGaussian(img, 5, 5, 1.5, 3200);
+    AddGaussian(img, 10, 5, 1.5, 3200);
+    ASSERT_EQ(Run(img, /*water=*/true), 0);
+    ASSERT_EQ(mh.n, 1);
+    const vrex_mhype_mlccinfo_type& h = mh.mlcc[0];
+    EXPECT_EQ(h.reasons, MHYPE_REASON_MERGE_BELOW);
+    EXPECT_EQ(h.runlen, 2);
+    EXPECT_EQ(h.realrunlen, 2);
+    EXPECT_GE(h.level, ml.maxVal_8_lev);
+    EXPECT_EQ(h.noiseLev, ot.tvec[h.level]);
+    EXPECT_EQ(h.peakVal, ot.tvec[h.level]);
+    EXPECT_EQ(h.nIDs, ml.pNClass[h.level]);
+    EXPECT_GE(h.nIDs_valid, 1);
+    EXPECT_EQ(nIDs, 0);
+    EXPECT_EQ(nStylus, 0);
+    EXPECT_EQ(ot.ntvec, 0);
+    // Water thresholds replace the finger ones.
+    EXPECT_EQ(ot.peakThresh_plate_adj, 16 * cfg->touchDetection.wetFingerDetectionThreshold);
+    EXPECT_EQ(ot.energyThresh_adj, cfg->touchDetection.wetFingerMinEnergy);
+}
+
+struct CutCase {
+    int offset;   // rotation of the peak values over the blobs
+    int tie;      // blob given the weakest value as well, -1 none
+    int dropped;  // class index that loses its flag
+};
+
+TEST_F(SegmentTest, TwentyOneValidBlobsAreCutToTheStrongestTwenty) {
+    // 21 flat 3x3 blobs with peaks 1900 + (i + offset) % 21; on a tie the
+    // lower class index goes.
+    const CutCase cases[] = {{11, -1, 10}, {0, -1, 0}, {20, -1, 1}, {11, 3, 3}, {11, 15, 10}};
+    for (const CutCase& c : cases) {
+        Create(29, 13);
+        Image img(29, 13);
+        for (int i = 0; i < 21; ++i) {
+            const int x = (i % 7) * 4;
+            const int y = (i / 7) * 4;
+            FillRect(img, x, y, x + 2, y + 2, i == c.tie ? 1900 : 1900 + (i + c.offset) % 21);
+        }
+        ASSERT_EQ(Run(img), 0);
+        ASSERT_EQ(mh.n, 1);
+        EXPECT_EQ(mh.mlcc[0].nIDs, 21);
+        EXPECT_EQ(mh.mlcc[0].nIDs_valid, 20);
+        EXPECT_EQ(nIDs, 20);
+        const int lev = mh.mlcc[0].level;
+        ASSERT_EQ(ml.pNClass[lev], 21);
+        for (int k = 0; k < 21; ++k)
+            EXPECT_EQ((Status(lev, k) & MLEV_STATUS_VALID) != 0, k != c.dropped)
+                << "offset " << c.offset << " class " << k;
+        TearDown();
+    }
+}
+
+TEST_F(SegmentTest, ReduceRefusesBadLevelsAndMissingBlobs) {
+    Create(16, 12);
+    Image img(16, 12);
+    AddGaussian(img, 7, 5, 1.5, 3200);
+    ASSERT_EQ(Run(img), 0);
+    EXPECT_EQ(vrex_optThresh_ReduceNIDs(3, 1, 16, &ml), -1);
+    EXPECT_EQ(LogCount("invalid level 16\n"), 1u);
+    // Level 0 holds one flagged blob: dropping two is one too many.
+    EXPECT_EQ(vrex_optThresh_ReduceNIDs(3, 1, 0, &ml), -1);
+    EXPECT_EQ(LogCount("cannot remove\n"), 1u);
+}
+
+struct ThreshCase {
+    const char* name;
+    int category;
+    bool fast;
+    int32_t peakAdj, plateAdj;
+};
+
+TEST_F(SegmentTest, FrameThresholdsFollowNoiseAndFastMotion) {
+    // Finger threshold 30 counts = 480 Q4; fast motion adds 16 x 50.
+    const ThreshCase cases[] = {
+        {"clean", VREX_CHARGER_NOISE_LEVEL_CLEAN, false, 480, 480},
+        {"clean, fast", VREX_CHARGER_NOISE_LEVEL_CLEAN, true, 1280, 1280},
+        {"medium", VREX_CHARGER_NOISE_LEVEL_MEDIUM, false, 960, 960},
+        {"high, fast: the scaled threshold is larger", VREX_CHARGER_NOISE_LEVEL_HIGH, true, 1440,
+         1440},
+    };
+    Create(16, 12);
+    for (const ThreshCase& c : cases) {
+        touch_runtime.Noise_Category = static_cast<int8_t>(c.category);
+        ASSERT_EQ(vrex_optThresh_adjustThresholds(&ot, 0, c.fast, false, cfg.get()), 0);
+        EXPECT_EQ(ot.peakThresh, 480) << c.name;
+        EXPECT_EQ(ot.peakThresh_adj, c.peakAdj) << c.name;
+        EXPECT_EQ(ot.peakThresh_plate_adj, c.plateAdj) << c.name;
+        EXPECT_EQ(ot.energyThresh_adj, 50) << c.name;
+    }
+    // Glove mode takes the glove settings.
+    touch_runtime.Noise_Category = VREX_CHARGER_NOISE_LEVEL_CLEAN;
+    touch_runtime.touch_mode = GLOVE_MODE;
+    ASSERT_EQ(vrex_optThresh_adjustThresholds(&ot, 0, false, false, cfg.get()), 0);
+    EXPECT_EQ(ot.peakThresh_plate_adj, 320);
+    EXPECT_EQ(ot.energyThresh_adj, 30);
+}
+
+TEST_F(SegmentTest, FastMotionRejectsAFingerBelowTheRaisedThreshold) {
+    Create(16, 12);
+    Image img(16, 12);
+    AddGaussian(img, 7, 5, 1.5, 1000);
+    ASSERT_EQ(Run(img), 0);
+    EXPECT_EQ(mh.n, 1);
+    EXPECT_EQ(nIDs, 1);
+    ASSERT_EQ(Run(img, false, /*fast=*/true), 0);
+    EXPECT_EQ(mh.n, 0);
+    EXPECT_EQ(nIDs, 0);
+}
+
+TEST_F(SegmentTest, AdaptiveThresholdRisesAndTimesOut) {
+    Create(16, 12);
+    cfg->touchDetection.adaptiveThresholdPercentage = 50;
+    cfg->touchDetection.adaptiveThresholdTimeout = 100;  // ms: 12 frames at 120 Hz
+    touch_runtime.touch_mode = POSSIBLE_GLOVE_MODE;
+    adjust_adaptive_thresholds(3200, cfg.get());
+    EXPECT_EQ(touch_runtime.adaptivePeakThresh, 1600);
+    adjust_adaptive_thresholds(4800, cfg.get());
+    EXPECT_EQ(touch_runtime.adaptivePeakThresh, (2400 + 7 * 1600) >> 3);
+    const int16_t raised = touch_runtime.adaptivePeakThresh;
+    // The frame thresholds start from the adaptive one.
+    ASSERT_EQ(vrex_optThresh_adjustThresholds(&ot, 0, false, false, cfg.get()), 0);
+    EXPECT_EQ(ot.peakThresh_plate_adj, raised);
+    for (int frame = 1; frame <= 12; ++frame) {
+        adjust_adaptive_thresholds(1000, cfg.get());
+        ASSERT_EQ(touch_runtime.adaptivePeakThresh, raised) << frame;
+    }
+    adjust_adaptive_thresholds(1000, cfg.get());
+    EXPECT_EQ(touch_runtime.adaptivePeakThresh, 0);
+
+    // In finger mode the counter never runs.
+    touch_runtime.touch_mode = FINGER_MODE_ONLY;
+    adjust_adaptive_thresholds(3200, cfg.get());
+    EXPECT_EQ(touch_runtime.adaptivePeakThresh, 1600);
+    for (int frame = 0; frame < 40; ++frame) adjust_adaptive_thresholds(1000, cfg.get());
+    EXPECT_EQ(touch_runtime.adaptivePeakThresh, 1600);
+    // Switched off: nothing moves.
+    cfg->touchDetection.adaptiveThresholdTimeout = 0;
+    adjust_adaptive_thresholds(30000, cfg.get());
+    EXPECT_EQ(touch_runtime.adaptivePeakThresh, 1600);
+}
+
+TEST_F(SegmentTest, ThinStylusTipIsACandidateBetweenTheThresholds) {
+    Create(16, 12);
+    cfg->touchDetection.thinStylusEnabled = true;
+    Reset();
+    Image img(16, 12);
+    AddGaussian(img, 3, 3, 1.5, 3200);  // a finger
+    FillRect(img, 12, 8, 12, 8, 400);   // a tip between 160 and 480
+    ASSERT_EQ(Run(img), 0);
+    EXPECT_EQ(nStylus, 1);
+    ASSERT_EQ(ot.stylus_1mm.nStylus, 1);
+    const stylus_1mm_hypothesis_struct& s = ot.stylus_1mm.stylus[0];
+    EXPECT_EQ(s.x, 12);
+    EXPECT_EQ(s.y, 8);
+    EXPECT_EQ(s.likelihood, 400);
+    EXPECT_NE(Status(s.level, s.blobID) & MLEV_STATUS_THIN_STYLUS, 0);
+    // The tip ends at the lowest level where it stands alone.
+    for (int l = 0; l < s.level; ++l) EXPECT_EQ(ml.pNClass[l], ml.pNClass[s.level]);
+    // Under heavy charger noise no tip is searched.
+    ASSERT_EQ(Run(img, false, false, VREX_CHARGER_NOISE_LEVEL_HIGH), 0);
+    EXPECT_EQ(nStylus, 0);
+}
+
+TEST_F(SegmentTest, LabellerFailureReportsNoTouches) {
+    Create(6, 6);
+    Image img(6, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) img.at(x, y) = (x + y) % 2 == 0 ? 1600 : 0;
+    EXPECT_EQ(Run(img), -1);
+    EXPECT_EQ(LogCount("very bad, nclass = 18\n"), 1u);
+    EXPECT_EQ(LogCount("opThres_ml error (ret=-1)\n"), 1u);
+    EXPECT_EQ(LogCount("vrex_optThresh_ml returned error\n"), 1u);
+    EXPECT_EQ(nIDs, 0);
+    EXPECT_EQ(nStylus, 0);
+    EXPECT_EQ(ot.ntvec, 0);
+    // A missing output is refused before anything runs.
+    EXPECT_EQ(vrex_optThresh_ml_process(&ot, &mh, img.v.data(), 1600, &ml, nullptr, &nIDs, &nStylus,
+                                        &selected, nullptr, nullptr, 0, 200, false, cfg.get()),
+              -1);
+}
+
+}  // namespace

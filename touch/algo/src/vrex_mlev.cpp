@@ -16,9 +16,17 @@ namespace {
 bool Warned = false;
 // Levels of the current labelling that could not open a class.
 bool levelOverflow[MLEV_MAX_COMPUTED_LEVELS];
-// Unweighted coordinate sums of the classes of the level being measured.
-int sumXScratch[MLEV_MAX_CLASS_SLOTS + 1];
-int sumYScratch[MLEV_MAX_CLASS_SLOTS + 1];
+// Features of the classes of the level being measured, gathered in one
+// place per class before they go to the per-class arrays.
+struct ClassAcc {
+    uint32_t n;
+    uint32_t m00, m01, m02, m10, m20, m11;
+    int32_t peak;
+    int peakX, peakY;
+    uint8_t minX, maxX, minY, maxY;
+    uint32_t sumX, sumY;
+};
+ClassAcc classAcc[MLEV_MAX_CLASS_SLOTS + 1];
 
 constexpr int kNumIntFields = 27;
 constexpr int kNumByteFields = 4;
@@ -26,11 +34,6 @@ constexpr int32_t kLowCentreValue = 159;  // Q4, below 10 counts
 
 bool initialised(const mlev_t* pML) {
     return pML != NULL && pML->initialized_flag == MLEV_INITIALIZED_FLAG;
-}
-
-// Adds to a 32-bit accumulator with two's-complement wrap.
-inline void wrapAdd(int& acc, int64_t v) {
-    acc = static_cast<int>(static_cast<uint32_t>(acc) + static_cast<uint32_t>(v));
 }
 
 inline uint8_t realClass(uint8_t* table, uint8_t c) {
@@ -99,6 +102,16 @@ inline uint8_t openClass(mlev_t* pML, int l, int cap) {
 }
 
 constexpr int kNumBlocks = 13;
+// Per-class arrays sit one cache line apart beyond their size: arrays a
+// multiple of 4 KB apart would share cache sets while a level's features
+// are written.
+constexpr size_t kFieldPad = 64;
+
+// Distance between two per-class arrays of one block, in elements.
+size_t fieldStride(const mlev_t* pML, size_t elemSize) {
+    return static_cast<size_t>(pML->nLevs) * static_cast<size_t>(pML->halfsize) +
+           kFieldPad / elemSize;
+}
 
 // Sizes of the instance's allocations, in allocation order.
 void blockSizes(const mlev_t* pML, size_t* sizes) {
@@ -108,8 +121,8 @@ void blockSizes(const mlev_t* pML, size_t* sizes) {
     const size_t tableBytes = static_cast<size_t>(pML->halfsize + 1);
     const size_t s[kNumBlocks] = {P * sizeof(uint8_t*),
                                   P * nL,
-                                  perClass * kNumIntFields * sizeof(int),
-                                  perClass * kNumByteFields,
+                                  fieldStride(pML, sizeof(int)) * kNumIntFields * sizeof(int),
+                                  fieldStride(pML, 1) * kNumByteFields,
                                   perClass * sizeof(int32_t),
                                   nL * sizeof(int),
                                   nL * sizeof(int),
@@ -148,7 +161,6 @@ void freeBlocks(void** blk) {
 void assignBlocks(mlev_t* pML, void** blk) {
     const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
     const size_t nL = static_cast<size_t>(pML->nLevs);
-    const size_t perClass = nL * static_cast<size_t>(pML->halfsize);
     pML->ppucMap = static_cast<uint8_t**>(blk[0]);
     uint8_t* labels = static_cast<uint8_t*>(blk[1]);
     for (size_t p = 0; p < P; ++p) pML->ppucMap[p] = labels + p * nL;
@@ -180,11 +192,12 @@ void assignBlocks(mlev_t* pML, void** blk) {
                                    &pML->area_cache,
                                    &pML->mm2area_at_maxVal_8_lev,
                                    &pML->area_at_maxVal_8_lev};
-    for (int i = 0; i < kNumIntFields; ++i) *fields[i] = ints + static_cast<size_t>(i) * perClass;
+    const size_t intStride = fieldStride(pML, sizeof(int));
+    for (int i = 0; i < kNumIntFields; ++i) *fields[i] = ints + static_cast<size_t>(i) * intStride;
     uint8_t* bytes = static_cast<uint8_t*>(blk[3]);
     uint8_t** bfields[kNumByteFields] = {&pML->maxX, &pML->maxY, &pML->minX, &pML->minY};
     for (int i = 0; i < kNumByteFields; ++i)
-        *bfields[i] = bytes + static_cast<size_t>(i) * perClass;
+        *bfields[i] = bytes + static_cast<size_t>(i) * fieldStride(pML, 1);
     pML->peakVals = static_cast<int32_t*>(blk[4]);
     pML->pNClass = static_cast<int*>(blk[5]);
     pML->piNElems = static_cast<int*>(blk[6]);
@@ -374,14 +387,36 @@ inline int levelCount(const int32_t* tvec, int L, int32_t v) {
     return n;
 }
 
-inline void appendElements(mlev_t* pML, int n, int x, int y, int p, size_t P) {
-    for (int l = 0; l < n; ++l) {
-        const size_t e = static_cast<size_t>(l) * P + static_cast<size_t>(pML->piNElems[l]++);
-        pML->pcElemXY[2 * e] = static_cast<uint8_t>(x);
-        pML->pcElemXY[2 * e + 1] = static_cast<uint8_t>(y);
-        pML->piElemLC[e] = p;
+// The element lists being filled by one labelling pass. Counts and
+// thresholds are kept here, away from the byte stores of the pass, which
+// may alias anything.
+struct ElementLists {
+    uint8_t* xy;
+    int* lc;
+    size_t P;
+    int n[MLEV_MAX_COMPUTED_LEVELS];
+    int32_t tvec[MLEV_MAX_COMPUTED_LEVELS];
+
+    ElementLists(const mlev_t* pML, const int32_t* t)
+        : xy(pML->pcElemXY),
+          lc(pML->piElemLC),
+          P(static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H)),
+          n(),
+          tvec() {
+        for (int l = 0; l < pML->L; ++l) tvec[l] = t[l];
     }
-}
+    void append(int levels, int x, int y, int p) {
+        for (int l = 0; l < levels; ++l) {
+            const size_t e = static_cast<size_t>(l) * P + static_cast<size_t>(n[l]++);
+            xy[2 * e] = static_cast<uint8_t>(x);
+            xy[2 * e + 1] = static_cast<uint8_t>(y);
+            lc[e] = p;
+        }
+    }
+    void store(mlev_t* pML) const {
+        for (int l = 0; l < pML->L; ++l) pML->piNElems[l] = n[l];
+    }
+};
 
 }  // namespace
 
@@ -394,18 +429,18 @@ int vrex_mlev(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThres
     const int L = pML->L;
     const int S = pML->maxVal_8_lev;
     const size_t stride = static_cast<size_t>(pML->nLevs);
-    const size_t P = static_cast<size_t>(W) * static_cast<size_t>(H);
     const int cap = labelCap(pML);
     uint8_t* const map = pML->ppucMap[0];
     uint8_t** const tables = pML->ppucClassMaps;
+    ElementLists lists(pML, tvec);
 
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const int p = y * W + x;
-            const int n = levelCount(tvec, L, inp[p]);
+            const int n = levelCount(lists.tvec, L, inp[p]);
             pucInp[p] = static_cast<uint8_t>(n);
             if (n == 0) continue;
-            appendElements(pML, n, x, y, p, P);
+            lists.append(n, x, y, p);
             uint8_t* lab = map + static_cast<size_t>(p) * stride;
             const uint8_t* labLeft = lab - stride;
             const uint8_t* labUp = lab - static_cast<size_t>(W) * stride;
@@ -462,6 +497,7 @@ int vrex_mlev(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThres
             }
         }
     }
+    lists.store(pML);
     return mergeClass(pML);
 }
 
@@ -473,17 +509,18 @@ int vrex_mlev8(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThre
     const int H = pML->H;
     const int L = pML->L;
     const size_t stride = static_cast<size_t>(pML->nLevs);
-    const size_t P = static_cast<size_t>(W) * static_cast<size_t>(H);
     const int cap = labelCap(pML);
     uint8_t* const map = pML->ppucMap[0];
+    uint8_t** const tables = pML->ppucClassMaps;
+    ElementLists lists(pML, tvec);
 
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const int p = y * W + x;
-            const int n = levelCount(tvec, L, inp[p]);
+            const int n = levelCount(lists.tvec, L, inp[p]);
             pucInp[p] = static_cast<uint8_t>(n);
             if (n == 0) continue;
-            appendElements(pML, n, x, y, p, P);
+            lists.append(n, x, y, p);
             uint8_t* lab = map + static_cast<size_t>(p) * stride;
             // Causal neighbours: left, upper-left, up, upper-right.
             int cnt[4] = {0, 0, 0, 0};
@@ -515,10 +552,11 @@ int vrex_mlev8(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThre
                 const uint8_t c = static_cast<uint8_t>(best);
                 lab[l] = c;
                 for (int i = 0; i < 4; ++i)
-                    if (cnt[i] > l && nb[i][l] != c) clink(pML->ppucClassMaps[l], c, nb[i][l]);
+                    if (cnt[i] > l && nb[i][l] != c) clink(tables[l], c, nb[i][l]);
             }
         }
     }
+    lists.store(pML);
     return mergeClass(pML);
 }
 
@@ -559,78 +597,109 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
     const int HS = pML->halfsize;
     const size_t base = static_cast<size_t>(l) * static_cast<size_t>(HS);
     const int nc = pML->pNClass[l];
-    for (int i = 0; i < nc; ++i) {
-        const size_t c = base + static_cast<size_t>(i);
-        pML->classNSamples[c] = 0;
-        pML->M_00[c] = 0;
-        pML->M_01[c] = 0;
-        pML->M_02[c] = 0;
-        pML->M_10[c] = 0;
-        pML->M_20[c] = 0;
-        pML->M_11[c] = 0;
-        pML->peakVals[c] = MLEV_EMPTY_PEAK_VALUE;
-        pML->peakX[c] = -1;
-        pML->peakY[c] = -1;
-        pML->minX[c] = UINT8_MAX;
-        pML->minY[c] = UINT8_MAX;
-        pML->maxX[c] = 0;
-        pML->maxY[c] = 0;
-        pML->center_below[c] = 0;
-        sumXScratch[i] = 0;
-        sumYScratch[i] = 0;
-    }
+    for (int i = 0; i < nc; ++i) classAcc[i] = ClassAcc{};
+
+    // One pass over the level's pixels; moments wrap at 32 bits.
     const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
     const size_t stride = static_cast<size_t>(pML->nLevs);
-    const uint8_t* const map = pML->ppucMap[0];
+    const uint8_t* const map = pML->ppucMap[0] + l;
     const uint8_t* xy = pML->pcElemXY + 2 * static_cast<size_t>(l) * P;
     const int* lc = pML->piElemLC + static_cast<size_t>(l) * P;
     const int ne = pML->piNElems[l];
     for (int e = 0; e < ne; ++e) {
         const int p = lc[e];
-        const int k = map[static_cast<size_t>(p) * stride + static_cast<size_t>(l)];
+        const int k = map[static_cast<size_t>(p) * stride];
         if (k == 0 || k > nc) continue;
-        const size_t c = base + static_cast<size_t>(k - 1);
-        const int x = xy[2 * e];
-        const int y = xy[2 * e + 1];
+        ClassAcc& a = classAcc[k - 1];
+        const uint32_t x = xy[2 * e];
+        const uint32_t y = xy[2 * e + 1];
         const int32_t v = input[p];
-        const int64_t w = v >> 4;
-        const int64_t x1 = x + 1;
-        const int64_t y1 = y + 1;
-        pML->classNSamples[c]++;
-        wrapAdd(pML->M_00[c], w);
-        wrapAdd(pML->M_01[c], w * x1);
-        wrapAdd(pML->M_02[c], w * x1 * x1);
-        wrapAdd(pML->M_10[c], w * y1);
-        wrapAdd(pML->M_20[c], w * y1 * y1);
-        wrapAdd(pML->M_11[c], w * x1 * y1);
-        if (v > pML->peakVals[c]) {
-            pML->peakVals[c] = v;
-            pML->peakX[c] = x;
-            pML->peakY[c] = y;
+        const uint32_t w = static_cast<uint32_t>(v >> 4);
+        const uint32_t wx = w * (x + 1);
+        const uint32_t wy = w * (y + 1);
+        ++a.n;
+        a.m00 += w;
+        a.m01 += wx;
+        a.m02 += wx * (x + 1);
+        a.m10 += wy;
+        a.m20 += wy * (y + 1);
+        a.m11 += wx * (y + 1);
+        if (a.n == 1 || v > a.peak) {
+            a.peak = v;
+            a.peakX = static_cast<int>(x);
+            a.peakY = static_cast<int>(y);
         }
-        if (x < pML->minX[c]) pML->minX[c] = static_cast<uint8_t>(x);
-        if (x > pML->maxX[c]) pML->maxX[c] = static_cast<uint8_t>(x);
-        if (y < pML->minY[c]) pML->minY[c] = static_cast<uint8_t>(y);
-        if (y > pML->maxY[c]) pML->maxY[c] = static_cast<uint8_t>(y);
-        sumXScratch[k - 1] += x;
-        sumYScratch[k - 1] += y;
+        if (a.n == 1) {
+            a.minX = a.maxX = static_cast<uint8_t>(x);
+            a.minY = a.maxY = static_cast<uint8_t>(y);
+        } else {
+            if (x < a.minX) a.minX = static_cast<uint8_t>(x);
+            if (x > a.maxX) a.maxX = static_cast<uint8_t>(x);
+            if (y < a.minY) a.minY = static_cast<uint8_t>(y);
+            if (y > a.maxY) a.maxY = static_cast<uint8_t>(y);
+        }
+        a.sumX += x;
+        a.sumY += y;
     }
+
     const bool atNoiseLevel = l == pML->maxVal_8_lev;
+    const uint8_t* const mapBase = pML->ppucMap[0];
+    // Byte stores may alias the record, so the arrays are taken once.
+    int* const nSamples = pML->classNSamples + base;
+    int* const mm2Area = pML->mm2Area + base;
+    int* const m00 = pML->M_00 + base;
+    int* const m01 = pML->M_01 + base;
+    int* const m02 = pML->M_02 + base;
+    int* const m10 = pML->M_10 + base;
+    int* const m20 = pML->M_20 + base;
+    int* const m11 = pML->M_11 + base;
+    int* const area = pML->area + base;
+    int* const centerBelow = pML->center_below + base;
+    int32_t* const peakVals = pML->peakVals + base;
+    int* const peakX = pML->peakX + base;
+    int* const peakY = pML->peakY + base;
+    uint8_t* const minX = pML->minX + base;
+    uint8_t* const maxX = pML->maxX + base;
+    uint8_t* const minY = pML->minY + base;
+    uint8_t* const maxY = pML->maxY + base;
+    int* const width = pML->classWidth + base;
+    int* const height = pML->classHeight + base;
     for (int i = 0; i < nc; ++i) {
-        const size_t c = base + static_cast<size_t>(i);
-        const int count = pML->classNSamples[c];
-        pML->mm2Area[c] = count;
-        pML->area[c] = pML->M_00[c] >> 4;
+        const ClassAcc& a = classAcc[i];
+        const int count = static_cast<int>(a.n);
+        nSamples[i] = count;
+        mm2Area[i] = count;
+        m00[i] = static_cast<int>(a.m00);
+        m01[i] = static_cast<int>(a.m01);
+        m02[i] = static_cast<int>(a.m02);
+        m10[i] = static_cast<int>(a.m10);
+        m20[i] = static_cast<int>(a.m20);
+        m11[i] = static_cast<int>(a.m11);
+        area[i] = static_cast<int>(a.m00) >> 4;
+        centerBelow[i] = 0;
         if (count == 0) {
-            pML->minX[c] = pML->maxX[c] = pML->minY[c] = pML->maxY[c] = 0;
-            pML->classWidth[c] = pML->classHeight[c] = 0;
+            peakVals[i] = MLEV_EMPTY_PEAK_VALUE;
+            peakX[i] = -1;
+            peakY[i] = -1;
+            minX[i] = maxX[i] = minY[i] = maxY[i] = 0;
+            width[i] = height[i] = 0;
             continue;
         }
-        pML->classWidth[c] = pML->maxX[c] - pML->minX[c] + 1;
-        pML->classHeight[c] = pML->maxY[c] - pML->minY[c] + 1;
+        // The first pixel holding the maximum; a class never above the
+        // empty-class start keeps that start, as a running maximum would.
+        const bool peakAboveStart = a.peak > MLEV_EMPTY_PEAK_VALUE;
+        peakVals[i] = peakAboveStart ? a.peak : MLEV_EMPTY_PEAK_VALUE;
+        peakX[i] = peakAboveStart ? a.peakX : -1;
+        peakY[i] = peakAboveStart ? a.peakY : -1;
+        minX[i] = a.minX;
+        maxX[i] = a.maxX;
+        minY[i] = a.minY;
+        maxY[i] = a.maxY;
+        width[i] = a.maxX - a.minX + 1;
+        height[i] = a.maxY - a.minY + 1;
         if (!atNoiseLevel) continue;
-        const int cx = sumXScratch[i] / count;
-        const int cy = sumYScratch[i] / count;
+        const int cx = static_cast<int>(a.sumX / a.n);
+        const int cy = static_cast<int>(a.sumY / a.n);
         int below = 0;
         for (int dy = -1; dy <= 1; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {
@@ -638,11 +707,11 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
                 const int qy = cy + dy;
                 if (qx < 0 || qy < 0 || qx >= pML->W || qy >= pML->H) continue;
                 const int q = qy * pML->W + qx;
-                const int lab = map[static_cast<size_t>(q) * stride + static_cast<size_t>(l)];
+                const int lab = mapBase[static_cast<size_t>(q) * stride + static_cast<size_t>(l)];
                 if (input[q] <= kLowCentreValue && (lab == 0 || lab == i + 1)) ++below;
             }
         }
-        pML->center_below[c] = below;
+        centerBelow[i] = below;
     }
     return 0;
 }
@@ -843,8 +912,9 @@ int vrex_mlev_copy(mlev_t* pTargetML, const mlev_t* pSourceML) {
     memcpy(pTargetML->piNElems, pSourceML->piNElems, nL * sizeof(int));
     memcpy(pTargetML->ppucClassMaps[0], pSourceML->ppucClassMaps[0],
            nL * static_cast<size_t>(pSourceML->halfsize + 1));
-    memcpy(pTargetML->peakX, pSourceML->peakX, perClass * kNumIntFields * sizeof(int));
-    memcpy(pTargetML->maxX, pSourceML->maxX, perClass * kNumByteFields);
+    memcpy(pTargetML->peakX, pSourceML->peakX,
+           fieldStride(pSourceML, sizeof(int)) * kNumIntFields * sizeof(int));
+    memcpy(pTargetML->maxX, pSourceML->maxX, fieldStride(pSourceML, 1) * kNumByteFields);
     memcpy(pTargetML->peakVals, pSourceML->peakVals, perClass * sizeof(int32_t));
     memcpy(pTargetML->pcElemXY, pSourceML->pcElemXY, nL * P * 2);
     memcpy(pTargetML->piElemLC, pSourceML->piElemLC, nL * P * sizeof(int));

@@ -407,3 +407,131 @@ TEST_F(MlevTest, EntryPointsCheckLevelsAndClasses) {
 }
 
 }  // namespace
+
+// Random frames against a plain reference: a breadth-first labelling per
+// level (4-connected, 8-connected at the noise level, classes numbered in
+// raster order of their first pixel) and features summed class by class.
+class MlevReferenceTest : public MlevTest {
+  protected:
+    std::vector<int> ReferenceLabels(int l) const {
+        const int W = ml.W, H = ml.H, S = ml.maxVal_8_lev;
+        std::vector<int> lab(static_cast<size_t>(W * H), 0);
+        std::vector<int> queue;
+        int next = 0;
+        for (int p0 = 0; p0 < W * H; ++p0) {
+            if (counts[static_cast<size_t>(p0)] <= l || lab[static_cast<size_t>(p0)] != 0) continue;
+            lab[static_cast<size_t>(p0)] = ++next;
+            queue.assign(1, p0);
+            while (!queue.empty()) {
+                const int p = queue.back();
+                queue.pop_back();
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if ((dx == 0) == (dy == 0) && !(l == S && dx != 0 && dy != 0)) continue;
+                        const int x = p % W + dx, y = p / W + dy;
+                        if (x < 0 || y < 0 || x >= W || y >= H) continue;
+                        const size_t q = static_cast<size_t>(y * W + x);
+                        if (counts[q] <= l || lab[q] != 0) continue;
+                        lab[q] = next;
+                        queue.push_back(static_cast<int>(q));
+                    }
+            }
+        }
+        return lab;
+    }
+    // Largest class count of the frame's levels, so the frames are known to
+    // be busy.
+    int most = 0;
+    void Compare(const Image& img) {
+        ASSERT_EQ(Label(img, 16, (img.max() + 4) >> 3), 0);
+        Features(img);
+        const int W = ml.W, H = ml.H;
+        for (int l = 0; l < MLEV_NUM_LEVELS; ++l) {
+            const std::vector<int> ref = ReferenceLabels(l);
+            int nref = 0;
+            for (int p = 0; p < W * H; ++p) {
+                ASSERT_EQ(ml.ppucMap[p][l], ref[static_cast<size_t>(p)]) << "level " << l;
+                nref = std::max(nref, ref[static_cast<size_t>(p)]);
+            }
+            ASSERT_EQ(ml.pNClass[l], nref) << l;
+            most = std::max(most, nref);
+            for (int k = 1; k <= nref; ++k) {
+                int64_t n = 0, m[6] = {};
+                int32_t peak = -32767;
+                int px = -1, py = -1, sx = 0, sy = 0;
+                int minX = 255, maxX = 0, minY = 255, maxY = 0;
+                for (int p = 0; p < W * H; ++p) {
+                    if (ref[static_cast<size_t>(p)] != k) continue;
+                    const int x = p % W, y = p / W;
+                    const int64_t w = img.v[static_cast<size_t>(p)] >> 4;
+                    ++n;
+                    m[0] += w;
+                    m[1] += w * (x + 1);
+                    m[2] += w * (x + 1) * (x + 1);
+                    m[3] += w * (y + 1);
+                    m[4] += w * (y + 1) * (y + 1);
+                    m[5] += w * (x + 1) * (y + 1);
+                    if (img.v[static_cast<size_t>(p)] > peak) {
+                        peak = img.v[static_cast<size_t>(p)];
+                        px = x;
+                        py = y;
+                    }
+                    sx += x;
+                    sy += y;
+                    minX = std::min(minX, x), maxX = std::max(maxX, x);
+                    minY = std::min(minY, y), maxY = std::max(maxY, y);
+                }
+                const size_t c = C(l, k);
+                const int* mom[6] = {ml.M_00, ml.M_01, ml.M_02, ml.M_10, ml.M_20, ml.M_11};
+                for (int i = 0; i < 6; ++i)
+                    EXPECT_EQ(mom[i][c], static_cast<int>(m[i])) << l << ":" << k << " M" << i;
+                EXPECT_EQ(ml.classNSamples[c], n);
+                EXPECT_EQ(ml.area[c], static_cast<int>(m[0]) >> 4);
+                EXPECT_EQ(ml.peakVals[c], peak);
+                EXPECT_EQ(ml.peakX[c], px);
+                EXPECT_EQ(ml.peakY[c], py);
+                EXPECT_EQ(ml.minX[c], minX);
+                EXPECT_EQ(ml.maxX[c], maxX);
+                EXPECT_EQ(ml.minY[c], minY);
+                EXPECT_EQ(ml.maxY[c], maxY);
+                int below = 0;
+                if (l == ml.maxVal_8_lev) {
+                    const int cx = static_cast<int>(sx / n), cy = static_cast<int>(sy / n);
+                    for (int y = cy - 1; y <= cy + 1; ++y)
+                        for (int x = cx - 1; x <= cx + 1; ++x)
+                            if (x >= 0 && y >= 0 && x < W && y < H && img.at(x, y) <= 159 &&
+                                (ref[static_cast<size_t>(y * W + x)] == 0 ||
+                                 ref[static_cast<size_t>(y * W + x)] == k))
+                                ++below;
+                }
+                EXPECT_EQ(ml.center_below[c], below) << l << ":" << k;
+            }
+        }
+    }
+};
+
+TEST_F(MlevReferenceTest, RandomFramesMatchTheReference) {
+    uint32_t seed = 7;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) & 0x7FFF);
+    };
+    Init(20, 20);
+    for (int frame = 0; frame < 6; ++frame) {
+        Image img(20, 20);
+        for (int32_t& v : img.v) v = next() % 5 == 0 ? next() % 3200 : next() % 40 - 20;
+        Compare(img);
+    }
+    EXPECT_GE(most, 20);
+    vrex_mlev_destroy(&ml);
+    most = 0;
+    Init(40, 52);
+    for (int frame = 0; frame < 3; ++frame) {
+        Image img(40, 52);
+        for (int b = 0; b < 25; ++b)
+            AddGaussian(img, next() % 40, next() % 52, 1.0 + (next() % 20) / 10.0,
+                        400 + next() % 3000);
+        Compare(img);
+    }
+    EXPECT_GE(most, 10);
+}

@@ -26,6 +26,7 @@ constexpr int64_t kNarrowBlobArea = 299;  // 16 x pixel count of a narrow blob a
 constexpr int64_t kAreaRejectionScale = 256;
 constexpr int64_t kFatFingerArea = 38600;
 constexpr int32_t kNoPeak = INT32_MAX;  // smallest peak of a level without blobs
+constexpr int kDoublePeakDistance = 2;  // city-block distance of peaks of one finger
 
 int32_t clampToInt32(int64_t v) {
     if (v > INT32_MAX) return INT32_MAX;
@@ -526,6 +527,43 @@ void vrex_optThres_setFastMovingAddition(int newVal) {
 
 void vrex_optThresh_ml_use8DirCC(void) {
     bUse8DirCC = true;
+}
+
+int vrex_optThresh_doublePeaks(OptThresh_Struct* pOT, const int32_t* pInp, int nTop, mlev_t* pML) {
+    if (pOT == NULL || pInp == NULL || !mlevReady(pML)) return -1;
+    const int L = pML->L;
+    if (pOT->peakThresh_adj > pOT->tvec[L - 1]) return 0;
+    int visited = 0;
+    for (int l = L - 1; l >= 0 && visited < nTop; --l) {
+        const int nc = pML->pNClass[l];
+        if (nc < 2) continue;
+        ++visited;
+        const uint8_t* table = pML->ppucClassMaps[l];
+        bool merged = false;
+        for (int i = 0; i < nc; ++i) {
+            for (int j = i + 1; j < nc; ++j) {
+                const size_t ci = classIndex(pML, l, i);
+                const size_t cj = classIndex(pML, l, j);
+                const int d = static_cast<int>(absDiff(pML->peakX[ci], pML->peakX[cj]) +
+                                               absDiff(pML->peakY[ci], pML->peakY[cj]));
+                if (pML->peakX[ci] < 0 || pML->peakX[cj] < 0 || d > kDoublePeakDistance) continue;
+                // Merge the current roots, so chains of close peaks stay joined.
+                int ri = i + 1;
+                int rj = j + 1;
+                while (table[ri] != ri) ri = table[ri];
+                while (table[rj] != rj) rj = table[rj];
+                if (vrex_mlev_mergeClass_manual_step1(l, ri, rj, pML) == 0)
+                    merged = merged || ri != rj;
+            }
+        }
+        if (!merged) continue;
+        if (vrex_mlev_mergeClass_manual_step2(l, pML) != 0 || vrex_mlev_remap(l, pML) != 0)
+            return -1;
+        pML->bSophisticatedComputed[l] = false;
+        const int r = vrex_mlev_remap_sophisticated(l, pInp, 0, pML);
+        if (r != 0) return r;
+    }
+    return 0;
 }
 
 int vrex_optThresh_ml_process(OptThresh_Struct* pOT, vrex_mhype_struct* pMH, const int32_t* lPing,

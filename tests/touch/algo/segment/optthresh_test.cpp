@@ -276,3 +276,28 @@ TEST_F(SegmentTest, LabellerFailureReportsNoTouches) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SegmentTest, DoublePeaksOfOneFingerAreMerged) {
+    Create(16, 12);
+    Image img(16, 12);
+    // Two peaks two columns apart with a dip between them, and a far finger.
+    FillRect(img, 4, 5, 4, 5, 3200);
+    FillRect(img, 5, 5, 5, 5, 1000);
+    FillRect(img, 6, 5, 6, 5, 3200);
+    AddGaussian(img, 12, 8, 1.0, 3100);
+    ASSERT_EQ(Run(img), 0);
+    const int top = MLEV_NUM_LEVELS - 1;
+    ASSERT_EQ(ml.pNClass[top], 3);
+    ASSERT_EQ(vrex_optThresh_doublePeaks(&ot, img.v.data(), 1, &ml), 0);
+    ASSERT_EQ(ml.pNClass[top], 2);
+    EXPECT_EQ(ml.ppucMap[5 * 16 + 4][top], 1);
+    EXPECT_EQ(ml.ppucMap[5 * 16 + 6][top], 1);
+    EXPECT_EQ(ml.classNSamples[static_cast<size_t>(top * ml.halfsize)], 2);
+    EXPECT_EQ(ml.peakX[static_cast<size_t>(top * ml.halfsize)], 4);
+    // Only the first level holding two blobs was visited.
+    EXPECT_EQ(ml.pNClass[top - 1], 3);
+}
+
+}  // namespace

@@ -95,6 +95,11 @@ int vrex_optThresh_ReduceNIDs(int nIDs, int targetNids, int lev, mlev_t* pML);
 int vrex_optThres_getFastMovingAddition(void);
 void vrex_optThres_setFastMovingAddition(int newVal);
 void vrex_optThresh_ml_use8DirCC(void);
+// Merges, at the first nTop levels (from the top) holding two or more blobs,
+// the blobs whose peaks lie within city-block distance 2, and recomputes
+// their features; only while the peak threshold does not exceed the top
+// threshold.
+int vrex_optThresh_doublePeaks(OptThresh_Struct* pOT, const int32_t* pInp, int nTop, mlev_t* pML);
 
 #ifdef __cplusplus
 }

@@ -78,9 +78,11 @@ struct Rig {
     mlev_t ml{};
     vrex_mhype_struct mh{};
     OptThresh_Struct ot{};
+    std::vector<int32_t> img;
+    int32_t maxVal;
     bool ok = false;
 
-    Rig() {
+    explicit Rig(Scene scene) : img(makeFrame(scene)), maxVal(frameMax(img)) {
         MM_Memory_InitializeCheckPoint();
         cfg->lcd.numRxLine = kW;
         cfg->lcd.numTxLine = kH;
@@ -102,23 +104,30 @@ struct Rig {
     }
 };
 
+// The rig of the benchmark's scene; null, with the benchmark skipped, when
+// it cannot be set up.
+std::unique_ptr<Rig> setUp(benchmark::State& state) {
+    auto rig = std::make_unique<Rig>(static_cast<Scene>(state.range(0)));
+    if (rig->ok) return rig;
+    state.SkipWithError("set-up failed");
+    return nullptr;
+}
+
 void BM_Labeller(benchmark::State& state) {
-    Rig rig;
-    const std::vector<int32_t> img = makeFrame(static_cast<Scene>(state.range(0)));
-    const int32_t maxVal = frameMax(img);
-    if (!rig.ok) {
-        state.SkipWithError("set-up failed");
-        return;
-    }
+    const std::unique_ptr<Rig> r = setUp(state);
+    if (!r) return;
+    Rig& rig = *r;
+    const std::vector<int32_t>& img = rig.img;
+    const int32_t maxVal = rig.maxVal;
     int32_t tvec[MLEV_NUM_LEVELS];
     const uint32_t before = allocations();
     for (auto _ : state) {
-        int r =
+        int res =
             vrex_mlev(img.data(), 16, maxVal, (maxVal + 4) >> 3, tvec, rig.work.data(), &rig.ml);
-        for (int l = 0; l < MLEV_NUM_LEVELS && r == 0; ++l)
-            r = vrex_mlev_remap_sophisticated(l, img.data(), 0, &rig.ml);
-        if (r == 0) r = vrex_mlev_build_linkage(&rig.ml);
-        benchmark::DoNotOptimize(r);
+        for (int l = 0; l < MLEV_NUM_LEVELS && res == 0; ++l)
+            res = vrex_mlev_remap_sophisticated(l, img.data(), 0, &rig.ml);
+        if (res == 0) res = vrex_mlev_build_linkage(&rig.ml);
+        benchmark::DoNotOptimize(res);
     }
     state.counters["allocs_in_loop"] = static_cast<double>(allocations() - before);
     state.counters["classes_top"] = rig.ml.pNClass[MLEV_NUM_LEVELS - 1];
@@ -126,22 +135,18 @@ void BM_Labeller(benchmark::State& state) {
 }
 
 void BM_Optimiser(benchmark::State& state) {
-    Rig rig;
-    const std::vector<int32_t> img = makeFrame(static_cast<Scene>(state.range(0)));
-    const int32_t maxVal = frameMax(img);
-    if (!rig.ok) {
-        state.SkipWithError("set-up failed");
-        return;
-    }
+    const std::unique_ptr<Rig> r = setUp(state);
+    if (!r) return;
+    Rig& rig = *r;
     opthresh_ml_additional_info info{};
-    info.maxValOriginal = maxVal;
+    info.maxValOriginal = rig.maxVal;
     int nIDs = 0, nStylus = 0, selected = 0, area = 0;
     const uint32_t before = allocations();
     for (auto _ : state) {
-        const int r = vrex_optThresh_ml_process(&rig.ot, &rig.mh, img.data(), maxVal, &rig.ml,
-                                                nullptr, &nIDs, &nStylus, &selected, &area, &info,
-                                                0, (maxVal + 4) >> 3, false, rig.cfg.get());
-        benchmark::DoNotOptimize(r);
+        const int res = vrex_optThresh_ml_process(
+            &rig.ot, &rig.mh, rig.img.data(), rig.maxVal, &rig.ml, nullptr, &nIDs, &nStylus,
+            &selected, &area, &info, 0, (rig.maxVal + 4) >> 3, false, rig.cfg.get());
+        benchmark::DoNotOptimize(res);
     }
     state.counters["allocs_in_loop"] = static_cast<double>(allocations() - before);
     state.counters["hypotheses"] = rig.mh.n;

@@ -233,15 +233,24 @@ bool levelOk(const mlev_t* pML, int l) {
     return l >= 0 && l < pML->L;
 }
 
-int checkLevelAndClass(const mlev_t* pML, int lev, int cls) {
+// 0, or -1 for an instance not initialised and -2 for a level outside
+// 0..L-1; the remap step words the level failure its own way.
+int checkLevel(const mlev_t* pML, int lev, bool remapText = false) {
     if (!initialised(pML)) {
         TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
         return -1;
     }
-    if (!levelOk(pML, lev)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "l=%d but L=%d\n", lev, pML != NULL ? pML->L : 0);
-        return -2;
-    }
+    if (levelOk(pML, lev)) return 0;
+    if (remapText)
+        TOUCH_LOG(TOUCH_LOG_ERR, "invalid level (%d).  FYI L=%d\n", lev, pML->L);
+    else
+        TOUCH_LOG(TOUCH_LOG_ERR, "l=%d but L=%d\n", lev, pML->L);
+    return -2;
+}
+
+int checkLevelAndClass(const mlev_t* pML, int lev, int cls) {
+    const int r = checkLevel(pML, lev);
+    if (r != 0) return r;
     if (cls < 1 || cls > pML->pNClass[lev]) {
         TOUCH_LOG(TOUCH_LOG_ERR, "invalid class: %d (nclass=%d)\n", cls, pML->pNClass[lev]);
         return -3;
@@ -420,20 +429,39 @@ struct ElementLists {
 
 }  // namespace
 
-int vrex_mlev(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThresh, int32_t* tvec,
-              uint8_t* pucInp, mlev_t* pML) {
+namespace {
+
+// What the labels of one pixel are made from.
+struct PassCtx {
+    mlev_t* pML;
+    const uint8_t* counts;  // level counts, filled up to the current pixel
+    uint8_t* map;
+    uint8_t** tables;
+    size_t stride;
+    int W;
+    int S;
+    int cap;
+};
+
+// One raster pass: each pixel's level count, its element-list entries, then
+// its labels through labelPixel(ctx, x, y, p, n).
+template <typename LabelPixel>
+int labelPass(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThresh, int32_t* tvec,
+              uint8_t* pucInp, mlev_t* pML, LabelPixel labelPixel) {
     const int prep = prepareLabelling(inp, minV, maxV, noiseThresh, tvec, pucInp, pML);
     if (prep != 0) return prep;
     const int W = pML->W;
     const int H = pML->H;
     const int L = pML->L;
-    const int S = pML->maxVal_8_lev;
-    const size_t stride = static_cast<size_t>(pML->nLevs);
-    const int cap = labelCap(pML);
-    uint8_t* const map = pML->ppucMap[0];
-    uint8_t** const tables = pML->ppucClassMaps;
     ElementLists lists(pML, tvec);
-
+    const PassCtx ctx = {pML,
+                         pucInp,
+                         pML->ppucMap[0],
+                         pML->ppucClassMaps,
+                         static_cast<size_t>(pML->nLevs),
+                         W,
+                         pML->maxVal_8_lev,
+                         labelCap(pML)};
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const int p = y * W + x;
@@ -441,123 +469,120 @@ int vrex_mlev(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThres
             pucInp[p] = static_cast<uint8_t>(n);
             if (n == 0) continue;
             lists.append(n, x, y, p);
-            uint8_t* lab = map + static_cast<size_t>(p) * stride;
-            const uint8_t* labLeft = lab - stride;
-            const uint8_t* labUp = lab - static_cast<size_t>(W) * stride;
-            const int left = x > 0 ? pucInp[p - 1] : 0;
-            const int up = y > 0 ? pucInp[p - W] : 0;
-
-            // Diagonal contact joins at the noise-threshold level only.
-            bool hasT = false;
-            uint8_t T = 0;
-            if (y > 0 && n > S) {
-                const bool ul = x > 0 && pucInp[p - W - 1] > S;
-                const bool ur = x < W - 1 && pucInp[p - W + 1] > S;
-                const uint8_t tl = ul ? labUp[S - static_cast<int>(stride)] : 0;
-                const uint8_t tr = ur ? labUp[static_cast<int>(stride) + S] : 0;
-                if (ul && ur) {
-                    T = tl != tr ? clink2(tables[S], tl, tr) : tl;
-                    hasT = true;
-                } else if (ul || ur) {
-                    T = ul ? tl : tr;
-                    hasT = true;
-                }
-            }
-
-            int nBoth = n < left ? n : left;
-            if (up < nBoth) nBoth = up;
-            for (int l = 0; l < nBoth; ++l) {
-                const uint8_t a = labLeft[l];
-                const uint8_t b = labUp[l];
-                if (l == S && hasT) {
-                    lab[l] = clink3(tables[l], a, b, T);
-                    hasT = false;
-                } else {
-                    lab[l] = a == b ? a : clink2(tables[l], a, b);
-                }
-            }
-            const int larger = left > up ? left : up;
-            const int nOne = n < larger ? n : larger;
-            const uint8_t* labFrom = left > up ? labLeft : labUp;
-            for (int l = nBoth; l < nOne; ++l) {
-                uint8_t c = labFrom[l];
-                if (l == S && hasT) {
-                    c = clink2(tables[l], c, T);
-                    hasT = false;
-                }
-                lab[l] = c;
-            }
-            for (int l = nOne; l < n; ++l) {
-                if (l == S && hasT) {
-                    lab[l] = T;
-                    hasT = false;
-                } else {
-                    lab[l] = openClass(pML, l, cap);
-                }
-            }
+            labelPixel(ctx, x, y, p, n);
         }
     }
     lists.store(pML);
     return mergeClass(pML);
 }
 
-int vrex_mlev8(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThresh, int32_t* tvec,
-               uint8_t* pucInp, mlev_t* pML) {
-    const int prep = prepareLabelling(inp, minV, maxV, noiseThresh, tvec, pucInp, pML);
-    if (prep != 0) return prep;
-    const int W = pML->W;
-    const int H = pML->H;
-    const int L = pML->L;
-    const size_t stride = static_cast<size_t>(pML->nLevs);
-    const int cap = labelCap(pML);
-    uint8_t* const map = pML->ppucMap[0];
-    uint8_t** const tables = pML->ppucClassMaps;
-    ElementLists lists(pML, tvec);
+}  // namespace
 
-    for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
-            const int p = y * W + x;
-            const int n = levelCount(lists.tvec, L, inp[p]);
-            pucInp[p] = static_cast<uint8_t>(n);
-            if (n == 0) continue;
-            lists.append(n, x, y, p);
-            uint8_t* lab = map + static_cast<size_t>(p) * stride;
-            // Causal neighbours: left, upper-left, up, upper-right.
-            int cnt[4] = {0, 0, 0, 0};
-            const uint8_t* nb[4] = {NULL, NULL, NULL, NULL};
-            if (x > 0) {
-                cnt[0] = pucInp[p - 1];
-                nb[0] = lab - stride;
-            }
-            if (y > 0) {
-                if (x > 0) {
-                    cnt[1] = pucInp[p - W - 1];
-                    nb[1] = map + static_cast<size_t>(p - W - 1) * stride;
-                }
-                cnt[2] = pucInp[p - W];
-                nb[2] = map + static_cast<size_t>(p - W) * stride;
-                if (x < W - 1) {
-                    cnt[3] = pucInp[p - W + 1];
-                    nb[3] = map + static_cast<size_t>(p - W + 1) * stride;
-                }
-            }
-            for (int l = 0; l < n; ++l) {
-                int best = MLEV_MAX_CLASS_SLOTS;  // none
-                for (int i = 0; i < 4; ++i)
-                    if (cnt[i] > l && nb[i][l] < best) best = nb[i][l];
-                if (best == MLEV_MAX_CLASS_SLOTS) {
-                    lab[l] = openClass(pML, l, cap);
-                    continue;
-                }
-                const uint8_t c = static_cast<uint8_t>(best);
-                lab[l] = c;
-                for (int i = 0; i < 4; ++i)
-                    if (cnt[i] > l && nb[i][l] != c) clink(tables[l], c, nb[i][l]);
+int vrex_mlev(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThresh, int32_t* tvec,
+              uint8_t* pucInp, mlev_t* pML) {
+    auto labelPixel = [](const PassCtx& ctx, int x, int y, int p, int n) {
+        const int W = ctx.W;
+        const size_t stride = ctx.stride;
+        uint8_t* const map = ctx.map;
+        uint8_t** const tables = ctx.tables;
+        const uint8_t* const pucInp = ctx.counts;
+        const int S = ctx.S;
+        uint8_t* lab = map + static_cast<size_t>(p) * stride;
+        const uint8_t* labLeft = lab - stride;
+        const uint8_t* labUp = lab - static_cast<size_t>(W) * stride;
+        const int left = x > 0 ? pucInp[p - 1] : 0;
+        const int up = y > 0 ? pucInp[p - W] : 0;
+
+        // Diagonal contact joins at the noise-threshold level only.
+        bool hasT = false;
+        uint8_t T = 0;
+        if (y > 0 && n > S) {
+            const bool ul = x > 0 && pucInp[p - W - 1] > S;
+            const bool ur = x < W - 1 && pucInp[p - W + 1] > S;
+            const uint8_t tl = ul ? labUp[S - static_cast<int>(stride)] : 0;
+            const uint8_t tr = ur ? labUp[static_cast<int>(stride) + S] : 0;
+            if (ul && ur) {
+                T = tl != tr ? clink2(tables[S], tl, tr) : tl;
+                hasT = true;
+            } else if (ul || ur) {
+                T = ul ? tl : tr;
+                hasT = true;
             }
         }
-    }
-    lists.store(pML);
-    return mergeClass(pML);
+
+        int nBoth = n < left ? n : left;
+        if (up < nBoth) nBoth = up;
+        for (int l = 0; l < nBoth; ++l) {
+            const uint8_t a = labLeft[l];
+            const uint8_t b = labUp[l];
+            if (l == S && hasT) {
+                lab[l] = clink3(tables[l], a, b, T);
+                hasT = false;
+            } else {
+                lab[l] = a == b ? a : clink2(tables[l], a, b);
+            }
+        }
+        const int larger = left > up ? left : up;
+        const int nOne = n < larger ? n : larger;
+        const uint8_t* labFrom = left > up ? labLeft : labUp;
+        for (int l = nBoth; l < nOne; ++l) {
+            uint8_t c = labFrom[l];
+            if (l == S && hasT) {
+                c = clink2(tables[l], c, T);
+                hasT = false;
+            }
+            lab[l] = c;
+        }
+        for (int l = nOne; l < n; ++l) {
+            if (l == S && hasT) {
+                lab[l] = T;
+                hasT = false;
+            } else {
+                lab[l] = openClass(ctx.pML, l, ctx.cap);
+            }
+        }
+    };
+    return labelPass(inp, minV, maxV, noiseThresh, tvec, pucInp, pML, labelPixel);
+}
+
+int vrex_mlev8(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThresh, int32_t* tvec,
+               uint8_t* pucInp, mlev_t* pML) {
+    auto labelPixel = [](const PassCtx& ctx, int x, int y, int p, int n) {
+        uint8_t* lab = ctx.map + static_cast<size_t>(p) * ctx.stride;
+        // Causal neighbours: left, upper-left, up, upper-right.
+        int cnt[4] = {0, 0, 0, 0};
+        const uint8_t* nb[4] = {NULL, NULL, NULL, NULL};
+        if (x > 0) {
+            cnt[0] = ctx.counts[p - 1];
+            nb[0] = lab - ctx.stride;
+        }
+        if (y > 0) {
+            if (x > 0) {
+                cnt[1] = ctx.counts[p - ctx.W - 1];
+                nb[1] = ctx.map + static_cast<size_t>(p - ctx.W - 1) * ctx.stride;
+            }
+            cnt[2] = ctx.counts[p - ctx.W];
+            nb[2] = ctx.map + static_cast<size_t>(p - ctx.W) * ctx.stride;
+            if (x < ctx.W - 1) {
+                cnt[3] = ctx.counts[p - ctx.W + 1];
+                nb[3] = ctx.map + static_cast<size_t>(p - ctx.W + 1) * ctx.stride;
+            }
+        }
+        for (int l = 0; l < n; ++l) {
+            int best = MLEV_MAX_CLASS_SLOTS;  // none
+            for (int i = 0; i < 4; ++i)
+                if (cnt[i] > l && nb[i][l] < best) best = nb[i][l];
+            if (best == MLEV_MAX_CLASS_SLOTS) {
+                lab[l] = openClass(ctx.pML, l, ctx.cap);
+                continue;
+            }
+            const uint8_t c = static_cast<uint8_t>(best);
+            lab[l] = c;
+            for (int i = 0; i < 4; ++i)
+                if (cnt[i] > l && nb[i][l] != c) clink(ctx.tables[l], c, nb[i][l]);
+        }
+    };
+    return labelPass(inp, minV, maxV, noiseThresh, tvec, pucInp, pML, labelPixel);
 }
 
 int vrex_mlev_reclass(mlev_t* pML) {
@@ -857,14 +882,8 @@ int mlev_removeClass_manual_step1(int lev, int class1, mlev_t* pML) {
 }
 
 int vrex_mlev_mergeClass_manual_step2(int lev, mlev_t* pML) {
-    if (!initialised(pML)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
-        return -1;
-    }
-    if (!levelOk(pML, lev)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "l=%d but L=%d\n", lev, pML->L);
-        return -2;
-    }
+    const int r = checkLevel(pML, lev);
+    if (r != 0) return r;
     uint8_t* table = pML->ppucClassMaps[lev];
     for (int k = 0; k <= pML->pNClass[lev]; ++k)
         table[k] = realClass(table, static_cast<uint8_t>(k));
@@ -873,14 +892,8 @@ int vrex_mlev_mergeClass_manual_step2(int lev, mlev_t* pML) {
 }
 
 int vrex_mlev_remap(int l, mlev_t* pML) {
-    if (!initialised(pML)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
-        return -1;
-    }
-    if (!levelOk(pML, l)) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "invalid level (%d).  FYI L=%d\n", l, pML->L);
-        return -2;
-    }
+    const int r = checkLevel(pML, l, /*remapText=*/true);
+    if (r != 0) return r;
     const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
     const size_t stride = static_cast<size_t>(pML->nLevs);
     uint8_t* table = pML->ppucClassMaps[l];

@@ -34,11 +34,7 @@ int vrex_touch_idmap_reset(VREX_TOUCH_IDMAP* pIDmap, int size, VREX_TOUCH_ELEM* 
         map->idx = static_cast<uint8_t>(m);
         for (int id = 0; id < VREX_MAX_TOUCH_IDS; ++id) map->idMap[id] = -1;
         map->eucDist = 0;
-        map->nIDs = 0;
-        map->nA = 0;
-        map->nB = 0;
-        map->nC = 0;
-        map->nD = 0;
+        map->nIDs = map->nA = map->nB = map->nC = map->nD = 0;
     }
     return 0;
 }

@@ -8,15 +8,11 @@
 #include "rovo/rovo_hooks.h"
 #include "segment_fixture.h"
 
+using segment_test::ExpectHyp;
+using segment_test::LiveBlocks;
 using segment_test::LogCount;
 
 namespace {
-
-uint32_t LiveBlocks() {
-    MM_Heap_Stats s;
-    MM_Memory_GetStats(&s);
-    return s.nNumHeaps;
-}
 
 class StoreTest : public ::testing::Test {
   protected:
@@ -78,15 +74,9 @@ TEST_F(StoreTest, SameLevelKeepsTheUnionOfReasons) {
     EXPECT_EQ(Add(5, MHYPE_REASON_MERGE_BELOW), 0);
     EXPECT_EQ(vrex_multhype_add(&mh, 3, 7, 9, 9, 9, MHYPE_REASON_LONGEST_RUN, 9), 0);
     ASSERT_EQ(mh.n, 2);
-    const vrex_mhype_mlccinfo_type& h = mh.mlcc[0];
-    EXPECT_EQ(h.level, 3);
-    EXPECT_EQ(h.reasons, MHYPE_REASON_FLOOR | MHYPE_REASON_LONGEST_RUN);
-    // Everything else stays as the first addition gave it.
-    EXPECT_EQ(h.nIDs, 2);
-    EXPECT_EQ(h.noiseLev, 300);
-    EXPECT_EQ(h.runlen, 3);
-    EXPECT_EQ(h.realrunlen, 2);
-    EXPECT_EQ(h.peakVal, 1003);
+    // Everything but the reasons stays as the first addition gave it.
+    ExpectHyp(mh.mlcc[0], {3, MHYPE_REASON_FLOOR | MHYPE_REASON_LONGEST_RUN, 2, 3, 2, 300});
+    EXPECT_EQ(mh.mlcc[0].peakVal, 1003);
 }
 
 TEST_F(StoreTest, EleventhAdditionIsIgnored) {

@@ -3,6 +3,7 @@
 // noise-threshold level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,24 +11,17 @@
 #include "dak/dak_hooks.h"
 #include "osal/mm_memory.h"
 #include "rovo/rovo_hooks.h"
-#include "segment_images.h"
+#include "segment_fixture.h"
 
 using segment_test::AddGaussian;
+using segment_test::Checkerboard;
 using segment_test::FillRect;
 using segment_test::Image;
+using segment_test::LiveBlocks;
+using segment_test::LogCount;
+using segment_test::Rects;
 
 namespace {
-
-size_t LogCount(std::string text) {
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return dak_hook_log_count(text.c_str(), 3);
-}
-
-uint32_t LiveBlocks() {
-    MM_Heap_Stats s;
-    MM_Memory_GetStats(&s);
-    return s.nNumHeaps;
-}
 
 class MlevTest : public ::testing::Test {
   protected:
@@ -221,9 +215,7 @@ TEST_F(MlevTest, SingleGaussianIsOneClassPerLevelWithItsFeatures) {
 
 TEST_F(MlevTest, HollowRingCountsItsLowCentre) {
     Init(9, 9);
-    Image img(9, 9);
-    FillRect(img, 1, 1, 7, 7, 800);
-    FillRect(img, 3, 3, 5, 5, 0);
+    const Image img = Rects(9, 9, {{1, 1, 7, 7, 800}, {3, 3, 5, 5, 0}});
     ASSERT_EQ(Label(img, 16, 100), 0);
     const int S = ml.maxVal_8_lev;
     ASSERT_EQ(vrex_mlev_remap_sophisticated(S, img.v.data(), 0, &ml), 0);
@@ -233,12 +225,9 @@ TEST_F(MlevTest, HollowRingCountsItsLowCentre) {
 
 TEST_F(MlevTest, UShapeIsOneClassNumberedByItsFirstPixel) {
     Init(9, 8);
-    Image img(9, 8);
     // Small blob first in raster order, then a U whose arms meet at the bottom.
-    FillRect(img, 0, 0, 0, 0, 800);
-    FillRect(img, 2, 1, 3, 6, 800);
-    FillRect(img, 6, 1, 7, 6, 800);
-    FillRect(img, 2, 6, 7, 6, 800);
+    const Image img =
+        Rects(9, 8, {{0, 0, 0, 0, 800}, {2, 1, 3, 6, 800}, {6, 1, 7, 6, 800}, {2, 6, 7, 6, 800}});
     ASSERT_EQ(Label(img, 16, 100), 0);
     for (int l = 0; l < MLEV_NUM_LEVELS; ++l) {
         ASSERT_EQ(ml.pNClass[l], 2) << l;
@@ -251,9 +240,7 @@ TEST_F(MlevTest, UShapeIsOneClassNumberedByItsFirstPixel) {
 
 TEST_F(MlevTest, DiagonalContactJoinsOnlyAtTheNoiseLevel) {
     Init(10, 8);
-    Image img(10, 8);
-    FillRect(img, 1, 1, 3, 3, 1600);
-    FillRect(img, 4, 4, 6, 6, 1600);
+    const Image img = Rects(10, 8, {{1, 1, 3, 3, 1600}, {4, 4, 6, 6, 1600}});
     ASSERT_EQ(Label(img, 16, 300), 0);
     const int S = ml.maxVal_8_lev;
     ASSERT_GT(S, 0);
@@ -277,9 +264,7 @@ TEST_F(MlevTest, CheckerboardFailsTheLevelCleanly) {
         if (ml.initialized_flag == MLEV_INITIALIZED_FLAG) vrex_mlev_destroy(&ml);
         Init(c.W, c.H);
         dak_hook_log_clear();
-        Image img(c.W, c.H);
-        for (int y = 0; y < c.H; ++y)
-            for (int x = 0; x < c.W; ++x) img.at(x, y) = (x + y) % 2 == 0 ? 1600 : 0;
+        const Image img = Checkerboard(c.W, c.H, 1600);
         EXPECT_EQ(Label(img, 16, 200), -1) << c.W << "x" << c.H;
         const std::string msg = "very bad, nclass = " + std::to_string(c.nclass) + "\n";
         EXPECT_EQ(LogCount(msg), 1u) << c.W << "x" << c.H;
@@ -360,9 +345,7 @@ TEST_F(MlevTest, LinkageAndShareOutFromTheNoiseLevel) {
 
 TEST_F(MlevTest, EntryPointsCheckLevelsAndClasses) {
     Init(8, 8);
-    Image img(8, 8);
-    FillRect(img, 1, 1, 2, 2, 1600);
-    FillRect(img, 5, 5, 6, 6, 1600);
+    const Image img = Rects(8, 8, {{1, 1, 2, 2, 1600}, {5, 5, 6, 6, 1600}});
     ASSERT_EQ(Label(img, 16, 200), 0);
     dak_hook_log_clear();
     EXPECT_EQ(vrex_mlev_remap_sophisticated(24, img.v.data(), 0, &ml), -2);

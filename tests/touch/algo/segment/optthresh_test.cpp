@@ -6,6 +6,8 @@
 #include "segment_fixture.h"
 
 using segment_test::AddGaussian;
+using segment_test::Checkerboard;
+using segment_test::ExpectHyp;
 using segment_test::FillRect;
 using segment_test::Image;
 using segment_test::LogCount;
@@ -14,19 +16,12 @@ using segment_test::SegmentTest;
 namespace {
 
 TEST_F(SegmentTest, OneFingerIsOneHypothesisWithReasons65) {
-    Create(16, 12);
-    Image img(16, 12);
-    AddGaussian(img, 7, 5, 1.5, 3200);
+    const Image img = Finger(3200);
     ASSERT_EQ(Run(img), 0);
     ASSERT_EQ(mh.n, 1);
-    const vrex_mhype_mlccinfo_type& h = mh.mlcc[0];
-    EXPECT_EQ(h.level, 0);
-    EXPECT_EQ(h.reasons, MHYPE_REASON_FLOOR | MHYPE_REASON_LONGEST_RUN);
-    EXPECT_EQ(h.nIDs, 1);
-    EXPECT_EQ(h.nIDs_valid, 1);
-    EXPECT_EQ(h.runlen, MLEV_NUM_LEVELS);
-    EXPECT_EQ(h.realrunlen, MLEV_NUM_LEVELS);
-    EXPECT_EQ(h.noiseLev, ot.tvec[0]);
+    ExpectHyp(mh.mlcc[0], {0, MHYPE_REASON_FLOOR | MHYPE_REASON_LONGEST_RUN, 1, MLEV_NUM_LEVELS,
+                           MLEV_NUM_LEVELS, ot.tvec[0]});
+    EXPECT_EQ(mh.mlcc[0].nIDs_valid, 1);
     EXPECT_EQ(nIDs, 1);
     EXPECT_EQ(nStylus, 0);
     EXPECT_EQ(selected, 0);
@@ -98,13 +93,9 @@ TEST_F(SegmentTest, WaterGivesExactlyOneHypothesisAndNoCounts) {
     ASSERT_EQ(Run(img, /*water=*/true), 0);
     ASSERT_EQ(mh.n, 1);
     const vrex_mhype_mlccinfo_type& h = mh.mlcc[0];
-    EXPECT_EQ(h.reasons, MHYPE_REASON_MERGE_BELOW);
-    EXPECT_EQ(h.runlen, 2);
-    EXPECT_EQ(h.realrunlen, 2);
     EXPECT_GE(h.level, ml.maxVal_8_lev);
-    EXPECT_EQ(h.noiseLev, ot.tvec[h.level]);
+    ExpectHyp(h, {h.level, MHYPE_REASON_MERGE_BELOW, ml.pNClass[h.level], 2, 2, ot.tvec[h.level]});
     EXPECT_EQ(h.peakVal, ot.tvec[h.level]);
-    EXPECT_EQ(h.nIDs, ml.pNClass[h.level]);
     EXPECT_GE(h.nIDs_valid, 1);
     EXPECT_EQ(nIDs, 0);
     EXPECT_EQ(nStylus, 0);
@@ -147,9 +138,7 @@ TEST_F(SegmentTest, TwentyOneValidBlobsAreCutToTheStrongestTwenty) {
 }
 
 TEST_F(SegmentTest, ReduceRefusesBadLevelsAndMissingBlobs) {
-    Create(16, 12);
-    Image img(16, 12);
-    AddGaussian(img, 7, 5, 1.5, 3200);
+    const Image img = Finger(3200);
     ASSERT_EQ(Run(img), 0);
     EXPECT_EQ(vrex_optThresh_ReduceNIDs(3, 1, 16, &ml), -1);
     EXPECT_EQ(LogCount("invalid level 16\n"), 1u);
@@ -192,9 +181,7 @@ TEST_F(SegmentTest, FrameThresholdsFollowNoiseAndFastMotion) {
 }
 
 TEST_F(SegmentTest, FastMotionRejectsAFingerBelowTheRaisedThreshold) {
-    Create(16, 12);
-    Image img(16, 12);
-    AddGaussian(img, 7, 5, 1.5, 1000);
+    const Image img = Finger(1000);
     ASSERT_EQ(Run(img), 0);
     EXPECT_EQ(mh.n, 1);
     EXPECT_EQ(nIDs, 1);
@@ -259,9 +246,7 @@ TEST_F(SegmentTest, ThinStylusTipIsACandidateBetweenTheThresholds) {
 
 TEST_F(SegmentTest, LabellerFailureReportsNoTouches) {
     Create(6, 6);
-    Image img(6, 6);
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 6; ++x) img.at(x, y) = (x + y) % 2 == 0 ? 1600 : 0;
+    const Image img = Checkerboard(6, 6, 1600);
     EXPECT_EQ(Run(img), -1);
     EXPECT_EQ(LogCount("very bad, nclass = 18\n"), 1u);
     EXPECT_EQ(LogCount("opThres_ml error (ret=-1)\n"), 1u);
@@ -274,10 +259,6 @@ TEST_F(SegmentTest, LabellerFailureReportsNoTouches) {
                                         &selected, nullptr, nullptr, 0, 200, false, cfg.get()),
               -1);
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(SegmentTest, DoublePeaksOfOneFingerAreMerged) {
     Create(16, 12);

@@ -14,9 +14,33 @@
 #include "algo/vrex_mlev.h"
 #include "algo/vrex_optthresh.h"
 #include "dak/dak_hooks.h"
+#include "osal/mm_memory.h"
 #include "segment_images.h"
 
 namespace segment_test {
+
+inline uint32_t LiveBlocks() {
+    MM_Heap_Stats s;
+    MM_Memory_GetStats(&s);
+    return s.nNumHeaps;
+}
+
+// The fields the add step gives a hypothesis.
+struct Hyp {
+    int level;
+    int reasons;
+    int nIDs, runlen, realrunlen;
+    int32_t noiseLev;
+};
+
+inline void ExpectHyp(const vrex_mhype_mlccinfo_type& h, const Hyp& want) {
+    EXPECT_EQ(h.level, want.level);
+    EXPECT_EQ(h.reasons, want.reasons);
+    EXPECT_EQ(h.nIDs, want.nIDs);
+    EXPECT_EQ(h.runlen, want.runlen);
+    EXPECT_EQ(h.realrunlen, want.realrunlen);
+    EXPECT_EQ(h.noiseLev, want.noiseLev);
+}
 
 inline size_t LogCount(std::string text) {
     while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -82,6 +106,13 @@ class SegmentTest : public ::testing::Test {
         return vrex_optThresh_ml_process(&ot, &mh, img.v.data(), maxVal, &ml, nullptr, &nIDs,
                                          &nStylus, &selected, &area, &info, noise,
                                          (maxVal + 4) >> 3, water, cfg.get());
+    }
+    // One finger on a 16 x 12 panel.
+    Image Finger(int32_t height) {
+        Create(16, 12);
+        Image img(16, 12);
+        AddGaussian(img, 7, 5, 1.5, height);
+        return img;
     }
     const vrex_mhype_mlccinfo_type* WithCount(int count) const {
         for (int h = 0; h < mh.n; ++h)

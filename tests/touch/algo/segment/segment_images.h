@@ -4,6 +4,7 @@
 #include <math.h>
 #include <stdint.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace segment_test {
@@ -33,6 +34,25 @@ inline void AddGaussian(Image& img, double cx, double cy, double sigma, int32_t 
 inline void FillRect(Image& img, int x0, int y0, int x1, int y1, int32_t value) {
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) img.at(x, y) = value;
+}
+
+struct Rect {
+    int x0, y0, x1, y1;
+    int32_t value;
+};
+
+inline Image Rects(int w, int h, std::initializer_list<Rect> rects) {
+    Image img(w, h);
+    for (const Rect& r : rects) FillRect(img, r.x0, r.y0, r.x1, r.y1, r.value);
+    return img;
+}
+
+// Every other pixel on, as in a checkerboard.
+inline Image Checkerboard(int w, int h, int32_t value) {
+    Image img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.at(x, y) = (x + y) % 2 == 0 ? value : 0;
+    return img;
 }
 
 }  // namespace segment_test

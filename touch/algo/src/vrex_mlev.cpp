@@ -4,7 +4,7 @@
 // whatever its class count.
 #include "algo/vrex_mlev.h"
 
-#include <math.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "common/touch_log.h"
@@ -334,15 +334,19 @@ int quantize(int32_t maxV, int32_t minV, int32_t noiseThresh, int L, int32_t* tv
         if (pMaxVal_8_level_out != NULL) *pMaxVal_8_level_out = 255;
         return -1;
     }
-    const int32_t range = maxV - minV;
+    // Wide arithmetic: the floor comes from the configuration.
+    const int64_t range = static_cast<int64_t>(maxV) - minV;
+    auto clamp32 = [](int64_t v) {
+        return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : v));
+    };
     if (L == MLEV_NUM_LEVELS) {
-        const int32_t d = (range + 8) >> 4;
-        for (int i = 0; i < L; ++i) tvec_out[i] = minV + i * d;
+        const int64_t d = (range + 8) >> 4;
+        for (int i = 0; i < L; ++i) tvec_out[i] = clamp32(minV + i * d);
     } else {
         const float s = static_cast<float>(range) / static_cast<float>(L);
         for (int i = 0; i < L; ++i)
-            tvec_out[i] =
-                minV + static_cast<int32_t>(static_cast<double>(s * static_cast<float>(i)) + 0.5);
+            tvec_out[i] = clamp32(
+                minV + static_cast<int64_t>(static_cast<double>(s * static_cast<float>(i)) + 0.5));
     }
     int S = -1;
     for (int i = 0; i < L; ++i) {

@@ -59,6 +59,38 @@ TEST_F(SegmentTest, TwoFingersMergingGiveACountTwoRunAndACountOneRun) {
     EXPECT_EQ(mh.n, 2);
 }
 
+struct MergeCase {
+    int32_t bridge;  // Q4 value joining the two plateaus
+    int twoLevel, twoRun;
+    int twoReasons;
+    int oneRun, oneRealRun;
+    int oneReasons;
+};
+
+TEST_F(SegmentTest, MergingRunsEndWhereTheBlobsJoinAndShortRunsCarryOn) {
+    // Thresholds 16 + 199 i with level 2 at the noise threshold 400: a bridge
+    // of 1100 joins the plateaus at levels 0..5, one of 2300 at 0..11.
+    const MergeCase cases[] = {
+        {1100, 6, 10, MHYPE_REASON_MERGE_BELOW | MHYPE_REASON_LONGEST_RUN, 6, 6,
+         MHYPE_REASON_FLOOR},
+        // A run of four levels that ends in a merge is carried into the next.
+        {2300, 12, 4, MHYPE_REASON_MERGE_BELOW, 16, 12,
+         MHYPE_REASON_FLOOR | MHYPE_REASON_LONGEST_RUN},
+    };
+    for (const MergeCase& c : cases) {
+        Create(16, 12);
+        const Image img = segment_test::Rects(
+            16, 12, {{3, 4, 5, 6, 3200}, {9, 4, 11, 6, 3200}, {6, 5, 8, 5, c.bridge}});
+        ASSERT_EQ(Run(img), 0);
+        ASSERT_EQ(ml.maxVal_8_lev, 2);
+        ASSERT_EQ(mh.n, 2) << c.bridge;
+        ExpectHyp(mh.mlcc[0],
+                  {c.twoLevel, c.twoReasons, 2, c.twoRun, c.twoRun, ot.tvec[c.twoLevel]});
+        ExpectHyp(mh.mlcc[1], {0, c.oneReasons, 1, c.oneRun, c.oneRealRun, ot.tvec[0]});
+        TearDown();
+    }
+}
+
 struct QuietCase {
     const char* name;
     int32_t height;     // Q4 peak of the frame

@@ -489,20 +489,20 @@ int vrex_mlev(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThres
         const size_t stride = ctx.stride;
         uint8_t* const map = ctx.map;
         uint8_t** const tables = ctx.tables;
-        const uint8_t* const pucInp = ctx.counts;
+        const uint8_t* const counts = ctx.counts;
         const int S = ctx.S;
         uint8_t* lab = map + static_cast<size_t>(p) * stride;
         const uint8_t* labLeft = lab - stride;
         const uint8_t* labUp = lab - static_cast<size_t>(W) * stride;
-        const int left = x > 0 ? pucInp[p - 1] : 0;
-        const int up = y > 0 ? pucInp[p - W] : 0;
+        const int left = x > 0 ? counts[p - 1] : 0;
+        const int up = y > 0 ? counts[p - W] : 0;
 
         // Diagonal contact joins at the noise-threshold level only.
         bool hasT = false;
         uint8_t T = 0;
         if (y > 0 && n > S) {
-            const bool ul = x > 0 && pucInp[p - W - 1] > S;
-            const bool ur = x < W - 1 && pucInp[p - W + 1] > S;
+            const bool ul = x > 0 && counts[p - W - 1] > S;
+            const bool ur = x < W - 1 && counts[p - W + 1] > S;
             const uint8_t tl = ul ? labUp[S - static_cast<int>(stride)] : 0;
             const uint8_t tr = ur ? labUp[static_cast<int>(stride) + S] : 0;
             if (ul && ur) {

@@ -130,6 +130,9 @@ void BM_Labeller(benchmark::State& state) {
         benchmark::DoNotOptimize(res);
     }
     state.counters["allocs_in_loop"] = static_cast<double>(allocations() - before);
+    int elements = 0;
+    for (int l = 0; l < MLEV_NUM_LEVELS; ++l) elements += rig.ml.piNElems[l];
+    state.counters["pixel_levels"] = elements;
     state.counters["classes_top"] = rig.ml.pNClass[MLEV_NUM_LEVELS - 1];
     state.counters["classes_noise_level"] = rig.ml.pNClass[rig.ml.maxVal_8_lev];
 }

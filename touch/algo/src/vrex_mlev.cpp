@@ -400,18 +400,18 @@ inline int levelCount(const int32_t* tvec, int L, int32_t v) {
     return n;
 }
 
-// The element lists being filled by one labelling pass. Counts and
-// thresholds are kept here, away from the byte stores of the pass, which
-// may alias anything.
+// The element lists being filled by one labelling pass. Counts, thresholds
+// and the (x, y) pair are kept in types the pass's other stores cannot
+// alias, so they stay in registers.
 struct ElementLists {
-    uint8_t* xy;
+    uint16_t* xy;  // (x, y) byte pairs, one 16-bit store each
     int* lc;
     size_t P;
-    int n[MLEV_MAX_COMPUTED_LEVELS];
+    size_t n[MLEV_MAX_COMPUTED_LEVELS];
     int32_t tvec[MLEV_MAX_COMPUTED_LEVELS];
 
     ElementLists(const mlev_t* pML, const int32_t* t)
-        : xy(pML->pcElemXY),
+        : xy(reinterpret_cast<uint16_t*>(pML->pcElemXY)),
           lc(pML->piElemLC),
           P(static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H)),
           n(),
@@ -419,15 +419,17 @@ struct ElementLists {
         for (int l = 0; l < pML->L; ++l) tvec[l] = t[l];
     }
     void append(int levels, int x, int y, int p) {
+        const uint8_t bytes[2] = {static_cast<uint8_t>(x), static_cast<uint8_t>(y)};
+        uint16_t pair;
+        memcpy(&pair, bytes, sizeof(pair));
         for (int l = 0; l < levels; ++l) {
-            const size_t e = static_cast<size_t>(l) * P + static_cast<size_t>(n[l]++);
-            xy[2 * e] = static_cast<uint8_t>(x);
-            xy[2 * e + 1] = static_cast<uint8_t>(y);
+            const size_t e = static_cast<size_t>(l) * P + n[l]++;
+            xy[e] = pair;
             lc[e] = p;
         }
     }
     void store(mlev_t* pML) const {
-        for (int l = 0; l < pML->L; ++l) pML->piNElems[l] = n[l];
+        for (int l = 0; l < pML->L; ++l) pML->piNElems[l] = static_cast<int>(n[l]);
     }
 };
 

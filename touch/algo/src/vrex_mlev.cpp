@@ -600,14 +600,19 @@ int vrex_mlev_reclass(mlev_t* pML) {
     const size_t stride = static_cast<size_t>(pML->nLevs);
     uint8_t* const map = pML->ppucMap[0];
     for (int l = 0; l < pML->L; ++l) {
+        const int provisional = pML->pNClass[l];
         renumberLevel(pML, l);
-        const uint8_t* table = pML->ppucClassMaps[l];
+        uint8_t* table = pML->ppucClassMaps[l];
         const int* lc = pML->piElemLC + static_cast<size_t>(l) * P;
         const int ne = pML->piNElems[l];
         for (int e = 0; e < ne; ++e) {
             uint8_t* b = map + static_cast<size_t>(lc[e]) * stride + l;
             *b = table[*b];
         }
+        // The pixels carry the final numbers now: the table maps each to
+        // itself, so a repeated renumbering or a manual merge starts from
+        // the classes as they are.
+        for (int k = 0; k <= provisional; ++k) table[k] = static_cast<uint8_t>(k);
     }
     return 0;
 }

@@ -238,6 +238,30 @@ TEST_F(MlevTest, UShapeIsOneClassNumberedByItsFirstPixel) {
     }
 }
 
+TEST_F(MlevTest, ClassTablesMapTheFinalClassesToThemselves) {
+    Init(9, 8);
+    // The U's arms open labels 1 and 2, joined below; the dot opens 3 and
+    // becomes class 2.
+    const Image img =
+        Rects(9, 8, {{1, 0, 2, 4, 800}, {5, 0, 6, 4, 800}, {1, 4, 6, 4, 800}, {4, 7, 4, 7, 800}});
+    ASSERT_EQ(Label(img, 16, 100), 0);
+    ASSERT_EQ(ml.pNClass[2], 2);
+    ASSERT_EQ(LabelAt(4, 7, 2), 2);
+    // Renumbering again or remapping without a merge changes nothing.
+    ASSERT_EQ(vrex_mlev_reclass(&ml), 0);
+    ASSERT_EQ(vrex_mlev_remap(2, &ml), 0);
+    EXPECT_EQ(ml.pNClass[2], 2);
+    EXPECT_EQ(LabelAt(4, 7, 2), 2);
+    EXPECT_EQ(LabelAt(6, 0, 2), 1);
+    // A manual merge of the two final classes joins exactly them.
+    ASSERT_EQ(vrex_mlev_mergeClass_manual_step1(2, 1, 2, &ml), 0);
+    ASSERT_EQ(vrex_mlev_mergeClass_manual_step2(2, &ml), 0);
+    ASSERT_EQ(vrex_mlev_remap(2, &ml), 0);
+    EXPECT_EQ(ml.pNClass[2], 1);
+    EXPECT_EQ(LabelAt(4, 7, 2), 1);
+    EXPECT_EQ(LabelAt(6, 0, 2), 1);
+}
+
 TEST_F(MlevTest, DiagonalContactJoinsOnlyAtTheNoiseLevel) {
     Init(10, 8);
     const Image img = Rects(10, 8, {{1, 1, 3, 3, 1600}, {4, 4, 6, 6, 1600}});

@@ -26,7 +26,10 @@ constexpr int64_t kNarrowBlobArea = 299;  // 16 x pixel count of a narrow blob a
 constexpr int64_t kAreaRejectionScale = 256;
 constexpr int64_t kFatFingerArea = 38600;
 constexpr int32_t kNoPeak = INT32_MAX;  // smallest peak of a level without blobs
-constexpr int kDoublePeakDistance = 2;  // city-block distance of peaks of one finger
+constexpr int kDoublePeakDistance = 2;
+constexpr int kCountSentinel = -100;  // nvec[-1]: below every blob count
+constexpr int kWaterRunLength =
+    2;  // run lengths given the water hypothesis  // city-block distance of peaks of one finger
 
 int32_t clampToInt32(int64_t v) {
     if (v > INT32_MAX) return INT32_MAX;
@@ -308,7 +311,7 @@ int vrex_optThresh_ml_create(OptThresh_Struct* pOT, uint8_t* c, int width, int h
     (void)neural;
     if (pOT == NULL) return -1;
     pOT->nvec = &pOT->_nvec[1];
-    pOT->_nvec[0] = -100;
+    pOT->_nvec[0] = kCountSentinel;
     pOT->pucClassMap = c;
     pOT->width = width;
     pOT->height = height;
@@ -622,8 +625,8 @@ int vrex_optThresh_ml_process(OptThresh_Struct* pOT, vrex_mhype_struct* pMH, con
         }
         ret = vrex_mlev_remap_sophisticated(lev, lPing, 0, pML);
         if (ret == 0)
-            ret = vrex_multhype_add(pMH, lev, pML->pNClass[lev], pOT->tvec[lev], 2, 2,
-                                    MHYPE_REASON_MERGE_BELOW, pOT->tvec[lev]);
+            ret = vrex_multhype_add(pMH, lev, pML->pNClass[lev], pOT->tvec[lev], kWaterRunLength,
+                                    kWaterRunLength, MHYPE_REASON_MERGE_BELOW, pOT->tvec[lev]);
         if (ret != 0) {
             pOT->ntvec = 0;
             return ret;

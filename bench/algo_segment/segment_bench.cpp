@@ -1,0 +1,163 @@
+// The labeller alone (all 16 levels, the features of every level and the
+// linkage) and the whole threshold optimiser, per frame, on the largest
+// panel. Frames are made before the timed loop; tracked allocations inside
+// the loop are reported as a counter and must stay 0.
+#include <benchmark/benchmark.h>
+
+#include <math.h>
+#include <stdint.h>
+
+#include <memory>
+#include <vector>
+
+#include "algo/vrex_config.h"
+#include "algo/vrex_mhype.h"
+#include "algo/vrex_mlev.h"
+#include "algo/vrex_optthresh.h"
+#include "osal/mm_memory.h"
+
+namespace {
+
+constexpr int kW = VREX_MAX_RX_LINES;
+constexpr int kH = VREX_MAX_TX_LINES;
+
+enum Scene { kTenFingers, kTwoMerging, kNoisy };
+
+void addBump(std::vector<int32_t>& img, double cx, double cy, double sigma, double height) {
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+            img[static_cast<size_t>(y * kW + x)] +=
+                static_cast<int32_t>(height * exp(-d2 / (2 * sigma * sigma)));
+        }
+}
+
+std::vector<int32_t> makeFrame(Scene scene) {
+    std::vector<int32_t> img(static_cast<size_t>(kW * kH), 0);
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    switch (scene) {
+        case kTenFingers:
+            for (int i = 0; i < 10; ++i)
+                addBump(img, 4 + (i % 5) * 8, 12 + (i / 5) * 24, 1.4, 2400 + 160 * i);
+            break;
+        case kTwoMerging:
+            addBump(img, 17, 26, 1.8, 3200);
+            addBump(img, 22, 26, 1.8, 3000);
+            break;
+        case kNoisy:
+            for (int32_t& v : img) v = static_cast<int32_t>(next() % 30) - 15;  // below the floor
+            for (int i = 0; i < 120; ++i) {
+                const size_t p = next() % img.size();
+                img[p] += 600 + static_cast<int32_t>(next() % 1200);
+            }
+            addBump(img, 20, 20, 1.6, 3200);
+            break;
+    }
+    return img;
+}
+
+int32_t frameMax(const std::vector<int32_t>& img) {
+    int32_t m = img[0];
+    for (int32_t v : img) m = v > m ? v : m;
+    return m;
+}
+
+uint32_t allocations() {
+    MM_Heap_Stats s;
+    MM_Memory_GetStats(&s);
+    return s.nTotalBytes;
+}
+
+struct Rig {
+    std::unique_ptr<vrex_config_type> cfg = std::make_unique<vrex_config_type>();
+    std::vector<uint8_t> work = std::vector<uint8_t>(static_cast<size_t>(kW * kH));
+    mlev_t ml{};
+    vrex_mhype_struct mh{};
+    OptThresh_Struct ot{};
+    std::vector<int32_t> img;
+    int32_t maxVal;
+    bool ok = false;
+
+    explicit Rig(Scene scene) : img(makeFrame(scene)), maxVal(frameMax(img)) {
+        MM_Memory_InitializeCheckPoint();
+        cfg->lcd.numRxLine = kW;
+        cfg->lcd.numTxLine = kH;
+        cfg->touchDetection.noiseFloorThreshold = 1;
+        cfg->touchDetection.fingerDetectionThreshold = 30;
+        cfg->touchDetection.fingerMinEnergy = 50;
+        cfg->touchDetection.thinStylusEnabled = true;
+        cfg->touchDetection.thinStylusDetectionThreshold = 10;
+        ok = vrex_mlev_init(kW, kH, MLEV_NUM_LEVELS, MLEV_NUM_LEVELS + MLEV_EXTRA_LEVELS, &ml) ==
+                 0 &&
+             vrex_multhype_create(&mh, &cfg->multi_hyp_select) == 0 &&
+             vrex_optThresh_ml_create(&ot, work.data(), kW, kH, &cfg->lcd, &cfg->neural) == 0 &&
+             vrex_optThresh_ml_reset(&ot, &cfg->touchDetection, &cfg->areaRejection) == 0 &&
+             vrex_optThresh_adjustThresholds(&ot, 0, false, false, cfg.get()) == 0;
+    }
+    ~Rig() {
+        vrex_mlev_destroy(&ml);
+        vrex_multhype_destroy(&mh);
+    }
+};
+
+// The rig of the benchmark's scene; null, with the benchmark skipped, when
+// it cannot be set up.
+std::unique_ptr<Rig> setUp(benchmark::State& state) {
+    auto rig = std::make_unique<Rig>(static_cast<Scene>(state.range(0)));
+    if (rig->ok) return rig;
+    state.SkipWithError("set-up failed");
+    return nullptr;
+}
+
+void BM_Labeller(benchmark::State& state) {
+    const std::unique_ptr<Rig> r = setUp(state);
+    if (!r) return;
+    Rig& rig = *r;
+    const std::vector<int32_t>& img = rig.img;
+    const int32_t maxVal = rig.maxVal;
+    int32_t tvec[MLEV_NUM_LEVELS];
+    const uint32_t before = allocations();
+    for (auto _ : state) {
+        int res =
+            vrex_mlev(img.data(), 16, maxVal, (maxVal + 4) >> 3, tvec, rig.work.data(), &rig.ml);
+        for (int l = 0; l < MLEV_NUM_LEVELS && res == 0; ++l)
+            res = vrex_mlev_remap_sophisticated(l, img.data(), 0, &rig.ml);
+        if (res == 0) res = vrex_mlev_build_linkage(&rig.ml);
+        benchmark::DoNotOptimize(res);
+    }
+    state.counters["allocs_in_loop"] = static_cast<double>(allocations() - before);
+    int elements = 0;
+    for (int l = 0; l < MLEV_NUM_LEVELS; ++l) elements += rig.ml.piNElems[l];
+    state.counters["pixel_levels"] = elements;
+    state.counters["classes_top"] = rig.ml.pNClass[MLEV_NUM_LEVELS - 1];
+    state.counters["classes_noise_level"] = rig.ml.pNClass[rig.ml.maxVal_8_lev];
+}
+
+void BM_Optimiser(benchmark::State& state) {
+    const std::unique_ptr<Rig> r = setUp(state);
+    if (!r) return;
+    Rig& rig = *r;
+    opthresh_ml_additional_info info{};
+    info.maxValOriginal = rig.maxVal;
+    int nIDs = 0, nStylus = 0, selected = 0, area = 0;
+    const uint32_t before = allocations();
+    for (auto _ : state) {
+        const int res = vrex_optThresh_ml_process(
+            &rig.ot, &rig.mh, rig.img.data(), rig.maxVal, &rig.ml, nullptr, &nIDs, &nStylus,
+            &selected, &area, &info, 0, (rig.maxVal + 4) >> 3, false, rig.cfg.get());
+        benchmark::DoNotOptimize(res);
+    }
+    state.counters["allocs_in_loop"] = static_cast<double>(allocations() - before);
+    state.counters["hypotheses"] = rig.mh.n;
+    state.counters["touches"] = nIDs;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Labeller)->ArgName("scene")->Arg(kTenFingers)->Arg(kTwoMerging)->Arg(kNoisy);
+BENCHMARK(BM_Optimiser)->ArgName("scene")->Arg(kTenFingers)->Arg(kTwoMerging)->Arg(kNoisy);
+BENCHMARK_MAIN();

@@ -6,6 +6,8 @@
 #include <limits.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "algo/vrex_charger_noise.h"
 #include "algo/vrex_internal.h"
 #include "common/touch_log.h"
@@ -27,6 +29,8 @@ constexpr int64_t kAreaRejectionScale = 256;
 constexpr int64_t kFatFingerArea = 38600;
 constexpr int32_t kNoPeak = INT32_MAX;  // smallest peak of a level without blobs
 constexpr int kDoublePeakDistance = 2;
+// A blob this many lines wide or high is a fat finger.
+constexpr int kFatFingerLines = 4;
 constexpr int kCountSentinel = -100;  // nvec[-1]: below every blob count
 constexpr int kWaterRunLength =
     2;  // run lengths given the water hypothesis  // city-block distance of peaks of one finger
@@ -565,6 +569,50 @@ int vrex_optThresh_doublePeaks(OptThresh_Struct* pOT, const int32_t* pInp, int n
         pML->bSophisticatedComputed[l] = false;
         const int r = vrex_mlev_remap_sophisticated(l, pInp, 0, pML);
         if (r != 0) return r;
+    }
+    return 0;
+}
+
+int vrex_optThresh_fatFingerStability(OptThresh_Struct* pOT, int32_t* pInp, mlev_t* pML) {
+    if (pOT == NULL || pInp == NULL || !mlevReady(pML)) return -1;
+    const int L = pML->L;
+    const int s = pOT->selectedLevel;
+    if (s < 0 || s >= L) return -1;
+    int r = vrex_mlev_remap_sophisticated(s, pInp, 0, pML);
+    if (r != 0) return r;
+    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    const uint8_t* const labels = pML->ppucMap[0];
+    for (int c = 1; c <= pML->pNClass[s]; ++c) {
+        const size_t ci = classIndex(pML, s, c - 1);
+        if (pML->classWidth[ci] < kFatFingerLines && pML->classHeight[ci] < kFatFingerLines)
+            continue;
+        for (int l = L - 1; l > s; --l) {
+            // Which blobs of level l lie inside blob c of the selected level.
+            bool inside[MLEV_MAX_CLASS_SLOTS] = {};
+            int count = 0;
+            const int* lc = pML->piElemLC + static_cast<size_t>(l) * P;
+            for (int e = 0; e < pML->piNElems[l]; ++e) {
+                const size_t p = static_cast<size_t>(lc[e]) * stride;
+                const int k = labels[p + static_cast<size_t>(l)];
+                if (k == 0 || labels[p + static_cast<size_t>(s)] != c || inside[k]) continue;
+                inside[k] = true;
+                ++count;
+            }
+            if (count < 2) continue;
+            r = vrex_mlev_remap_sophisticated(l, pInp, 0, pML);
+            if (r != 0) return r;
+            int32_t top = INT32_MIN;
+            for (int k = 1; k <= pML->pNClass[l]; ++k)
+                if (inside[k]) top = std::max(top, pML->peakVals[classIndex(pML, l, k - 1)]);
+            for (int e = 0; e < pML->piNElems[l]; ++e) {
+                const int p = lc[e];
+                const int k = labels[static_cast<size_t>(p) * stride + static_cast<size_t>(l)];
+                if (k == 0 || !inside[k]) continue;
+                pInp[p] += top - pML->peakVals[classIndex(pML, l, k - 1)];
+            }
+            break;
+        }
     }
     return 0;
 }

@@ -313,4 +313,29 @@ TEST_F(SegmentTest, DoublePeaksOfOneFingerAreMerged) {
     EXPECT_EQ(ml.pNClass[top - 1], 3);
 }
 
+TEST_F(SegmentTest, FatFingerPeaksAreRaisedToTheHighestWhereTheBlobSplits) {
+    Create(16, 12);
+    Image img(16, 12);
+    // One wide finger with two bumps, and a narrow finger that is left alone.
+    FillRect(img, 3, 3, 9, 7, 1200);
+    img.at(4, 5) = 3200;
+    img.at(8, 5) = 2400;
+    FillRect(img, 13, 9, 14, 10, 2000);
+    img.at(13, 9) = 2600;
+    ASSERT_EQ(Run(img), 0);
+    ot.selectedLevel = 0;
+    ASSERT_EQ(ml.pNClass[0], 2);
+    Image before = img;
+    ASSERT_EQ(vrex_optThresh_fatFingerStability(&ot, img.v.data(), &ml), 0);
+    EXPECT_EQ(img.at(4, 5), 3200);
+    EXPECT_EQ(img.at(8, 5), 3200);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (!(x == 8 && y == 5)) EXPECT_EQ(img.at(x, y), before.at(x, y)) << x << "," << y;
+
+    ot.selectedLevel = MLEV_NUM_LEVELS;
+    EXPECT_EQ(vrex_optThresh_fatFingerStability(&ot, img.v.data(), &ml), -1);
+    EXPECT_EQ(vrex_optThresh_fatFingerStability(&ot, nullptr, &ml), -1);
+}
+
 }  // namespace

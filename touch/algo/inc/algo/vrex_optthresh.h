@@ -100,6 +100,11 @@ void vrex_optThresh_ml_use8DirCC(void);
 // their features; only while the peak threshold does not exceed the top
 // threshold.
 int vrex_optThresh_doublePeaks(OptThresh_Struct* pOT, const int32_t* pInp, int nTop, mlev_t* pML);
+// For each blob of the selected level at least 4 lines wide or high, raises
+// the input values of the blobs it splits into at the highest level where
+// it holds two or more, by how far each peak lies below the highest of
+// them. 0, or -1 without a labelled frame or a valid selected level.
+int vrex_optThresh_fatFingerStability(OptThresh_Struct* pOT, int32_t* pInp, mlev_t* pML);
 
 #ifdef __cplusplus
 }

@@ -61,6 +61,7 @@ struct Pass {
     int touchNum;
     int stylus;
     uint32_t U;
+    bool seen[VREX_MAX_TOUCH_ELEMS];  // new touches already continued
 };
 
 bool room(const Pass& p) {
@@ -88,7 +89,7 @@ bool classifier_gate(const Pass& p, float minProb) {
 
 bool strong(const Pass& p, const VREX_TOUCH_ELEM& n) {
     if (p.multiDrive) return false;
-    const int32_t ratio = p.cfg->debounce.strongTouchPeakRatioQ4;
+    const int64_t ratio = p.cfg->debounce.strongTouchPeakRatioQ4;
     if (((ratio * p.maxPeak) >> 4) > n.peakVal) return false;
     const int32_t pct = p.cfg->touchDetection.adaptiveThresholdPercentage;
     if (pct != 0 && ((ratio * (touch_runtime.adaptivePeakThresh * 100 / pct)) >> 4) > n.peakVal) {
@@ -270,7 +271,8 @@ void new_touch(Pass& p, int slot) {
     bool confirm = p.deb->downHyst_msQ < F;
     if (quiet(p.noise) && !p.water && !p.potentialWater && F <= p.deb->downHyst_msQ) {
         confirm = classifier_gate(p, kNewTouchProb) &&
-                  !(p.pixAtMaxPeak > 0 && 3 * n.pixelCountAtMax8Lvl / 4 > p.pixAtMaxPeak) &&
+                  !(p.pixAtMaxPeak > 0 &&
+                    3 * static_cast<int64_t>(n.pixelCountAtMax8Lvl) / 4 > p.pixAtMaxPeak) &&
                   strong(p, n);
     }
     if (touch_runtime.FrameAfterBaselineReset > kBaselineResetFrames ||
@@ -455,7 +457,8 @@ int vrex_debounce_process(TOUCH_DEBOUNCE_TYPE* deb, const vrex_config_type* conf
             return -1;
         }
         const int n = newTouch->idMap[e->id];
-        if (n >= 0 && n < nNew && newTouch->touch[n]->id == e->id) {
+        if (n >= 0 && n < nNew && newTouch->touch[n]->id == e->id && !p.seen[n]) {
+            p.seen[n] = true;
             paired(p, *e, *newTouch->touch[n], eucDists[n]);
         } else if (n == kFreeId) {
             unpaired(p, s);

@@ -2,6 +2,7 @@
 // upsampling store.
 #include "algo/vrex_velocity.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -37,6 +38,14 @@ uint32_t period_for(unsigned fps) {
 
 int32_t abs32(int32_t v) {
     return v < 0 ? -v : v;
+}
+
+// Positions come from the controller's image: keep a wild jump representable.
+int32_t displacement(int32_t to, int32_t from) {
+    const int64_t d = static_cast<int64_t>(to) - from;
+    if (d > INT32_MAX) return INT32_MAX;
+    if (d < -INT32_MAX) return -INT32_MAX;
+    return static_cast<int32_t>(d);
 }
 
 int32_t* ring_entry(const velocity_estimate_type* pVel, int i) {
@@ -139,8 +148,8 @@ int32_t* velocity_estimate(int32_t* inp_out, velocity_estimate_type* pVel, int /
         return ring_entry(pVel, 0);
     }
     if (pbFastMoving != NULL) {
-        const int32_t dx = ((inp_out[0] >> 4) - pVel->raw[0]) >> 4;
-        const int32_t dy = ((inp_out[1] >> 4) - pVel->raw[1]) >> 4;
+        const int64_t dx = ((inp_out[0] >> 4) - pVel->raw[0]) >> 4;
+        const int64_t dy = ((inp_out[1] >> 4) - pVel->raw[1]) >> 4;
         if (dx * dx + dy * dy > fastMovingThreshold && pVel->raw[0] != 0 && pVel->raw[1] != 0) {
             *pbFastMoving = true;
         }
@@ -154,7 +163,7 @@ int32_t* velocity_estimate(int32_t* inp_out, velocity_estimate_type* pVel, int /
     const bool repeat = (state & (TOUCH_STATE_B | TOUCH_STATE_C)) != 0;
     for (int a = 0; a < 2; ++a) {
         const int32_t overwritten = abs32(cur[a]);
-        cur[a] = repeat ? prev[a] : inp_out[a] - pVel->tap[a];
+        cur[a] = repeat ? prev[a] : displacement(inp_out[a], pVel->tap[a]);
         pVel->smooth[a] = inp_out[a];
         pVel->raw[a] = static_cast<int16_t>(inp_out[a] >> 4);
         const int32_t mag = abs32(cur[a]);

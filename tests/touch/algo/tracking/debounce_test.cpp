@@ -204,16 +204,17 @@ TEST_F(DebounceRules, CorruptPreviousMapEndsTheHypothesis) {
         const char* msg;
     };
     for (const Case& c :
-         {Case{3, 0, "Touch state error\n"}, Case{TOUCH_STATE_A, 20, "call error\n"},
-          Case{TOUCH_STATE_A, -1, "call error\n"}}) {
+         {Case{3, 1, "Touch state error\n"}, Case{TOUCH_STATE_A, 20, "call error\n"},
+          Case{TOUCH_STATE_A, -1, "call error\n"}, Case{TOUCH_STATE_A, 0, "ID Re-assignment?\n"},
+          Case{TOUCH_STATE_C, 0, "ID Re-assignment?\n"}}) {
         dak_hook_log_clear();
         auto cfg = TrackConfig();
         Tracking t(*cfg);
-        t.Step({P1});
-        t.Map().touch[0]->state = c.state;
-        t.Map().touch[0]->id = c.id;
-        t.Step({P1});
-        EXPECT_EQ(t.rc(), -1);
+        t.Step({P1, P2});
+        t.Map().touch[1]->state = c.state;
+        t.Map().touch[1]->id = c.id;
+        t.Step({P1, P2});
+        EXPECT_EQ(t.rc(), -1) << c.msg;
         EXPECT_EQ(LogCount(c.msg), 1u) << c.msg;
     }
 }

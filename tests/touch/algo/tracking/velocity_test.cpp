@@ -123,6 +123,16 @@ TEST_F(Velocity, MaximumIsRecomputedWhenItsEntryIsOverwritten) {
     EXPECT_EQ(v.absMax[0], 10);
 }
 
+TEST_F(Velocity, WildJumpIsClampedNotWrapped) {
+    ASSERT_EQ(velocity_estimate_init(&v, 4), 0);
+    At(-2000000000, 2000000000);
+    const int32_t* d = At(2000000000, -2000000000);
+    EXPECT_EQ(d[0], INT32_MAX);
+    EXPECT_EQ(d[1], -INT32_MAX);
+    EXPECT_EQ(v.absMax[0], INT32_MAX);
+    EXPECT_EQ(v.absMax[1], INT32_MAX);
+}
+
 TEST_F(Velocity, LiftedTouchRepeatsItsLastDisplacement) {
     ASSERT_EQ(velocity_estimate_init(&v, 4), 0);
     At(0, 0);

@@ -139,26 +139,6 @@ void classifier_score(VREX_TOUCH_IDMAP* nt, const mlev_t* pML, int level) {
     nt->fEstimatedGMMProb = score;
 }
 
-void count_state(VREX_TOUCH_IDMAP* m, vrex_debounce_state_type s) {
-    switch (s) {
-        case TOUCH_STATE_A:
-            ++m->nA;
-            break;
-        case TOUCH_STATE_B:
-            ++m->nB;
-            break;
-        case TOUCH_STATE_C:
-            ++m->nC;
-            break;
-        case TOUCH_STATE_D:
-        case TOUCH_STATE_D_C:
-            ++m->nD;
-            break;
-        default:
-            break;
-    }
-}
-
 void free_id(VREX_TOUCH_IDMAP* nt, VREX_TOUCH_ELEM& n) {
     if (valid_id(n.id)) nt->idMap[n.id] = kFreeId;
     n.id = kFreeId;
@@ -195,7 +175,7 @@ void paired(Pass& p, const VREX_TOUCH_ELEM& e, VREX_TOUCH_ELEM& n, long dist) {
             n.upTime_msQ = e.upTime_msQ;
         }
     }
-    count_state(p.nt, n.state);
+    vrex_idmap_count_state(p.nt, n.state);
     ++p.nt->nEucDist;
     p.nt->eucDist += static_cast<uint32_t>(dist);
     n.lEucDist = static_cast<int32_t>(dist);
@@ -227,7 +207,7 @@ void unpaired(Pass& p, int s) {
     e->changed = true;
     p.nt->idMap[e->id] = slot;
     ++p.nt->nIDs;
-    count_state(p.nt, next);
+    vrex_idmap_count_state(p.nt, next);
 }
 
 int lowest_free_id(const VREX_TOUCH_IDMAP* nt) {
@@ -282,7 +262,7 @@ void new_touch(Pass& p, int slot) {
         n.state = TOUCH_STATE_D;
         n.doIgnore = true;
     }
-    count_state(p.nt, n.state);
+    vrex_idmap_count_state(p.nt, n.state);
 }
 
 int swap_slots(VREX_TOUCH_IDMAP* m, int i, int j) {

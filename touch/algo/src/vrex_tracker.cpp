@@ -225,20 +225,7 @@ void rebuild_prev(VREX_TOUCH_IDMAP* P, int win, const DepthResult& res, uint32_t
         entry_to_elem(e, w, j);
         e.changed = e.upTime_msQ == msec || e.downTime_msQ == msec;
         P->idMap[e.id] = j;
-        switch (e.state) {
-            case TOUCH_STATE_A:
-                ++P->nA;
-                break;
-            case TOUCH_STATE_B:
-                ++P->nB;
-                break;
-            case TOUCH_STATE_C:
-                ++P->nC;
-                break;
-            default:
-                ++P->nD;
-                break;
-        }
+        vrex_idmap_count_state(P, e.state);
     }
     P->nIDs = P->nA + P->nB;
     const EucBiPart_circBuf_type& r = circBuf[circBufIdx];
@@ -260,6 +247,26 @@ void rebuild_prev(VREX_TOUCH_IDMAP* P, int win, const DepthResult& res, uint32_t
 }
 
 }  // namespace
+
+void vrex_idmap_count_state(VREX_TOUCH_IDMAP* m, vrex_debounce_state_type s) {
+    switch (s) {
+        case TOUCH_STATE_A:
+            ++m->nA;
+            break;
+        case TOUCH_STATE_B:
+            ++m->nB;
+            break;
+        case TOUCH_STATE_C:
+            ++m->nC;
+            break;
+        case TOUCH_STATE_D:
+        case TOUCH_STATE_D_C:
+            ++m->nD;
+            break;
+        default:
+            break;
+    }
+}
 
 void EucBipart_Hung4_ResetBuffer(void) {
     for (int s = 0; s < kMaxDepth; ++s) clear_slot(s);

@@ -69,6 +69,8 @@ int32_t EucBipart_Hung4_inner(const EucBipart_Type* pE, const EucBiPart_circBuf_
                               bool bWaterDetected, const EucBiPart_circBuf_counts* pTm1Cnts,
                               const EucBiPart_circBuf_type* pTm1Buf);
 int EucBipart_Hung4_updatePrev(const VREX_TOUCH_IDMAP* pWinnerHyp, EucBipart_Type* pE);
+// Counts a touch of state s in the map's nA, nB, nC or nD.
+void vrex_idmap_count_state(VREX_TOUCH_IDMAP* m, vrex_debounce_state_type s);
 uint32_t vrex_uiEucDist(uint32_t mind, uint32_t maxd);
 uint16_t vrex_usEucDist(uint16_t mind, uint16_t maxd);
 

@@ -472,7 +472,8 @@ int EucBipart_Hung4(EucBipart_Type* pE, VREX_TOUCH_IDMAP* prevIDs, VREX_TOUCH_ID
         for (int i = 0; i < VREX_MAX_TOUCH_ELEMS; ++i) {
             r.id[i] = kNoIdx;
             r.dist[i] = 0;
-            r.tool[i] = i < N ? newIDs->touch[i]->tool : VREX_TOOLTYPE(VREX_TOOLTYPE_NOTOUCH);
+            r.tool[i] =
+                i < N ? newIDs->touch[i]->tool : static_cast<VREX_TOOLTYPE>(VREX_TOOLTYPE_NOTOUCH);
         }
         for (int id = 0; id < VREX_MAX_TOUCH_IDS; ++id) r.idMap[id] = kNoIdx;
         r.avg = VREX_TRACK_NO_DIST;

@@ -188,7 +188,9 @@ class Tracking {
                                      deb_.velocity, false);
         rc_ = vrex_debounce_process(&deb_, &cfg_, noise, water, false, false, next_, prev_,
                                     maxTouch, nullptr, 0, &hov_, &sc_);
-        if (rc_ == 0) EXPECT_EQ(vrex_debounce_process_velocity(&deb_, next_), 0);
+        if (rc_ == 0) {
+            EXPECT_EQ(vrex_debounce_process_velocity(&deb_, next_), 0);
+        }
         Finish();
         return Describe(*prev_);
     }

@@ -219,6 +219,21 @@ TEST_F(DebounceRules, CorruptPreviousMapEndsTheHypothesis) {
     }
 }
 
+TEST_F(DebounceRules, PairingDistancesAreKeptPerTouchAndAveraged) {
+    auto cfg = TrackConfig();
+    cfg->debounce.drummingThresholdUm = 400;  // a window of 8 pixels while the store warms up
+    Tracking t(*cfg);
+    t.Step({P1, P2});
+    EXPECT_EQ(t.Step({{43, 40}, {80, 45}}), "0A 1A");
+    const VREX_TOUCH_IDMAP& m = t.Map();
+    EXPECT_EQ(m.touch[m.idMap[0]]->lEucDist, 3);
+    EXPECT_EQ(m.touch[m.idMap[1]]->lEucDist, 5);
+    EXPECT_EQ(m.nEucDist, 2);
+    EXPECT_EQ(m.eucDist, 4u);
+    EXPECT_EQ(t.Step({{43, 40}}), "0A 1B");
+    EXPECT_EQ(t.Map().touch[t.Map().idMap[1]]->lEucDist, -1);
+}
+
 TEST_F(DebounceRules, WaterHoldFitsTheWaterMap) {
     struct Case {
         int32_t us;

@@ -17,3 +17,9 @@ vrex_water_result_type vrex_self_cap_water_detection(const vrex_config_type*,
 
 void vrex_self_cap_water_rejection(int16_t*, signal_conditioning_output_type*,
                                    const vrex_config_selfcap_proc_type*) {}
+
+int vrex_self_cap_water_touch_detection(const VREX_TOUCH_ELEM*,
+                                        const signal_conditioning_output_type*,
+                                        const vrex_config_selfcap_proc_type*, int) {
+    return 0;
+}

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "algo/process.h"
+#include "algo/vrex_touch_idmap.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -24,6 +25,10 @@ vrex_water_result_type vrex_self_cap_water_detection(const vrex_config_type* con
                                                      signal_conditioning_output_type* SC_out,
                                                      int16_t* image, uint16_t msec_per_frame_Q,
                                                      uint16_t upHystWater_msQ, uint32_t fingers);
+// Non-zero when touch t, one of touchNum touches, is water on the self-cap profiles.
+int vrex_self_cap_water_touch_detection(const VREX_TOUCH_ELEM* t,
+                                        const signal_conditioning_output_type* SC_out,
+                                        const vrex_config_selfcap_proc_type* selfcap, int touchNum);
 void vrex_self_cap_water_rejection(int16_t* image, signal_conditioning_output_type* SC_out,
                                    const vrex_config_selfcap_proc_type* selfcap);
 

@@ -1,0 +1,130 @@
+// Frame-to-frame assignment on sequences of ID maps.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "algo/vrex_tracker.h"
+#include "tracking_harness.h"
+
+using tracking_test::LiveBlocks;
+using tracking_test::Pt;
+using tracking_test::TrackConfig;
+using tracking_test::Tracking;
+
+namespace {
+
+TEST(EucDist, ApproximatesTheEuclideanDistance) {
+    struct Case {
+        uint32_t a, b, d;
+    };
+    for (const Case& c : {Case{3, 4, 5}, Case{4, 3, 5}, Case{0, 10, 10}, Case{10, 0, 10},
+                          Case{0, 0, 0}, Case{30, 40, 51}}) {
+        EXPECT_EQ(vrex_uiEucDist(c.a, c.b), c.d) << c.a << ", " << c.b;
+        EXPECT_EQ(vrex_usEucDist(static_cast<uint16_t>(c.a), static_cast<uint16_t>(c.b)), c.d);
+    }
+}
+
+class Tracker : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(MM_Memory_InitializeCheckPoint(), 0);
+        before = LiveBlocks();
+    }
+    void TearDown() override { EXPECT_EQ(LiveBlocks(), before); }
+    uint32_t before = 0;
+};
+
+TEST_F(Tracker, SteadilyFastTouchKeepsItsId) {
+    auto cfg = TrackConfig();
+    Tracking t(*cfg);
+    // Speeds up gently, then moves 10 pixels a frame: far beyond the window
+    // around its last position, but on the extrapolated track.
+    int x = 20;
+    EXPECT_EQ(t.Assign({{x, 50}}), std::vector<int>{-1});
+    for (int step : {2, 4, 6, 8, 10, 10, 10, 10, 10}) {
+        x += step;
+        EXPECT_EQ(t.Assign({{x, 50}}), std::vector<int>{0}) << "at x " << x;
+    }
+}
+
+TEST_F(Tracker, JumpFromRestIsANewTouch) {
+    auto cfg = TrackConfig();
+    Tracking t(*cfg);
+    t.Assign({{20, 50}});
+    EXPECT_EQ(t.Assign({{20, 50}}), std::vector<int>{0});
+    EXPECT_EQ(t.Assign({{30, 50}}), std::vector<int>{-1});
+}
+
+TEST_F(Tracker, DroppedFrameIsBridgedWithinTheDepth) {
+    struct Case {
+        int depth;
+        int dropped;
+        int want;
+    };
+    // Depth 3 reaches back over two dropped frames only with a ring of four
+    // slots; a missing depth still tracks one frame back.
+    for (const Case& c : {Case{1, 1, -1}, Case{2, 1, 0}, Case{2, 2, -1}, Case{3, 2, 0},
+                          Case{4, 3, 0}, Case{0, 0, 0}, Case{3, 0, 0}}) {
+        auto cfg = TrackConfig();
+        cfg->debounce.trackingDepth = c.depth;
+        Tracking t(*cfg);
+        t.Assign({{40, 40}});
+        t.Assign({{40, 40}});
+        for (int k = 0; k < c.dropped; ++k) t.Assign({}, true);
+        EXPECT_EQ(t.Assign({{40, 40}}), std::vector<int>{c.want})
+            << "depth " << c.depth << ", " << c.dropped << " dropped";
+    }
+}
+
+TEST_F(Tracker, RingOfDepthThreeVisitsFourSlots) {
+    auto cfg = TrackConfig();
+    cfg->debounce.trackingDepth = 3;
+    Tracking t(*cfg);
+    EXPECT_EQ(t.Deb().eb.splitDebouncingDepth, 3);
+    std::vector<int> seen;
+    for (int k = 0; k < 5; ++k) {
+        seen.push_back(EucBipart_ring_index());
+        t.Assign({{40, 40}});
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 0}));
+}
+
+TEST_F(Tracker, EquidistantTieGoesToTheLowerIndex) {
+    struct Case {
+        std::vector<Pt> next;
+        std::vector<int> want;
+    };
+    const std::vector<Case> cases = {
+        {{{60, 50}, {60, 50}}, {0, -1}},
+        {{{59, 50}, {61, 50}}, {0, -1}},
+        {{{61, 50}, {59, 50}}, {0, -1}},
+    };
+    for (const Case& c : cases) {
+        auto cfg = TrackConfig();
+        Tracking t(*cfg);
+        t.Assign({{60, 50}});
+        t.Assign({{60, 50}});
+        EXPECT_EQ(t.Assign(c.next), c.want) << c.next[0].x << "/" << c.next[1].x;
+    }
+}
+
+TEST_F(Tracker, TwoTouchesKeepTheirIdsWhenTheyMoveTogether) {
+    auto cfg = TrackConfig();
+    Tracking t(*cfg);
+    t.Assign({{20, 20}, {80, 80}});
+    for (int k = 1; k <= 4; ++k) {
+        // Listed in the other order: the IDs follow the positions.
+        EXPECT_EQ(t.Assign({{80 + k, 80}, {20 + k, 20}}), (std::vector<int>{1, 0})) << k;
+    }
+}
+
+TEST_F(Tracker, NothingRememberedGivesNoIds) {
+    auto cfg = TrackConfig();
+    Tracking t(*cfg);
+    EXPECT_EQ(t.Assign({{10, 10}, {50, 50}}), (std::vector<int>{-1, -1}));
+    t.Assign({}, true);
+    t.Assign({}, true);
+    EXPECT_EQ(t.Assign({{10, 10}}), std::vector<int>{-1});
+}
+
+}  // namespace

@@ -19,6 +19,7 @@ constexpr float kStylusCutoffFactorTB = 2.9f;
 constexpr float kStylusCutoffFactorLR = 0.46f;
 constexpr int64_t kQ1ToQ4 = 8;
 constexpr int32_t kOnePixelQ4 = 16;
+constexpr int kQ4Shift = 4;  // Q4 to whole pixels or counts
 
 int32_t clamp32(int64_t v) {
     if (v > INT32_MAX) return INT32_MAX;
@@ -107,7 +108,7 @@ bool hasTables(const VREX_SCREEN* s) {
 
 int roundQ4(int32_t q, uint32_t half) {
     const int64_t h = half;
-    return static_cast<int>(q >= 0 ? (h + q) >> 4 : -((h - q) >> 4));
+    return static_cast<int>(q >= 0 ? (h + q) >> kQ4Shift : -((h - q) >> kQ4Shift));
 }
 
 }  // namespace
@@ -369,7 +370,7 @@ int vrex_centroid_conncomp_process_single_blob(vrex_centroid_conncomp* conncomp,
     e->telem_lev = lev;
     e->c = c;
     e->telem_thresh = tvec[lev];
-    e->peakVal = pML->peakVals[idx] >> 4;
+    e->peakVal = pML->peakVals[idx] >> kQ4Shift;
     e->pixelCountAtMax8Lvl = pML->mm2area_at_maxVal_8_lev[idx];
     e->volAtMax8Lvl = pML->area_at_maxVal_8_lev[idx];
     ++map->nIDs;

@@ -331,7 +331,9 @@ TEST_F(SegmentTest, FatFingerPeaksAreRaisedToTheHighestWhereTheBlobSplits) {
     EXPECT_EQ(img.at(8, 5), 3200);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 16; ++x)
-            if (!(x == 8 && y == 5)) EXPECT_EQ(img.at(x, y), before.at(x, y)) << x << "," << y;
+            if (!(x == 8 && y == 5)) {
+                EXPECT_EQ(img.at(x, y), before.at(x, y)) << x << "," << y;
+            }
 
     ot.selectedLevel = MLEV_NUM_LEVELS;
     EXPECT_EQ(vrex_optThresh_fatFingerStability(&ot, img.v.data(), &ml), -1);

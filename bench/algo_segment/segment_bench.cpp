@@ -1,7 +1,7 @@
 // The labeller alone (all 16 levels, the features of every level and the
-// linkage) and the whole threshold optimiser, per frame, on the largest
-// panel. Frames are made before the timed loop; tracked allocations inside
-// the loop are reported as a counter and must stay 0.
+// linkage), the whole threshold optimiser and the centroids of one
+// hypothesis, per frame, on the largest panel. Frames are made before the timed loop; tracked
+// allocations inside the loop are reported as a counter and must stay 0.
 #include <benchmark/benchmark.h>
 
 #include <math.h>
@@ -10,10 +10,12 @@
 #include <memory>
 #include <vector>
 
+#include "algo/vrex_centroid.h"
 #include "algo/vrex_config.h"
 #include "algo/vrex_mhype.h"
 #include "algo/vrex_mlev.h"
 #include "algo/vrex_optthresh.h"
+#include "algo/vrex_touch_idmap.h"
 #include "osal/mm_memory.h"
 
 namespace {
@@ -156,8 +158,63 @@ void BM_Optimiser(benchmark::State& state) {
     state.counters["touches"] = nIDs;
 }
 
+// The centroids of every blob of the noise-threshold level, as the pipeline
+// maps one hypothesis: shifts, init, one call per blob, final.
+void BM_Centroids(benchmark::State& state) {
+    const std::unique_ptr<Rig> r = setUp(state);
+    if (!r) return;
+    Rig& rig = *r;
+    vrex_config_lcd_type& lcd = rig.cfg->lcd;
+    lcd.numRxPixel = kW * 40;
+    lcd.numTxPixel = kH * 40;
+    lcd.pixelPitchRxUm = lcd.pixelPitchTxUm = 100.0f;
+    lcd.sensorPitchRxUm = lcd.sensorPitchTxUm = 4000.0f;
+    rig.cfg->edgeAccuracy.fingerDiameterUm = 8000;
+    int32_t tvec[MLEV_NUM_LEVELS];
+    vrex_centroid_conncomp cc{};
+    VREX_SCREEN screen{};
+    VREX_TOUCH_IDMAP map{};
+    VREX_TOUCH_ELEM* cache = nullptr;
+    const int32_t* img = rig.img.data();
+    int lev = 0;
+    bool ok =
+        vrex_mlev(img, 16, rig.maxVal, (rig.maxVal + 4) >> 3, tvec, rig.work.data(), &rig.ml) == 0;
+    if (ok) {
+        lev = rig.ml.maxVal_8_lev;
+        ok = vrex_mlev_remap_sophisticated(lev, img, 0, &rig.ml) == 0 &&
+             vrex_centroid_conncomp_create(&cc, &lcd, VREX_CENTROID_MAX_DIST,
+                                           VREX_CENTROID_MAX_DIST, 0, &screen) == 0 &&
+             vrex_centroid_conncomp_reset(&cc, &rig.cfg->deshadow, &rig.cfg->edgeAccuracy,
+                                          &rig.cfg->touchDetection) == 0 &&
+             vrex_touch_idmap_init(&map, 1, &cache) == 0;
+    }
+    if (!ok) {
+        state.SkipWithError("set-up failed");
+        if (cache != nullptr) MM_FREE(cache);
+        return;
+    }
+    int blobs = rig.ml.pNClass[lev];
+    if (blobs > VREX_MAX_TOUCH_ELEMS) blobs = VREX_MAX_TOUCH_ELEMS;
+    int nIDs = 0;
+    const uint32_t before = allocations();
+    for (auto _ : state) {
+        vrex_centroid_conncomp_compute_nshifts(&cc, rig.maxVal);
+        vrex_centroid_conncomp_process_init(&cc, &map);
+        for (int c = 0; c < blobs; ++c)
+            vrex_centroid_conncomp_process_single_blob(&cc, &rig.ml, lev, c, img, tvec,
+                                                       VREX_TOOLTYPE_FINGER);
+        vrex_centroid_conncomp_process_final(&cc, &nIDs);
+        benchmark::DoNotOptimize(map.touch[0]->xy.ulxy[0]);
+    }
+    state.counters["allocs_in_loop"] = static_cast<double>(allocations() - before);
+    state.counters["touches"] = nIDs;
+    vrex_centroid_conncomp_destroy(&cc);
+    MM_FREE(cache);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Labeller)->ArgName("scene")->Arg(kTenFingers)->Arg(kTwoMerging)->Arg(kNoisy);
 BENCHMARK(BM_Optimiser)->ArgName("scene")->Arg(kTenFingers)->Arg(kTwoMerging)->Arg(kNoisy);
+BENCHMARK(BM_Centroids)->ArgName("scene")->Arg(kTenFingers);
 BENCHMARK_MAIN();

@@ -384,9 +384,12 @@ typedef struct vrex_config_edge_accuracy_type {
     float fingerBiasStartSlope_R;
     float fingerBiasStartSlope_T;
     float fingerBiasStartSlope_B;
-    // Set by the centroid stage in the instance's copy, never by a packet.
-    float stylusCutoffFactor;
-    float stylusBiasStartSlope;
+    // Thin-stylus cut-off factors per edge: set by the centroid stage in the
+    // instance's copy, never by a packet.
+    float stylusCutoffFactor_L;
+    float stylusCutoffFactor_R;
+    float stylusCutoffFactor_T;
+    float stylusCutoffFactor_B;
     bool pullInOutOfBoundPtEnable;
     float outOfBoundPtLimitTopUm;
     float outOfBoundPtLimitBottomUm;

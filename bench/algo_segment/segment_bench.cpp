@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_heap.h"
 #include "algo/vrex_centroid.h"
 #include "algo/vrex_config.h"
 #include "algo/vrex_mhype.h"
@@ -68,12 +69,6 @@ int32_t frameMax(const std::vector<int32_t>& img) {
     return m;
 }
 
-uint32_t allocations() {
-    MM_Heap_Stats s;
-    MM_Memory_GetStats(&s);
-    return s.nTotalBytes;
-}
-
 struct Rig {
     std::unique_ptr<vrex_config_type> cfg = std::make_unique<vrex_config_type>();
     std::vector<uint8_t> work = std::vector<uint8_t>(static_cast<size_t>(kW * kH));
@@ -122,7 +117,7 @@ void BM_Labeller(benchmark::State& state) {
     const std::vector<int32_t>& img = rig.img;
     const int32_t maxVal = rig.maxVal;
     int32_t tvec[MLEV_NUM_LEVELS];
-    const uint32_t before = allocations();
+    const HeapWatch heap;
     for (auto _ : state) {
         int res =
             vrex_mlev(img.data(), 16, maxVal, (maxVal + 4) >> 3, tvec, rig.work.data(), &rig.ml);
@@ -131,7 +126,7 @@ void BM_Labeller(benchmark::State& state) {
         if (res == 0) res = vrex_mlev_build_linkage(&rig.ml);
         benchmark::DoNotOptimize(res);
     }
-    state.counters["allocs_in_loop"] = static_cast<double>(allocations() - before);
+    heap.Report(state);
     int elements = 0;
     for (int l = 0; l < MLEV_NUM_LEVELS; ++l) elements += rig.ml.piNElems[l];
     state.counters["pixel_levels"] = elements;
@@ -146,14 +141,14 @@ void BM_Optimiser(benchmark::State& state) {
     opthresh_ml_additional_info info{};
     info.maxValOriginal = rig.maxVal;
     int nIDs = 0, nStylus = 0, selected = 0, area = 0;
-    const uint32_t before = allocations();
+    const HeapWatch heap;
     for (auto _ : state) {
         const int res = vrex_optThresh_ml_process(
             &rig.ot, &rig.mh, rig.img.data(), rig.maxVal, &rig.ml, nullptr, &nIDs, &nStylus,
             &selected, &area, &info, 0, (rig.maxVal + 4) >> 3, false, rig.cfg.get());
         benchmark::DoNotOptimize(res);
     }
-    state.counters["allocs_in_loop"] = static_cast<double>(allocations() - before);
+    heap.Report(state);
     state.counters["hypotheses"] = rig.mh.n;
     state.counters["touches"] = nIDs;
 }
@@ -196,7 +191,7 @@ void BM_Centroids(benchmark::State& state) {
     int blobs = rig.ml.pNClass[lev];
     if (blobs > VREX_MAX_TOUCH_ELEMS) blobs = VREX_MAX_TOUCH_ELEMS;
     int nIDs = 0;
-    const uint32_t before = allocations();
+    const HeapWatch heap;
     for (auto _ : state) {
         vrex_centroid_conncomp_compute_nshifts(&cc, rig.maxVal);
         vrex_centroid_conncomp_process_init(&cc, &map);
@@ -206,7 +201,7 @@ void BM_Centroids(benchmark::State& state) {
         vrex_centroid_conncomp_process_final(&cc, &nIDs);
         benchmark::DoNotOptimize(map.touch[0]->xy.ulxy[0]);
     }
-    state.counters["allocs_in_loop"] = static_cast<double>(allocations() - before);
+    heap.Report(state);
     state.counters["touches"] = nIDs;
     vrex_centroid_conncomp_destroy(&cc);
     MM_FREE(cache);

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "bench_heap.h"
 #include "osal/mm_memory.h"
 #include "sigcond_harness.h"
 #include "synth_frames.h"
@@ -58,21 +59,14 @@ void BM_SignalConditioning(benchmark::State& state) {
     }
     sc.step(frames[0]);
     size_t next = 1;
-    MM_Heap_Stats before;
-    MM_Memory_GetStats(&before);
+    const HeapWatch heap;
     for (auto _ : state) {
         const signal_conditioning_output_type& out = sc.step(frames[next]);
         benchmark::DoNotOptimize(out.max);
         benchmark::ClobberMemory();
         next = next + 1 < frames.size() ? next + 1 : 1;
     }
-    MM_Heap_Stats after;
-    MM_Memory_GetStats(&after);
-    const double n = static_cast<double>(state.iterations());
-    state.counters["alloc_bytes_per_frame"] =
-        n > 0 ? static_cast<double>(after.nTotalBytes - before.nTotalBytes) / n : 0;
-    state.counters["live_blocks_delta"] =
-        static_cast<double>(after.nNumHeaps) - static_cast<double>(before.nNumHeaps);
+    heap.Report(state);
     state.SetLabel(c.label);
     sc.destroy();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "bench_heap.h"
 #include "algo/vrex_config.h"
 #include "algo/vrex_debounce.h"
 #include "algo/vrex_internal.h"
@@ -17,12 +18,6 @@
 namespace {
 
 constexpr int kFingers = 10;
-
-uint32_t Allocations() {
-    MM_Heap_Stats s;
-    MM_Memory_GetStats(&s);
-    return s.nNumHeaps;
-}
 
 void BM_TrackTenFingers(benchmark::State& state) {
     auto cfg = std::make_unique<vrex_config_type>();
@@ -49,7 +44,7 @@ void BM_TrackTenFingers(benchmark::State& state) {
     VREX_TOUCH_IDMAP* prev = &maps[0];
     VREX_TOUCH_IDMAP* next = &maps[1];
     int frame = 0;
-    const uint32_t before = Allocations();
+    const HeapWatch heap;
     for (auto _ : state) {
         for (int i = 0; i < VREX_MAX_TOUCH_ELEMS; ++i) {
             VREX_TOUCH_ELEM* e = next->touch[i];
@@ -78,7 +73,7 @@ void BM_TrackTenFingers(benchmark::State& state) {
         ++frame;
         benchmark::DoNotOptimize(prev->nIDs);
     }
-    state.counters["allocations"] = static_cast<double>(Allocations() - before);
+    heap.Report(state);
     state.counters["touches"] = prev->nIDs;
     vrex_debounce_destroy(deb.get());
     MM_FREE(cache);

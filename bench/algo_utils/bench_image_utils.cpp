@@ -1,7 +1,7 @@
 // The image utilities at the sizes the frame path uses: the median of one
 // 40-sample line and of a whole 52 x 40 panel, the extremes of a panel, and
 // the interpolating accumulate over a panel with a finger on it. Inputs are
-// made before the timed loop; "allocs" counts heap calls inside it (must be 0).
+// made before the timed loop; "allocs_in_loop" counts heap calls inside it (must be 0).
 #include <benchmark/benchmark.h>
 
 #include <stdint.h>
@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_heap.h"
 #include "algo/image_utils.h"
 #include "rovo/rovo_hooks.h"
 
@@ -26,22 +27,18 @@ std::vector<int16_t> noise(uint32_t n, uint32_t seed) {
     return v;
 }
 
-void countAllocs(benchmark::State& state, uint64_t before) {
-    state.counters["allocs"] = static_cast<double>(rovo_hook_heap_alloc_count() - before);
-}
-
 void BM_Median(benchmark::State& state) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     // Several lines in turn, so the branch history does not learn one.
     constexpr uint32_t kLines = 16;
     const std::vector<int16_t> data = noise(n * kLines, 7);
     uint32_t line = 0;
-    const uint64_t before = rovo_hook_heap_alloc_count();
+    const HeapWatch heap;
     for (auto _ : state) {
         benchmark::DoNotOptimize(median_quickselect(data.data() + line * n, n));
         line = (line + 1) % kLines;
     }
-    countAllocs(state, before);
+    heap.Report(state);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * n);
 }
 
@@ -49,7 +46,7 @@ void BM_FindMaxMin(benchmark::State& state) {
     const std::vector<int16_t> data = noise(kPanel, 11);
     int16_t mx = 0, mn = 0;
     uint32_t at_max = 0, at_min = 0;
-    const uint64_t before = rovo_hook_heap_alloc_count();
+    const HeapWatch heap;
     for (auto _ : state) {
         Find_Max_Min(data.data(), kPanel, &mx, &mn, &at_max, &at_min);
         benchmark::DoNotOptimize(mx);
@@ -57,7 +54,7 @@ void BM_FindMaxMin(benchmark::State& state) {
         benchmark::DoNotOptimize(at_max);
         benchmark::DoNotOptimize(at_min);
     }
-    countAllocs(state, before);
+    heap.Report(state);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPanel);
 }
 
@@ -74,14 +71,14 @@ void BM_SubtractShiftAdd(benchmark::State& state) {
     }
     state.SetLabel(touched ? "finger and edge strip" : "idle");
     std::vector<int16_t> dst(kPanel, 0), used(kPanel, 0);
-    const uint64_t before = rovo_hook_heap_alloc_count();
+    const HeapWatch heap;
     for (auto _ : state) {
         image_subtract_shift_add(dst.data(), src.data(), kPanel, 3, 1000, kRows, kCols,
                                  used.data());
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
-    countAllocs(state, before);
+    heap.Report(state);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPanel);
 }
 

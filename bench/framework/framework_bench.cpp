@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "bench_heap.h"
 #include "afe_hal_double.h"
 #include "cfgpkt/cfgpkt.h"
 #include "dak/dak_hooks.h"
@@ -83,8 +84,7 @@ void BM_ActiveFrame(benchmark::State& state) {
     afe_double::Deliver(f);
     Kyt_GetTouchEvent(h, &ev);
 
-    MM_Heap_Stats before;
-    MM_Memory_GetStats(&before);
+    const HeapWatch heap;
     for (auto _ : state) {
         vrex_double::ScriptOutput(report(id));
         f.frameId = id++;
@@ -95,14 +95,8 @@ void BM_ActiveFrame(benchmark::State& state) {
         Kyt_GetTouchEvent(h, &ev);
         benchmark::DoNotOptimize(ev.sLogEventInfo.pBufMem);
     }
-    MM_Heap_Stats after;
-    MM_Memory_GetStats(&after);
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["alloc_bytes_per_frame"] =
-        frames > 0 ? static_cast<double>(after.nTotalBytes - before.nTotalBytes) / frames : 0;
-    state.counters["live_blocks_delta"] =
-        static_cast<double>(after.nNumHeaps) - static_cast<double>(before.nNumHeaps);
-    state.counters["frames"] = frames;
+    heap.Report(state);
+    state.counters["frames"] = static_cast<double>(state.iterations());
 
     Kyt_DeRegisterCallback(h, client);
     Kyt_Stop(h);

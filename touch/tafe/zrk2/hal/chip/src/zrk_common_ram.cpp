@@ -142,8 +142,16 @@ void zrk_com_gen_inv_matrix(i16* iptr, const i16* tptr, u8 min_row, u8 max_row) 
         if (start + n > ZRK_INVERSE_TABLE_WORDS) return;
         memcpy(base, tptr + start, n * sizeof(i16));
     }
-    for (unsigned r = 0; r < max_row; ++r)
-        for (unsigned c = 0; c < n; ++c) iptr[r * n + c] = static_cast<i16>(2 * base[(c + r) % n]);
+    // The gain of 2 does not fit 16 bits for one coefficient of the 10-line
+    // row (-18619): saturated, so that row decodes a few percent off instead
+    // of wrapping into a coefficient of the wrong sign.
+    for (unsigned r = 0; r < max_row; ++r) {
+        for (unsigned c = 0; c < n; ++c) {
+            const int v = 2 * base[(c + r) % n];
+            iptr[r * n + c] =
+                static_cast<i16>(v > INT16_MAX ? INT16_MAX : (v < INT16_MIN ? INT16_MIN : v));
+        }
+    }
 }
 
 int zrk_com_init_off_wav_mem(const u16* wave, i16 phase1, i16 amp1, i16 phase2, i16 amp2) {

@@ -54,6 +54,10 @@ int32_t sat32(int64_t v) {
     return static_cast<int32_t>(v);
 }
 
+int64_t product(i16 a, i16 b) {
+    return static_cast<int64_t>(a) * b;
+}
+
 int32_t wrap_add(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
@@ -102,8 +106,10 @@ i16 zrk_com_decode_dot(const i16* coef, const i16* x, u16 n) {
     // Two saturating lanes, each taking the sum of two products per step.
     for (unsigned g = 0; g < groups; ++g) {
         const unsigned k = 4 * g;
-        a = sat32(static_cast<int64_t>(a) + coef[k] * x[k] + coef[k + 1] * x[k + 1]);
-        b = sat32(static_cast<int64_t>(b) + coef[k + 2] * x[k + 2] + coef[k + 3] * x[k + 3]);
+        a = sat32(static_cast<int64_t>(a) + product(coef[k], x[k]) +
+                  product(coef[k + 1], x[k + 1]));
+        b = sat32(static_cast<int64_t>(b) + product(coef[k + 2], x[k + 2]) +
+                  product(coef[k + 3], x[k + 3]));
     }
     int32_t s = wrap_add(a, b);
     for (unsigned k = 4 * groups; k < n; ++k) s = wrap_add(s, coef[k] * x[k]);

@@ -12,6 +12,7 @@
 #include "hal/zrk_afe_config.h"
 #include "hal/zrk_chip.h"
 #include "hal/zrk_common.h"
+#include "zrk_common_param.h"
 
 namespace {
 
@@ -36,23 +37,8 @@ bool configure(const Layout& l) {
         info.rx_mapping[i] = i < l.rx ? static_cast<uint8_t>(i) : kNone;
     for (unsigned i = 0; i < SENSOR_MAX_BUTTONS; ++i)
         sensor_config.button.rx_mapping[i] = sensor_config.button.tx_mapping[i] = kNone;
-    common_param = sZrkCommonParam{};
-    common_param.mut_pol_ram = MUT_POL_RAM;
-    common_param.offset_ram = OFFSET_RAM;
-    common_param.drive_table = drive_table;
-    common_param.inverse_table = inverse_table;
-    common_param.inverse_matrix = inverse_matrix;
-    common_param.tsc_offset_ram_size = 32;
-    common_param.tsc_polarity_ram_size = 400;
-    common_param.tsc_tx_max = 30;
-    common_param.tsc_rx_max = 22;
-    common_param.tsc_pol_chan_per_word = 8;
-    common_param.tsc_pol_word_per_cycle = 4;
-    common_param.tsc_op_modes_max = 10;
-    common_param.tsc_pts_max = 10;
-    common_param.tsc_max_button_cnt = 4;
-    common_param.min_tx_cnt = 10;
-    common_param.idle_mode = PARTIAL_SCAN_MC;
+    tsc_config.scan.idle.mode = PARTIAL_SCAN_MC;
+    sim_support::FillZrk21sCommonParam();
     return zrk_com_initialize_config() == 0;
 }
 

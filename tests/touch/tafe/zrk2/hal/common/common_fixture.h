@@ -20,6 +20,7 @@
 #include "hal/zrk_chip.h"
 #include "hal/zrk20h_deinterleave.h"
 #include "hal/zrk_common.h"
+#include "zrk_common_param.h"
 #include "zrk_demo_setup.h"
 
 namespace zrk_common_test {
@@ -67,51 +68,13 @@ class CommonTest : public ::testing::Test {
         afe_config_reset();
     }
 
-    // The values the ZRK21S writes into the module record.
-    static void FillZrk21sParam() {
-        static const sZrkComRegDef kRegs = {.fsdc_addr = 0x6034, .mopctl_addr = 0x601A};
-        static channel_config_t channels{};
-        common_param = sZrkCommonParam{};
-        common_param.reg = &kRegs;
-        common_param.offset_ram = OFFSET_RAM;
-        common_param.mut_pol_ram = MUT_POL_RAM;
-        common_param.xcfg = XCFG;
-        common_param.ycfg = YCFG;
-        common_param.production_tx_map = production_row_map;
-        common_param.production_rx_map = production_col_map;
-        common_param.drive_table = drive_table;
-        common_param.inverse_table = inverse_table;
-        common_param.inverse_matrix = inverse_matrix;
-        common_param.channel_config = &channels;
-        common_param.idle_ttw_log_mask = tsc_config.idle_ttw_debug_mask;
-        common_param.tsc_offset_ram_size = 32;
-        common_param.tsc_polarity_ram_size = 400;
-        common_param.tsc_tx_max = 30;
-        common_param.tsc_rx_max = 22;
-        common_param.tsc_pol_chan_per_word = 8;
-        common_param.tsc_pol_word_per_cycle = 4;
-        common_param.tsc_op_modes_max = 10;
-        common_param.tsc_pts_max = 10;
-        common_param.tsc_firmware_chunks = 8;
-        common_param.tsc_tx_phs_dly_cnt = 4;
-        common_param.tsc_cor_phs_dly_cnt = 4;
-        common_param.tsc_offset_blk_cnt = 2;
-        common_param.tsc_max_button_cnt = 4;
-        common_param.tsc_mcu_instruction_ram_addr = 0x3000;
-        common_param.tsc_matrix_ram_addr = 0x2300;
-        common_param.min_tx_cnt = 10;
-        common_param.flag_is_single_drive_en = (tsc_config.mc.mode >> 12) == 1;
-        common_param.flag_is_hardware_mop_en = (tsc_config.scan.active.mode & 0x8000) != 0;
-        common_param.idle_mode = static_cast<idle_type>(tsc_config.scan.idle.mode & 0xFF);
-    }
-
     // The demo panel of `p` with `edit` applied, handed to the driver, and
     // the module record filled: what a start does before configuring.
     void Configure(const afecfg::DemoPanel& p, const Edit& edit = nullptr) {
         std::vector<cfgpkt::SubPacket> subs = afecfg::DemoSubPackets(p);
         if (edit) edit(subs[0], subs[1]);
         sim_support::ApplySubPackets(subs);
-        FillZrk21sParam();
+        sim_support::FillZrk21sCommonParam();
     }
 
     // A panel of tx x rx lines, no self-capacitance, no background scan.

@@ -68,6 +68,23 @@ u8 start_index(const u16* m, u8 max, u16 cls) {
     return static_cast<u8>(i - empty_slots_before(m, i));
 }
 
+// Combined-map entries: the class bit OR-ed in, a 2D line with its panel
+// row or column, a button line with its own line number.
+void mark_lines(u16* m, const u8* map, unsigned lines, u16 cls) {
+    for (unsigned i = 0; i < lines; ++i) {
+        const u8 v = map[i];
+        if (v < kNoLine) m[i] = static_cast<u16>((m[i] == kUnused ? cls : (m[i] | cls)) | v);
+    }
+}
+
+void mark_buttons(u16* m, const u8* button_lines, unsigned count, unsigned lines) {
+    for (unsigned j = 0; j < count && j < SENSOR_MAX_BUTTONS; ++j) {
+        const u8 b = button_lines[j];
+        if (b >= lines) continue;
+        m[b] = m[b] == kUnused ? static_cast<u16>(E_0D_CH | b) : static_cast<u16>(m[b] | E_0D_CH);
+    }
+}
+
 bool any_button_parsed() {
     const zrk_sensor_data_size& p = chip->config.inuseparsedframe;
     return p.button_primarycap_data != 0 || p.button_bscan_data != 0 ||
@@ -158,6 +175,16 @@ void selfcap_idle_region(u16 k) {
         static_cast<u16>(c.inuseidlettwframe.offset + chip->limits.rx_max_count);
 }
 
+// Noise layouts: the mutual block alone, raw and parsed.
+void mutual_only(u16 raw_words, u16 parsed_words) {
+    auto& c = chip->config;
+    c.inuserawframe = zrk_sensor_data_size{};
+    c.inuserawframe.primarycap_data = raw_words;
+    c.inuserawframe.frame_data = raw_words;
+    c.inuseparsedframe = zrk_sensor_data_size{};
+    c.inuseparsedframe.primarycap_data = parsed_words;
+}
+
 // Sizes and idle region of one scan mode; false for a mode without a layout.
 bool layout_for_mode(u16 scan_mode) {
     auto& c = chip->config;
@@ -192,13 +219,8 @@ bool layout_for_mode(u16 scan_mode) {
             return true;
         case ZRK_NOISE_SCAN: {
             copy_channel_set(c.total);
-            const u16 words = static_cast<u16>(c.inusecfg.tx_count * c.inusecfg.rx_count);
-            c.inuserawframe = zrk_sensor_data_size{};
-            c.inuserawframe.primarycap_data = words;
-            c.inuserawframe.frame_data = words;
-            c.inuseparsedframe = zrk_sensor_data_size{};
-            c.inuseparsedframe.primarycap_data =
-                static_cast<u16>(c.display2d.tx_count * c.display2d.rx_count);
+            mutual_only(static_cast<u16>(c.inusecfg.tx_count * c.inusecfg.rx_count),
+                        static_cast<u16>(c.display2d.tx_count * c.display2d.rx_count));
             if (c.button.rx_count != 0)
                 c.inuseparsedframe.button_primarycap_data =
                     static_cast<u16>(sensor_config.button.tx_count_of_data * c.button.rx_count);
@@ -217,11 +239,7 @@ bool layout_for_mode(u16 scan_mode) {
         case ZRK_TUNING_NOISE_SCAN: {
             copy_channel_set(c.display2d);
             const u16 words = static_cast<u16>(c.display2d.tx_count * c.display2d.rx_count);
-            c.inuserawframe = zrk_sensor_data_size{};
-            c.inuserawframe.primarycap_data = words;
-            c.inuserawframe.frame_data = words;
-            c.inuseparsedframe = zrk_sensor_data_size{};
-            c.inuseparsedframe.primarycap_data = words;
+            mutual_only(words, words);
             return true;
         }
         default:
@@ -520,38 +538,22 @@ u16 zrk_com_get_chip_state(zrk20x_chip_states selection) {
 
 void zrk_com_get_combined_rx_mapping(u16* m) {
     if (m == nullptr || chip == nullptr) return;
-    for (unsigned i = 0; i < rx_lines(); ++i) {
-        const u8 v = sensor_config.info.rx_mapping[i];
-        if (v < kNoLine)
-            m[i] = static_cast<u16>((m[i] == kUnused ? E_2D_CH : (m[i] | E_2D_CH)) | v);
-    }
+    mark_lines(m, sensor_config.info.rx_mapping, rx_lines(), E_2D_CH);
     const auto& c = chip->config;
     if (c.button.rx_count == 0 ||
         !(zrk_com_check_0D_extraction() || c.inusescanmode == ZRK_TUNING_SCAN))
         return;
-    for (unsigned j = 0; j < c.button.rx_count && j < SENSOR_MAX_BUTTONS; ++j) {
-        const u8 b = sensor_config.button.rx_mapping[j];
-        if (b >= rx_lines()) continue;
-        m[b] = m[b] == kUnused ? static_cast<u16>(E_0D_CH | b) : static_cast<u16>(m[b] | E_0D_CH);
-    }
+    mark_buttons(m, sensor_config.button.rx_mapping, c.button.rx_count, rx_lines());
 }
 
 void zrk_com_get_combined_tx_mapping(u16* m) {
     if (m == nullptr || chip == nullptr) return;
-    for (unsigned i = 0; i < tx_lines(); ++i) {
-        const u8 v = sensor_config.info.tx_mapping[i];
-        if (v < kNoLine)
-            m[i] = static_cast<u16>((m[i] == kUnused ? E_2D_CH : (m[i] | E_2D_CH)) | v);
-    }
+    mark_lines(m, sensor_config.info.tx_mapping, tx_lines(), E_2D_CH);
     const auto& c = chip->config;
     const bool wanted =
         (c.button.rx_count != 0 && any_button_parsed()) || c.inusescanmode == ZRK_TUNING_SCAN;
     if (!wanted || c.button.tx_count == 0) return;
-    for (unsigned j = 0; j < c.button.tx_count && j < SENSOR_MAX_BUTTONS; ++j) {
-        const u8 t = sensor_config.button.tx_mapping[j];
-        if (t >= tx_lines()) continue;
-        m[t] = m[t] == kUnused ? static_cast<u16>(E_0D_CH | t) : static_cast<u16>(m[t] | E_0D_CH);
-    }
+    mark_buttons(m, sensor_config.button.tx_mapping, c.button.tx_count, tx_lines());
 }
 
 void zrk_com_get_button_rx_index(u16* m, u8* out) {

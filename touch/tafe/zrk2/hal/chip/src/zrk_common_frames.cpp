@@ -92,6 +92,21 @@ bool transpose_mutual(const i16* conv, u16 tu, u16 ru) {
     return true;
 }
 
+// The background and self-capacitance RX rows, each through `copy`.
+i16* rx_sections(i16* out, const i16* conv, i16* (*copy)(i16*, const i16*, u16)) {
+    const auto& c = chip->config;
+    const u16 ru = c.inusecfg.rx_count;
+    const zrk_sensor_data_size& raw = c.inuserawframe;
+    if (ru == 0) return out;
+    if (raw.bscan_data >= ru)
+        for (unsigned row = 0; row < raw.bscan_data / ru; ++row)
+            out = copy(out, conv + raw.primarycap_data + row * ru, ru);
+    if (raw.scap_rx_data >= ru)
+        for (unsigned row = 0; row < raw.scap_rx_data / ru; ++row)
+            out = copy(out, conv + c.rawframe_selfcap_col_offset + row * ru, ru);
+    return out;
+}
+
 u16 output_rows() {
     const auto& c = chip->config;
     return c.inusescanmode == ZRK_TUNING_SCAN ? c.inusecfg.tx_count : c.display2d.tx_count;
@@ -161,15 +176,8 @@ i16* zrk_com_extract_bg_self_cap_data_for_2D(i16* dptr, i16* conv) {
     if (chip == nullptr || dptr == nullptr || conv == nullptr) return dptr;
     const auto& c = chip->config;
     const u16 tu = c.inusecfg.tx_count;
-    const u16 ru = c.inusecfg.rx_count;
-    i16* out = dptr + c.inuseparsedframe.primarycap_data;
     const zrk_sensor_data_size& raw = c.inuserawframe;
-    if (ru != 0 && raw.bscan_data >= ru)
-        for (unsigned row = 0; row < raw.bscan_data / ru; ++row)
-            out = copy_columns(out, conv + raw.primarycap_data + row * ru, ru);
-    if (ru != 0 && raw.scap_rx_data >= ru)
-        for (unsigned row = 0; row < raw.scap_rx_data / ru; ++row)
-            out = copy_columns(out, conv + c.rawframe_selfcap_col_offset + row * ru, ru);
+    i16* out = rx_sections(dptr + c.inuseparsedframe.primarycap_data, conv, copy_columns);
     if (tu != 0 && raw.scap_tx_data >= tu) {
         for (unsigned row = 0; row < raw.scap_tx_data / tu; ++row) {
             const i16* src = conv + c.rawframe_selfcap_row_offset + row * chip_tx();
@@ -186,15 +194,8 @@ void zrk_com_extract_bg_self_cap_data_for_0D(i16* dptr, i16* conv) {
     if (chip == nullptr || dptr == nullptr || conv == nullptr) return;
     const auto& c = chip->config;
     const u16 tu = c.inusecfg.tx_count;
-    const u16 ru = c.inusecfg.rx_count;
     const zrk_sensor_data_size& raw = c.inuserawframe;
-    i16* out = dptr;
-    if (ru != 0 && raw.bscan_data >= ru)
-        for (unsigned row = 0; row < raw.bscan_data / ru; ++row)
-            out = copy_buttons(out, conv + raw.primarycap_data + row * ru, ru);
-    if (ru != 0 && raw.scap_rx_data >= ru)
-        for (unsigned row = 0; row < raw.scap_rx_data / ru; ++row)
-            out = copy_buttons(out, conv + c.rawframe_selfcap_col_offset + row * ru, ru);
+    i16* out = rx_sections(dptr, conv, copy_buttons);
     if (tu != 0 && raw.scap_tx_data >= tu) {
         for (unsigned row = 0; row < raw.scap_tx_data / tu; ++row) {
             const i16* src = conv + c.rawframe_selfcap_row_offset + row * chip_tx();

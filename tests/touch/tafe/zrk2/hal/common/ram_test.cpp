@@ -159,6 +159,23 @@ TEST_F(Ram, SingleDriveDrivesOneLinePerStep) {
     }
 }
 
+TEST_F(Ram, VhSyncSemiInCellDrivesTheLastPositionOnly) {
+    Configure(Panel(24, 14), [](cfgpkt::SubPacket& s, cfgpkt::SubPacket&) {
+        Set(s, cfgpkt::Entry::Bool(0x50007, 1));
+        Set(s, cfgpkt::Entry::U8(0x50008, 2));
+    });
+    memset(MUT_POL_RAM, 0, sizeof(MUT_POL_RAM));
+    std::vector<u8> map = Straight(128, 12);
+    zrk_com_generate_polarity_ram(drive_table, 12, map.data());
+    for (unsigned r = 0; r < 12; ++r)
+        for (unsigned i = 0; i < 12; ++i)
+            EXPECT_EQ(Code(r, i), (i + r) % 12 == 11 ? 2u : 3u) << r << " " << i;
+    zrk_com_gen_inv_matrix(inverse_matrix, inverse_table, 10, 12);
+    for (unsigned t = 0; t < 12; ++t)
+        for (unsigned c = 0; c < 12; ++c)
+            EXPECT_EQ(inverse_matrix[t * 12 + c], (c + t) % 12 == 11 ? 0x7FFE : 0) << t << " " << c;
+}
+
 TEST_F(Ram, OffsetWaveformExample) {
     ASSERT_EQ(zrk_com_init_off_wav_mem(Config_RAMOW, 0, 128, 8, 64), 0);
     for (unsigned i = 0; i < 32; ++i) {

@@ -106,6 +106,16 @@ constexpr Config identity_config(u16 ttw_fw, u16 ttw_support_mode, bool use_spec
     });
 }
 
+// The ZRK21S raw frame: self-capacitance RX rows, TX rows and the idle
+// partial scan at fixed word offsets.
+constexpr Config zrk21s_config() {
+    Config c = identity_config(3, 8, true);
+    c.rawframe_selfcap_col_offset = 726;
+    c.rawframe_selfcap_row_offset = 748;
+    c.rawframe_partialcap_offset = 778;
+    return c;
+}
+
 // The microcontroller group of a model whose Kord code is not built yet:
 // its constants and the shared firmware loader, every operation empty.
 constexpr Mcu firmware_only_mcu(u16 supported_protocol, u16 shared_mem_saddr, u16 shared_mem_size) {
@@ -351,7 +361,7 @@ zrk_chip zrk21s = {
                                         3,   6,   7,   8,   9,   255, 255, 255, 255, 255,
                                         255, 255, 255, 11,  12,  13,  14,  16,  17,  18},
         },
-    .config = identity_config(3, 8, true),
+    .config = zrk21s_config(),
     .access = bus_only_access(
         {
             .write = chip_write_crc,

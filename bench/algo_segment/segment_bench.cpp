@@ -150,7 +150,12 @@ void BM_Optimiser(benchmark::State& state) {
     }
     heap.Report(state);
     state.counters["hypotheses"] = rig.mh.n;
-    state.counters["touches"] = nIDs;
+    // nIDs counts the valid blobs of the selected level, which only the
+    // selection after the optimiser sets; the hypotheses carry their own.
+    int most = 0;
+    for (int h = 0; h < rig.mh.n; ++h)
+        most = rig.mh.mlcc[h].nIDs > most ? rig.mh.mlcc[h].nIDs : most;
+    state.counters["touches_best_hypothesis"] = most;
 }
 
 // The centroids of every blob of the noise-threshold level, as the pipeline

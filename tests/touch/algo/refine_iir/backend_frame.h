@@ -30,6 +30,8 @@ struct Touch {
 
 class BackendFrame {
   public:
+    static constexpr int kPeak = 77;  // carried through to the shape samples
+
     BackendFrame() : be_(std::make_unique<VREX_BEFilters>()) { Clear(); }
 
     void Clear() {
@@ -51,19 +53,17 @@ class BackendFrame {
         map_.T = t;
         int slot = 0;
         for (const Touch& tc : touches) {
-            VREX_TOUCH_ELEM& e = elems_[slot];
-            e.id = tc.id;
-            e.x = tc.x;
-            e.y = tc.y;
-            e.state = tc.state;
-            e.tool = tc.tool;
-            e.c = tc.c;
-            e.telem_lev = tc.lev;
-            e.peakVal = 77;
+            elems_[slot] = VREX_TOUCH_ELEM{.x = tc.x,
+                                           .y = tc.y,
+                                           .id = tc.id,
+                                           .tool = tc.tool,
+                                           .peakVal = kPeak,
+                                           .state = tc.state,
+                                           .telem_lev = tc.lev,
+                                           .c = tc.c};
             map_.idMap[tc.id] = slot++;
-            be_->ppXY[tc.id][0].xy.x = tc.x;
-            be_->ppXY[tc.id][0].xy.y = tc.y;
-            be_->ppShapes[tc.id][0].peakVal = e.peakVal;
+            be_->ppXY[tc.id][0].xy = {tc.x, tc.y};
+            be_->ppShapes[tc.id][0].peakVal = kPeak;
             be_->ppT[tc.id][0] = t;
             be_->nTouches[tc.id] = 1;
             be_->state[tc.id] = tc.state;

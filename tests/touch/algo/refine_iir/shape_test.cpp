@@ -78,7 +78,7 @@ TEST_F(ShapeAnalysis, ACircularBlobGivesEqualAxesAndZeroDegrees) {
     EXPECT_EQ(s.orientation, 0);
     EXPECT_EQ(s.hasOrientation, 1);
     EXPECT_EQ(s.area, 4000);
-    EXPECT_EQ(s.peakVal, 77);
+    EXPECT_EQ(s.peakVal, BackendFrame::kPeak);
 }
 
 TEST_F(ShapeAnalysis, OrientationJumpFromEightyNineToMinusEightyNineIsReportedAsNinetyOne) {

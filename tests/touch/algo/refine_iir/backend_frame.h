@@ -53,14 +53,10 @@ class BackendFrame {
         map_.T = t;
         int slot = 0;
         for (const Touch& tc : touches) {
-            elems_[slot] = VREX_TOUCH_ELEM{.x = tc.x,
-                                           .y = tc.y,
-                                           .id = tc.id,
-                                           .tool = tc.tool,
-                                           .peakVal = kPeak,
-                                           .state = tc.state,
-                                           .telem_lev = tc.lev,
-                                           .c = tc.c};
+            VREX_TOUCH_ELEM& e = elems_[slot];
+            e.id = tc.id, e.x = tc.x, e.y = tc.y;
+            e.state = tc.state, e.tool = tc.tool;
+            e.c = tc.c, e.telem_lev = tc.lev, e.peakVal = kPeak;
             map_.idMap[tc.id] = slot++;
             be_->ppXY[tc.id][0].xy = {tc.x, tc.y};
             be_->ppShapes[tc.id][0].peakVal = kPeak;

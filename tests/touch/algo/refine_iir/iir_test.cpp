@@ -117,7 +117,9 @@ TEST_F(OutputIir, DroppedKeepsTheFilterWhileKilledOrVanishedRestarts) {
         Step({.id = 5, .x = 0, .y = 0});
         if (c.present) {
             Step({.id = 5, .x = 900, .y = 0, .state = c.state, .status = c.status});
-            if (c.status == ISDROPPED_STATUS_DROPPED) EXPECT_EQ(frame.X(5), 900) << c.name;
+            if (c.status == ISDROPPED_STATUS_DROPPED) {
+                EXPECT_EQ(frame.X(5), 900) << c.name;
+            }
         } else {
             Step({.id = 6, .x = 10, .y = 10});
         }

@@ -5,6 +5,7 @@
 #include "algo/vrex_gmm_classifier.h"
 
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "algo/vrex_feedforward.h"

@@ -47,6 +47,43 @@ typedef struct gmm_internal_obj_t {
     int32_t** maxValley;
 } gmm_internal_obj_t;
 
+// Blob tracker record.
+typedef struct gmm_internal_history_obj_t {
+    int occupied;  // 0 free, 1 seen in the previous frame, 2 updated in this frame
+    float row_coord, col_coord;
+    int num_peaks;
+    int rows, cols;
+    int pixel_cnt;
+    int32_t peak_val;
+    float maxLogProbSmoothed[VREX_GMM_FINGER_COUNTS];
+    int frmCnt;
+    int decisionHistory[VREX_GMM_FINGER_COUNTS];
+} gmm_internal_history_obj_t;
+
+// 0, or -1 with nothing left allocated.
+int vrex_gmm_internal_obj_mem_alloc(gmm_internal_obj_t* intObj);
+int vrex_gmm_cfg_setup(const vrex_config_finger_separation_type* fingerSeparationCfg,
+                       gmm_internal_obj_t* intObj, const vrex_config_neural_network_type* neural);
+void vrex_gmm_cfg_memfree(void);
+// Safe on a partly allocated object.
+void vrex_gmm_internal_obj_mem_free(gmm_internal_obj_t* intObj);
+
+// Steps of the process call.
+int vrex_gmm_fill_up_internal_obj(const mlev_t* pML, const int32_t* input,
+                                  gmm_internal_obj_t* intObj, int l);
+void vrex_gmm_pick_hyp(const mlev_t* pML, gmm_internal_obj_t* intObj, int l,
+                       gmm_internal_history_obj_t* intHistoryObj, int32_t inputLevelThre,
+                       float* pLklihood, const vrex_config_neural_network_type* neural,
+                       const vrex_config_neural_network_type* neural_lgt);
+int vrex_gmm_calcBasicProperties(const int32_t* scratch, int rows, int cols, uint8_t* maxPointCoord,
+                                 int stRow, int stCol, gmm_internal_history_obj_t* intHisObj,
+                                 int32_t* maxValley);
+void vrex_gmm_sortMaxPoints(const int32_t* scratch, int rows, int cols, uint8_t* maxPointCoord,
+                            int numMaxPoints);
+void vrex_gmm_sort_and_keep_track_of_idx(const float* input, int* sortedIdx, int size);
+// Run-time switch; true at start.
+bool vrex_gmm_rt_enabled(void);
+
 // Classifies the blobs of the noise-threshold level of pML; 1 after a
 // classification, -1 when the level's blobs cannot be taken, 0 otherwise.
 // initHistory clears the blob tracker instead of classifying.

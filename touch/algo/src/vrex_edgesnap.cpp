@@ -1,13 +1,13 @@
 // Edge snap: one extra point on the screen edge for a touch that leaves the
 // screen fast, from a Q15 line fit through its last positions.
+#define TOUCH_LOG_TAG ""
+
 #include "algo/vrex_edgesnap.h"
 
 #include <stdint.h>
 #include <stdlib.h>
 
 #include "common/touch_log.h"
-
-#define TOUCH_LOG_TAG ""
 
 namespace {
 

@@ -72,6 +72,13 @@ float on_screen(float v, int32_t lo, int32_t hi) {
     return v > h ? h : v;
 }
 
+// Where the path from (p_fix, p_free) to (c_fix, c_free) meets the line
+// fix = edge; a path along the edge gives the middle of its two points.
+float cross_at(float edge, float c_fix, float c_free, float p_fix, float p_free) {
+    if (p_fix == c_fix) return (c_free + p_free) / 2.0f;
+    return c_free + (edge - c_fix) * (p_free - c_free) / (p_fix - c_fix);
+}
+
 // Whole pixel, from the untruncated coordinates in double precision.
 float half_way(float a, float b) {
     return static_cast<float>(std::trunc((static_cast<double>(a) + static_cast<double>(b)) / 2.0));
@@ -221,19 +228,15 @@ void vrex_grip_gsr_Extrapolate_Backward(GRIP_GSR_Object* object,
         bool computed = true;
         switch (cur.edge_side) {
             case left_edge:
-            case right_edge: {
+            case right_edge:
                 ex = cur.edge_side == left_edge ? minX : static_cast<float>(r.lcd_max_X);
-                ey = xp == xc ? (yc + yp) / 2.0f : yc + (ex - xc) * (yp - yc) / (xp - xc);
-                ey = on_screen(ey, r.lcd_min_Y, r.lcd_max_Y);
+                ey = on_screen(cross_at(ex, xc, yc, xp, yp), r.lcd_min_Y, r.lcd_max_Y);
                 break;
-            }
             case top_edge:
-            case bottom_edge: {
+            case bottom_edge:
                 ey = cur.edge_side == top_edge ? minY : static_cast<float>(r.lcd_max_Y);
-                ex = yp == yc ? (xc + xp) / 2.0f : xc + (ey - yc) * (xp - xc) / (yp - yc);
-                ex = on_screen(ex, r.lcd_min_X, r.lcd_max_X);
+                ex = on_screen(cross_at(ey, yc, xc, yp, xp), r.lcd_min_X, r.lcd_max_X);
                 break;
-            }
             default:
                 computed = false;  // no band seen yet: keep the stored point
                 break;

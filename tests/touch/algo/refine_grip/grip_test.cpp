@@ -24,14 +24,15 @@ class Grip : public ::testing::Test {
     void SetUp() override {
         cfg_.reset(new vrex_config_type);
         memset(cfg_.get(), 0, sizeof(vrex_config_type));
-        cfg_->lcd.numRxPixel = 20;
-        cfg_->lcd.numTxPixel = 40;
-        cfg_->lcd.pixelPitchRxUm = 500.0f;
-        cfg_->lcd.pixelPitchTxUm = 500.0f;
-        cfg_->grip_gsr.gsr_left_edge_size = 1000;
-        cfg_->grip_gsr.gsr_right_edge_size = 1000;
-        cfg_->grip_gsr.gsr_top_edge_size = 2000;
-        cfg_->grip_gsr.gsr_bottom_edge_size = 2000;
+        vrex_config_lcd_type& lcd = cfg_->lcd;
+        lcd.numRxPixel = 20;
+        lcd.numTxPixel = 40;
+        lcd.pixelPitchRxUm = lcd.pixelPitchTxUm = 500.0f;
+        cfg_->grip_gsr = {.gsr_left_edge_size = 1000,
+                          .gsr_right_edge_size = 1000,
+                          .gsr_top_edge_size = 2000,
+                          .gsr_bottom_edge_size = 2000,
+                          .exclude_top_from_grip_area = 0};
         cfg_->touchDetection.fingerMinPk = 100;
         touch_runtime.touch_mode = FINGER_MODE_ONLY;
         touch_runtime.Max_Peak = 1000;

@@ -110,6 +110,27 @@ int vrex_multhype_frameCount(void) {
     return frameCount;
 }
 
+// Placeholder until the selection rules land: the first built map wins.
+int vrex_multhype_select(vrex_mhype_struct* pMH, int* pSelectedHyp, int32_t lMaxVal,
+                         const float* pGMMLikelihood, const mlev_t* pML, bool bLargeNeg,
+                         bool bFastMoving, const vrex_config_neural_network_type* nnConfig,
+                         const vrex_config_neural_network_type* nnConfig_lgt) {
+    (void)lMaxVal;
+    (void)pGMMLikelihood;
+    (void)pML;
+    (void)bLargeNeg;
+    (void)bFastMoving;
+    (void)nnConfig;
+    (void)nnConfig_lgt;
+    if (pMH == nullptr || pMH->magic != VREX_MHYPE_MAGIC || pSelectedHyp == nullptr) return -1;
+    if (pMH->nHypothesis < 1) {
+        *pSelectedHyp = -1;
+        return -1;
+    }
+    *pSelectedHyp = 0;
+    return 0;
+}
+
 int32_t vrex_multhype_noiseLev(void) {
     return mlccPrevWinner.noiseLev;
 }

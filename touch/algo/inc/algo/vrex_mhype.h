@@ -76,6 +76,14 @@ int vrex_multhype_init(vrex_mhype_struct* pMH);
 int vrex_multhype_add(vrex_mhype_struct* pMH, int level, int nID, int32_t noiseLev, int runlen,
                       int realrunlen, MHYPE_REASONS reason, int32_t lPeakVal);
 int vrex_multhype_remove(vrex_mhype_struct* pMH, int hyp);
+// Chooses the winning hypothesis: 0 or 1234 (drop this frame) with the
+// winner in *pSelectedHyp; -1 when not created, and -1 with -1 written when
+// no hypothesis map was built.
+#define VREX_MHYPE_DROP_REQUEST 1234
+int vrex_multhype_select(vrex_mhype_struct* pMH, int* pSelectedHyp, int32_t lMaxVal,
+                         const float* pGMMLikelihood, const mlev_t* pML, bool bLargeNeg,
+                         bool bFastMoving, const vrex_config_neural_network_type* nnConfig,
+                         const vrex_config_neural_network_type* nnConfig_lgt);
 int vrex_multhype_frameCount(void);
 int32_t vrex_multhype_noiseLev(void);
 void vrex_multhype_getnumden(int* num, int* den);

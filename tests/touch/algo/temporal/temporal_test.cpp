@@ -103,7 +103,9 @@ TEST_F(Temporal, TheBlockAverageEmitsOneImagePerBlock) {
             touch_runtime.Count_Frame_Ready_Int = ++counter;
             const bool out = LinearAverageImage(4, img.data(), size(), &cfg());
             EXPECT_EQ(out, k == 3) << round << "/" << k;
-            if (k == 3) EXPECT_EQ(img[0], 25 + 15 + 5 + 10);
+            if (k == 3) {
+                EXPECT_EQ(img[0], 25 + 15 + 5 + 10);
+            }
         }
     }
     // A skipped frame restarts the block with the current frame.
@@ -196,7 +198,9 @@ TEST_P(NoiseLevels, TheFilterKeepsOrDropsFramesByLevel) {
         if (k.mwa) add(img, ++count);
         touch_runtime.Count_Frame_Ready_Int = static_cast<uint16_t>(++count);
         got.push_back(temporal_filter_noise(img.data(), size(), k.level, &cfg()));
-        if (k.level == 0) EXPECT_EQ(img, flat(50));
+        if (k.level == 0) {
+            EXPECT_EQ(img, flat(50));
+        }
     }
     EXPECT_EQ(k.results, got);
 }

@@ -17,7 +17,7 @@ enum { VREX_WATER_RESULT_UNDETECTED = 0, VREX_WATER_RESULT_DETECTED = 1 };
 void vrex_water_reset(const vrex_config_type* config);
 void vrex_self_cap_median_filterRx(const vrex_config_type* config,
                                    signal_conditioning_output_type* SC_out);
-// scratch holds at least Col + Row values.
+// scratch holds at least 2 x Row values: the line maxima, then the minima.
 void vrex_self_cap_median_filterTx(const vrex_config_type* config,
                                    signal_conditioning_output_type* SC_out, const int16_t* image,
                                    int16_t* scratch);
@@ -31,6 +31,21 @@ int vrex_self_cap_water_touch_detection(const VREX_TOUCH_ELEM* t,
                                         const vrex_config_selfcap_proc_type* selfcap, int touchNum);
 void vrex_self_cap_water_rejection(int16_t* image, signal_conditioning_output_type* SC_out,
                                    const vrex_config_selfcap_proc_type* selfcap);
+// Follows the peak of one axis (1 Tx, 2 Rx) and starts a bezel touch when it
+// jumps while nothing is reported.
+void detectBezelTouchStart(int thd, int axisMask, int* axisMax, int* bezelLevel, int touches);
+
+// Reasons of the touch check; any of them drops the touch.
+enum {
+    REASON_SIZEX = 1,
+    REASON_SIZEY = 2,
+    REASON_EDGEX = 4,
+    REASON_EDGEY = 8,
+    REASON_ENERGY_RX = 16,
+    REASON_ENERGY_TX = 32,
+    REASON_PEAK_RX = 64,
+    REASON_PEAK_TX = 128
+};
 
 #ifdef __cplusplus
 }

@@ -13,6 +13,7 @@
 #include "algo/display_filter.h"
 #include "algo/image_utils.h"
 #include "algo/palm_rejection.h"
+#include "algo/panel_profiles.h"
 #include "algo/self_cap_water.h"
 #include "algo/visualization.h"
 #include "algo/water_temporal.h"
@@ -110,24 +111,37 @@ void select_panel_hooks_default() {
     spatial_filter_to_boost_signal_by_signature = boost_signal_by_signature_default;
 }
 
-// The profile functions of panels 1, 2, 3 and 5, and the edge-noise and
-// bezel functions of panel 179, are not built yet: those panels run with the
-// defaults until they are.
 bool select_panel_hooks(uint16_t panelId) {
     select_panel_hooks_default();
     switch (panelId) {
         case kPanelDefault:
         case kPanelDefaultToo:
+            return true;
         case kPanelProfile1:
+            ScoreBaseline = profile1_score_baseline;
+            check_stuck_baseline = profile1_check_stuck_baseline;
+            recover_dead_pixel = profile1_interpolate_notch;
+            suppress_edge_noise = profile1_suppress_edge_noise;
+            baseline_negative_control = profile1_baseline_negative_control;
+            return true;
         case kPanelProfile2:
+            ScoreBaseline = profile2_score_baseline;
+            check_stuck_baseline = profile2_check_stuck_baseline;
+            return true;
         case kPanelProfile3:
+            ScoreBaseline = profile3_score_baseline;
+            check_stuck_baseline = profile3_check_stuck_baseline;
+            return true;
         case kPanelSignatureBoost:
+            spatial_filter_to_boost_signal_by_signature = boost_signal_by_signature;
             return true;
         case kPanelUnstableEdge:
             check_stuck_baseline = check_stuck_baseline_unstableEdge;
             memset(touch_runtime.stuckEdge_EdgeThickness.distToedges, kUnstableEdgeBand,
                    sizeof touch_runtime.stuckEdge_EdgeThickness.distToedges);
             touch_runtime.stuckEdgeDebounce = kUnstableEdgeDebounce;
+            self_cap_bezel_filter = profile179_self_cap_bezel_filter;
+            suppress_edge_noise = profile179_suppress_edge_noise;
             return true;
         default:
             TOUCH_LOG(TOUCH_LOG_ERR, "Panel ID not supported");

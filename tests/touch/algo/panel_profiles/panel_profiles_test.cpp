@@ -1,0 +1,193 @@
+// Panel profiles: their baseline scores, stuck-baseline checks, edge repairs,
+// the bezel filter and the signature boost, on small hand-made images.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "algo/panel_profiles.h"
+#include "algo/vrex_internal.h"
+
+namespace {
+
+using Image = std::vector<int16_t>;
+
+void panel(int rows, int cols) {
+    touch_runtime.Row = static_cast<uint16_t>(rows);
+    touch_runtime.Col = static_cast<uint16_t>(cols);
+    touch_runtime.PixelNum = static_cast<uint16_t>(rows * cols);
+}
+
+size_t at(int r, int c, int cols) {
+    return static_cast<size_t>(r * cols + c);
+}
+
+struct ScoreCase {
+    int spikeRow, spikeCol;
+    uint16_t score;
+};
+
+class Profile1Score : public ::testing::TestWithParam<ScoreCase> {};
+
+TEST_P(Profile1Score, TheNotchEntriesAreDividedButNotScored) {
+    constexpr int R = 8, C = 12;
+    panel(R, C);
+    Image img(R * C, 0), rd(R * C), d(R * C);
+    img[at(GetParam().spikeRow, GetParam().spikeCol, C)] = 800;
+    EXPECT_EQ(profile1_score_baseline(img.data(), rd.data(), d.data(), R, C, 20, -20, nullptr,
+                                      nullptr, nullptr),
+              GetParam().score);
+}
+
+// A spike makes four differential entries of +-100 after the division by 8;
+// at (2, 6) one of them is the notch entry (1, 6).
+INSTANTIATE_TEST_SUITE_P(Spikes, Profile1Score,
+                         ::testing::Values(ScoreCase{2, 6, 300}, ScoreCase{2, 8, 400},
+                                           ScoreCase{0, 0, 0}));
+
+TEST(PanelScores, FlatImagesScoreNothingAndSpikesScore) {
+    constexpr int R = 14, C = 10;
+    panel(R, C);
+    Image rd(R * C), d(R * C);
+    Image flat(R * C, 40);
+    EXPECT_EQ(profile2_score_baseline(flat.data(), rd.data(), d.data(), R, C, 20, -20, nullptr,
+                                      nullptr, nullptr),
+              0);
+    EXPECT_EQ(profile3_score_baseline(flat.data(), rd.data(), d.data(), R, C, 20, -20, nullptr,
+                                      nullptr, nullptr),
+              0);
+    Image spike = flat;
+    spike[at(5, 5, C)] = 840;
+    EXPECT_GT(profile2_score_baseline(spike.data(), rd.data(), d.data(), R, C, 20, -20, nullptr,
+                                      nullptr, nullptr),
+              0);
+    EXPECT_GT(profile3_score_baseline(spike.data(), rd.data(), d.data(), R, C, 20, -20, nullptr,
+                                      nullptr, nullptr),
+              0);
+    // Panel 2 never scores its first line: a spike there counts only below.
+    Image top = flat;
+    top[at(0, 5, C)] = 840;
+    EXPECT_EQ(profile2_score_baseline(top.data(), rd.data(), d.data(), R, C, 20, -20, nullptr,
+                                      nullptr, nullptr),
+              0);
+}
+
+class Profile1Stuck : public ::testing::Test {
+  protected:
+    static constexpr int R = 6, C = 12;
+    void SetUp() override {
+        panel(R, C);
+        cfg->touchDetection.fingerMinPk = 100;
+        cfg->baselineProcess.stuckFrameCount = 3;
+        // Start over: a frame with a touch resets the count.
+        Image touched(R * C, 0);
+        touched[0] = 500;
+        profile1_check_stuck_baseline(touched.data(), cfg.get());
+    }
+    int16_t frame(int r, int c) {
+        Image img(R * C, 0);
+        img[at(r, c, C)] = -200;
+        return profile1_check_stuck_baseline(img.data(), cfg.get());
+    }
+    std::unique_ptr<vrex_config_type> cfg = std::make_unique<vrex_config_type>();
+};
+
+// The first frame at a new place only takes the place; the count starts on
+// the next one.
+TEST_F(Profile1Stuck, ABorderMinimumThatStaysIsStuckOnceThenStartsOver) {
+    std::vector<int16_t> got;
+    for (int f = 0; f < 7; ++f) got.push_back(frame(0, 3));
+    EXPECT_EQ((std::vector<int16_t>{0, 0, 0, 1, 0, 0, 1}), got);
+}
+
+TEST_F(Profile1Stuck, AMovingMinimumResetsTheCount) {
+    frame(0, 3);
+    frame(0, 3);
+    std::vector<int16_t> got;
+    for (int f = 0; f < 4; ++f) got.push_back(frame(0, 4));  // moved: the count restarts
+    EXPECT_EQ((std::vector<int16_t>{0, 0, 0, 1}), got);
+}
+
+TEST_F(Profile1Stuck, TheNotchPixelsCountLikeTheBorder) {
+    std::vector<int16_t> notch;
+    for (int f = 0; f < 4; ++f) notch.push_back(frame(1, 6));
+    EXPECT_EQ((std::vector<int16_t>{0, 0, 0, 1}), notch);
+    EXPECT_EQ((std::vector<int16_t>{frame(1, 7), frame(1, 7), frame(1, 7)}),
+              (std::vector<int16_t>{0, 0, 0}));
+}
+
+TEST(Profile1EdgeNoise, ThirteenModerateEdgeSamplesTriggerTheSuppression) {
+    constexpr int R = 16, C = 4;
+    panel(R, C);
+    for (int moderate : {12, 13}) {
+        Image img(R * C, 0);
+        for (int r = 0; r < moderate; ++r) img[at(r, 0, C)] = 50;
+        const Image before = img;
+        EXPECT_EQ(profile1_suppress_edge_noise(img.data(), R, C), moderate == 13 ? 1 : 0);
+        if (moderate == 12) {
+            EXPECT_EQ(before, img);
+        } else {
+            EXPECT_EQ(img[at(0, 0, C)], 20);
+            EXPECT_EQ(img[at(15, 0, C)], 0);
+        }
+    }
+}
+
+TEST(Profile179EdgeNoise, ASingleStrongEdgeSampleLeavesTheEdgeAlone) {
+    constexpr int R = 6, C = 5;
+    panel(R, C);
+    touch_runtime.ThreshVal = 100;
+    Image img(R * C, 0);
+    img[at(1, 0, C)] = 600;
+    img[at(4, 0, C)] = 300;  // a candidate, with p = 0 < 300 / 4
+    const Image before = img;
+    EXPECT_EQ(profile179_suppress_edge_noise(img.data(), R, C), 0);
+    EXPECT_EQ(before, img);
+    img[at(2, 0, C)] = 600;  // two strong samples: the candidate goes
+    profile179_suppress_edge_noise(img.data(), R, C);
+    EXPECT_EQ(img[at(4, 0, C)], 0);
+}
+
+TEST(Profile179Bezel, AStrongFirstColumnGivesItsShareToTheFirstTwoColumns) {
+    constexpr int R = 25, C = 4;
+    panel(R, C);
+    Image img(R * C, 0);
+    img[at(0, 0, C)] = 1400;
+    EXPECT_EQ(profile179_self_cap_bezel_filter(0, 0, img.data(), 100), 30);
+    EXPECT_EQ(profile179_self_cap_bezel_filter(20, 1, img.data(), 100), 30);  // 1400 x 75 / 3500
+    EXPECT_EQ(profile179_self_cap_bezel_filter(20, 2, img.data(), 100), 0);
+}
+
+TEST(SignatureBoost, NoBackgroundContactLeavesTheImage) {
+    constexpr int R = 4, C = 5, B = 3;
+    panel(R, C);
+    Image img((R + B) * C, 7), boost(R * C), s2(R * C);
+    const Image before = img;
+    EXPECT_EQ(boost_signal_by_signature(img.data(), R, C, B, boost.data(), s2.data()), 0);
+    EXPECT_EQ(before, img);
+}
+
+TEST(SignatureBoost, TheRowCommonModeLeavesTheTouchOut) {
+    constexpr int R = 1, C = 5, B = 3;
+    panel(R, C);
+    Image img = {10,  12, 11, 300, 13, /* background */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                 200, 0,  0,  0,   0};
+    Image boost(R * C), s2(R * C);
+    boost_signal_by_signature(img.data(), R, C, B, boost.data(), s2.data());
+    // The common mode is 11, the median of the samples near the row median.
+    EXPECT_EQ((Image{-1, 1, 0, 289, 2}), Image(img.begin(), img.begin() + C));
+}
+
+TEST(FilterAfterMedian, StrongColumnsLoseTheirFarTails) {
+    constexpr int R = 8, C = 3;
+    panel(R, C);
+    Image img(R * C, 0);
+    for (int r = 0; r < R; ++r) img[at(r, 1, C)] = 50;
+    img[at(0, 1, C)] = 1000;
+    EXPECT_EQ(profile_filter_after_median(img.data(), R, C), 1);
+    EXPECT_EQ(img[at(1, 1, C)], 50);  // too close to the peak
+    EXPECT_EQ(img[at(3, 1, C)], static_cast<int16_t>(50 - 1000 * (0.02 - 0.0021)));  // 32.1 off
+    EXPECT_EQ(img[at(7, 1, C)], 34);                                                 // 15.1 off
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "algo/baseline.h"
+#include "algo/panel_profiles.h"
 #include "rovo/rovo_hooks.h"
 #include "sigcond_fixture.h"
 
@@ -85,32 +86,74 @@ TEST_F(SigcondTest, PanelIdSixIsRefusedAndLeavesNothing) {
 
 struct PanelCase {
     uint16_t id;
-    bool unstableEdge;
+    score_baseline_fn score;
+    check_stuck_baseline_fn stuck;
+    recover_dead_pixel_fn deadPixel;
+    suppress_edge_noise_fn edgeNoise;
+    baseline_negative_control_fn negativeControl;
+    self_cap_bezel_filter_fn bezel;
+    boost_signal_fn boost;
 };
 
 class PanelHooks : public SigcondTest, public ::testing::WithParamInterface<PanelCase> {};
 
 TEST_P(PanelHooks, ThePanelIdSelectsTheHooks) {
-    sc.config().lcd.panel_ID = GetParam().id;
+    const PanelCase& k = GetParam();
+    sc.config().lcd.panel_ID = k.id;
     ASSERT_EQ(sc.init(), 0);
-    EXPECT_EQ(ScoreBaseline, &ScoreBaselineDefault);
+    EXPECT_EQ(ScoreBaseline, k.score);
     EXPECT_EQ(baseline_score_regions_reset_decision,
               &baseline_score_regions_reset_decision_default);
-    EXPECT_EQ(baseline_negative_control, &baseline_negative_control_default);
-    if (GetParam().unstableEdge) {
-        EXPECT_EQ(check_stuck_baseline, &check_stuck_baseline_unstableEdge);
+    EXPECT_EQ(check_stuck_baseline, k.stuck);
+    EXPECT_EQ(recover_dead_pixel, k.deadPixel);
+    EXPECT_EQ(suppress_edge_noise, k.edgeNoise);
+    EXPECT_EQ(baseline_negative_control, k.negativeControl);
+    EXPECT_EQ(self_cap_bezel_filter, k.bezel);
+    EXPECT_EQ(spatial_filter_to_boost_signal_by_signature, k.boost);
+    if (k.stuck == &check_stuck_baseline_unstableEdge) {
         for (uint8_t band : touch_runtime.stuckEdge_EdgeThickness.distToedges) EXPECT_EQ(band, 2);
         EXPECT_EQ(touch_runtime.stuckEdgeDebounce, 25);
-    } else {
-        EXPECT_EQ(check_stuck_baseline, &check_stuck_baseline_default);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(KnownPanels, PanelHooks,
-                         ::testing::Values(PanelCase{0, false}, PanelCase{1, false},
-                                           PanelCase{2, false}, PanelCase{3, false},
-                                           PanelCase{4, false}, PanelCase{5, false},
-                                           PanelCase{179, true}));
+constexpr PanelCase kDefaults{0,
+                              &ScoreBaselineDefault,
+                              &check_stuck_baseline_default,
+                              &interpolate_notch_area_default,
+                              &suppress_edge_noise_default,
+                              &baseline_negative_control_default,
+                              &self_cap_bezel_filter_default,
+                              &boost_signal_by_signature_default};
+
+PanelCase with(PanelCase k, uint16_t id) {
+    k.id = id;
+    return k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KnownPanels, PanelHooks,
+    ::testing::Values(kDefaults, with(kDefaults, 4),
+                      PanelCase{1, &profile1_score_baseline, &profile1_check_stuck_baseline,
+                                &profile1_interpolate_notch, &profile1_suppress_edge_noise,
+                                &profile1_baseline_negative_control, &self_cap_bezel_filter_default,
+                                &boost_signal_by_signature_default},
+                      PanelCase{2, &profile2_score_baseline, &profile2_check_stuck_baseline,
+                                &interpolate_notch_area_default, &suppress_edge_noise_default,
+                                &baseline_negative_control_default, &self_cap_bezel_filter_default,
+                                &boost_signal_by_signature_default},
+                      PanelCase{3, &profile3_score_baseline, &profile3_check_stuck_baseline,
+                                &interpolate_notch_area_default, &suppress_edge_noise_default,
+                                &baseline_negative_control_default, &self_cap_bezel_filter_default,
+                                &boost_signal_by_signature_default},
+                      PanelCase{5, &ScoreBaselineDefault, &check_stuck_baseline_default,
+                                &interpolate_notch_area_default, &suppress_edge_noise_default,
+                                &baseline_negative_control_default, &self_cap_bezel_filter_default,
+                                &boost_signal_by_signature},
+                      PanelCase{179, &ScoreBaselineDefault, &check_stuck_baseline_unstableEdge,
+                                &interpolate_notch_area_default, &profile179_suppress_edge_noise,
+                                &baseline_negative_control_default,
+                                &profile179_self_cap_bezel_filter,
+                                &boost_signal_by_signature_default}));
 
 TEST_F(SigcondTest, LoadingCompletesTheConfiguration) {
     vrex_config_type& c = sc.config();

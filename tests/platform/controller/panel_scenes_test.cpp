@@ -86,8 +86,12 @@ TEST(PanelScenes, EveryScriptFitsThePanelAndKeepsItsTouchesApart) {
                 }
             }
             EXPECT_EQ(off, name == "edge-swipe") << "only the edge swipe starts off the panel";
-            if (name == "ten-fingers") EXPECT_EQ(most, 10u);
-            if (name == "pinch") EXPECT_EQ(most, 2u);
+            if (name == "ten-fingers") {
+                EXPECT_EQ(most, 10u);
+            }
+            if (name == "pinch") {
+                EXPECT_EQ(most, 2u);
+            }
         }
     }
     sim::SceneScript none, charger;

@@ -169,9 +169,8 @@ void printEvent(const Received& r, const Options& o, TouchStates* states) {
             for (int t = 0; t < nt; ++t) {
                 const touchd::Point& p = fr.pt[t];
                 if (t) line += ",";
-                line += "{\"id\":" + std::to_string(p.id) + ",\"state\":\"" +
-                        states->Of(p.id) + "\",\"x\":" + std::to_string(p.x) +
-                        ",\"y\":" + std::to_string(p.y) +
+                line += "{\"id\":" + std::to_string(p.id) + ",\"state\":\"" + states->Of(p.id) +
+                        "\",\"x\":" + std::to_string(p.x) + ",\"y\":" + std::to_string(p.y) +
                         ",\"stylus\":" + std::to_string(p.bStylus) +
                         ",\"major\":" + std::to_string(p.major) +
                         ",\"minor\":" + std::to_string(p.minor) +

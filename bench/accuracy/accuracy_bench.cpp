@@ -221,6 +221,14 @@ std::string misses(const Result& r) {
     return out.empty() ? "ok" : "MISS " + out;
 }
 
+// A figure, or "-" when nothing was measured.
+std::string fig(bool have, int decimals, double v) {
+    if (!have) return "-";
+    char b[32];
+    snprintf(b, sizeof b, "%.*f", decimals, v);
+    return b;
+}
+
 void printTable() {
     if (results().empty()) return;
     printf("\n%-14s %6s %7s %7s %7s %7s %7s %7s %5s %6s %6s %5s %5s  %s\n", "scene", "frames",
@@ -228,15 +236,19 @@ void printTable() {
            "down", "lift", "targets");
     for (const Result& r : results()) {
         const truth::Metrics& m = r.m;
-        printf("%-14s %6zu %3d/%-3d %7.2f %7.2f %7.3f %7.3f %7.2f %5d %6d %6d %5d %5d  %s\n",
-               r.scene.c_str(), m.frames, m.truth_touches, m.reported_touches, m.interior.median_px,
-               m.interior.p95_px, m.interior.median_pitch, m.interior.p95_pitch, m.edge.p95_px,
-               m.id_switches, m.missed, m.ghosts, m.down_latency_max(), m.lift_latency_max(),
-               misses(r).c_str());
+        const bool in = m.interior.samples > 0, edge = m.edge.samples > 0;
+        const bool lat = !m.down_latency.empty();
+        printf("%-14s %6zu %3d/%-3d %7s %7s %7s %7s %7s %5d %6d %6d %5s %5s  %s\n", r.scene.c_str(),
+               m.frames, m.truth_touches, m.reported_touches,
+               fig(in, 2, m.interior.median_px).c_str(), fig(in, 2, m.interior.p95_px).c_str(),
+               fig(in, 3, m.interior.median_pitch).c_str(),
+               fig(in, 3, m.interior.p95_pitch).c_str(), fig(edge, 2, m.edge.p95_px).c_str(),
+               m.id_switches, m.missed, m.ghosts, fig(lat, 0, m.down_latency_max()).c_str(),
+               fig(lat, 0, m.lift_latency_max()).c_str(), misses(r).c_str());
     }
     printf(
-        "errors away from the edge; pt = sensor pitch; down/lift = most frames from touch-down "
-        "to first report, from lift to last report\n");
+        "errors away from the edge (edge95: at the edge); pt = sensor pitch; down/lift = most "
+        "frames from touch-down to first report, from lift to last report\n");
 }
 
 }  // namespace

@@ -17,21 +17,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "afecfg/afecfg.h"
-#include "algocfg/algocfg.h"
 #include "controller/panel_scenes.h"
-#include "controller/sim_controller.h"
-#include "sim_board.h"
-#include "touch_client.h"
+#include "truth/scene_run.h"
 #include "truth/truth.h"
 #include "zipcall/zipcall_runtime.h"
 
@@ -41,8 +31,6 @@
 
 namespace {
 
-// Hang guard for one event (never a timing check).
-constexpr auto kEventGuard = std::chrono::seconds(10);
 // Targets away from the edge, in sensor pitches and frames.
 constexpr double kTargetMedianPitch = 0.05;
 constexpr double kTargetP95Pitch = 0.15;
@@ -70,119 +58,16 @@ zipcall::Runtime& runtime(std::string* error) {
     return rt;
 }
 
-// Events as the host thread takes them.
-struct Inbox {
-    std::mutex mu;
-    std::condition_variable cv;
-    std::deque<touchd::Event> events;
-    bool done = false;
-};
-
-// The touches of the event's last output frame.
-std::vector<truth::Report> reportsOf(const touchd::Event& ev) {
-    std::vector<truth::Report> out;
-    const int nf = std::clamp(ev.numFrame, 0, 5);
-    if (nf == 0) return out;
-    const touchd::Frame& f = ev.frame[nf - 1];
-    const int nt = std::clamp(f.numTouch, 0, 10);
-    for (int t = 0; t < nt; ++t)
-        out.push_back({f.pt[t].id, static_cast<double>(f.pt[t].x), static_cast<double>(f.pt[t].y)});
-    return out;
-}
-
-truth::MatchOptions matchOptions(const sim::ScreenMap& map, const afecfg::DemoPanel& p) {
-    truth::MatchOptions o;
-    o.pitch_x_px = map.pitch_x_px();
-    o.pitch_y_px = map.pitch_y_px();
-    o.gate_px = std::max(o.pitch_x_px, o.pitch_y_px);
-    // Away from the edge: at least a node inside the outermost node centres.
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    map.to_screen(1, 1, &x0, &y0);
-    map.to_screen(p.tx_count - 2.0, p.rx_count - 2.0, &x1, &y1);
-    o.interior =
-        truth::Rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-    return o;
-}
-
 void BM_Accuracy(benchmark::State& state) {
     const std::string name = sim::scene_names().at(static_cast<size_t>(state.range(0)));
     state.SetLabel(name);
     std::string why;
     zipcall::Runtime& rt = runtime(&why);
     if (!why.empty()) return state.SkipWithError(("cannot load the library: " + why).c_str());
-    const afecfg::DemoPanel panel;
-    const sim::ScreenMap map = truth::ReferenceScreenMap(algocfg::Panel{.afe = panel});
-
     for (auto _ : state) {
-        touchd::SimBoard board(panel);
-        if (!board.PlayScene(name, false, &why)) return state.SkipWithError(why.c_str());
-        zipcall::RemoteHandle remote = 0;
-        if (rt.Open("touch", &remote) != 0) return state.SkipWithError("open");
-        touchd::Client client(rt, remote);
-        uint32_t h = 0, bitmap = 0;
-        const bool up =
-            client.OpenSys(&h) == 0 &&
-            client.SetParams(h, touchd::ConfigPacket(panel, -1, "accuracy"), &bitmap) == 0 &&
-            client.Init(h) == 0 && client.DownloadFirmware(h, touchd::DefaultKordFirmware()) == 0 &&
-            client.ToggleLogging(h, true) == 0 && client.Start(h) == 0;
-        if (!up) {
-            rt.Close(remote);
-            return state.SkipWithError("bring-up");
-        }
-        Inbox in;
-        std::thread host([&] {
-            for (;;) {
-                touchd::Event ev;
-                const int r = client.GetTouchEvent(h, &ev);
-                std::lock_guard<std::mutex> g(in.mu);
-                if (r == 3) {
-                    in.done = true;
-                    in.cv.notify_all();
-                    return;
-                }
-                if (r != 0 || ev.frameID == touchd::kStopFrameId) continue;
-                in.events.push_back(ev);
-                in.cv.notify_all();
-            }
-        });
-
-        sim::SimController& c = sim::SimController::instance();
-        truth::Matcher matcher(matchOptions(map, panel));
-        std::vector<sim::TruthContact> now;
-        std::vector<truth::Truth> truthNow;
-        bool ok = true;
-        const sim::SceneScript& s = board.script();
-        for (;;) {
-            const uint32_t n = board.model().frames();
-            const uint64_t t = board.frames().frame_time_us(n);
-            if (t >= s.length_us) break;
-            if (board.model().step(c, 1) != 1) {
-                ok = false;
-                break;
-            }
-            touchd::Event ev;
-            {
-                std::unique_lock<std::mutex> g(in.mu);
-                if (!in.cv.wait_for(g, kEventGuard, [&] { return !in.events.empty(); })) {
-                    ok = false;
-                    break;
-                }
-                ev = in.events.front();
-                in.events.pop_front();
-            }
-            sim::truth_at(s, map, t, false, &now);
-            truthNow.clear();
-            for (const sim::TruthContact& k : now) truthNow.push_back({k.id, k.x, k.y});
-            matcher.AddFrame(truthNow, reportsOf(ev));
-        }
-        client.Stop(h);
-        client.DeInit(h);  // wakes the host thread's blocked call
-        host.join();
-        client.CloseSys(h);
-        rt.Close(remote);
-        if (!ok) return state.SkipWithError("a frame gave no event");
-
-        const truth::Metrics m = matcher.Finish();
+        const truth::SceneRun run = truth::RunScene(rt, name);
+        if (!run.ok) return state.SkipWithError(run.error.c_str());
+        const truth::Metrics& m = run.metrics;
         state.counters["frames"] = static_cast<double>(m.frames);
         state.counters["err_p50_px"] = m.interior.median_px;
         state.counters["err_p95_px"] = m.interior.p95_px;

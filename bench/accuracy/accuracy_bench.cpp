@@ -31,10 +31,13 @@
 
 namespace {
 
-// Targets away from the edge, in sensor pitches and frames.
-constexpr double kTargetMedianPitch = 0.05;
-constexpr double kTargetP95Pitch = 0.15;
-constexpr int kTargetDownFrames = 2;
+// The targets: position errors away from the edge in sensor pitches, the
+// touch-down latency in frames.
+struct Targets {
+    double median_pitch, p95_pitch;
+    int down_frames;
+};
+constexpr Targets kTargets{.median_pitch = 0.05, .p95_pitch = 0.15, .down_frames = 2};
 
 struct Result {
     std::string scene;
@@ -97,9 +100,9 @@ std::string misses(const Result& r) {
         r.scene == "tap" || r.scene == "swipe" || r.scene == "pinch" || r.scene == "ten-fingers";
     std::string out;
     auto add = [&out](const std::string& what) { out += (out.empty() ? "" : ",") + what; };
-    if (m.interior.samples > 0 && m.interior.median_pitch > kTargetMedianPitch) add("p50");
-    if (m.interior.samples > 0 && m.interior.p95_pitch > kTargetP95Pitch) add("p95");
-    if (m.down_latency_max() > kTargetDownFrames) add("down");
+    if (m.interior.samples > 0 && m.interior.median_pitch > kTargets.median_pitch) add("p50");
+    if (m.interior.samples > 0 && m.interior.p95_pitch > kTargets.p95_pitch) add("p95");
+    if (m.down_latency_max() > kTargets.down_frames) add("down");
     if (clean && m.id_switches > 0) add("id");
     if (clean && m.ghosts > 0) add("ghost");
     if (clean && m.missed > 0) add("missed");

@@ -239,8 +239,8 @@ TEST(Touchd, EventsCarryEachTouchsState) {
     ASSERT_NE(std::string::npos, up) << r.out;
     EXPECT_LT(down, move);
     EXPECT_LT(move, up);
-    EXPECT_EQ(1u, Count(r.out, ") down"));
-    EXPECT_EQ(1u, Count(r.out, " up\n"));
+    // One down until the lift (a later cycle may put the finger down again).
+    EXPECT_EQ(1u, Count(r.out.substr(0, up), ") down"));
 }
 
 TEST(Touchd, FramesEndTheRunAndEventsCarryTheirTimes) {

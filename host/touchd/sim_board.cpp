@@ -6,15 +6,31 @@ namespace touchd {
 
 namespace z = sim::zrk20h;
 
+namespace {
+
+// Oscillator of the board's chip: count(N) = base + slope x N, so the
+// driver's divider for every scan frequency of 125 to 4000 kHz lands inside
+// 0..511 and the chip scans at the frequency asked for.
+constexpr int32_t kDcoBase = 5000;
+constexpr int32_t kDcoSlope = 20;
+
+}  // namespace
+
 SimBoard::SimBoard(const afecfg::DemoPanel& panel) {
     sim::SimController& c = sim::SimController::instance();
     c.reset_state();
     model_ = sim::Zrk20hKordModel::attach(c);
+    model_->set_dco_curve(kDcoBase, kDcoSlope);
     scene_ = std::make_shared<sim::PanelScene>(panel.tx_count, panel.rx_count, 7);
     scene_->set_baseline(2000, 25);
     // The demo configuration maps sense channel i to column i.
     frames_ =
         sim::Zrk20hFrames::attach(model_, scene_, sim::Zrk20hWiring::straight(panel.rx_count), c);
+    std::weak_ptr<sim::Zrk20hKordModel> chip = model_;
+    scene_->set_scan_frequency_source([chip] {
+        auto m = chip.lock();
+        return m ? m->mutual_scan_khz() : 0.0;
+    });
     // The Kord's idle scan sees the same panel, at the time of the next frame.
     std::weak_ptr<sim::Zrk20hFrames> frames = frames_;
     std::weak_ptr<sim::Zrk20hKordModel> model = model_;
@@ -51,6 +67,18 @@ void SimBoard::AddDemoFinger() {
     f.amplitude = 900;
     f.sigma = 0.7;
     scene_->add_contact(f);
+}
+
+bool SimBoard::PlayScene(const std::string& name, bool loop, std::string* why) {
+    sim::SceneScript s;
+    if (!sim::make_scene(name, scene_->rows(), scene_->cols(), &s)) {
+        *why = "unknown scene '" + name + "' (scenes: " + sim::scene_name_list() + ")";
+        return false;
+    }
+    script_ = std::move(s);
+    loop_ = loop;
+    sim::play_scene(script_, scene_.get(), loop);
+    return true;
 }
 
 std::vector<uint8_t> DefaultKordFirmware() {

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +25,7 @@
 #include "sim_board.h"
 #include "touch_client.h"
 #include "touchd_options.h"
+#include "truth/truth.h"
 #include "zipcall/zipcall_hooks.h"
 #include "zipcall/zipcall_runtime.h"
 
@@ -119,7 +122,32 @@ std::string describeLog(const Received& r) {
     return t;
 }
 
-void printEvent(const Received& r, const Options& o) {
+// Touch states as the host sees them: an id new since the output frame
+// before is down, one seen again moves, one gone is up.
+class TouchStates {
+  public:
+    const char* Of(int32_t id) const {
+        return std::find(ids_.begin(), ids_.end(), id) != ids_.end() ? "move" : "down";
+    }
+    // The ids of the frame before that `fr` no longer has; then `fr` is the
+    // frame before.
+    std::vector<int32_t> Next(const touchd::Frame& fr, int nt) {
+        std::vector<int32_t> gone;
+        for (int32_t id : ids_) {
+            bool still = false;
+            for (int t = 0; t < nt; ++t) still = still || fr.pt[t].id == id;
+            if (!still) gone.push_back(id);
+        }
+        ids_.clear();
+        for (int t = 0; t < nt; ++t) ids_.push_back(fr.pt[t].id);
+        return gone;
+    }
+
+  private:
+    std::vector<int32_t> ids_;
+};
+
+void printEvent(const Received& r, const Options& o, TouchStates* states) {
     const touchd::Event& ev = r.ev;
     const int nf = ev.numFrame < 0 ? 0 : (ev.numFrame > 5 ? 5 : ev.numFrame);
     const bool timed = r.packet && r.sum.hasFrameInfo;
@@ -141,14 +169,18 @@ void printEvent(const Received& r, const Options& o) {
             for (int t = 0; t < nt; ++t) {
                 const touchd::Point& p = fr.pt[t];
                 if (t) line += ",";
-                line += "{\"id\":" + std::to_string(p.id) + ",\"x\":" + std::to_string(p.x) +
-                        ",\"y\":" + std::to_string(p.y) +
+                line += "{\"id\":" + std::to_string(p.id) + ",\"state\":\"" + states->Of(p.id) +
+                        "\",\"x\":" + std::to_string(p.x) + ",\"y\":" + std::to_string(p.y) +
                         ",\"stylus\":" + std::to_string(p.bStylus) +
                         ",\"major\":" + std::to_string(p.major) +
                         ",\"minor\":" + std::to_string(p.minor) +
                         ",\"orientation\":" + std::to_string(p.orientation) +
                         ",\"area\":" + std::to_string(p.area) + "}";
             }
+            line += "],\"up\":[";
+            const std::vector<int32_t> gone = states->Next(fr, nt);
+            for (size_t g = 0; g < gone.size(); ++g)
+                line += (g ? "," : "") + std::to_string(gone[g]);
             line += "]}";
         }
         line += "]";
@@ -174,8 +206,9 @@ void printEvent(const Received& r, const Options& o) {
             for (int t = 0; t < nt; ++t) {
                 const touchd::Point& p = fr.pt[t];
                 line += " #" + std::to_string(p.id) + "@(" + std::to_string(p.x) + "," +
-                        std::to_string(p.y) + ")";
+                        std::to_string(p.y) + ") " + states->Of(p.id);
             }
+            for (int32_t id : states->Next(fr, nt)) line += " #" + std::to_string(id) + " up";
         }
         if (ev.logInfoPresent && o.log) {
             line += " log=" + hex(ev.logAddr) + "/" + std::to_string(ev.logSize) + " [" +
@@ -293,6 +326,55 @@ void printHeader(touchd::Client& client, uint32_t handle, const Options& o) {
     std::fflush(stdout);
 }
 
+// The scene's truth, frame by frame as the chip completes them, into a CSV
+// file; called from the event thread and once more at the end.
+class TruthWriter {
+  public:
+    TruthWriter(touchd::SimBoard& board, FILE* f, const std::string& path)
+        : board_(board), f_(f), path_(path), map_(truth::ReferenceScreenMap()) {
+        put(sim::truth_csv_header());
+    }
+    // Writes every frame completed since the last call.
+    void CatchUp() {
+        std::lock_guard<std::mutex> g(lock_);
+        const uint32_t done = board_.model().frames();
+        for (; next_ < done && ok_; ++next_) {
+            const uint64_t t = board_.frames().frame_time_us(next_);
+            sim::truth_at(board_.script(), map_, t, board_.looping(), &now_);
+            log_.frame(next_, t, now_, &records_);
+            for (const sim::TruthRecord& r : records_) put(sim::truth_csv_line(r));
+        }
+    }
+    // False when a write failed (said on stderr).
+    bool Close() {
+        CatchUp();
+        std::lock_guard<std::mutex> g(lock_);
+        if (std::fclose(f_) != 0 && ok_) fail();
+        return ok_;
+    }
+
+  private:
+    void put(const std::string& line) {
+        if (ok_ && std::fwrite(line.data(), 1, line.size(), f_) != line.size()) fail();
+    }
+    void fail() {
+        std::fprintf(stderr, "touchd: writing %s failed: %s\n", path_.c_str(),
+                     std::strerror(errno));
+        ok_ = false;
+    }
+
+    touchd::SimBoard& board_;
+    FILE* f_;
+    std::string path_;
+    sim::ScreenMap map_;
+    std::mutex lock_;
+    uint32_t next_ = 0;
+    bool ok_ = true;
+    sim::TruthLog log_;
+    std::vector<sim::TruthContact> now_;
+    std::vector<sim::TruthRecord> records_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -365,7 +447,22 @@ int main(int argc, char** argv) {
     // The simulated controller the library drives, scanning in real time;
     // the process's one copy of the platform is shared with the library.
     touchd::SimBoard board;
-    board.AddDemoFinger();
+    if (!board.PlayScene(o.scene, !o.once, &why)) {
+        std::fprintf(stderr, "touchd: %s\n", why.c_str());
+        if (saveLog != nullptr) std::fclose(saveLog);
+        return 2;
+    }
+    std::unique_ptr<TruthWriter> truthOut;
+    if (!o.truth.empty()) {
+        FILE* f = std::fopen(o.truth.c_str(), "w");
+        if (f == nullptr) {
+            std::fprintf(stderr, "touchd: cannot write %s: %s\n", o.truth.c_str(),
+                         std::strerror(errno));
+            if (saveLog != nullptr) std::fclose(saveLog);
+            return 1;
+        }
+        truthOut = std::make_unique<TruthWriter>(board, f, o.truth);
+    }
     board.StartClock();
 
     StateWatch state;
@@ -448,6 +545,7 @@ int main(int argc, char** argv) {
     if (ok) {
         eventThread = std::thread([&] {
             int failures = 0;
+            TouchStates states;
             for (;;) {
                 Received r;
                 int res = client.GetTouchEvent(handle, &r.ev);
@@ -482,7 +580,8 @@ int main(int argc, char** argv) {
                     if (r.sum.kind == logpkt::Summary::kTouchToWake)
                         state.Set(StateWatch::kTouchToWake);
                 }
-                if (!o.quiet && !o.cmd) printEvent(r, o);
+                if (!o.quiet && !o.cmd) printEvent(r, o, &states);
+                if (truthOut) truthOut->CatchUp();
                 std::lock_guard<std::mutex> g(rs.lock);
                 ++rs.events;
                 if (r.ev.frameID == touchd::kStopFrameId) rs.sawStopEvent = true;
@@ -573,6 +672,7 @@ int main(int argc, char** argv) {
     pthread_kill(sigThread.native_handle(), SIGUSR1);
     sigThread.join();
     board.StopClock();
+    if (truthOut && !truthOut->Close()) ok = false;
 
     if (saveLog != nullptr && std::fclose(saveLog) != 0 && saveOk) {
         std::fprintf(stderr, "touchd: writing %s failed: %s\n", o.saveLog.c_str(),

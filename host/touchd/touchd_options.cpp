@@ -5,7 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cmath>
+
+#include "controller/panel_scenes.h"
 
 namespace touchd {
 
@@ -38,6 +41,19 @@ bool commandArg(const char* s, int32_t* v) {
 // Looks like a number, so it is an argument, not an option.
 bool numberLike(const char* s) {
     return s[0] != '-' || (s[1] >= '0' && s[1] <= '9');
+}
+
+// One line per scene for the usage text.
+std::string scenes() {
+    std::string out;
+    for (const std::string& name : sim::scene_names()) {
+        sim::SceneScript s;
+        sim::make_scene(name, 1, 1, &s);
+        std::string line = "                    " + name;
+        line.resize(35, ' ');
+        out += line + s.about + "\n";
+    }
+    return out;
 }
 
 }  // namespace
@@ -77,6 +93,16 @@ std::string Usage(const std::string& defaultLib) {
            "                    sequence, length, sub-packets)\n"
            "  --save-log FILE   write every log packet received (the metadata packet\n"
            "                    first) to FILE, end to end, as logdump reads them\n"
+           "  --scene NAME      what the simulated panel plays, again and again\n"
+           "                    (default: swipe):\n" +
+           scenes() +
+           "  --once            play the scene once; the panel stays quiet after it\n"
+           "  --truth FILE      write the scene's truth to FILE as CSV, a header\n"
+           "                    \"frame,t_us,id,state,x,y\" and one line per contact\n"
+           "                    and frame: the controller's frame number and scene\n"
+           "                    time, the contact's id (new ids each play), down in\n"
+           "                    its first frame, move, up in the first frame it is\n"
+           "                    gone, and its position in screen pixels\n"
            "  --no-logging      leave the library's logging off: the framework then\n"
            "                    queues only events with touches and the lift\n"
            "  --log-mask MASK   algorithm log mask to send (default: none sent)\n"
@@ -173,6 +199,20 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::str
             ok = path(&o->dumpConfig);
         } else if (a == "--save-log") {
             ok = path(&o->saveLog);
+        } else if (a == "--scene") {
+            const char* s = nullptr;
+            ok = value(&s);
+            if (ok && std::find(sim::scene_names().begin(), sim::scene_names().end(),
+                                std::string(s)) == sim::scene_names().end()) {
+                *why = std::string("--scene: unknown scene '") + s +
+                       "' (scenes: " + sim::scene_name_list() + ")";
+                ok = false;
+            }
+            if (ok) o->scene = s;
+        } else if (a == "--once") {
+            o->once = true;
+        } else if (a == "--truth") {
+            ok = path(&o->truth);
         } else if (a == "--frames") {
             ok = number(&o->frames, 1, INT32_MAX);
         } else if (a == "--seconds") {

@@ -14,7 +14,10 @@ struct Options {
     std::string config;
     std::string dumpConfig;
     std::string saveLog;
-    long frames = -1;  // -1: no limit
+    std::string scene = "swipe";  // played on the simulated panel
+    bool once = false;            // play it once instead of again and again
+    std::string truth;            // where the scene's truth goes
+    long frames = -1;             // -1: no limit
     double seconds = -1;
     bool json = false;
     bool log = false;

@@ -99,7 +99,7 @@ void PanelScene::press_button(unsigned b, double signal) {
     if (b < buttons_.size()) buttons_[b] = signal;
 }
 
-bool PanelScene::position_locked(const Contact& c, uint64_t t, double* row, double* col) const {
+bool contact_position_at(const Contact& c, uint64_t t, double* row, double* col) {
     if (c.path.empty() || t < c.path.front().t_us) return false;
     if (c.lift_us != 0 && t >= c.lift_us) return false;
     const PathPoint* a = &c.path.front();
@@ -118,6 +118,45 @@ bool PanelScene::position_locked(const Contact& c, uint64_t t, double* row, doub
     *row = a->row;
     *col = a->col;
     return true;
+}
+
+double ChargerNoise::sigma_at(double khz) const {
+    if (!(khz > 0) || !(sigma > 0)) return 0;
+    double gain = 0;
+    for (const ChargerBand& b : bands) {
+        const double w = b.width_khz > 1e-3 ? b.width_khz : 1e-3;
+        const double d = (khz - b.centre_khz) / w;
+        const double g = exp(-0.5 * d * d);
+        if (g > gain) gain = g;
+    }
+    return sigma * gain;
+}
+
+uint64_t PanelScene::scene_time_locked(uint64_t t) const {
+    return loop_us_ != 0 ? t % loop_us_ : t;
+}
+
+bool PanelScene::position_locked(const Contact& c, uint64_t t, double* row, double* col) const {
+    return contact_position_at(c, scene_time_locked(t), row, col);
+}
+
+void PanelScene::set_loop(uint64_t period_us) {
+    std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
+    loop_us_ = period_us;
+}
+
+void PanelScene::set_charger_noise(const ChargerNoise& noise) {
+    std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
+    charger_ = noise;
+    charger_rng_ = 0xC4A26E5Eull ^ rng_state_;
+}
+
+void PanelScene::set_scan_frequency_source(std::function<double()> khz) {
+    std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
+    scan_khz_ = std::move(khz);
 }
 
 bool PanelScene::contact_position(size_t i, uint64_t t_us, double* row, double* col) {
@@ -144,6 +183,13 @@ int16_t PanelScene::pattern_locked(unsigned r, unsigned c) const {
     const uint64_t v = next64(h);
     const int span = 2 * pattern_ + 1;
     return static_cast<int16_t>(static_cast<int>(v % static_cast<uint64_t>(span)) - pattern_);
+}
+
+double PanelScene::charger_gauss_locked(double sigma) {
+    // Box-Muller on the charger's own generator, one value per draw.
+    const double u1 = uniform01(charger_rng_);
+    const double u2 = uniform01(charger_rng_);
+    return sqrt(-2.0 * log(u1)) * cos(2 * M_PI * u2) * sigma;
 }
 
 double PanelScene::gauss_locked() {
@@ -191,21 +237,41 @@ PanelImage PanelScene::render(uint64_t t) {
 }
 
 uint64_t PanelScene::render_into(uint64_t t, PanelImage* out) {
+    // The scan frequency first, outside the lock: its source may take the
+    // controller's lock.
+    std::function<double()> source;
+    {
+        std::lock_guard<std::mutex> g(mu_);
+        if (charger_.sigma > 0 && !charger_.cols.empty()) source = scan_khz_;
+    }
+    const double khz = source ? source() : 0;
     std::lock_guard<std::mutex> g(mu_);
+    const double csig = charger_.sigma_at(khz);
+    auto charged = [&](unsigned c) {
+        if (csig <= 0) return false;
+        for (uint16_t k : charger_.cols)
+            if (k == c) return true;
+        return false;
+    };
     PanelImage& im = *out;
     im.rows = rows_;
     im.cols = cols_;
     im.mutual.resize(static_cast<size_t>(rows_) * cols_);
     for (unsigned r = 0; r < rows_; ++r)
-        for (unsigned c = 0; c < cols_; ++c)
-            im.mutual[static_cast<size_t>(r) * cols_ + c] = clamp16(
-                level_ + pattern_locked(r, c) + sign_ * signal_locked(r, c, t) + gauss_locked());
+        for (unsigned c = 0; c < cols_; ++c) {
+            double v =
+                level_ + pattern_locked(r, c) + sign_ * signal_locked(r, c, t) + gauss_locked();
+            if (charged(c)) v += charger_gauss_locked(csig);
+            im.mutual[static_cast<size_t>(r) * cols_ + c] = clamp16(v);
+        }
     // Self-capacitance of a line: the signal summed along it.
     im.self_col.resize(cols_);
     for (unsigned c = 0; c < cols_; ++c) {
         double s = 0;
         for (unsigned r = 0; r < rows_; ++r) s += signal_locked(r, c, t);
-        im.self_col[c] = clamp16(self_level_ + sign_ * s + gauss_locked());
+        double v = self_level_ + sign_ * s + gauss_locked();
+        if (charged(c)) v += charger_gauss_locked(csig);
+        im.self_col[c] = clamp16(v);
     }
     im.self_row.resize(rows_);
     for (unsigned r = 0; r < rows_; ++r) {
@@ -217,14 +283,23 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out) {
     for (size_t b = 0; b < buttons_.size(); ++b)
         im.buttons[b] = clamp16(button_level_ + sign_ * buttons_[b] + gauss_locked());
     im.background.resize(cols_);
-    for (unsigned c = 0; c < cols_; ++c) im.background[c] = clamp16(background_ + gauss_locked());
+    for (unsigned c = 0; c < cols_; ++c) {
+        double v = background_ + gauss_locked();
+        if (charged(c)) v += charger_gauss_locked(csig);
+        im.background[c] = clamp16(v);
+    }
     return revision_;
 }
 
 bool PanelScene::same_image(uint64_t revision, uint64_t then, uint64_t now) {
     std::lock_guard<std::mutex> g(mu_);
     if (revision != revision_ || noise_ != 0) return false;
+    if (charger_.sigma > 0 && !charger_.cols.empty()) return false;
     if (then == now) return true;
+    // A looping scene compares within one play only.
+    if (loop_us_ != 0 && then / loop_us_ != now / loop_us_) return false;
+    then = scene_time_locked(then);
+    now = scene_time_locked(now);
     const uint64_t lo = then < now ? then : now, hi = then < now ? now : then;
     // Every keyframe and lift is a time at which a contact may change; a
     // contact stands still only between two of them.

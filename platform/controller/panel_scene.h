@@ -15,6 +15,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -34,6 +35,26 @@ struct Contact {
     double amplitude = 800;  // signal at the centre, in counts
     double sigma = 0.6;      // width in nodes
     uint64_t lift_us = 0;
+};
+
+// Where contact `c` is at time t; false when it is not on the panel.
+bool contact_position_at(const Contact& c, uint64_t t_us, double* row, double* col);
+
+// Noise a charger couples into some sense lines. The controller picks it up
+// in proportion to how close its scan frequency is to one of the charger's
+// bands: sigma x exp(-(f - centre)^2 / (2 width^2)), the strongest band
+// winning. Mutual, background and self-capacitance values of those columns
+// all see it.
+struct ChargerBand {
+    double centre_khz = 0;
+    double width_khz = 1;
+};
+struct ChargerNoise {
+    std::vector<uint16_t> cols;  // sense lines that carry it (outside the panel: ignored)
+    double sigma = 0;            // counts at the centre of a band
+    std::vector<ChargerBand> bands;
+    // Noise sigma at scan frequency f (0 for f <= 0: nothing scans).
+    double sigma_at(double khz) const;
 };
 
 // One rendered frame.
@@ -70,6 +91,15 @@ class PanelScene {
     void clear_contacts();
     size_t contact_count();
 
+    // Contacts move as if scene time ran modulo `period_us` (0: it does not
+    // wrap), so a script plays again and again.
+    void set_loop(uint64_t period_us);
+    // Charger noise, and where the scan frequency (kHz) it depends on comes
+    // from. The source is called before each render, outside the scene's
+    // lock; it must not block on anything that renders.
+    void set_charger_noise(const ChargerNoise& noise);
+    void set_scan_frequency_source(std::function<double()> khz);
+
     // Buttons: a baseline and a press signal each.
     void set_button_count(unsigned n);
     void set_button_baseline(int16_t level);
@@ -100,6 +130,8 @@ class PanelScene {
     double signal_locked(double r, double c, uint64_t t) const;
     int16_t pattern_locked(unsigned r, unsigned c) const;
     double gauss_locked();
+    double charger_gauss_locked(double sigma);
+    uint64_t scene_time_locked(uint64_t t) const;
     static int16_t clamp16(double v);
 
     std::mutex mu_;
@@ -115,6 +147,10 @@ class PanelScene {
     uint64_t rng_state_ = 0;
     bool have_spare_ = false;
     double spare_ = 0;
+    uint64_t loop_us_ = 0;
+    ChargerNoise charger_;
+    std::function<double()> scan_khz_;
+    uint64_t charger_rng_ = 0;  // its own draws: other noise stays as seeded
 };
 
 }  // namespace sim

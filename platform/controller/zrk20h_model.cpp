@@ -22,6 +22,8 @@ constexpr uint16_t kRxCalBusy = 0x0002;
 constexpr uint16_t kDdicEcho = 0x000C;
 constexpr unsigned kDcoNShift = 3;  // N divider in bits 3-11 of 0x6019
 constexpr uint16_t kDcoNMask = 0x1FF;
+constexpr uint16_t kDcoMMask = 0x7;            // M divider in bits 0-2
+constexpr double kDcoKhzPerCount = 0.3125;     // oscillator frequency of one count
 constexpr uint16_t kRxCalResultBase = 0x0200;  // result of receiver i: this + i
 
 }  // namespace
@@ -102,6 +104,15 @@ void Zrk20hModel::set_line_stuck(SimController& c, bool stuck) {
     update_line(c);
 }
 
+double Zrk20hModel::mutual_scan_khz() const {
+    const int32_t word = mutual_dco_.load();
+    if (word < 0) return 0;
+    const uint16_t w = static_cast<uint16_t>(word);
+    const uint16_t n = static_cast<uint16_t>((w >> kDcoNShift) & kDcoNMask);
+    const unsigned m = w & kDcoMMask;
+    return dco_count_locked(n) * kDcoKhzPerCount / static_cast<double>(1u << m);
+}
+
 uint16_t Zrk20hModel::dco_count_locked(uint16_t n) const {
     int32_t v = dco_base_.load() + dco_slope_.load() * static_cast<int32_t>(n);
     if (v < 1) v = 1;
@@ -125,6 +136,7 @@ void Zrk20hModel::reset_defaults_locked(SimController& c, bool soft) {
         dco_busy_left_ = 0;
         rxcal_busy_left_ = 0;
         reset_since_dco_ = true;
+        mutual_dco_ = -1;
         if (!soft) {
             ddic_lag_left_ = 0;
             ddic_pending_ = false;
@@ -298,6 +310,9 @@ bool Zrk20hModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
                 }
                 rxcal_busy_left_ = rxcal_busy_polls_;
             }
+            return true;
+        case kRegMutDco:
+            mutual_dco_ = value;
             return true;
         case kRegDdic:
             // Bits 2-3 are the chip's: they follow the request after the lag.

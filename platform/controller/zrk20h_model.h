@@ -143,6 +143,13 @@ class Zrk20hModel : public SimModel {
     // Keeps the line asserted whatever the status says.
     void set_line_stuck(SimController& c, bool stuck);
 
+    // ---- what the panel sees ----
+    // The mutual scan frequency in kHz the chip drives with: the oscillator
+    // at the divider N of 0x6019 runs at count(N) x 312.5 Hz, divided by
+    // 2^M; 0 until a divider is written after a reset. Lock-free, so a panel
+    // may ask while it renders a frame.
+    double mutual_scan_khz() const;
+
     // ---- SimModel ----
     uint16_t on_read(SimController& c, uint16_t addr, uint16_t stored) override;
     bool reads_hooked(uint16_t addr, size_t n) override;
@@ -187,6 +194,7 @@ class Zrk20hModel : public SimModel {
     std::atomic<uint32_t> rxcal_busy_polls_{1};
     std::atomic<uint32_t> ddic_lag_{1};
     std::atomic<bool> line_stuck_{false};
+    std::atomic<int32_t> mutual_dco_{-1};  // last 0x6019 written since the reset (-1: none)
 };
 
 }  // namespace sim

@@ -150,6 +150,13 @@ TEST(Touchd, EveryRefusedOptionSaysWhy) {
         {{"--", "5"}, "touchd: '5' after \"--\" needs \"cmd NAME\" before it"},
         {{"--log", "--no-logging"}, "touchd: --log needs the library's logging"},
         {{"--save-log", "f", "--no-logging"}, "touchd: --save-log needs the library's logging"},
+        {{"--scene"}, "touchd: --scene needs a value"},
+        {{"--scene", "bogus"},
+         "touchd: --scene: unknown scene 'bogus' (scenes: tap, swipe, pinch, ten-fingers, "
+         "edge-swipe, none, charger-noise)"},
+        {{"--scene", ""}, "touchd: --scene: unknown scene ''"},
+        {{"--truth"}, "touchd: --truth needs a value"},
+        {{"--truth", ""}, "touchd: --truth needs a non-empty path"},
     };
     for (const Case& c : cases) {
         const Result r = run(TOUCHD_BIN, c.args);
@@ -186,8 +193,54 @@ TEST(Touchd, HelpListsTheOptions) {
     const Result r = run(TOUCHD_BIN, {"--help"});
     EXPECT_EQ(0, r.status);
     for (const char* o :
-         {"--frames", "--seconds", "--save-log", "--config", "--out-len", "--", "Exit status"})
+         {"--frames", "--seconds", "--save-log", "--config", "--out-len", "--", "--scene", "--once",
+          "--truth", "frame,t_us,id,state,x,y", "tap", "swipe", "pinch", "ten-fingers",
+          "edge-swipe", "none", "charger-noise", "Exit status"})
         EXPECT_TRUE(Has(r.out, o)) << o;
+}
+
+// The truth of a scene played once, beside the run: the header, then each
+// tap down in the first frame of its scene time and up in the first frame
+// after its lift, at the screen position of its node.
+TEST(Touchd, TruthIsWrittenBesideTheEvents) {
+    Scratch s;
+    const std::string file = s.path("truth.csv");
+    const Result r = run(
+        TOUCHD_BIN, {"--scene", "tap", "--once", "--truth", file, "--frames", "200", "--quiet"});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string t = readFile(file);
+    EXPECT_EQ(0u, t.find("frame,t_us,id,state,x,y\n")) << t;
+    // 120 Hz frames of 8,312 us; the first tap at 1 s, (0.3, 0.3) of the
+    // panel: node (6.9, 3.9), 77.125 x 100 pixels per node.
+    EXPECT_TRUE(Has(t, "\n121,1005752,1,down,339.35,740.00\n")) << t;
+    EXPECT_TRUE(Has(t, "\n133,1105496,1,up,339.35,740.00\n")) << t;
+    EXPECT_TRUE(Has(t, ",2,down,")) << t;
+    EXPECT_EQ(1u, Count(t, ",1,down,"));
+    EXPECT_EQ(1u, Count(t, ",1,up,"));
+    EXPECT_EQ(11u, Count(t, ",1,move,"));
+    const Result bad = run(TOUCHD_BIN, {"--truth", s.path("no/such/dir"), "--frames", "1"});
+    EXPECT_EQ(1, bad.status);
+    EXPECT_TRUE(Has(
+        bad.err, "touchd: cannot write " + s.path("no/such/dir") + ": No such file or directory"))
+        << bad.err;
+}
+
+// Touch states as the host sees them, on the library variant whose panel
+// pump scripts one finger lifted every two seconds: down once, then moves,
+// then up.
+TEST(Touchd, EventsCarryEachTouchsState) {
+    const Result r = run(TOUCHD_BIN, {"--lib", TOUCH_SIM_LIB, "--frames", "200"});
+    ASSERT_EQ(0, r.status) << r.err;
+    const size_t down = r.out.find(") down");
+    const size_t move = r.out.find(") move");
+    const size_t up = r.out.find(" up\n");
+    ASSERT_NE(std::string::npos, down) << r.out;
+    ASSERT_NE(std::string::npos, move) << r.out;
+    ASSERT_NE(std::string::npos, up) << r.out;
+    EXPECT_LT(down, move);
+    EXPECT_LT(move, up);
+    // One down until the lift (a later cycle may put the finger down again).
+    EXPECT_EQ(1u, Count(r.out.substr(0, up), ") down"));
 }
 
 TEST(Touchd, FramesEndTheRunAndEventsCarryTheirTimes) {

@@ -1,0 +1,264 @@
+// The scene library (see panel_scenes.h).
+#include "controller/panel_scenes.h"
+
+#include <math.h>
+#include <stdio.h>
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+constexpr uint64_t kMs = 1000;
+// Quiet panel before the first touch: the baseline's fast start (64 frames
+// at 120 Hz) and some more.
+constexpr uint64_t kLeadInUs = 1000 * kMs;
+// Quiet panel after the last lift, for the reports that trail it.
+constexpr uint64_t kTailUs = 400 * kMs;
+// A fingertip on the demo panel: about 8 mm across on 4.6 x 6 mm nodes, well
+// above the finger threshold (250 counts) and far below saturation.
+constexpr double kFingerAmplitude = 900;
+constexpr double kFingerSigma = 0.7;
+constexpr double kNoise = 6;  // white noise of a quiet panel, counts
+// Charger noise: on three sense lines, strongest near 1 MHz.
+constexpr double kChargerSigma = 70;
+constexpr double kChargerBandKhz = 1000, kChargerBandWidthKhz = 120;
+constexpr double kChargerSpurKhz = 1450, kChargerSpurWidthKhz = 60;
+
+struct Panel {
+    double rows, cols;
+    // Node coordinates of a point given as fractions of the panel.
+    PathPoint at(uint64_t t_us, double fr, double fc) const {
+        return PathPoint{t_us, fr * (rows - 1), fc * (cols - 1)};
+    }
+};
+
+Contact finger(std::vector<PathPoint> path, uint64_t lift_us) {
+    Contact c;
+    c.path = std::move(path);
+    c.amplitude = kFingerAmplitude;
+    c.sigma = kFingerSigma;
+    c.lift_us = lift_us;
+    return c;
+}
+
+void tap(const Panel& p, SceneScript* s) {
+    s->about = "three taps, 100 ms each, in three places";
+    const double where[][2] = {{0.3, 0.3}, {0.6, 0.7}, {0.8, 0.4}};
+    uint64_t t = kLeadInUs;
+    for (const auto& w : where) {
+        s->contacts.push_back(finger({p.at(t, w[0], w[1])}, t + 100 * kMs));
+        t += 400 * kMs;
+    }
+}
+
+void swipe(const Panel& p, SceneScript* s) {
+    s->about = "a diagonal swipe, then a horizontal one";
+    const uint64_t a = kLeadInUs;
+    s->contacts.push_back(finger({p.at(a, 0.2, 0.25), p.at(a + 100 * kMs, 0.2, 0.25),
+                                  p.at(a + 800 * kMs, 0.8, 0.75), p.at(a + 900 * kMs, 0.8, 0.75)},
+                                 a + 900 * kMs));
+    const uint64_t b = a + 1200 * kMs;
+    s->contacts.push_back(finger({p.at(b, 0.5, 0.2), p.at(b + 100 * kMs, 0.5, 0.2),
+                                  p.at(b + 600 * kMs, 0.5, 0.8), p.at(b + 700 * kMs, 0.5, 0.8)},
+                                 b + 700 * kMs));
+}
+
+void pinch(const Panel& p, SceneScript* s) {
+    s->about = "two fingers pinch in and out again";
+    // Along the diagonal through the centre; closest 3 nodes apart.
+    const double cr = (p.rows - 1) / 2, cc = (p.cols - 1) / 2;
+    const double dr = 0.25 * (p.rows - 1), dc = 0.2 * (p.cols - 1);
+    const double len = sqrt(dr * dr + dc * dc);
+    const double nr = dr / len * 1.5, nc = dc / len * 1.5;
+    const uint64_t a = kLeadInUs;
+    const uint64_t in = a + 200 * kMs, close = in + 500 * kMs, out = close + 500 * kMs;
+    auto path = [&](double sign, uint64_t down) {
+        return std::vector<PathPoint>{{down, cr + sign * dr, cc + sign * dc},
+                                      {in, cr + sign * dr, cc + sign * dc},
+                                      {close, cr + sign * nr, cc + sign * nc},
+                                      {out, cr + sign * dr, cc + sign * dc}};
+    };
+    s->contacts.push_back(finger(path(-1, a), out + 100 * kMs));
+    s->contacts.push_back(finger(path(+1, a + 50 * kMs), out + 150 * kMs));
+}
+
+void tenFingers(const Panel& p, SceneScript* s) {
+    s->about = "ten fingers down one by one, held, lifted";
+    const double cols[] = {0.15, 0.5, 0.85};
+    const double rows[] = {0.12, 0.37, 0.63, 0.88};
+    std::vector<std::pair<double, double>> spots;
+    for (double r : rows)
+        for (double c : cols) spots.emplace_back(r, c);
+    spots.resize(10);
+    const uint64_t a = kLeadInUs;
+    const uint64_t step = 60 * kMs;
+    const uint64_t held = a + 10 * step + 300 * kMs;
+    for (size_t i = 0; i < spots.size(); ++i) {
+        const uint64_t down = a + i * step;
+        const auto [fr, fc] = spots[i];
+        // A small drift while held, so positions are not all node centres.
+        Contact f = finger(
+            {p.at(down, fr, fc), PathPoint{held, fr * (p.rows - 1) + 0.3, fc * (p.cols - 1) + 0.2}},
+            held + i * step);
+        s->contacts.push_back(f);
+    }
+}
+
+void edgeSwipe(const Panel& p, SceneScript* s) {
+    s->about = "swipes in from two edges, one along a third";
+    const uint64_t a = kLeadInUs;
+    const double midRow = (p.rows - 1) / 2, midCol = (p.cols - 1) / 2;
+    s->contacts.push_back(finger(
+        {PathPoint{a, midRow, -0.4}, PathPoint{a + 400 * kMs, midRow, midCol}}, a + 450 * kMs));
+    const uint64_t b = a + 800 * kMs;
+    s->contacts.push_back(finger(
+        {PathPoint{b, -0.4, midCol}, PathPoint{b + 400 * kMs, midRow, midCol}}, b + 450 * kMs));
+    const uint64_t c = b + 800 * kMs;
+    s->contacts.push_back(finger({PathPoint{c, 0.2 * (p.rows - 1), p.cols - 1.2},
+                                  PathPoint{c + 600 * kMs, 0.8 * (p.rows - 1), p.cols - 0.8}},
+                                 c + 650 * kMs));
+}
+
+void none(const Panel&, SceneScript* s) {
+    s->about = "nothing on the panel, only noise";
+    s->length_us = kLeadInUs + 1000 * kMs;
+}
+
+void chargerNoise(const Panel& p, SceneScript* s) {
+    s->about = "charger noise on three lines, a finger, a tap";
+    const uint16_t centre = static_cast<uint16_t>(lround(0.6 * (p.cols - 1)));
+    for (int d = -1; d <= 1; ++d)
+        if (centre + d >= 0 && centre + d < p.cols)
+            s->charger.cols.push_back(static_cast<uint16_t>(centre + d));
+    s->charger.sigma = kChargerSigma;
+    s->charger.bands = {{kChargerBandKhz, kChargerBandWidthKhz},
+                        {kChargerSpurKhz, kChargerSpurWidthKhz}};
+    const uint64_t a = kLeadInUs;
+    s->contacts.push_back(finger({p.at(a, 0.4, 0.6)}, a + 1200 * kMs));
+    s->contacts.push_back(finger({p.at(a + 500 * kMs, 0.75, 0.2)}, a + 600 * kMs));
+}
+
+struct Entry {
+    const char* name;
+    void (*build)(const Panel&, SceneScript*);
+};
+
+constexpr Entry kScenes[] = {
+    {.name = "tap", .build = tap},
+    {.name = "swipe", .build = swipe},
+    {.name = "pinch", .build = pinch},
+    {.name = "ten-fingers", .build = tenFingers},
+    {.name = "edge-swipe", .build = edgeSwipe},
+    {.name = "none", .build = none},
+    {.name = "charger-noise", .build = chargerNoise},
+};
+
+}  // namespace
+
+void ScreenMap::to_screen(double row, double col, double* x, double* y) const {
+    double sx = (col + col_offset) * x_per_col;
+    double sy = (row + row_offset) * y_per_row;
+    if (flip_x) sx = width_px - 1 - sx;
+    if (flip_y) sy = height_px - 1 - sy;
+    *x = swap_xy ? sy : sx;
+    *y = swap_xy ? sx : sy;
+}
+
+const std::vector<std::string>& scene_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const Entry& e : kScenes) n.emplace_back(e.name);
+        return n;
+    }();
+    return names;
+}
+
+std::string scene_name_list() {
+    std::string out;
+    for (const std::string& n : scene_names()) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+bool make_scene(const std::string& name, uint16_t rows, uint16_t cols, SceneScript* out) {
+    for (const Entry& e : kScenes) {
+        if (name != e.name) continue;
+        SceneScript s;
+        s.name = e.name;
+        s.noise = kNoise;
+        const Panel p{static_cast<double>(rows > 0 ? rows : 1),
+                      static_cast<double>(cols > 0 ? cols : 1)};
+        e.build(p, &s);
+        uint64_t last = 0;
+        for (const Contact& c : s.contacts) last = std::max(last, c.lift_us);
+        s.length_us = std::max(s.length_us, last + kTailUs);
+        *out = std::move(s);
+        return true;
+    }
+    return false;
+}
+
+void play_scene(const SceneScript& s, PanelScene* panel, bool loop) {
+    panel->clear_contacts();
+    panel->set_noise(s.noise);
+    panel->set_charger_noise(s.charger);
+    for (const Contact& c : s.contacts) panel->add_contact(c);
+    panel->set_loop(loop ? s.length_us : 0);
+}
+
+void truth_at(const SceneScript& s, const ScreenMap& m, uint64_t t_us, bool loop,
+              std::vector<TruthContact>* out) {
+    out->clear();
+    uint64_t play = 0, t = t_us;
+    if (loop && s.length_us != 0) {
+        play = t_us / s.length_us;
+        t = t_us % s.length_us;
+    }
+    for (size_t i = 0; i < s.contacts.size(); ++i) {
+        TruthContact c;
+        if (!contact_position_at(s.contacts[i], t, &c.row, &c.col)) continue;
+        c.id = static_cast<uint32_t>(play * s.contacts.size() + i + 1);
+        m.to_screen(c.row, c.col, &c.x, &c.y);
+        out->push_back(c);
+    }
+}
+
+void TruthLog::frame(uint32_t frame, uint64_t t_us, const std::vector<TruthContact>& now,
+                     std::vector<TruthRecord>* out) {
+    out->clear();
+    auto find = [](const std::vector<TruthContact>& v, uint32_t id) {
+        for (const TruthContact& c : v)
+            if (c.id == id) return &c;
+        return static_cast<const TruthContact*>(nullptr);
+    };
+    for (const TruthContact& c : now) {
+        const TruthState st = find(prev_, c.id) != nullptr ? TruthState::kMove : TruthState::kDown;
+        out->push_back(
+            TruthRecord{.frame = frame, .t_us = t_us, .id = c.id, .state = st, .x = c.x, .y = c.y});
+    }
+    for (const TruthContact& c : prev_)
+        if (find(now, c.id) == nullptr)
+            out->push_back(TruthRecord{.frame = frame,
+                                       .t_us = t_us,
+                                       .id = c.id,
+                                       .state = TruthState::kUp,
+                                       .x = c.x,
+                                       .y = c.y});
+    prev_ = now;
+}
+
+std::string truth_csv_header() {
+    return "frame,t_us,id,state,x,y\n";
+}
+
+std::string truth_csv_line(const TruthRecord& r) {
+    static const char* const kStates[] = {"down", "move", "up"};
+    char b[128];
+    snprintf(b, sizeof b, "%u,%llu,%u,%s,%.2f,%.2f\n", r.frame,
+             static_cast<unsigned long long>(r.t_us), r.id, kStates[static_cast<int>(r.state)], r.x,
+             r.y);
+    return b;
+}
+
+}  // namespace sim

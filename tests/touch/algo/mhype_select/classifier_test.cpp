@@ -121,14 +121,11 @@ TEST_F(ClassifierTest, ClassifierConfirmingTheVotedCountDropsTheFrame) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        ASSERT_EQ(vrex_gmm_process(nullptr, nullptr, nullptr, nullptr, 0, true, nullptr, nullptr),
-                  0);
+        IdleClassifier();
         Restart();
         Warm(r.warmCount, r.warmFrames);
         Classify(r.warmCount < 4 ? r.warmCount : 4, r.p, r.blobs);
-        if (!r.ranThisFrame)
-            ASSERT_EQ(
-                vrex_gmm_process(nullptr, nullptr, nullptr, nullptr, 0, true, nullptr, nullptr), 0);
+        if (!r.ranThisFrame) IdleClassifier();
         ASSERT_EQ(vrex_gmm_procStatus(), r.ranThisFrame);
         std::vector<Hypo> hyps;
         for (int h = 0; h < abs(r.hypotheses); ++h)
@@ -202,9 +199,7 @@ TEST_F(ClassifierTest, ConfidentLeadOverridesTheCount) {
         Restart();
         Warm(2, 9);
         Classify(1, 0.9);
-        if (!r.ranThisFrame)
-            ASSERT_EQ(
-                vrex_gmm_process(nullptr, nullptr, nullptr, nullptr, 0, true, nullptr, nullptr), 0);
+        if (!r.ranThisFrame) IdleClassifier();
         // 20 + 30 + 20 + trunc(60 x p) against 20 + 20.
         EXPECT_EQ(Select({{.level = 2,
                            .runlen = 6,

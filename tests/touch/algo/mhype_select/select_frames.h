@@ -30,7 +30,7 @@ struct Touch {
 struct Hypo {
     int level;
     int runlen = 2;
-    std::vector<Touch> touches;
+    std::vector<Touch> touches = {};
     uint32_t eud = 2;
     int nEud = -1;  // one paired touch per touch
     float P = kNoClassifier;
@@ -76,16 +76,20 @@ class SelectFixture : public ::testing::Test {
         vrex_multhype_putnumden(1, 1);
         ASSERT_EQ(vrex_multhype_create(&mh, &cfg), 0);
         ASSERT_EQ(vrex_mhype_reset(&mh, &cfg), 0);
-        // The classifier has not classified anything.
-        ASSERT_EQ(vrex_gmm_process(nullptr, nullptr, nullptr, nullptr, 0, true, nullptr, nullptr),
-                  0);
-        ASSERT_FALSE(vrex_gmm_procStatus());
+        IdleClassifier();
         Restart();
     }
     void TearDown() override {
         vrex_multhype_putnumden(1, 1);
         vrex_multhype_destroy(&mh);
         EXPECT_EQ(LiveBlocks(), blocks);
+    }
+
+    // A frame the classifier did not classify; its last likelihoods stay.
+    static void IdleClassifier() {
+        EXPECT_EQ(vrex_gmm_process(nullptr, nullptr, nullptr, nullptr, 0, true, nullptr, nullptr),
+                  0);
+        EXPECT_FALSE(vrex_gmm_procStatus());
     }
 
     void Restart() {

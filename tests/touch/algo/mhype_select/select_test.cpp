@@ -554,7 +554,9 @@ TEST_F(SelectTest, VolumeTermComparesWithThePreviousWinner) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         Restart();
-        if (r.prev == kZero) ASSERT_EQ(vrex_mhype_reset(&mh, &cfg), 0);
+        if (r.prev == kZero) {
+            ASSERT_EQ(vrex_mhype_reset(&mh, &cfg), 0);
+        }
         if (r.prev == kTen) Warm(1, 1);
         EXPECT_EQ(Select({{.level = 3, .runlen = r.runlenOne, .touches = {r.one}},
                           {.level = 4, .runlen = 7, .touches = {r.two}}}),

@@ -31,7 +31,7 @@ void AddBlob(Image& img, int x0, int y0) {
     img.at(x0 + 1, y0 + 3) = 600;
 }
 
-class ClassifierTest : public SelectFixture {
+class SelectClassifierTest : public SelectFixture {
   protected:
     void SetUp() override {
         SelectFixture::SetUp();
@@ -91,7 +91,7 @@ class ClassifierTest : public SelectFixture {
     int32_t tvec[MLEV_NUM_LEVELS + MLEV_EXTRA_LEVELS] = {};
 };
 
-TEST_F(ClassifierTest, ClassifierConfirmingTheVotedCountDropsTheFrame) {
+TEST_F(SelectClassifierTest, ClassifierConfirmingTheVotedCountDropsTheFrame) {
     struct Row {
         const char* name;
         int warmCount;      // touches of the earlier winners: the vote
@@ -146,7 +146,7 @@ TEST_F(ClassifierTest, ClassifierConfirmingTheVotedCountDropsTheFrame) {
 // network is on and the map's log-likelihood is above -0.5, 50 x when the
 // likelihood is above 0.5. Against it the first hypothesis has the run
 // length term (30).
-TEST_F(ClassifierTest, ClassifierWeightFollowsTheNetworks) {
+TEST_F(SelectClassifierTest, ClassifierWeightFollowsTheNetworks) {
     struct Row {
         const char* name;
         bool gateAsksMain;  // else the gate's fixed one-finger vector (log near 0)
@@ -184,7 +184,7 @@ TEST_F(ClassifierTest, ClassifierWeightFollowsTheNetworks) {
 
 // A lead of more than 40 with a confident classifier keeps the winner
 // against the count, but only in a frame the classifier ran.
-TEST_F(ClassifierTest, ConfidentLeadOverridesTheCount) {
+TEST_F(SelectClassifierTest, ConfidentLeadOverridesTheCount) {
     struct Row {
         const char* name;
         bool ranThisFrame;
@@ -214,7 +214,7 @@ TEST_F(ClassifierTest, ConfidentLeadOverridesTheCount) {
 
 // A hypothesis with the voted count keeps the frame even when the
 // classifier agrees with the vote.
-TEST_F(ClassifierTest, AHypothesisWithTheVotedCountKeepsTheFrame) {
+TEST_F(SelectClassifierTest, AHypothesisWithTheVotedCountKeepsTheFrame) {
     Warm(2, 11);
     Classify(2, 0.95, 1);
     const int w = Select({{.level = 1, .touches = Touches(1)},

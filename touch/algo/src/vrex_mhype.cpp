@@ -16,7 +16,9 @@ namespace {
 
 constexpr int kRingSize = 8;                     // touch counts of the recent winners
 constexpr int kMaxCount = VREX_MAX_TOUCH_ELEMS;  // a map holds at most 20 touches
-constexpr int kNone = -1;                        // no hypothesis
+
+// Markers and limits of the selection's working values.
+constexpr int kNone = -1;  // no hypothesis
 constexpr int kUnranked = -100;
 constexpr int32_t kNoMinDiff = INT32_MAX;
 constexpr int kNoPrevIdVolDiff = 150;  // volume difference when no previous ID is present
@@ -130,41 +132,54 @@ int vrex_multhype_frameCount(void) {
 
 namespace {
 
+// Score terms.
 constexpr int kTrackingKept = 20;  // no touch of the map appeared or was carried
 constexpr int kTrackingOneChanged = 10;
 constexpr int kRunLenBonus = 30;
 constexpr int kNoiseBonus = 20;
 constexpr int kVolumeBonus = 50;
-constexpr int kLongRun = 5;
-constexpr int kVolumeRatio = 5;
-constexpr int kClearLead = 29;
-constexpr int kStrongLead = 40;
-constexpr int kCloseLead = 14;
-constexpr int kSmallArea = 19;
-constexpr int kVoteMajority = 4;
-constexpr int kCountCostWeight = 20;
-constexpr int64_t kNoiseWindow = 7000;
-constexpr int32_t kBrightFrame = 6400;
-constexpr int kSplitLowLevel = 3;
-constexpr int kSplitHighLevel = 8;
-constexpr int kSplitRunSlack = 3;
-constexpr int kSplitFirstScore = 10;
-constexpr int kSplitSecondScore = 9;
-constexpr int kRingRunlen = 4;  // a long run elsewhere hints at one touch more
-constexpr uint64_t kEudRatio = 3;
-constexpr uint32_t kWellTrackedEud = 5;
-constexpr int kWarmUpFrames = 7;
-constexpr int kLateCheckFrames = 10;
-constexpr int kNoiseFrames = 1;
-constexpr int kMinDiffFrames = 3;
-constexpr int kFewPaired = 3;
+
+// Classifier weights and the likelihoods they need.
 constexpr int kGateWeight = 4000;
 constexpr int kNeuralWeight = 60;
 constexpr int kPlainWeight = 50;
 constexpr double kGateLogProb = -0.0005;
 constexpr double kNeuralLogProb = -0.5;
 constexpr double kPlainProb = 0.5;
-constexpr double kOverrideProb = 0.8;
+constexpr double kOverrideProb = 0.8;  // lets a confident lead stand against the count
+
+// How far the best score must lead, and what counts as small or close.
+constexpr int kClearLead = 29;
+constexpr int kStrongLead = 40;
+constexpr int kCloseLead = 14;
+constexpr int kSmallArea = 19;
+constexpr int kVoteMajority = 4;
+
+constexpr int kLongRun = 5;
+constexpr int kVolumeRatio = 5;
+constexpr int kCountCostWeight = 20;
+constexpr int64_t kNoiseWindow = 7000;
+constexpr int32_t kBrightFrame = 6400;
+
+// Two-finger split overrides.
+constexpr int kSplitLowLevel = 3;
+constexpr int kSplitHighLevel = 8;
+constexpr int kSplitRunSlack = 3;
+constexpr int kSplitFirstScore = 10;
+constexpr int kSplitSecondScore = 9;
+
+constexpr int kRingRunlen = 4;  // a long run elsewhere hints at one touch more
+constexpr uint64_t kEudRatio = 3;
+constexpr uint32_t kWellTrackedEud = 5;
+
+// Selections since the last empty frame before each rule applies.
+constexpr int kNoiseFrames = 1;
+constexpr int kMinDiffFrames = 3;
+constexpr int kWarmUpFrames = 7;
+constexpr int kLateCheckFrames = 10;
+
+// Drop request.
+constexpr int kFewPaired = 3;
 constexpr float kDropOneFinger = 0.6f;
 constexpr float kDropMoreFingers = 0.9f;
 constexpr int kMaxDropFingers = VREX_GMM_FINGER_COUNTS;

@@ -52,16 +52,10 @@ inline std::vector<Touch> Touches(int n, int vol = kVol, int pixels = kPixels) {
     return t;
 }
 
-inline uint32_t TotalAllocatedBytes() {
+inline MM_Heap_Stats HeapStats() {
     MM_Heap_Stats s;
     MM_Memory_GetStats(&s);
-    return s.nTotalBytes;
-}
-
-inline uint32_t LiveBlocks() {
-    MM_Heap_Stats s;
-    MM_Memory_GetStats(&s);
-    return s.nNumHeaps;
+    return s;
 }
 
 // A created store started from a clean history: reset, then an empty frame
@@ -70,7 +64,7 @@ class SelectFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(MM_Memory_InitializeCheckPoint(), 0);
-        blocks = LiveBlocks();
+        blocks = HeapStats().nNumHeaps;
         touch_runtime.touch_mode = FINGER_MODE_ONLY;
         touch_runtime.Max_Peak = 0;
         vrex_multhype_putnumden(1, 1);
@@ -82,7 +76,7 @@ class SelectFixture : public ::testing::Test {
     void TearDown() override {
         vrex_multhype_putnumden(1, 1);
         vrex_multhype_destroy(&mh);
-        EXPECT_EQ(LiveBlocks(), blocks);
+        EXPECT_EQ(HeapStats().nNumHeaps, blocks);
     }
 
     // A frame the classifier did not classify; its last likelihoods stay.

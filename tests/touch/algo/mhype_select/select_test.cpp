@@ -298,7 +298,7 @@ TEST_F(SelectTest, ScoreTermsDecideTheWinner) {
         int prevValid = 0;      // valid blobs of the earlier winners
         int warmFrames = 2;
         std::vector<bool> changedOne = {false}, changedTwo = {false};  // per touch
-        int32_t noiseOne = 0, noiseTwo = 0;                            // above the earlier winners'
+        int32_t noiseOne = 100, noiseTwo = 10;                         // above the earlier winners'
         int runlenTwo = 2;
         int winner;
     };
@@ -316,38 +316,16 @@ TEST_F(SelectTest, ScoreTermsDecideTheWinner) {
          .winner = 0},
         {.name = "a run above 5", .runlenTwo = 6, .winner = 1},
         {.name = "a run of 5", .runlenTwo = 5, .winner = 0},
-        {.name = "noise within the threshold",
-         .cfg = {50, 0},
-         .noiseOne = 100,
-         .noiseTwo = 10,
-         .winner = 1},
-        {.name = "no threshold", .noiseOne = 100, .noiseTwo = 10, .winner = 0},
-        {.name = "glove: twice the peak",
-         .glovePeak = 30,
-         .noiseOne = 100,
-         .noiseTwo = 50,
-         .winner = 1},
-        {.name = "glove: a low peak",
-         .glovePeak = 25,
-         .noiseOne = 100,
-         .noiseTwo = 50,
-         .winner = 0},
-        {.name = "a low noise level",
-         .cfg = {0, kNoise + 50},
-         .noiseOne = 100,
-         .noiseTwo = 10,
-         .winner = 1},
-        {.name = "closest to the last winner after frame 3",
-         .warmFrames = 4,
-         .noiseOne = 100,
-         .noiseTwo = 10,
-         .winner = 1},
-        {.name = "not before", .warmFrames = 3, .noiseOne = 100, .noiseTwo = 10, .winner = 0},
+        {.name = "noise within the threshold", .cfg = {50, 0}, .winner = 1},
+        {.name = "no threshold", .winner = 0},
+        {.name = "glove: twice the peak", .glovePeak = 30, .noiseTwo = 50, .winner = 1},
+        {.name = "glove: a low peak", .glovePeak = 25, .noiseTwo = 50, .winner = 0},
+        {.name = "a low noise level", .cfg = {0, kNoise + 50}, .winner = 1},
+        {.name = "closest to the last winner after frame 3", .warmFrames = 4, .winner = 1},
+        {.name = "not before", .warmFrames = 3, .winner = 0},
         {.name = "no noise terms in frame 1",
          .cfg = {50, kNoise + 50},
          .warmFrames = 1,
-         .noiseOne = 100,
-         .noiseTwo = 10,
          .winner = 0},
     };
     for (const Row& r : rows) {
@@ -576,12 +554,12 @@ TEST_F(SelectTest, EmptyFrameMarksThePreviousIdsAbsent) {
 
 TEST_F(SelectTest, SelectionAllocatesNothing) {
     Warm(2, 3);
-    const uint32_t bytes = select_test::TotalAllocatedBytes();
+    const uint32_t bytes = select_test::HeapStats().nTotalBytes;
     for (int i = 0; i < 20; ++i) {
         SplitProbe();
         CountProbe();
     }
-    EXPECT_EQ(select_test::TotalAllocatedBytes(), bytes);
+    EXPECT_EQ(select_test::HeapStats().nTotalBytes, bytes);
 }
 
 // Maps and entries the pipeline should never leave, but which must not

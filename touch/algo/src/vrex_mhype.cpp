@@ -329,6 +329,7 @@ bool noiseFilterFlag(const Selection& s, int32_t lMaxVal) {
     return strongRun || brightNearPrev;
 }
 
+// A slot is in use while its element holds a debounce state.
 int trackingTerm(const VREX_TOUCH_IDMAP* m) {
     int changed = 0;
     for (const VREX_TOUCH_ELEM* t : m->touch)

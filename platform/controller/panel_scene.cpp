@@ -165,16 +165,42 @@ bool PanelScene::contact_position(size_t i, uint64_t t_us, double* row, double* 
     return position_locked(contacts_[i], t_us, row, col);
 }
 
-double PanelScene::signal_locked(double r, double c, uint64_t t) const {
+double Contact::signal_at(double d) const {
+    const double sg = sigma > 0.05 ? sigma : 0.05;
+    auto bell = [&](double x) { return exp(-x * x / (2 * sg * sg)); };
+    switch (kind) {
+        case ContactKind::kPalm:
+            return amplitude * (d <= radius ? 1.0 : bell(d - radius));
+        case ContactKind::kDroplet:
+            return amplitude * bell(d) - ring * bell(d - radius);
+        default:
+            return amplitude * bell(d);
+    }
+}
+
+double PanelScene::signal_locked(double r, double c, uint64_t t, bool self) const {
     double s = 0;
     for (const Contact& k : contacts_) {
         double pr = 0, pc = 0;
         if (!position_locked(k, t, &pr, &pc)) continue;
-        const double sg = k.sigma > 0.05 ? k.sigma : 0.05;
-        const double d2 = (r - pr) * (r - pr) + (c - pc) * (c - pc);
-        s += k.amplitude * exp(-d2 / (2 * sg * sg));
+        const double v = k.signal_at(hypot(r - pr, c - pc));
+        s += self ? k.self_gain * v : v;
     }
     return s;
+}
+
+double PanelScene::display_locked(unsigned r, uint64_t t) const {
+    if (display_.amplitude == 0 || display_.period_us == 0 || rows_ == 0) return 0;
+    const double phase =
+        static_cast<double>(t % display_.period_us) / static_cast<double>(display_.period_us) +
+        static_cast<double>(r) / rows_;
+    return display_.amplitude * sin(2 * M_PI * phase);
+}
+
+void PanelScene::set_display_noise(const DisplayNoise& noise) {
+    std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
+    display_ = noise;
 }
 
 int16_t PanelScene::pattern_locked(unsigned r, unsigned c) const {
@@ -227,7 +253,8 @@ double PanelScene::peak_signal(uint64_t t_us) {
 
 double PanelScene::ideal(unsigned r, unsigned c, uint64_t t_us) {
     std::lock_guard<std::mutex> g(mu_);
-    return level_ + pattern_locked(r, c) + sign_ * signal_locked(r, c, t_us);
+    return level_ + pattern_locked(r, c) + sign_ * signal_locked(r, c, t_us) +
+           display_locked(r, t_us);
 }
 
 PanelImage PanelScene::render(uint64_t t) {
@@ -259,8 +286,8 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out) {
     im.mutual.resize(static_cast<size_t>(rows_) * cols_);
     for (unsigned r = 0; r < rows_; ++r)
         for (unsigned c = 0; c < cols_; ++c) {
-            double v =
-                level_ + pattern_locked(r, c) + sign_ * signal_locked(r, c, t) + gauss_locked();
+            double v = level_ + pattern_locked(r, c) + sign_ * signal_locked(r, c, t) +
+                       display_locked(r, t) + gauss_locked();
             if (charged(c)) v += charger_gauss_locked(csig);
             im.mutual[static_cast<size_t>(r) * cols_ + c] = clamp16(v);
         }
@@ -268,7 +295,7 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out) {
     im.self_col.resize(cols_);
     for (unsigned c = 0; c < cols_; ++c) {
         double s = 0;
-        for (unsigned r = 0; r < rows_; ++r) s += signal_locked(r, c, t);
+        for (unsigned r = 0; r < rows_; ++r) s += signal_locked(r, c, t, true);
         double v = self_level_ + sign_ * s + gauss_locked();
         if (charged(c)) v += charger_gauss_locked(csig);
         im.self_col[c] = clamp16(v);
@@ -276,7 +303,7 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out) {
     im.self_row.resize(rows_);
     for (unsigned r = 0; r < rows_; ++r) {
         double s = 0;
-        for (unsigned c = 0; c < cols_; ++c) s += signal_locked(r, c, t);
+        for (unsigned c = 0; c < cols_; ++c) s += signal_locked(r, c, t, true);
         im.self_row[r] = clamp16(self_level_ + sign_ * s + gauss_locked());
     }
     im.buttons.resize(buttons_.size());
@@ -296,6 +323,7 @@ bool PanelScene::same_image(uint64_t revision, uint64_t then, uint64_t now) {
     if (revision != revision_ || noise_ != 0) return false;
     if (charger_.sigma > 0 && !charger_.cols.empty()) return false;
     if (then == now) return true;
+    if (display_.amplitude != 0 && display_.period_us != 0) return false;
     // A looping scene compares within one play only.
     if (loop_us_ != 0 && then / loop_us_ != now / loop_us_) return false;
     then = scene_time_locked(then);

@@ -27,14 +27,32 @@ struct PathPoint {
     double col = 0;
 };
 
+// What lies on the panel. Only fingers are touches; a palm is a wide
+// plateau, and a water droplet a small positive centre ringed by negative
+// counts that the self-capacitance lines barely see.
+enum class ContactKind { kFinger, kPalm, kDroplet };
+
 struct Contact {
     // Keyframes in time order; between two the position moves linearly,
     // before the first and after the last it stays put. A contact is on the
     // panel from its first keyframe to `lift_us` (0: never lifted).
     std::vector<PathPoint> path;
     double amplitude = 800;  // signal at the centre, in counts
-    double sigma = 0.6;      // width in nodes
+    double sigma = 0.6;      // width in nodes (a palm's fall-off, a droplet's ring width)
     uint64_t lift_us = 0;
+    ContactKind kind = ContactKind::kFinger;
+    double radius = 0;     // palm: flat top; droplet: distance of the ring, nodes
+    double ring = 0;       // droplet: depth of the negative ring, counts
+    double self_gain = 1;  // share of the signal the self-capacitance lines see
+    // The signal at a distance (nodes) from the contact's centre.
+    double signal_at(double distance) const;
+};
+
+// A display couples a common-mode offset into every drive line that moves
+// with its refresh: amplitude x sin(2 pi (t / period + row / rows)).
+struct DisplayNoise {
+    double amplitude = 0;  // counts
+    uint64_t period_us = 0;
 };
 
 // Where contact `c` is at time t; false when it is not on the panel.
@@ -99,6 +117,7 @@ class PanelScene {
     // lock; it must not block on anything that renders.
     void set_charger_noise(const ChargerNoise& noise);
     void set_scan_frequency_source(std::function<double()> khz);
+    void set_display_noise(const DisplayNoise& noise);
 
     // Buttons: a baseline and a press signal each.
     void set_button_count(unsigned n);
@@ -127,7 +146,8 @@ class PanelScene {
 
   private:
     bool position_locked(const Contact& c, uint64_t t, double* row, double* col) const;
-    double signal_locked(double r, double c, uint64_t t) const;
+    double signal_locked(double r, double c, uint64_t t, bool self = false) const;
+    double display_locked(unsigned r, uint64_t t) const;
     int16_t pattern_locked(unsigned r, unsigned c) const;
     double gauss_locked();
     double charger_gauss_locked(double sigma);
@@ -149,6 +169,7 @@ class PanelScene {
     double spare_ = 0;
     uint64_t loop_us_ = 0;
     ChargerNoise charger_;
+    DisplayNoise display_;
     std::function<double()> scan_khz_;
     uint64_t charger_rng_ = 0;  // its own draws: other noise stays as seeded
 };

@@ -25,6 +25,17 @@ constexpr double kNoise = 6;  // white noise of a quiet panel, counts
 constexpr double kChargerSigma = 70;
 constexpr double kChargerBandKhz = 1000, kChargerBandWidthKhz = 120;
 constexpr double kChargerSpurKhz = 1450, kChargerSpurWidthKhz = 60;
+// A palm: a plateau a third of the panel across, softer than a fingertip at
+// its centre but far wider.
+constexpr double kPalmAmplitude = 700, kPalmEdge = 0.8;
+// A droplet: a weak centre, a negative ring one node out; the self-capacitance
+// lines see a tenth of it.
+constexpr double kDropletAmplitude = 160, kDropletRing = 120, kDropletRadius = 1.0;
+constexpr double kDropletWidth = 0.45, kDropletSelfGain = 0.1;
+// Display noise: a common-mode offset per drive line, below the finger
+// threshold, that rolls over the panel with each refresh.
+constexpr double kDisplayAmplitude = 90;
+constexpr uint64_t kDisplayPeriodUs = 16667;
 
 struct Panel {
     double rows, cols;
@@ -140,6 +151,48 @@ void chargerNoise(const Panel& p, SceneScript* s) {
     s->contacts.push_back(finger({p.at(a + 500 * kMs, 0.75, 0.2)}, a + 600 * kMs));
 }
 
+void palm(const Panel& p, SceneScript* s) {
+    s->about = "a palm rests on the panel for a second";
+    Contact c;
+    c.kind = ContactKind::kPalm;
+    c.path = {p.at(kLeadInUs, 0.5, 0.5)};
+    c.amplitude = kPalmAmplitude;
+    c.radius = 0.18 * std::min(p.rows, p.cols);
+    c.sigma = kPalmEdge;
+    c.lift_us = kLeadInUs + 1000 * kMs;
+    s->contacts.push_back(c);
+}
+
+void water(const Panel& p, SceneScript* s) {
+    s->about = "water droplets, then a finger among them";
+    const double spots[][2] = {{0.2, 0.2}, {0.25, 0.8}, {0.75, 0.25}, {0.8, 0.75}};
+    const uint64_t wet = kLeadInUs, dry = wet + 2000 * kMs;
+    for (const auto& w : spots) {
+        Contact d;
+        d.kind = ContactKind::kDroplet;
+        // On a node, so its ring falls on the nodes around it.
+        PathPoint at = p.at(wet, w[0], w[1]);
+        at.row = round(at.row);
+        at.col = round(at.col);
+        d.path = {at};
+        d.amplitude = kDropletAmplitude;
+        d.ring = kDropletRing;
+        d.radius = kDropletRadius;
+        d.sigma = kDropletWidth;
+        d.self_gain = kDropletSelfGain;
+        d.lift_us = dry;
+        s->contacts.push_back(d);
+    }
+    s->contacts.push_back(finger({p.at(wet + 700 * kMs, 0.5, 0.5)}, wet + 1300 * kMs));
+}
+
+void displayNoise(const Panel& p, SceneScript* s) {
+    s->about = "display noise moving over the drive lines, and a tap";
+    s->display = DisplayNoise{kDisplayAmplitude, kDisplayPeriodUs};
+    s->contacts.push_back(finger({p.at(kLeadInUs + 500 * kMs, 0.4, 0.6)}, kLeadInUs + 900 * kMs));
+    s->length_us = kLeadInUs + 1500 * kMs;
+}
+
 struct Entry {
     const char* name;
     void (*build)(const Panel&, SceneScript*);
@@ -153,6 +206,9 @@ constexpr Entry kScenes[] = {
     {.name = "edge-swipe", .build = edgeSwipe},
     {.name = "none", .build = none},
     {.name = "charger-noise", .build = chargerNoise},
+    {.name = "palm", .build = palm},
+    {.name = "water", .build = water},
+    {.name = "display-noise", .build = displayNoise},
 };
 
 }  // namespace
@@ -203,6 +259,7 @@ void play_scene(const SceneScript& s, PanelScene* panel, bool loop) {
     panel->clear_contacts();
     panel->set_noise(s.noise);
     panel->set_charger_noise(s.charger);
+    panel->set_display_noise(s.display);
     for (const Contact& c : s.contacts) panel->add_contact(c);
     panel->set_loop(loop ? s.length_us : 0);
 }
@@ -217,6 +274,7 @@ void truth_at(const SceneScript& s, const ScreenMap& m, uint64_t t_us, bool loop
     }
     for (size_t i = 0; i < s.contacts.size(); ++i) {
         TruthContact c;
+        if (s.contacts[i].kind != ContactKind::kFinger) continue;
         if (!contact_position_at(s.contacts[i], t, &c.row, &c.col)) continue;
         c.id = static_cast<uint32_t>(play * s.contacts.size() + i + 1);
         m.to_screen(c.row, c.col, &c.x, &c.y);

@@ -45,11 +45,12 @@ struct ScreenMap {
 
 struct SceneScript {
     std::string name;
-    std::string about;       // one line for --help
-    uint64_t length_us = 0;  // one play, lead-in and tail included
-    double noise = 0;        // white noise, counts
-    std::vector<Contact> contacts;
+    std::string about;              // one line for --help
+    uint64_t length_us = 0;         // one play, lead-in and tail included
+    double noise = 0;               // white noise, counts
+    std::vector<Contact> contacts;  // only fingers are touches: the truth lists them alone
     ChargerNoise charger;
+    DisplayNoise display;
 };
 
 // The scene names, in the order --help lists them.

@@ -29,8 +29,8 @@ sim::ScreenMap nodes() {
 }
 
 TEST(PanelScenes, TheNamedScenesExist) {
-    for (const char* name :
-         {"tap", "swipe", "pinch", "ten-fingers", "edge-swipe", "none", "charger-noise"}) {
+    for (const char* name : {"tap", "swipe", "pinch", "ten-fingers", "edge-swipe", "none",
+                             "charger-noise", "palm", "water", "display-noise"}) {
         sim::SceneScript s;
         EXPECT_TRUE(sim::make_scene(name, 24, 14, &s)) << name;
         EXPECT_EQ(s.name, name);
@@ -40,7 +40,8 @@ TEST(PanelScenes, TheNamedScenesExist) {
     EXPECT_FALSE(sim::make_scene("bogus", 24, 14, &s));
     EXPECT_FALSE(sim::make_scene("", 24, 14, &s));
     EXPECT_EQ(sim::scene_name_list(),
-              "tap, swipe, pinch, ten-fingers, edge-swipe, none, charger-noise");
+              "tap, swipe, pinch, ten-fingers, edge-swipe, none, charger-noise, palm, water, "
+              "display-noise");
 }
 
 // Every scene on every panel: quiet lead-in and tail, fingers a finger's
@@ -56,6 +57,7 @@ TEST(PanelScenes, EveryScriptFitsThePanelAndKeepsItsTouchesApart) {
             uint64_t first = UINT64_MAX, last = 0;
             for (const sim::Contact& c : s.contacts) {
                 ASSERT_FALSE(c.path.empty());
+                if (c.kind != sim::ContactKind::kFinger) continue;  // not a touch
                 EXPECT_GT(c.lift_us, c.path.front().t_us);
                 EXPECT_GE(c.amplitude, 500);
                 EXPECT_LE(c.amplitude, 2000);
@@ -331,3 +333,79 @@ TEST(ChargerNoise, TheChipModelSaysTheFrequencyItScansWith) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scene's image minus the quiet panel at the same time.
+struct Rendered {
+    sim::PanelImage touched, quiet;
+    int at(unsigned r, unsigned c) const { return touched.at(r, c) - quiet.at(r, c); }
+};
+
+Rendered render(const sim::SceneScript& s, uint64_t t) {
+    sim::PanelScene panel(24, 14, 3), empty(24, 14, 3);
+    sim::SceneScript clean = s;
+    clean.contacts.clear();
+    clean.display = {};
+    sim::play_scene(s, &panel, false);
+    sim::play_scene(clean, &empty, false);
+    panel.set_noise(0);
+    empty.set_noise(0);
+    return Rendered{panel.render(t), empty.render(t)};
+}
+
+}  // namespace
+
+TEST(PanelScenes, APalmIsAWidePlateauAndNoTouch) {
+    sim::SceneScript s;
+    ASSERT_TRUE(sim::make_scene("palm", 24, 14, &s));
+    const uint64_t t = 1500000;
+    const Rendered im = render(s, t);
+    int strong = 0;
+    for (unsigned r = 0; r < 24; ++r)
+        for (unsigned c = 0; c < 14; ++c) strong += im.at(r, c) > 600 ? 1 : 0;
+    EXPECT_GE(strong, 20);  // many nodes at full signal, unlike a fingertip
+    std::vector<sim::TruthContact> now;
+    sim::truth_at(s, nodes(), t, false, &now);
+    EXPECT_TRUE(now.empty());
+}
+
+TEST(PanelScenes, DropletsRingTheirCentreWithNegativeCountsAndHardlyReachTheSelfLines) {
+    sim::SceneScript s;
+    ASSERT_TRUE(sim::make_scene("water", 24, 14, &s));
+    const sim::Contact& d = s.contacts.front();
+    ASSERT_EQ(d.kind, sim::ContactKind::kDroplet);
+    const uint64_t t = 1200000;  // droplets on, the finger not yet
+    const Rendered im = render(s, t);
+    const unsigned r = static_cast<unsigned>(lround(d.path[0].row)),
+                   c = static_cast<unsigned>(lround(d.path[0].col));
+    EXPECT_GT(im.at(r, c), 60);
+    EXPECT_LT(im.at(r, c + 1), -30);
+    EXPECT_LT(im.at(r + 1, c), -30);
+    // The self-capacitance line through a droplet rises by a tenth of what
+    // its mutual samples sum to.
+    int mutualSum = 0;
+    for (unsigned k = 0; k < 24; ++k) mutualSum += im.at(k, c);
+    const int selfRise = im.touched.self_col[c] - im.quiet.self_col[c];
+    EXPECT_LE(std::abs(selfRise), std::abs(mutualSum) / 5 + 2);
+    std::vector<sim::TruthContact> now;
+    sim::truth_at(s, nodes(), t, false, &now);
+    EXPECT_TRUE(now.empty());
+    sim::truth_at(s, nodes(), 1900000, false, &now);
+    EXPECT_EQ(now.size(), 1u);  // the finger among them
+}
+
+TEST(PanelScenes, DisplayNoiseShiftsWholeDriveLinesAndMoves) {
+    sim::SceneScript s;
+    ASSERT_TRUE(sim::make_scene("display-noise", 24, 14, &s));
+    const Rendered a = render(s, 100000), b = render(s, 104000);
+    bool moved = false, nonzero = false;
+    for (unsigned r = 0; r < 24; ++r) {
+        for (unsigned c = 1; c < 14; ++c) EXPECT_EQ(a.at(r, c), a.at(r, 0)) << "row " << r;
+        nonzero = nonzero || a.at(r, 0) != 0;
+        moved = moved || a.at(r, 0) != b.at(r, 0);
+        EXPECT_LE(std::abs(a.at(r, 0)), 91);
+    }
+    EXPECT_TRUE(nonzero);
+    EXPECT_TRUE(moved);
+}

@@ -671,8 +671,10 @@ void glove_rule(Gov& g, const env_process_input_type* in, env_process_output_typ
         TLOG(TOUCH_LOG_MED, "Glove mode:  Switching to operating point %d\n",
              static_cast<int>(g.selectedOpPt));
         g.bLongerIntegrationTimeForGlove = true;
-    } else if (tm != GLOVE_MODE && g.bLongerIntegrationTimeForGlove && g.selectedOpPt >= N &&
+    } else if (tm == FINGER_MODE_ONLY && g.bLongerIntegrationTimeForGlove && g.selectedOpPt >= N &&
                !g.bAtLowerApPtClass) {
+        // A possible glove keeps noise mode 1: it would enter it again on
+        // the next stable frame.
         g.selectedOpPt = static_cast<uint16_t>(g.selectedOpPt - N);
         g.curNoiseMode = AFE_HAL_NOISE_MODE_0;
         start_switch_to_primary_cap_op_pt(g, in, out, g.selectedOpPt, g.minSensedNoiseStrength,

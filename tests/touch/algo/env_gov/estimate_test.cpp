@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SamplingCase{"LightAfterTheFirst", {kLight, kLight, kLight}, 2},
                       SamplingCase{"TouchedFirstFrame", {kTouched}, 1},
                       SamplingCase{"Mixed", {kTouched, 0, kLight, 79, kTouched}, 3}),
-    [](const ::testing::TestParamInfo<SamplingCase>& i) { return std::string(i.param.name); });
+    case_name<SamplingCase>);
 
 TEST_F(GovLoop, AnOpPointChangeStartsTheEstimateAgain) {
     cfg->envGov.enabled = false;
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReliabilityCase{"JustUnderTenMinutes", ENVGOV_RELIABLE_AGE_120HZ - 1, true},
                       ReliabilityCase{"TenMinutes", ENVGOV_RELIABLE_AGE_120HZ, false},
                       ReliabilityCase{"LongAgo", 10 * ENVGOV_RELIABLE_AGE_120HZ, false}),
-    [](const ::testing::TestParamInfo<ReliabilityCase>& i) { return std::string(i.param.name); });
+    case_name<ReliabilityCase>);
 
 TEST_F(GovLoop, ARingOneSampleShortIsNotReliable) {
     cfg->envGov.enabled = false;
@@ -177,9 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, Presence,
                              PresenceCase{"FiveLow", {60, 60, 60, 60, 60}, true, 0x7000},
                              PresenceCase{"FourLow", {10, 60, 60, 60, 60}, false, 0x7000},
                              PresenceCase{"Quiet", {10, 10, 10, 10, 10, 10}, false, 0}),
-                         [](const ::testing::TestParamInfo<PresenceCase>& i) {
-                             return std::string(i.param.name);
-                         });
+                         case_name<PresenceCase>);
 
 TEST_F(GovLoop, TheDensitiesKeepFifteenFrames) {
     cfg->envGov.enabled = false;

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,28 @@ constexpr int16_t kFrameThresh = 80;
 constexpr int32_t kFingerThresh = 100;
 constexpr uint16_t kMutual = ENVGOV_SCAN_MODE_MUTUAL;
 constexpr uint16_t kSensing = ENVGOV_SCAN_MODE_NOISE_SENSING;
+
+// An AFE setting of the ACTIVE power mode at 120 Hz.
+inline env_afe_setting_type setting(uint16_t opPt, uint16_t scanMode) {
+    return env_afe_setting_type{.opPtIndex = opPt,
+                                .scanMode = scanMode,
+                                .reportRate = 120,
+                                .powerMode = AFE_HAL_POWER_MODE_ACTIVE,
+                                .numBscanOpPt = 0,
+                                .listBscanOpPt = {}};
+}
+
+// Test names of parameterized cases: the case's name field.
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& i) {
+    return i.param.name;
+}
+
+inline MM_Heap_Stats heap_stats() {
+    MM_Heap_Stats s{};
+    MM_Memory_GetStats(&s);
+    return s;
+}
 
 // A working governor set: two classes of four op points in noise mode 0,
 // one class of four in noise mode 1 (op points 8..11).
@@ -72,12 +96,7 @@ inline void default_config(vrex_config_type& c) {
     e.significantNoiseChangePercent = 0.5f;
     e.minSignificantNoiseChangeThresh = 20;
     e.noiseThreshSwitchNoiseMode = 5000;
-    e.currAfeSetting = env_afe_setting_type{.opPtIndex = 0,
-                                            .scanMode = kMutual,
-                                            .reportRate = 120,
-                                            .powerMode = AFE_HAL_POWER_MODE_ACTIVE,
-                                            .numBscanOpPt = 0,
-                                            .listBscanOpPt = {}};
+    e.currAfeSetting = setting(0, kMutual);
 }
 
 using Request = std::pair<uint16_t, uint16_t>;  // op point, scan mode
@@ -91,9 +110,21 @@ struct FakeAfe {
     bool stuck = false;  // takes no request (a controller that does not answer)
     std::vector<Request> requests;
     std::vector<Request> refused;
+    // Op points its second background line rotates over; empty: none.
+    std::vector<uint16_t> rotation;
+    size_t rotationStep = 0;
 
     void after_frame(const env_process_output_type& o) {
+        const bool listed = o.numOpPtRotatedInBscan > 0;
+        if (listed) {
+            rotation.assign(o.listOpPtRotatedInBscan,
+                            o.listOpPtRotatedInBscan + std::min<uint16_t>(o.numOpPtRotatedInBscan,
+                                                                          ENV_MAX_ROTATED_OP_PTS));
+            rotationStep = 0;
+        }
         if (o.afeSettingChangeInd != AFE_SETTING_TO_REQUESTED_SETTING) return;
+        // A move to another op point ends a rotation the same output does not list.
+        if (!listed && o.requestedAfeSetting.opPtIndex != opPt) rotation.clear();
         const Request r{o.requestedAfeSetting.opPtIndex, o.requestedAfeSetting.scanMode};
         requests.push_back(r);
         if (r.first >= numOpPts || (r.second != kMutual && r.second != kSensing)) {
@@ -145,12 +176,7 @@ class GovLoop : public ::testing::Test {
         ++T;
         in = env_process_input_type{};
         vrex_input_type vin{};
-        vin.currAfeSetting = env_afe_setting_type{.opPtIndex = afe.opPt,
-                                                  .scanMode = afe.scanMode,
-                                                  .reportRate = 120,
-                                                  .powerMode = AFE_HAL_POWER_MODE_ACTIVE,
-                                                  .numBscanOpPt = 0,
-                                                  .listBscanOpPt = {}};
+        vin.currAfeSetting = setting(afe.opPt, afe.scanMode);
         vin.event = usb ? EVENT_USB_CONNECTED : 0;
         out.touchOutput = vrex_touch_output_type{};
         out.touchOutput.numFrame = 1;
@@ -173,6 +199,22 @@ class GovLoop : public ::testing::Test {
             in.algoNoiseInfo.rawData = nsFrame.data();
             in.algoNoiseInfo.numRxLineNoiseSensing = cfg->lcd.numRxLineNoiseSensing;
             in.algoNoiseInfo.numTxLineNoiseSensing = cfg->lcd.numTxLineNoiseSensing;
+        } else if (rotating) {
+            // The first line at the frame's op point, the second one over the
+            // rotated set; one spike in the column of the frame's strongest
+            // pixel (0), its sign alternating per op point.
+            bscan.assign(kBg * kRx, 7);
+            vin.currAfeSetting.numBscanOpPt = kBg;
+            for (int l = 0; l < kBg; ++l) {
+                uint16_t lineOp = op;
+                if (l > 0 && !afe.rotation.empty())
+                    lineOp = afe.rotation[afe.rotationStep++ % afe.rotation.size()];
+                vin.currAfeSetting.listBscanOpPt[l] = lineOp;
+                flip[lineOp] = !flip[lineOp];
+                const int v = flip[lineOp] ? bscanNoise[lineOp] : -bscanNoise[lineOp];
+                bscan[static_cast<size_t>(l * kRx)] = static_cast<int16_t>(7 + v);
+            }
+            mutual_tail(vin);
         } else {
             // One spike per background line over a flat line: the line's
             // noise is the spike.
@@ -180,16 +222,19 @@ class GovLoop : public ::testing::Test {
             for (int l = 0; l < kBg; ++l)
                 bscan[static_cast<size_t>(l * kRx + l + 1)] =
                     static_cast<int16_t>(7 + bscanNoise[op]);
-            in.algoNoiseInfo.stNoiseEstFromBscan =
-                UpdateNoiseEstFromCnsl(gov, cfg.get(), bscan.data(), static_cast<int16_t>(maxAbs),
-                                       0, T, &vin.currAfeSetting);
-            in.algoNoiseInfo.frameType = ENVGOV_FRAME_TYPE_MUTUAL;
-            in.frameMaxAbsVal = maxAbs;
-            vin.frameType = ENVGOV_FRAME_TYPE_MUTUAL;
+            mutual_tail(vin);
         }
         env_gov_frame_step(gov, T, &vin, &in, &out, cfg.get());
         afe.after_frame(out.envOutput);
         return out;
+    }
+    // The noise estimate and the input fields of a mutual frame.
+    void mutual_tail(vrex_input_type& vin) {
+        in.algoNoiseInfo.stNoiseEstFromBscan = UpdateNoiseEstFromCnsl(
+            gov, cfg.get(), bscan.data(), static_cast<int16_t>(maxAbs), 0, T, &vin.currAfeSetting);
+        in.algoNoiseInfo.frameType = ENVGOV_FRAME_TYPE_MUTUAL;
+        in.frameMaxAbsVal = maxAbs;
+        vin.frameType = ENVGOV_FRAME_TYPE_MUTUAL;
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
@@ -221,6 +266,8 @@ class GovLoop : public ::testing::Test {
     std::array<uint16_t, kMaxOpPts> sensed{};
     int32_t maxAbs = kTouched;
     bool usb = false;
+    bool rotating = false;  // the controller can rotate its background scan
+    std::array<bool, kMaxOpPts> flip{};
     uint32_t T = 1000;
     env_process_input_type in{};
     vrex_output_type out{};

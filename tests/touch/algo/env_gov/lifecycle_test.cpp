@@ -13,12 +13,6 @@ constexpr const char* kForceRefused =
     "Freq search can not be triggered because freq serch is currently disabled. Enable it before "
     "trying it again.";
 
-MM_Heap_Stats stats() {
-    MM_Heap_Stats s;
-    MM_Memory_GetStats(&s);
-    return s;
-}
-
 struct OpPtCountCase {
     const char* name;
     uint16_t k0;
@@ -32,11 +26,11 @@ TEST_P(Refused, CreationRefusesUnusableOpPointsPerClass) {
     afe_hal_power_mode_capability& pm = cfg->envGov.power_mode[AFE_HAL_POWER_MODE_ACTIVE];
     pm.noise_mode[0].num_of_op_pts_per_class = GetParam().k0;
     pm.noise_mode[1].num_of_op_pts_per_class = GetParam().k1;
-    const MM_Heap_Stats before = stats();
+    const MM_Heap_Stats before = heap_stats();
     env_handle_type h = &h;  // must stay untouched
     EXPECT_EQ(env_gov_create(&h, cfg.get()), -1);
     EXPECT_EQ(h, static_cast<env_handle_type>(&h));
-    EXPECT_EQ(stats().nNumHeaps, before.nNumHeaps);
+    EXPECT_EQ(heap_stats().nNumHeaps, before.nNumHeaps);
     const std::string text = "ERROR - maxNumPtsPerClass " + std::to_string(GetParam().printed) +
                              " <= 0 or > MAX_NUM_AFE_OP_PT_PER_CLASS";
     EXPECT_EQ(dak_hook_log_count(text.c_str(), TOUCH_LOG_ERR), 1u);
@@ -46,9 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, Refused,
                          ::testing::Values(OpPtCountCase{"NoOpPointInModeZero", 0, 4, 8},
                                            OpPtCountCase{"NineInModeZero", 9, 4, 9},
                                            OpPtCountCase{"NineInModeOne", 4, 9, 9}),
-                         [](const ::testing::TestParamInfo<OpPtCountCase>& i) {
-                             return std::string(i.param.name);
-                         });
+                         case_name<OpPtCountCase>);
 
 TEST_F(GovLoop, AFailedAllocationLeavesTheHandle) {
     rovo_hook_fail(ROVO_FAIL_HEAP, 1);
@@ -67,9 +59,9 @@ class Block : public GovLoop, public ::testing::WithParamInterface<BlockCase> {}
 
 TEST_P(Block, OneTrackedBlockFreedByDestroy) {
     cfg->envGov.programmable_bscan_freq = GetParam().rotation;
-    const MM_Heap_Stats before = stats();
+    const MM_Heap_Stats before = heap_stats();
     create();
-    EXPECT_EQ(stats().nNumHeaps, before.nNumHeaps + 1);
+    EXPECT_EQ(heap_stats().nNumHeaps, before.nNumHeaps + 1);
     EXPECT_EQ(g->numNoncopCnsvBuff, GetParam().rotation ? ENVGOV_NUM_NONCOP_CNSV_BUFF : 0);
     EXPECT_EQ(g->listCbdNoncopCnsv != nullptr, GetParam().rotation);
     EXPECT_EQ(g->opPtListCapacity, 8);
@@ -79,16 +71,14 @@ TEST_P(Block, OneTrackedBlockFreedByDestroy) {
     EXPECT_EQ(gov, nullptr);
     EXPECT_EQ(env_gov_destroy(&gov), 0);
     EXPECT_EQ(env_gov_destroy(nullptr), 0);
-    EXPECT_EQ(stats().nNumHeaps, before.nNumHeaps);
-    EXPECT_EQ(stats().nCurrBytes, before.nCurrBytes);
+    EXPECT_EQ(heap_stats().nNumHeaps, before.nNumHeaps);
+    EXPECT_EQ(heap_stats().nCurrBytes, before.nCurrBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rotation, Block,
                          ::testing::Values(BlockCase{"Plain", false},
                                            BlockCase{"RotatedBackgroundScan", true}),
-                         [](const ::testing::TestParamInfo<BlockCase>& i) {
-                             return std::string(i.param.name);
-                         });
+                         case_name<BlockCase>);
 
 TEST_F(GovLoop, ResetLoadsTheSettingsAndOpPointNumbering) {
     cfg->envGov.defaultAfeOpPtClass = 1;
@@ -195,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EnableCase{"EnableWhileDisabled", false, false, true, 0, true},
                       EnableCase{"DisableDuringASearch", true, true, false, -1, true},
                       EnableCase{"KeepEnabledDuringASearch", true, true, true, 0, true}),
-    [](const ::testing::TestParamInfo<EnableCase>& i) { return std::string(i.param.name); });
+    case_name<EnableCase>);
 
 TEST_F(GovLoop, ADisabledGovernorNeverSearches) {
     cfg->envGov.enabled = false;
@@ -272,12 +262,7 @@ TEST_P(Sensing, TheFrameGeometryIsChecked) {
     data[3] = 60;
     in = env_process_input_type{};
     in.timeIn120Hz = ++T;
-    in.currentAfeSetting = env_afe_setting_type{.opPtIndex = 0,
-                                                .scanMode = kSensing,
-                                                .reportRate = 120,
-                                                .powerMode = AFE_HAL_POWER_MODE_ACTIVE,
-                                                .numBscanOpPt = 0,
-                                                .listBscanOpPt = {}};
+    in.currentAfeSetting = setting(0, kSensing);
     in.algoNoiseInfo.frameType = ENVGOV_FRAME_TYPE_NOISE_SENSING;
     in.algoNoiseInfo.rawData = data.data();
     in.algoNoiseInfo.numTxLineNoiseSensing = GetParam().rows;
@@ -296,9 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Geometry, Sensing,
                                            SensingCase{"NoSampleCount", 4, 8, 0, false},
                                            SensingCase{"NegativeColumns", 4, -8, 64, false},
                                            SensingCase{"Huge", 1 << 20, 1 << 20, 64, false}),
-                         [](const ::testing::TestParamInfo<SensingCase>& i) {
-                             return std::string(i.param.name);
-                         });
+                         case_name<SensingCase>);
 
 struct StrengthCase {
     const char* name;
@@ -343,9 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, Strength,
                              StrengthCase{"RowsOffset", {100, 100, 100, 0, 0, 30}, 0, 20},
                              StrengthCase{"ColumnsOffset", {100, 100, 100, 0, 0, 30}, 1, 50},
                              StrengthCase{"Saturated", {32767, 0, 0, -32768, 0, 0}, 1, 32767}),
-                         [](const ::testing::TestParamInfo<StrengthCase>& i) {
-                             return std::string(i.param.name);
-                         });
+                         case_name<StrengthCase>);
 
 }  // namespace
 }  // namespace govtest

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"EarlyEnd", {300, 40, 10, 5}, 50, {0, 1}, 1, 2},
                       SearchCase{
                           "NoneBelowTheEarlyEnd", {300, 140, 80, 90}, 50, {0, 1, 2, 3}, 2, 4}),
-    [](const ::testing::TestParamInfo<SearchCase>& i) { return std::string(i.param.name); });
+    case_name<SearchCase>);
 
 TEST_F(GovLoop, ANoiseSensingFrameAtAnotherOpPointIsUnexpected) {
     create();
@@ -117,12 +117,12 @@ TEST_P(Repeat, EveryThirdUnexpectedFrameRepeatsTheRequest) {
     EXPECT_EQ(g->state, GetParam().state);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, Repeat,
-    ::testing::Values(RepeatCase{"Search", FREQ_SEARCH, kMutual, 40},
-                      RepeatCase{"Wait", WAIT_UNTIL_NO_TOUCH, kMutual, 40},
-                      RepeatCase{"Switch", SWITCH_TO_SELECTED_OP_PT_HYBRID, kSensing, 20}),
-    [](const ::testing::TestParamInfo<RepeatCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, Repeat,
+                         ::testing::Values(RepeatCase{"Search", FREQ_SEARCH, kMutual, 40},
+                                           RepeatCase{"Wait", WAIT_UNTIL_NO_TOUCH, kMutual, 40},
+                                           RepeatCase{"Switch", SWITCH_TO_SELECTED_OP_PT_HYBRID,
+                                                      kSensing, 20}),
+                         case_name<RepeatCase>);
 
 TEST_F(GovLoop, AQuietTargetIsSwitchedToAtOnce) {
     create();
@@ -220,9 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Percentages, Priority,
                                            PriorityCase{"Eighty", true, 80, 2},
                                            PriorityCase{"NinetyTies", true, 90, 1},
                                            PriorityCase{"EightyNineWins", true, 89, 2}),
-                         [](const ::testing::TestParamInfo<PriorityCase>& i) {
-                             return std::string(i.param.name);
-                         });
+                         case_name<PriorityCase>);
 
 struct ClassCase {
     const char* name;
@@ -258,9 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, ClassMove,
                                            ClassCase{"OneClass", 1, 0, 3, false},
                                            ClassCase{"LastClass", 2, 1, 7, false},
                                            ClassCase{"MiddleOfThree", 3, 1, 11, true}),
-                         [](const ::testing::TestParamInfo<ClassCase>& i) {
-                             return std::string(i.param.name);
-                         });
+                         case_name<ClassCase>);
 
 TEST_F(GovLoop, QuietEnoughSearchesStayInTheirClass) {
     cfg->envGov.threshSwitchToLowerOpPtClass = 50;
@@ -280,8 +276,7 @@ TEST_F(GovLoop, AGloveMovesToNoiseModeOneAndBack) {
     EXPECT_EQ(afe.requests.back(), (Request{8, kMutual}));
     EXPECT_EQ(g->curNoiseMode, AFE_HAL_NOISE_MODE_1);
     EXPECT_TRUE(g->bLongerIntegrationTimeForGlove);
-    EXPECT_EQ(dak_hook_log_count("Glove mode:  Switching to operating point 8", TOUCH_LOG_MED),
-              1u);
+    EXPECT_EQ(dak_hook_log_count("Glove mode:  Switching to operating point 8", TOUCH_LOG_MED), 1u);
     frame();
     EXPECT_EQ(g->state, ENVGOV_STABLE);
     frames(3);
@@ -324,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GloveModes{"OneNoiseMode", 0, 0},
                       // Noise mode 1 has one class: op point 4 has no counterpart.
                       GloveModes{"SecondClass", 1, 1}),
-    [](const ::testing::TestParamInfo<GloveModes>& i) { return std::string(i.param.name); });
+    case_name<GloveModes>);
 
 struct DefaultCase {
     const char* name;
@@ -381,9 +376,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ReturnToDefault,
                          ::testing::Values(DefaultCase{"WithoutProbing", false, 0, 0},
                                            DefaultCase{"ProbeQuiet", true, 59, 0},
                                            DefaultCase{"ProbeStillNoisy", true, 60, 7}),
-                         [](const ::testing::TestParamInfo<DefaultCase>& i) {
-                             return std::string(i.param.name);
-                         });
+                         case_name<DefaultCase>);
 
 struct BlockCase {
     const char* name;
@@ -419,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BlockCase{"UsbConnected", true, true, FINGER_MODE_ONLY, true},
                       BlockCase{"Glove", false, false, GLOVE_MODE, true},
                       BlockCase{"AutoSwitchOff", false, false, FINGER_MODE_ONLY, false}),
-    [](const ::testing::TestParamInfo<BlockCase>& i) { return std::string(i.param.name); });
+    case_name<BlockCase>);
 
 TEST_F(GovLoop, PreventIdleFollowsPotentialWaterInEveryState) {
     create();
@@ -441,8 +434,7 @@ TEST_F(GovLoop, PreventIdleFollowsPotentialWaterInEveryState) {
 
 TEST_F(GovLoop, ASearchAllocatesNothing) {
     create();
-    MM_Heap_Stats before;
-    MM_Memory_GetStats(&before);
+    const MM_Heap_Stats before = heap_stats();
     sensed = {300, 40, 100, 100};
     for (int round = 0; round < 5; ++round) {
         start_search();
@@ -452,8 +444,7 @@ TEST_F(GovLoop, ASearchAllocatesNothing) {
         bscanNoise.fill(0);
         T += 2 * 120;  // past the gap between searches
     }
-    MM_Heap_Stats after;
-    MM_Memory_GetStats(&after);
+    const MM_Heap_Stats after = heap_stats();
     EXPECT_EQ(after.nNumHeaps, before.nNumHeaps);
     EXPECT_EQ(after.nTotalBytes, before.nTotalBytes);
 }

@@ -1118,7 +1118,8 @@ vrex_charger_noise_level_type env_gov_get_noise_category(env_handle_type gov) {
 
 env_internal_state_type env_gov_get_state(env_handle_type gov) {
     const Gov* g = as_gov(gov);
-    return g != nullptr ? g->state : ENVGOV_STABLE;
+    if (g == nullptr) return ENVGOV_STABLE;
+    return g->state;
 }
 
 bool env_gov_drop_frame_requested(env_handle_type gov) {

@@ -302,9 +302,10 @@ TEST_P(Strength, NoiseSensingStrengthAroundTheLineMeans) {
     info.rawData = d.data();
     info.numTxLineNoiseSensing = 2;
     info.numRxLineNoiseSensing = 3;
-    if (GetParam().columnProcessing == 1)
+    if (GetParam().columnProcessing == 1) {
         EXPECT_EQ(static_cast<uint32_t>(env_gov_process_noise_sensing_frame(&info)),
                   GetParam().strength);
+    }
     start_search();
     in = env_process_input_type{};
     in.timeIn120Hz = ++T;

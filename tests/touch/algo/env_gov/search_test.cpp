@@ -419,7 +419,9 @@ TEST_F(GovLoop, PreventIdleFollowsPotentialWaterInEveryState) {
     sensed = {300, 40, 100, 100};
     for (env_internal_state_type s : {ENVGOV_STABLE, FREQ_SEARCH, WAIT_UNTIL_NO_TOUCH}) {
         if (s == FREQ_SEARCH) start_search();
-        if (s == WAIT_UNTIL_NO_TOUCH) ASSERT_TRUE(run_until(WAIT_UNTIL_NO_TOUCH, 20));
+        if (s == WAIT_UNTIL_NO_TOUCH) {
+            ASSERT_TRUE(run_until(WAIT_UNTIL_NO_TOUCH, 20));
+        }
         ASSERT_EQ(g->state, s);
         touch_runtime.potential_water_flag = true;
         maxAbs = kTouched;

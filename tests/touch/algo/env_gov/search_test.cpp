@@ -489,3 +489,75 @@ TEST_F(GovLoop, AnOverBudgetSearchProbesTheSameSet) {
 
 }  // namespace
 }  // namespace govtest
+
+namespace govtest {
+namespace {
+
+struct ChangeCase {
+    const char* name;
+    bool allowed;
+    bool early;  // a second search before the gap between searches
+};
+
+class SignificantChange : public GovLoop, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(SignificantChange, ANoiseRiseSinceTheSearchStartsAnotherOneEarly) {
+    cfg->envGov.allow_noise_significant_change_triggered_freq_search = GetParam().allowed;
+    create();
+    sensed = {300, 20, 100, 100};
+    start_search();
+    ASSERT_TRUE(run_while(FREQ_SEARCH, 20));
+    ASSERT_TRUE(run_until(ENVGOV_STABLE, 5));
+    EXPECT_EQ(g->noiseChangeThresh, 20);  // the larger of 20 and half of 20
+    dak_hook_log_clear();
+    bscanNoise[1] = 150;
+    EXPECT_EQ(run_until(FREQ_SEARCH, 10), GetParam().early);
+    EXPECT_EQ(
+        dak_hook_log_count("Significant noise 1 detected 150 greater than 20!!", TOUCH_LOG_MED) > 0,
+        GetParam().early);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, SignificantChange,
+                         ::testing::Values(ChangeCase{"Allowed", true, true},
+                                           ChangeCase{"NotAllowed", false, false}),
+                         case_name<ChangeCase>);
+
+struct CombineCase {
+    const char* name;
+    uint32_t combineGapMs;  // searches closer than this merge their results
+    bool combined;
+    uint16_t selected;
+};
+
+class OverBudget : public GovLoop, public ::testing::WithParamInterface<CombineCase> {};
+
+// A close over-budget search keeps, per op point, the larger of the two
+// searches' noise; a later one starts afresh.
+TEST_P(OverBudget, CloseSearchesMergeTheirResults) {
+    cfg->envGov.handle_over_budget_freq_search = true;
+    cfg->envGov.maxSelOpPtNsOverBudgetFreqSearchDet = 100;
+    cfg->envGov.overBudgetFreqSearchMinNsRise = 30;
+    cfg->envGov.maxTimeGapCombineFreqSearchResult = GetParam().combineGapMs;
+    create();
+    sensed = {300, 20, 100, 120};
+    start_search();
+    ASSERT_TRUE(run_while(FREQ_SEARCH, 20));
+    ASSERT_TRUE(run_until(ENVGOV_STABLE, 5));
+    afe.requests.clear();
+    bscanNoise[1] = 150;
+    ASSERT_TRUE(run_until(FREQ_SEARCH, 10));
+    EXPECT_EQ(g->fCombinePrevFreqSearchResult, GetParam().combined);
+    sensed = {10, 200, 90, 100};
+    ASSERT_TRUE(run_while(FREQ_SEARCH, 20));
+    EXPECT_EQ(afe.probed(), (OpSet{0, 1, 2, 3}));
+    EXPECT_EQ(g->selectedOpPt, GetParam().selected);
+    EXPECT_EQ(g->numElemInFfNsResult, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, OverBudget,
+                         ::testing::Values(CombineCase{"Close", 100000, true, 2},
+                                           CombineCase{"Apart", 0, false, 0}),
+                         case_name<CombineCase>);
+
+}  // namespace
+}  // namespace govtest

@@ -34,7 +34,7 @@ inline vrex_output_type Report(int touches, bool dropped = false, uint8_t button
 
 inline vrex_output_type NoiseRequest(uint16_t scanMode, uint16_t opPt) {
     vrex_output_type o = Report(0);
-    o.envOutput.afeSettingChangeInd = AFE_SETTING_CHANGE;
+    o.envOutput.afeSettingChangeInd = AFE_SETTING_TO_REQUESTED_SETTING;
     o.envOutput.requestedAfeSetting.scanMode = scanMode;
     o.envOutput.requestedAfeSetting.opPtIndex = opPt;
     return o;

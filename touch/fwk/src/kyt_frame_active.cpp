@@ -414,7 +414,7 @@ extern "C" kytStatus KytThread_ExecuteGetFrame(kyt* p) {
         }
         touch_ztrc_send_data("KYT_ALGO_PROCESSFRAME: EXIT; ID : %d", f->frame_id);
 
-        if (b->sOutput.envOutput.afeSettingChangeInd == AFE_SETTING_CHANGE) {
+        if (b->sOutput.envOutput.afeSettingChangeInd == AFE_SETTING_TO_REQUESTED_SETTING) {
             if (KytThread_ExecuteNoiseMitigation(p) != KYT_S_SUCCESS) {
                 TOUCH_LOG(TOUCH_LOG_ERR,
                           "[HAL] : KytThread_ExecuteNoiseMitigation() : Unable to do noise "

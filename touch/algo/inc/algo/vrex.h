@@ -54,16 +54,30 @@ typedef struct vrex_touch_output_type {
     vrex_touch_output_frame_type frame[VREX_MAX_OUTPUT_FRAMES];
 } vrex_touch_output_type;
 
-typedef enum afe_setting_change_indicator_type {
+// What the framework is to do with the AFE after the frame; it acts only on
+// AFE_SETTING_TO_REQUESTED_SETTING.
+typedef uint8_t afe_setting_change_indicator_type;
+enum {
     AFE_SETTING_NO_CHANGE = 0,
-    AFE_SETTING_CHANGE = 1,
-    AFE_SETTING_CHANGE_NOISE_SENSING_ALL = 2
-} afe_setting_change_indicator_type;
+    AFE_SETTING_TO_REQUESTED_SETTING = 1,
+    AFE_SETTING_TO_NOISE_SENSING_ALL = 2
+};
 
+#define ENV_MAX_SCANNED_OP_PTS 16
+#define ENV_MAX_ROTATED_OP_PTS 16
+
+// The environment governor's per-frame result.
 typedef struct env_process_output_type {
-    bool dropFrame;
+    bool fRequestDropFrame;
     afe_setting_change_indicator_type afeSettingChangeInd;
-    env_afe_setting_type requestedAfeSetting;
+    env_afe_setting_type requestedAfeSetting;  // opPtIndex, scanMode and powerMode are written
+    uint16_t numNoiseSensingFramePerFreq;      // the governor leaves it to the framework
+    uint16_t numScannedOpPtsInBatchFreqSearch;
+    uint16_t scannedOpPtsInBatchFreqSearch[ENV_MAX_SCANNED_OP_PTS];
+    bool fPreventIdle;
+    // Op points over which the controller is to rotate its background scan.
+    uint16_t numOpPtRotatedInBscan;
+    uint16_t listOpPtRotatedInBscan[ENV_MAX_ROTATED_OP_PTS];
 } env_process_output_type;
 
 typedef struct vrex_output_type {

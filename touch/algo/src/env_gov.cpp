@@ -19,3 +19,10 @@ env_internal_state_type env_gov_get_state(env_handle_type) {
 bool env_gov_drop_frame_requested(env_handle_type) {
     return false;
 }
+
+void env_gov_get_log_values(env_handle_type gov, env_gov_log_values_type* out) {
+    if (out == nullptr) return;
+    *out = env_gov_log_values_type{};
+    out->state = env_gov_get_state(gov);
+    out->curNoiseCat = env_gov_get_noise_category(gov);
+}

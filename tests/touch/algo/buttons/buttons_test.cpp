@@ -13,8 +13,13 @@
 #include "algo/buttons.h"
 #include "common/touch_log.h"
 #include "dak/dak_hooks.h"
+#include "named_cases.h"
+#include "sigcond_harness.h"
 
 namespace {
+
+using named_cases::CaseName;
+using named_cases::PrintTo;
 
 constexpr int32_t kRate = 120;
 constexpr uint16_t kSamplesPerKey = 3;
@@ -22,17 +27,11 @@ constexpr const char* kNoData = "Buttons configured in Algo, but no button data 
 
 constexpr AfeOffsetSizeType kAbsent{AFE_OFFSET_ABSENT, 0};
 
+// A frame that carries only the keys.
 AfeMemoryMappedBufferType buttons_only(AfeOffsetSizeType keys) {
-    AfeMemoryMappedBufferType m;
-    m.Region2D = {.PrimaryCapWithBackgroundNoise = kAbsent,
-                  .ConcurrentSelfCapRx = kAbsent,
-                  .ConcurrentSelfCapTx = kAbsent,
-                  .PartialScan = kAbsent};
-    m.Buttons = {.PrimaryCap = keys,
-                 .BackgroundNoise = kAbsent,
-                 .ConcurrentSelfCapRx = kAbsent,
-                 .ConcurrentSelfCapTx = kAbsent,
-                 .PartialScan = kAbsent};
+    AfeMemoryMappedBufferType m = synth::SigcondHarness::mutual_only(0);
+    m.Region2D.PrimaryCapWithBackgroundNoise = kAbsent;
+    m.Buttons.PrimaryCap = keys;
     return m;
 }
 
@@ -151,9 +150,6 @@ struct RegionCase {
     uint8_t keys;
     bool logged;
 };
-void PrintTo(const RegionCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ButtonRegionTest : public ButtonsTest, public ::testing::WithParamInterface<RegionCase> {};
 
@@ -178,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Regions, ButtonRegionTest,
                                            RegionCase{"NegativeSize", {0, -12}, 2, true},
                                            RegionCase{
                                                "MoreKeysThanTheRecordHolds", {0, 12}, 200, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<RegionCase>);
 
 TEST_F(ButtonsTest, OddRegionOffsetIsRoundedDownToASample) {
     panel.raw.assign(panel.raw.size() + 1, 0);
@@ -206,9 +202,6 @@ struct DebounceCase {
     int32_t rate;
     int frames;  // to press and to release once a key has been pressed
 };
-void PrintTo(const DebounceCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ButtonDebounceTest : public ButtonsTest,
                            public ::testing::WithParamInterface<DebounceCase> {};
@@ -235,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, ButtonDebounceTest,
                                            DebounceCase{"NoDebounce", 0, 120, 1},
                                            DebounceCase{"RateZero", 30, 0, 1},
                                            DebounceCase{"NegativeRate", 30, -120, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<DebounceCase>);
 
 TEST_F(ButtonsTest, ReleaseNeedsFramesStrictlyBelowTheReleaseThreshold) {
     ASSERT_EQ(panel.frames_until_reported(150), 1);
@@ -256,9 +249,6 @@ struct WindowCase {
     int untouchedFramesBeforePress;  // -1: pressed while the panel is touched
     bool reported;
 };
-void PrintTo(const WindowCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ButtonWindowTest : public ButtonsTest, public ::testing::WithParamInterface<WindowCase> {};
 
@@ -281,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, ButtonWindowTest,
                                            WindowCase{"RightAfterLift", 0, false},
                                            WindowCase{"LastFrameOfTheWindow", 5, false},
                                            WindowCase{"FirstFrameAfterTheWindow", 6, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<WindowCase>);
 
 TEST_F(ButtonsTest, KeyHeldBackWhenTheWindowCoversAnyDebounceFrame) {
     ASSERT_EQ(panel.frames_until_reported(150), 1);
@@ -304,9 +294,6 @@ struct ThresholdCase {
     int16_t level;
     bool pressed;
 };
-void PrintTo(const ThresholdCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ButtonThresholdTest : public ButtonsTest,
                             public ::testing::WithParamInterface<ThresholdCase> {};
@@ -334,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ThresholdCase{"OffsetOfExactly64KIsCapped", 64, 10, 300, 200, false},
                       ThresholdCase{"ShiftBeyondTheWidth", 1, 63, 300, 300, false},
                       ThresholdCase{"ShiftBeyondTheWidthAbove", 1, 63, 300, 301, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<ThresholdCase>);
 
 TEST_F(ButtonsTest, CapAlsoBoundsTheReleaseThreshold) {
     panel.cfg.buttonThd_Adj_NoiseLevel = 10;
@@ -374,9 +361,6 @@ struct ConditioningCase {
     int16_t signal0;
     int16_t baseline0;  // after the frame
 };
-void PrintTo(const ConditioningCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ButtonConditioningTest : public ButtonsTest,
                                public ::testing::WithParamInterface<ConditioningCase> {};
@@ -403,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConditioningCase{"ZeroGainPressed", 0, 150, 0, 150, 0},
                       ConditioningCase{"GainScalesTheSignal", 32, 2000, 0, 4000, 0},
                       ConditioningCase{"GainedSignalWrapsTo16Bits", 32, 20000, 0, -25536, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<ConditioningCase>);
 
 TEST_F(ButtonsTest, BaselineRecoveryJumpsOnlyBeyondTheThreshold) {
     panel.keys.pButton_baseline[0] = 500;

@@ -18,8 +18,12 @@
 #include "packet_reader.h"
 #include "sigcond_harness.h"
 #include "synth_frames.h"
+#include "named_cases.h"
 
 namespace {
+
+using named_cases::CaseName;
+using named_cases::PrintTo;
 
 constexpr synth::Panel kPanel{16, 32, 2};
 constexpr int kFrames = 400;
@@ -33,9 +37,6 @@ struct StreamCase {
     size_t stages;                  // stage entries of every conditioned frame
     std::vector<uint32_t> exactly;  // their IDs, when fixed
 };
-void PrintTo(const StreamCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PacketStreamTest : public ::testing::TestWithParam<StreamCase> {
   protected:
@@ -123,6 +124,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  2,
                                  {2, 4}},
                       StreamCase{"Everything", 0x1FF, 2, {}}, StreamCase{"Nothing", 0, 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<StreamCase>);
 
 }  // namespace

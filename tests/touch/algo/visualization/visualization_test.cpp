@@ -17,8 +17,12 @@
 #include "algo/vrex_internal.h"
 #include "algo/vrex_touch_processing.h"
 #include "packet_reader.h"
+#include "named_cases.h"
 
 namespace {
+
+using named_cases::CaseName;
+using named_cases::PrintTo;
 
 using vizpkt::Entries;
 using vizpkt::Ids;
@@ -102,9 +106,6 @@ struct SizeCase {
     Geometry g;
     int size;
 };
-void PrintTo(const SizeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PacketSizeTest : public VisualizationTest, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -129,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"NegativeLines", {-16, 32, 2, 0, true, true}, -1},
         SizeCase{"TooManyBackgroundLines", {16, 32, 5, 0, true, true}, -1},
         SizeCase{"TooManyKeys", {16, 32, 2, 5, true, true}, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<SizeCase>);
 
 TEST_F(VisualizationTest, NullHandlesAreRefused) {
     EXPECT_EQ(vrex_visualization_module_get_packet_size(nullptr), -1);
@@ -218,9 +219,6 @@ struct PresenceCase {
     bool withRegions;
     std::vector<uint32_t> types;
 };
-void PrintTo(const PresenceCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SubPacketPresenceTest : public VisualizationTest,
                               public ::testing::WithParamInterface<PresenceCase> {};
@@ -257,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
         PresenceCase{"SelfCapSwitchedOff", {16, 32, 2, 2, false, false}, true, true, {5, 6, 1}},
         PresenceCase{"RxOnly", {16, 32, 2, 2, false, true}, true, false, {2, 5, 1}},
         PresenceCase{"NoKeysConfigured", {16, 32, 2, 0, true, true}, true, true, {2, 3, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<PresenceCase>);
 
 TEST_F(VisualizationTest, BaselineStageHalvesTheImageOnly) {
     image[0] = -5;
@@ -312,9 +310,6 @@ struct MaskCase {
     bool withImage;
     int result;
 };
-void PrintTo(const MaskCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class VisualizationMaskTest : public VisualizationTest,
                               public ::testing::WithParamInterface<MaskCase> {};
@@ -342,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Asked without an image: positive when it would be taken.
                       MaskCase{"WantedWithoutImage", 0x100, 256, false, 1},
                       MaskCase{"NotWantedWithoutImage", 0x2, 256, false, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<MaskCase>);
 
 TEST_F(VisualizationTest, FrameWithoutStagesCarriesStateEntriesAndFiller) {
     touch_runtime.water_flag = WATER_DETECTED;
@@ -390,9 +385,6 @@ struct OversizeCase {
     uint16_t backgroundNoiseBytes;
     int secondStage;  // result of a second stage of the same size
 };
-void PrintTo(const OversizeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class OversizedRegionTest : public VisualizationTest,
                             public ::testing::WithParamInterface<OversizeCase> {};
@@ -425,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Regions, OversizedRegionTest,
                                            OversizeCase{"SecondDoesNotFit", 1000, -1},
                                            OversizeCase{"NeitherFits", 3000, -1},
                                            OversizeCase{"LargestRegion", 65534, -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<OversizeCase>);
 
 // One line, one key: the packet holds 408 bytes, 352 of them for stages. The
 // key's background-noise region sizes the one stage so that 0, 4 or 8 bytes
@@ -436,9 +428,6 @@ struct FillerCase {
     int stage;
     uint32_t left;  // bytes after the state entries
 };
-void PrintTo(const FillerCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class FillerTest : public VisualizationTest, public ::testing::WithParamInterface<FillerCase> {};
 
@@ -473,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(Fillers, FillerTest,
                                            FillerCase{"EightBytesLeft", 292, 0, 8},
                                            FillerCase{"NothingLeft", 300, 0, 0},
                                            FillerCase{"StageRefused", 304, -1, 352}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<FillerCase>);
 
 TEST_F(VisualizationTest, DeltaFrameIsZeroedThenFilled) {
     start_frame();
@@ -573,9 +562,6 @@ struct DescCase {
     uint32_t space;
     std::vector<uint32_t> ids;  // records written, in order
 };
-void PrintTo(const DescCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class DescriptorSpaceTest : public ::testing::TestWithParam<DescCase> {};
 
@@ -607,7 +593,7 @@ INSTANTIATE_TEST_SUITE_P(
                  4096,
                  {VREX_STATE_LOGGING_ENV_GOV_ID, VREX_STATE_LOGGING_NOISE_ID,
                   VREX_STATE_LOGGING_WATER_ID}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<DescCase>);
 
 TEST(StateLoggingDescriptor, ReturnedLengths) {
     std::vector<uint8_t> b(400, 0);

@@ -170,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Regions, ButtonRegionTest,
                          ::testing::Values(RegionCase{"Absent", kAbsent, 2, true},
                                            RegionCase{"AbsentWithoutKeys", kAbsent, 0, false},
                                            RegionCase{"SmallerThanTheKeys", {0, 8}, 2, true},
+                                           RegionCase{"PastTheFrameData", {12, 12}, 2, true},
                                            RegionCase{"SizeZero", {0, 0}, 2, true},
                                            RegionCase{"NegativeSize", {0, -12}, 2, true},
                                            RegionCase{

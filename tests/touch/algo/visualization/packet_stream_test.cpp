@@ -102,7 +102,9 @@ TEST_P(PacketStreamTest, EveryPacketParsesAndEndsAtItsSize) {
             EXPECT_EQ(subs.back().type, uint32_t{VREX_VISUALIZATION_SUB_IMAGE});
             EXPECT_EQ(subs.back().lenPlus4, kPanel.samples() * 2 + 4);
         }
-        if (!c.exactly.empty()) EXPECT_EQ(stageIds, c.exactly) << "frame " << n;
+        if (!c.exactly.empty()) {
+            EXPECT_EQ(stageIds, c.exactly) << "frame " << n;
+        }
         for (size_t i = 0; i < kStateIds.size(); ++i)
             EXPECT_EQ(entries[c.stages + i].id, kStateIds[i]) << "frame " << n;
         EXPECT_EQ(entries.back().id, VREX_VISUALIZATION_FILLER_ID) << "frame " << n;

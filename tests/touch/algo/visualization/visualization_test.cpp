@@ -114,7 +114,9 @@ TEST_P(PacketSizeTest, FollowsTheGeometry) {
     set_geometry(c.g);
     EXPECT_EQ(vrex_visualization_module_get_packet_size(inst.get()), c.size);
     EXPECT_EQ(inst->visualizationHasGetPacketSize, c.size > 0);
-    if (c.size > 0) EXPECT_EQ(inst->visualizationSubpktSize, static_cast<uint32_t>(c.size));
+    if (c.size > 0) {
+        EXPECT_EQ(inst->visualizationSubpktSize, static_cast<uint32_t>(c.size));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -323,7 +325,9 @@ TEST_P(VisualizationMaskTest, OnlyWantedStagesAreWritten) {
                   keys.data(), nullptr, c.stage),
               c.result);
     EXPECT_EQ(inst->visualizationEntryCount, c.result == 0 ? 1u : 0u);
-    if (c.result != 0) EXPECT_EQ(before, packet);
+    if (c.result != 0) {
+        EXPECT_EQ(before, packet);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -401,10 +405,14 @@ TEST_P(OversizedRegionTest, StageThatDoesNotFitIsRefused) {
     const bool fits = entry + 48 <= packet.size() - 8;
     std::vector<uint8_t> before = packet;
     EXPECT_EQ(publish(VREX_VISUALIZATION_ID_AFTER_BASELINE, &sc), fits ? 0 : -1);
-    if (!fits) EXPECT_EQ(before, packet);
+    if (!fits) {
+        EXPECT_EQ(before, packet);
+    }
     before = packet;
     EXPECT_EQ(publish(VREX_VISUALIZATION_ID_AFTER_DISPLAY_NOISE_FILTER, &sc), c.secondStage);
-    if (c.secondStage != 0) EXPECT_EQ(before, packet);
+    if (c.secondStage != 0) {
+        EXPECT_EQ(before, packet);
+    }
     end_frame();
     const auto entries = Entries(packet);
     ASSERT_GE(entries.size(), 4u);
@@ -453,7 +461,9 @@ TEST_P(FillerTest, FillerOnlyWhenItFits) {
         EXPECT_EQ(entries.back().id, VREX_STATE_LOGGING_WATER_ID);
         EXPECT_EQ(entries.back().at + entries.back().size, packet.size() - c.left);
         // Fewer bytes than a filler stay as the buffer held them.
-        if (c.left > 0) EXPECT_EQ(U32(packet, packet.size() - 4), 0xAAAAAAAAu);
+        if (c.left > 0) {
+            EXPECT_EQ(U32(packet, packet.size() - 4), 0xAAAAAAAAu);
+        }
     }
 }
 

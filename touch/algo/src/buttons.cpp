@@ -117,10 +117,10 @@ int8_t vrex_button_process(vrex_button_detect_type* pButton_Input, uint8_t Noise
     if (pButton_Input == nullptr || pButtonCfg == nullptr || pbuttonStatus == nullptr) return 0;
     vrex_button_detect_type& k = *pButton_Input;
     const bool panelTouched = pTouchOutput != nullptr && pTouchOutput->frame[0].numTouch >= 1;
-    k.n2D_region_lift_count =
-        panelTouched ? 0
-                     : std::min<uint16_t>(static_cast<uint16_t>(k.n2D_region_lift_count + 1),
-                                          VREX_BUTTON_LIFT_COUNT_MAX);
+    k.n2D_region_lift_count = panelTouched
+                                  ? 0
+                                  : static_cast<uint16_t>(std::min(k.n2D_region_lift_count + 1,
+                                                                   VREX_BUTTON_LIFT_COUNT_MAX));
     const uint32_t keys = key_count(pButtonCfg);
 
     if (Noise_Level != 0)

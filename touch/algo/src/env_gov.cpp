@@ -1131,3 +1131,10 @@ uint16_t env_gov_get_impulse_noise_debounce(env_handle_type gov) {
     const Gov* g = as_gov(gov);
     return g != nullptr ? g->impulseNoiseDebounce : 0;
 }
+
+void env_gov_get_log_values(env_handle_type gov, env_gov_log_values_type* out) {
+    if (out == nullptr) return;
+    *out = env_gov_log_values_type{};
+    out->state = env_gov_get_state(gov);
+    out->curNoiseCat = env_gov_get_noise_category(gov);
+}

@@ -162,8 +162,10 @@ void find_max_min(const int16_t* img, signal_conditioning_output_type* SC_out) {
     SC_out->posMin = static_cast<uint16_t>(pMin);
 }
 
+}  // namespace
+
 // Bytes the framework copied: the sum of the present regions.
-int32_t frame_data_bytes(const AfeMemoryMappedBufferType& m) {
+int32_t vrex_frame_data_bytes(const AfeMemoryMappedBufferType& m) {
     const AfeOffsetSizeType regions[] = {m.Region2D.PrimaryCapWithBackgroundNoise,
                                          m.Region2D.ConcurrentSelfCapRx,
                                          m.Region2D.ConcurrentSelfCapTx,
@@ -181,13 +183,15 @@ int32_t frame_data_bytes(const AfeMemoryMappedBufferType& m) {
 
 // The region's first sample, or NULL when it is absent or does not lie
 // inside the frame data with at least `needed` bytes.
-int16_t* region_samples(const vrex_input_type* input, const AfeOffsetSizeType& r, int32_t needed,
-                        int32_t total) {
+int16_t* vrex_region_samples(const vrex_input_type* input, const AfeOffsetSizeType& r,
+                             int32_t needed, int32_t total) {
     if (input->rawData == nullptr || r.offset < 0 || r.size <= 0 || r.size < needed) return nullptr;
     const int32_t offset = r.offset & ~1;
     if (offset + r.size > total) return nullptr;
     return input->rawData + offset / 2;
 }
+
+namespace {
 
 void compute_temp_shock_regions() {
     const touch_runtime_type& tr = touch_runtime;
@@ -674,16 +678,16 @@ void copy_button_data(const vrex_input_type* input, signal_conditioning_output_t
     SC_out->buttonConcurrentSelfCapTxSize = 0;
     if (input == nullptr || config == nullptr) return;
     const AfeBufferType& b = input->rawDataInfo.Buttons;
-    const int32_t total = frame_data_bytes(input->rawDataInfo);
+    const int32_t total = vrex_frame_data_bytes(input->rawDataInfo);
     const vrex_config_button_detection_type& bd = config->buttonDetection;
     if (bd.NumofButton != 0 && bd.NumofButton <= VREX_MAX_BUTTONS) {
         const int32_t perKey = bd.buttonPreprocessEnabled == 1 ? 1 : (config->lcd.numTxLine & 0xFF);
         SC_out->button =
-            region_samples(input, b.PrimaryCap,
-                           int32_t{bd.NumofButton} * perKey * int32_t{sizeof(int16_t)}, total);
+            vrex_region_samples(input, b.PrimaryCap,
+                                int32_t{bd.NumofButton} * perKey * int32_t{sizeof(int16_t)}, total);
     }
     const auto point = [&](const AfeOffsetSizeType& r, int16_t** p, uint16_t* size) {
-        *p = region_samples(input, r, 1, total);
+        *p = vrex_region_samples(input, r, 1, total);
         if (*p != nullptr) *size = static_cast<uint16_t>(r.size);
     };
     point(b.BackgroundNoise, &SC_out->buttonBackgroundNoise, &SC_out->buttonBackgroundNoiseSize);

@@ -20,6 +20,7 @@
 #include "algo/vrex_config.h"
 #include "cfgpkt/cfgpkt.h"
 #include "dak/dak_hooks.h"
+#include "named_cases.h"
 #include "osal/mm_memory.h"
 #include "rovo/rovo_hooks.h"
 
@@ -133,20 +134,9 @@ inline void ExpectOnly(const vrex_config_type& rec, const std::vector<Field>& fi
 }
 
 // Parameter tables print and name their cases by the case's name.
-template <typename C>
-concept NamedCase = requires(const C& c) {
-    { c.name } -> std::convertible_to<std::string>;
-};
-
-template <NamedCase C>
-void PrintTo(const C& c, std::ostream* os) {
-    *os << c.name;
-}
-
-template <NamedCase C>
-std::string CaseName(const ::testing::TestParamInfo<C>& info) {
-    return info.param.name;
-}
+using named_cases::CaseName;
+using named_cases::NamedCase;
+using named_cases::PrintTo;
 
 // `count` fields of one type, `stride` bytes apart, each holding `value`.
 template <typename T>

@@ -241,6 +241,19 @@ env_internal_state_type env_gov_get_state(env_handle_type gov);
 bool env_gov_drop_frame_requested(env_handle_type gov);
 uint16_t env_gov_get_impulse_noise_debounce(env_handle_type gov);
 
+// The governor values a frame's state log records.
+typedef struct env_gov_log_values_type {
+    uint32_t timeLastFreqSearchTriggered;
+    uint32_t timeLastFreqSearchOrDefaultOpPtAttempted;
+    env_internal_state_type state;
+    uint16_t refNoiseStrength;
+    bool curLtNoiseEstReliable;  // curLtNoiseEstFromCnsl.bReliable
+    bool bRefNoiseStrengthReliable;
+    vrex_charger_noise_level_type curNoiseCat;
+} env_gov_log_values_type;
+// Fills *out; without a governor it reads as a disabled one.
+void env_gov_get_log_values(env_handle_type gov, env_gov_log_values_type* out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -171,3 +171,12 @@ void copy_button_data(const vrex_input_type* input, signal_conditioning_output_t
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+// Bytes of frame data the framework copied: the sum of the present regions.
+int32_t vrex_frame_data_bytes(const AfeMemoryMappedBufferType& m);
+// The region's first sample, or NULL when it is absent, holds fewer than
+// `needed` bytes or does not lie inside the `total` bytes of frame data.
+int16_t* vrex_region_samples(const vrex_input_type* input, const AfeOffsetSizeType& r,
+                             int32_t needed, int32_t total);
+#endif

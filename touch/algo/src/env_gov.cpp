@@ -1137,4 +1137,11 @@ void env_gov_get_log_values(env_handle_type gov, env_gov_log_values_type* out) {
     *out = env_gov_log_values_type{};
     out->state = env_gov_get_state(gov);
     out->curNoiseCat = env_gov_get_noise_category(gov);
+    const Gov* g = as_gov(gov);
+    if (g == nullptr) return;
+    out->timeLastFreqSearchTriggered = g->timeLastFreqSearchTriggered;
+    out->timeLastFreqSearchOrDefaultOpPtAttempted = g->timeLastFreqSearchOrDefaultOpPtAttempted;
+    out->refNoiseStrength = g->refNoiseStrength;
+    out->curLtNoiseEstReliable = g->curLtNoiseEstFromCnsl.bReliable;
+    out->bRefNoiseStrengthReliable = g->bRefNoiseStrengthReliable;
 }

@@ -3,6 +3,21 @@
 // no frame dropped, no background-scan noise measured.
 #include "algo/env_gov.h"
 
+int32_t env_gov_create(env_handle_type* handle, const vrex_config_type*) {
+    if (handle == nullptr) return -1;
+    *handle = nullptr;
+    return 0;
+}
+
+int32_t env_gov_reset(env_handle_type, const vrex_config_type*) {
+    return 0;
+}
+
+int32_t env_gov_destroy(env_handle_type* handle) {
+    if (handle != nullptr) *handle = nullptr;
+    return 0;
+}
+
 uint16_t UpdateNoiseEstFromCnsl(env_handle_type, const vrex_config_type*, vrex_raw_data_type*,
                                 int16_t, int32_t, uint32_t, const env_afe_setting_type*) {
     return 0;

@@ -14,6 +14,13 @@ extern "C" {
 
 typedef void* env_handle_type;
 
+// Made once by the touch-processing instance: 0, or -1 with *handle NULL.
+int32_t env_gov_create(env_handle_type* handle, const vrex_config_type* config);
+// Settings from the configuration, back to ENVGOV_STABLE: 0, or -1.
+int32_t env_gov_reset(env_handle_type handle, const vrex_config_type* config);
+// Frees the block and clears *handle; nothing for a NULL handle. 0.
+int32_t env_gov_destroy(env_handle_type* handle);
+
 typedef uint8_t env_internal_state_type;
 enum {
     ENVGOV_STABLE = 0,

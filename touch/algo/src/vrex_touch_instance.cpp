@@ -34,6 +34,9 @@ constexpr int kMaxValHystTrueToFalse = 2;
 constexpr int kMaxValHystFalseToTrue = 2;
 constexpr double kUmToMmQ4 = 0.016;
 constexpr int32_t kGloveTimeoutMax = UINT16_MAX;
+// The entry table's bound; a larger stored value would size the noise-sensing
+// buffer from the host.
+constexpr int32_t kMaxNoiseSensingLines = 64;
 
 // The creation steps in order; an unwinding destroys what lies before the
 // step that failed.
@@ -72,7 +75,8 @@ bool geometryValid(const vrex_config_lcd_type& l) {
            positive(l.pixelPitchTxUm) && positive(l.pixelPitchRxUm) &&
            positive(l.sensorPitchTxUm) && positive(l.sensorPitchRxUm) &&
            l.numTxLineNoiseSensing > 0 && l.numRxLineNoiseSensing > 0 &&
-           l.numBackgroundScanLine > 0;
+           l.numTxLineNoiseSensing <= kMaxNoiseSensingLines &&
+           l.numRxLineNoiseSensing <= kMaxNoiseSensingLines && l.numBackgroundScanLine > 0;
 }
 
 // A host float truncated into [0, hi]: an infinite or huge pitch ratio must

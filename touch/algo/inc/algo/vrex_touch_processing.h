@@ -128,7 +128,7 @@ int touch_processing_modules_destroy(vrex_handle_type handle);
 TOUCH_INTERNAL_TEST_SET* touch_processing_instance(vrex_handle_type handle);
 // Always 0; data is read only for VREX_RESET_TOOL_UP (pointer to the int id).
 int vrex_reset_core(vrex_handle_type handle, vrex_reset_event_type event, const void* data);
-void vrex_glove_reset(vrex_config_touch_detection_type* config, vrex_reset_event_type event,
+void vrex_glove_reset(const vrex_config_touch_detection_type* config, vrex_reset_event_type event,
                       uint16_t* timeout, uint16_t reportRate);
 bool isChargerNoiseSignificant(vrex_charger_noise_level_type level);
 

@@ -183,34 +183,35 @@ TEST_F(ChargerTest, LineCountsOutsideTheBuffersAreRefused) {
 TEST_F(ChargerTest, FilteringWithoutAChosenFilterCopiesTheFrame) {
     std::vector<int32_t> in(kTx * kRx);
     for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<int32_t>(i % 7) * 16 - 40;
-    std::vector<int32_t> out(in.size(), 0);
+    std::vector<int32_t> frameOut(in.size(), 0);
     int32_t maxOut = 0;
     info.idxBestFilter = -1;
-    EXPECT_EQ(
-        vrex_charger_noise_frame_data_filtering(&handler, &info, in.data(), out.data(), &maxOut),
-        0);
-    EXPECT_EQ(out, in);
+    EXPECT_EQ(vrex_charger_noise_frame_data_filtering(&handler, &info, in.data(), frameOut.data(),
+                                                      &maxOut),
+              0);
+    EXPECT_EQ(frameOut, in);
     EXPECT_EQ(maxOut, 6 * 16 - 40);
     info.idxBestFilter = 5;  // no such filter: copied as well
-    EXPECT_EQ(
-        vrex_charger_noise_frame_data_filtering(&handler, &info, in.data(), out.data(), &maxOut),
-        0);
-    EXPECT_EQ(out, in);
+    EXPECT_EQ(vrex_charger_noise_frame_data_filtering(&handler, &info, in.data(), frameOut.data(),
+                                                      &maxOut),
+              0);
+    EXPECT_EQ(frameOut, in);
 }
 
 TEST_F(ChargerTest, TheChosenFilterSmoothsEachRxColumn) {
     // Taps {13, 12, 8} / 53 on an impulse of 53 x 16 at Tx 10 of every column.
     std::vector<int32_t> in(kTx * kRx, 0);
     for (int32_t rx = 0; rx < kRx; ++rx) in[static_cast<size_t>(10 * kRx + rx)] = 53 * 16;
-    std::vector<int32_t> out(in.size(), -1);
+    std::vector<int32_t> frameOut(in.size(), -1);
     int32_t maxOut = 0;
     info.idxBestFilter = 0;
-    ASSERT_EQ(
-        vrex_charger_noise_frame_data_filtering(&handler, &info, in.data(), out.data(), &maxOut),
-        0);
+    ASSERT_EQ(vrex_charger_noise_frame_data_filtering(&handler, &info, in.data(), frameOut.data(),
+                                                      &maxOut),
+              0);
     for (int32_t rx = 0; rx < kRx; ++rx) {
         std::vector<int32_t> col;
-        for (int32_t t = 7; t <= 13; ++t) col.push_back(out[static_cast<size_t>(t * kRx + rx)]);
+        for (int32_t t = 7; t <= 13; ++t)
+            col.push_back(frameOut[static_cast<size_t>(t * kRx + rx)]);
         // The float normalizer lands within one of w x 16.
         for (size_t k = 0; k < col.size(); ++k)
             EXPECT_NEAR(col[k], (std::vector<int32_t>{0, 128, 192, 208, 192, 128, 0})[k], 1);

@@ -10,6 +10,7 @@
 #include "algo/charger_noise_detection.h"
 #include "algo/vrex_internal.h"
 #include "bench_heap.h"
+#include "charger_noise_settings.h"
 #include "osal/mm_memory.h"
 
 namespace {
@@ -53,20 +54,6 @@ std::vector<int16_t> make_image(const Case& c) {
     return im;
 }
 
-vrex_config_noise_robustness_type settings() {
-    vrex_config_noise_robustness_type s{};
-    s.enabled = true;
-    s.spikeHeightThresholdFactor = 2.0f;
-    s.spikeScatteringThresholdfactor = 0.25f;
-    s.noiseSpikeCoverage = 3;
-    s.noiseSpikeNeighborDistThresh = 2;
-    s.spikeBottomCheckFactor = 0.5f;
-    s.spikeBottomThreshold = 2;
-    s.alwaysHaveNegativeDipSigLevelThreshFactor = 3.0f;
-    s.maxTouchSignalLimit = 2000;
-    return s;
-}
-
 void BM_ChargerNoiseStep(benchmark::State& state) {
     MM_Memory_InitializeCheckPoint();
     const Case& c = kCases[state.range(0)];
@@ -75,10 +62,8 @@ void BM_ChargerNoiseStep(benchmark::State& state) {
     touch_runtime.Row = c.tx;
     touch_runtime.Col = c.rx;
     touch_runtime.Max_Peak = 400;
-    const vrex_config_noise_robustness_type s = settings();
-    vrex_config_touch_detection_type td{};
-    td.fingerDetectionThreshold = 100;
-    td.noiseFloorThreshold = 10;
+    const vrex_config_noise_robustness_type s = synth::charger_noise_settings();
+    const vrex_config_touch_detection_type td = synth::charger_touch_settings();
     vrex_charger_noise_handler_type handler{};
     if (vrex_charger_noise_handler_create(&handler, &s, c.rx, c.tx) != 0) {
         state.SkipWithError("create refused");

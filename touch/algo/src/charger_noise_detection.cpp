@@ -119,18 +119,15 @@ class SpikeGrower {
         const bool right = y + 1 < env_.numValues && inSpike(y + 1);
         if (!left && !right) {
             createNewSpike(y, v);
-        } else if (left && !right) {
-            const Spike1DDetectionAdditionalInfoNode& s = info(y - 1);
-            if (isBottomOfSpike(s.max, s.minRight, v))
+        } else if (left != right) {
+            const int32_t n = left ? y - 1 : y + 1;
+            const Spike1DDetectionAdditionalInfoNode& s = info(n);
+            // The flank that faces y.
+            const int32_t flank = left ? s.minRight : s.minLeft;
+            if (isBottomOfSpike(s.max, flank, v))
                 createNewSpike(y, v);
             else
-                joinLeftSpike(y, v);
-        } else if (!left) {
-            const Spike1DDetectionAdditionalInfoNode& s = info(y + 1);
-            if (isBottomOfSpike(s.max, s.minLeft, v))
-                createNewSpike(y, v);
-            else
-                joinRightSpike(y, v);
+                joinSpike(y, v, n);
         } else {
             betweenTwoSpikes(y, v);
         }
@@ -165,24 +162,23 @@ class SpikeGrower {
                             .minPosRight = y};
     }
 
-    void joinLeftSpike(int32_t y, int32_t v) {
-        const int32_t leftEdge = env_.pNodeState[y - 1].otherEdge;
-        const int32_t idx = env_.pNodeState[y - 1].additional;
-        env_.pNodeState[leftEdge].otherEdge = y;
-        env_.pNodeState[y] = {.otherEdge = leftEdge, .additional = idx};
+    // y joins the spike whose edge is its neighbour n (y - 1: the spike
+    // grows to the right, y + 1: to the left) and becomes that flank's bottom.
+    void joinSpike(int32_t y, int32_t v, int32_t n) {
+        const int32_t farEdge = env_.pNodeState[n].otherEdge;
+        const int32_t idx = env_.pNodeState[n].additional;
+        env_.pNodeState[farEdge].otherEdge = y;
+        env_.pNodeState[y] = {.otherEdge = farEdge, .additional = idx};
         Spike1DDetectionAdditionalInfoNode& s = env_.pAddInfo[idx];
-        s.minPos = s.minPosRight = y;
-        s.min = s.minRight = v;
-    }
-
-    void joinRightSpike(int32_t y, int32_t v) {
-        const int32_t rightEdge = env_.pNodeState[y + 1].otherEdge;
-        const int32_t idx = env_.pNodeState[y + 1].additional;
-        env_.pNodeState[rightEdge].otherEdge = y;
-        env_.pNodeState[y] = {.otherEdge = rightEdge, .additional = idx};
-        Spike1DDetectionAdditionalInfoNode& s = env_.pAddInfo[idx];
-        s.minPos = s.minPosLeft = y;
-        s.min = s.minLeft = v;
+        s.minPos = y;
+        s.min = v;
+        if (n < y) {
+            s.minPosRight = y;
+            s.minRight = v;
+        } else {
+            s.minPosLeft = y;
+            s.minLeft = v;
+        }
     }
 
     void connectTwoSpikesAt(int32_t y, int32_t v) {
@@ -219,9 +215,9 @@ class SpikeGrower {
         if (bottomLeft && bottomRight) {
             createNewSpike(y, v);
         } else if (bottomLeft) {
-            joinRightSpike(y, v);
+            joinSpike(y, v, y + 1);
         } else if (bottomRight) {
-            joinLeftSpike(y, v);
+            joinSpike(y, v, y - 1);
         } else {
             const int64_t dl = int64_t{pl} - v;
             const int64_t dr = int64_t{pr} - v;
@@ -229,9 +225,9 @@ class SpikeGrower {
                 std::min(dl, dr) <= MIN_VALLEY_BETWEEN_TWO_SPIKES_Q)
                 connectTwoSpikesAt(y, v);
             else if (dr <= dl)
-                joinLeftSpike(y, v);
+                joinSpike(y, v, y - 1);
             else
-                joinRightSpike(y, v);
+                joinSpike(y, v, y + 1);
         }
     }
 

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <concepts>
+#include <ostream>
 #include <vector>
 
 #include "algo/charger_noise_detection.h"
 #include "algo/vrex_internal.h"
+#include "charger_noise_settings.h"
 #include "osal/mm_memory.h"
 
 namespace charger {
@@ -16,36 +19,15 @@ namespace charger {
 constexpr int32_t kTx = 32;
 constexpr int32_t kRx = 12;
 constexpr int32_t kQ4 = 16;
-// Counts: touch above 100, noise floor 10; spikes count above 2 x 10.
-constexpr int32_t kFingerThreshold = 100;
-constexpr int32_t kNoiseFloor = 10;
+constexpr int32_t kFingerThreshold = synth::kChargerFingerThreshold;
+constexpr int32_t kNoiseFloor = synth::kChargerNoiseFloor;
 
 inline vrex_config_noise_robustness_type settings() {
-    vrex_config_noise_robustness_type s{};
-    s.enabled = true;
-    s.spikeHeightThresholdFactor = 2.0f;
-    s.spikeScatteringThresholdfactor = 0.25f;  // 8 of 32 lines
-    s.noiseSpikeCoverage = 3;
-    s.noiseSpikeNeighborDistThresh = 2;
-    s.spikeBottomCheckFactor = 0.5f;
-    s.spikeBottomThreshold = 2;
-    s.numGaussianFilters = 1;
-    s.pGaussianFilterSpec[0] = {.sigma = 2.0f, .halfWndSize = 2};
-    s.excessiveNoiseSigLevelThreshFactor = 2.0f;
-    s.alwaysHaveNegativeDipSigLevelThreshFactor = 3.0f;
-    s.maxTouchOnSameRxLine = 2;
-    s.stopFilteringSigLevelThreshFactor = 1.5f;
-    s.stopFilteringNsrThresh = 0.1f;
-    s.minAppliedSpatialFilterLevel = 1;
-    s.maxTouchSignalLimit = 2000;
-    return s;
+    return synth::charger_noise_settings();
 }
 
 inline vrex_config_touch_detection_type touch_settings() {
-    vrex_config_touch_detection_type t{};
-    t.fingerDetectionThreshold = kFingerThreshold;
-    t.noiseFloorThreshold = kNoiseFloor;
-    return t;
+    return synth::charger_touch_settings();
 }
 
 // A delta image of kTx lines of kRx samples, in counts.
@@ -73,6 +55,17 @@ inline Image noisy_touch() {
     for (int32_t t : {4, 21, 28}) im.set(t, 5, -60);
     return im;
 }
+
+namespace {
+// Table rows print as their names.
+template <typename C>
+requires requires(const C& c) {
+    { c.name } -> std::convertible_to<const char*>;
+}
+void PrintTo(const C& c, std::ostream* os) {
+    *os << c.name;
+}
+}  // namespace
 
 class ChargerTest : public ::testing::Test {
   protected:

@@ -69,10 +69,6 @@ struct Case {
     float nsr;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
 // Outside the touch spike [9, 11] the line holds 3 x 50 and 3 x 60 counts
 // over 29 positions; without touch the three +50 spikes are the signal.
 const Case kCases[] = {

@@ -90,10 +90,6 @@ struct BankCase {
     int32_t result;
 };
 
-void PrintTo(const BankCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 const BankCase kBankCases[] = {
     {"NoFilters", 0, 0.0f, 0, 0},
     {"SixteenFilters", 16, 1.0f, 15, 0},
@@ -227,10 +223,6 @@ struct SensingCase {
     int32_t tx;
     bool routed;
 };
-
-void PrintTo(const SensingCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 // 22 x 4 samples need 176 bytes.
 const SensingCase kSensingCases[] = {

@@ -8,7 +8,7 @@
 
 #include "algo/charger_noise_detection.h"
 #include "charger_fixture.h"
-#include "sigcond_harness.h"
+#include "sigcond_detector.h"
 
 namespace charger {
 namespace {
@@ -19,19 +19,8 @@ class ChargerImpulseDrops : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(MM_Memory_InitializeCheckPoint(), 0);
-        vrex_config_type& c = sc.config();
-        c.noiseRobustness = settings();
-        c.touchDetection.fingerDetectionThreshold = kFingerThreshold;
-        c.touchDetection.noiseFloorThreshold = kNoiseFloor;
-        ASSERT_EQ(sc.init(), 0);
-        ASSERT_EQ(vrex_charger_noise_handler_create(&handler, &c.noiseRobustness, kRx, kTx), 0);
-        ASSERT_EQ(vrex_charger_noise_reset(&handler, &c.touchDetection, &c.noiseRobustness), 0);
-        sc.instance().chargerNoiseHandler = &handler;
+        ASSERT_EQ(rig.init(), 0);
         ASSERT_TRUE(sc.step(frame(Image{})).drop_frame);  // becomes the baseline
-    }
-    void TearDown() override {
-        sc.destroy();
-        vrex_charger_noise_handler_destroy(&handler);
     }
 
     // The raw frame: the level everywhere (background line included) plus
@@ -44,8 +33,9 @@ class ChargerImpulseDrops : public ::testing::Test {
     }
 
     static constexpr synth::Panel kPanel{kTx, kRx, 1};
-    synth::SigcondHarness sc{kPanel};
-    vrex_charger_noise_handler_type handler{};
+    SigcondWithDetector rig{kPanel};
+    synth::SigcondHarness& sc = rig.sc;
+    vrex_charger_noise_handler_type& handler = rig.handler;
 };
 
 struct DropCase {
@@ -54,10 +44,6 @@ struct DropCase {
     bool enabled;
     std::string expected;  // per noisy frame: D dropped, P processed
 };
-
-void PrintTo(const DropCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const DropCase kDropCases[] = {
     {"ThreeDropsThenOneProcessed", 3, true, "DDDPDDDP"},

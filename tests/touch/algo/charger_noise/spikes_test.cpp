@@ -31,10 +31,6 @@ struct SpikeCase {
     std::vector<Spike1DInfo> expected;
 };
 
-void PrintTo(const SpikeCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 const SpikeCase kSpikeCases[] = {
     {"TallPeaksWithAShallowValleyJoin",
      {{10, 1000}, {11, 600}, {12, 900}},

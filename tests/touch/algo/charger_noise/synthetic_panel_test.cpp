@@ -8,7 +8,7 @@
 
 #include "algo/charger_noise_detection.h"
 #include "charger_fixture.h"
-#include "sigcond_harness.h"
+#include "sigcond_detector.h"
 #include "synth_frames.h"
 
 namespace charger {
@@ -21,27 +21,15 @@ class ChargerSyntheticPanel : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         ASSERT_EQ(MM_Memory_InitializeCheckPoint(), 0);
-        vrex_config_type& c = sc.config();
-        c.noiseRobustness = settings();
-        c.touchDetection.fingerDetectionThreshold = kFingerThreshold;
-        c.touchDetection.noiseFloorThreshold = kNoiseFloor;
-        c.envGov.impulseNoiseDebounce = 0;  // report, never drop
-        ASSERT_EQ(sc.init(), 0);
-        ASSERT_EQ(vrex_charger_noise_handler_create(&handler, &c.noiseRobustness, kRx, kTx), 0);
-        ASSERT_EQ(vrex_charger_noise_reset(&handler, &c.touchDetection, &c.noiseRobustness), 0);
-        sc.instance().chargerNoiseHandler = &handler;
+        rig.sc.config().envGov.impulseNoiseDebounce = 0;  // report, never drop
+        ASSERT_EQ(rig.init(), 0);
         gen.set_baseline(1500, 2, -3, 6);
         gen.set_noise(4);
-        ASSERT_TRUE(sc.step(gen.frame()).drop_frame);
-    }
-    void TearDown() override {
-        sc.destroy();
-        vrex_charger_noise_handler_destroy(&handler);
+        ASSERT_TRUE(rig.sc.step(gen.frame()).drop_frame);
     }
 
-    synth::SigcondHarness sc{kPanel};
+    SigcondWithDetector rig{kPanel};
     synth::FrameGenerator gen{kPanel, 7};
-    vrex_charger_noise_handler_type handler{};
 };
 
 TEST_P(ChargerSyntheticPanel, EveryFrameIsJudgedByItsSpikes) {
@@ -54,7 +42,7 @@ TEST_P(ChargerSyntheticPanel, EveryFrameIsJudgedByItsSpikes) {
             for (int32_t t : {2, 19, 26}) raw[static_cast<size_t>(t * kRx + 5)] += 50;
             for (int32_t t : {5, 22, 29}) raw[static_cast<size_t>(t * kRx + 5)] -= 60;
         }
-        flagged += sc.step(raw).noise_or_multidrive_artifact == 1 ? '1' : '0';
+        flagged += rig.sc.step(raw).noise_or_multidrive_artifact == 1 ? '1' : '0';
     }
     EXPECT_EQ(flagged, std::string(kFrames, charger ? '1' : '0'));
 }

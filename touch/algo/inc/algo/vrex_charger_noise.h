@@ -94,6 +94,26 @@ typedef struct Spike1DDetectionNodeState {
     int32_t additional;  // index of the spike's additional-info node
 } Spike1DDetectionNodeState;
 
+// What one pass of the spike detector works on.
+typedef struct SpikeDetectionEnv {
+    int32_t* pLine;
+    int32_t numValues;
+    Spike1DDetectionNodeState* pNodeState;
+    Spike1DDetectionAdditionalInfoNode* pAddInfo;
+} SpikeDetectionEnv;
+
+typedef struct NoiseSpikeNumber {
+    int32_t numPositiveSpikes;
+    int32_t numNegativeSpikes;
+} NoiseSpikeNumber;
+
+typedef struct NsrInfo {
+    float nsr;
+    float prefilteringNsr;
+    int32_t signalLevel;
+    int32_t noiseMaxLevel;
+} NsrInfo;
+
 typedef uint16_t SPATIAL_FILTER_WEIGHT_TYPE;
 
 typedef struct SymmetricFilter1D {
@@ -148,6 +168,8 @@ typedef struct vrex_charger_noise_handler_type {
     int32_t* pNoisyRxLineId;
     int32_t numNoisyRxLine;
     int32_t* doublePeakHandlerGroupRxLines;
+    // Q4 copy of the delta frame the detection reads (Rx x Tx, in the block).
+    int32_t* pFrameData_Q;
 } vrex_charger_noise_handler_type;
 
 #ifdef __cplusplus

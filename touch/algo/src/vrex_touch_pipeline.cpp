@@ -29,6 +29,7 @@ constexpr int kQ4 = 16;
 constexpr int kStatusNoTouch = OPTTHRESH_NO_TOUCH;
 constexpr int kStatusDropped = -100;
 constexpr int kStatusWater = -103;
+constexpr int kCentroidStageFailed = -2;  // the centroid stage did not open or close
 
 }  // namespace
 
@@ -119,14 +120,19 @@ int add_level_blobs(TOUCH_INTERNAL_TEST_SET* p, int lev) {
     return last;
 }
 
-// The map of 1 mm stylus candidates. A map that was opened is always closed,
-// so that a failure does not leave the centroid stage locked.
+// The map of 1 mm stylus candidates: 0, the first blob failure, or
+// kCentroidStageFailed when the centroid stage cannot be opened or closed. A
+// map that was opened is always closed, so that a blob failure does not
+// leave the stage locked for the frames that follow.
 int build_stylus_map(TOUCH_INTERNAL_TEST_SET* p) {
     vrex_mhype_struct& mh = p->mHype;
-    if (mh.stylus >= VREX_MHYPE_NUM_MAPS) return -1;
-    VREX_TOUCH_IDMAP* map = &mh.idMaps[mh.stylus];
-    int ret = vrex_centroid_conncomp_process_init(&p->conncomp, map);
-    if (ret != 0) return ret;
+    VREX_TOUCH_IDMAP* map = &mh.idMaps[mh.stylus % VREX_MHYPE_NUM_MAPS];
+    if (vrex_centroid_conncomp_process_init(&p->conncomp, map) != 0) {
+        // Found open: close it so that the next frame starts clean.
+        vrex_centroid_conncomp_process_final(&p->conncomp, nullptr);
+        return kCentroidStageFailed;
+    }
+    int ret = 0;
     const stylus_1mm_struct& st = p->OptThreshParms.stylus_1mm;
     const int n = std::clamp(st.nStylus, 0, OPTTHRESH_MAX_STYLUS);
     if (n > 0) {
@@ -138,8 +144,9 @@ int build_stylus_map(TOUCH_INTERNAL_TEST_SET* p) {
             if (ret != 0) break;
         }
     }
-    const int fin = vrex_centroid_conncomp_process_final(&p->conncomp, &p->nIDs);
-    return ret != 0 ? ret : fin;
+    if (vrex_centroid_conncomp_process_final(&p->conncomp, &p->nIDs) != 0)
+        return kCentroidStageFailed;
+    return ret;
 }
 
 bool self_cap_touch_wanted(const vrex_config_selfcap_proc_type& sc) {
@@ -406,6 +413,20 @@ void fill_frames(const TOUCH_INTERNAL_TEST_SET* p, const VREX_BEFilters& be, boo
     }
 }
 
+// A frame whose centroids could not be computed reports no touch, rather
+// than leaving the last report to stand for it.
+int centroid_failure(const TOUCH_INTERNAL_TEST_SET* p,
+                     const signal_conditioning_output_type* SC_out,
+                     vrex_touch_output_type* output) {
+    TLOG(TOUCH_LOG_ERR, "error compute centroid from connected components\n");
+    memset(output, 0, sizeof(*output));
+    output->numFrame = 1;
+    output->frame[0].hasTouch = frame_has_touch(p, nullptr, SC_out);
+    prev_output = *output;
+    prevOutputNotInitialized = true;
+    return 0;
+}
+
 bool reportable_status(int status) {
     return status == 0 || status == kStatusDropped || status == kStatusNoTouch ||
            status == kStatusWater;
@@ -505,6 +526,7 @@ int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
 
     // 10. The stylus map.
     int ret = build_stylus_map(p);
+    if (ret == kCentroidStageFailed) return centroid_failure(p, SC_out, output);
 
     // 11. The tracker remembers the previous frame.
     const int prevFrameCache = mh.prevFrameCache % VREX_MHYPE_NUM_MAPS;
@@ -536,16 +558,7 @@ int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
                 if (last == 0 && p->nIDs_stylus != 0) append_stylus(pNewTouch, pStylusMap);
                 fin = vrex_centroid_conncomp_process_final(&p->conncomp, &p->nIDs);
             }
-            if (fin != 0) {
-                TLOG(TOUCH_LOG_ERR, "error compute centroid from connected components\n");
-                // The report says no touch rather than repeating the last one.
-                memset(output, 0, sizeof(*output));
-                output->numFrame = 1;
-                output->frame[0].hasTouch = frame_has_touch(p, nullptr, SC_out);
-                prev_output = *output;
-                prevOutputNotInitialized = true;
-                return 0;
-            }
+            if (fin != 0) return centroid_failure(p, SC_out, output);
         }
         if (self_cap_touch_wanted(cfg.selfcapProc))
             vrex_self_cap_touch_extract(SC_out->txSelfCap, SC_out->rxSelfCap, pself_cap_detector,

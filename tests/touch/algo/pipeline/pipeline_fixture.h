@@ -88,14 +88,19 @@ class Pipeline {
     }
 
     // One frame through touch_processing; its result.
-    int Step(const std::vector<int16_t>& image) {
+    int StepImage(const std::vector<int16_t>& image) {
         image_ = image;
         sc_.output_image = image_.data();
+        // The frame's peak, as signal conditioning leaves it.
+        int16_t peak = 0;
+        for (int16_t v : image_) peak = v > peak ? v : peak;
+        touch_runtime.Max_Pixel = static_cast<uint16_t>(peak);
+        touch_runtime.Max_Peak = peak;
         ++input_.frameCount;
         instance()->T += 1;
         return touch_processing(handle_, &input_, &out_, &sc_, &charger_, &selfCap_);
     }
-    int Step(const std::vector<Finger>& fingers) { return Step(Image(fingers)); }
+    int Step(const std::vector<Finger>& fingers) { return StepImage(Image(fingers)); }
     // `n` frames of the same contacts; the result of the last.
     int Hold(const std::vector<Finger>& fingers, int n) {
         int rc = 0;

@@ -312,10 +312,10 @@ bool frame_has_touch(const TOUCH_INTERNAL_TEST_SET* p, const VREX_TOUCH_IDMAP* m
 }
 
 // The point of `id` in the last frame of the previous report, or null.
-const vrex_touch_output_point_type* previous_point(int id) {
+vrex_touch_output_point_type* previous_point(int id) {
     const int nf = prev_output.numFrame;
     if (nf < 1 || nf > VREX_MAX_OUTPUT_FRAMES) return nullptr;
-    const vrex_touch_output_frame_type& last = prev_output.frame[nf - 1];
+    vrex_touch_output_frame_type& last = prev_output.frame[nf - 1];
     const int n = std::clamp(last.numTouch, 0, VREX_MAX_TOUCHES);
     for (int k = 0; k < n; ++k)
         if (last.pt[k].id == id) return &last.pt[k];
@@ -338,7 +338,7 @@ int count_frames(const TOUCH_INTERNAL_TEST_SET* p, VREX_BEFilters& be) {
         if (be.isDroppedStatus[id] == ISDROPPED_STATUS_NONE) {
             frames = std::max(frames, sample_count(be, id));
         } else if (be.isDroppedStatus[id] == ISDROPPED_STATUS_DROPPED) {
-            be.prevOutPt[id] = const_cast<vrex_touch_output_point_type*>(previous_point(id));
+            be.prevOutPt[id] = previous_point(id);
         }
     }
     return std::min(frames, VREX_MAX_OUTPUT_FRAMES);
@@ -455,9 +455,12 @@ int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
     const vrex_config_lcd_type& lcd = cfg.lcd;
     vrex_mhype_struct& mh = p->mHype;
     VREX_BEFilters& be = vrex_filtered_touches;
-    if (touchOwner != p || touch == nullptr) {
+    if (touchOwner != p || touch == nullptr || p->first_sample) {
+        // A new instance starts from its own empty map and no last report.
         touch = &mh.idMaps[mh.prevFrameCache % VREX_MHYPE_NUM_MAPS];
         touchOwner = p;
+        memset(&prev_output, 0, sizeof(prev_output));
+        debouncedChargerNoise = false;
     }
 
     // 2. Report rate: the debounce milliseconds per frame.
@@ -502,6 +505,7 @@ int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
 
     // 7. Thresholds and the segmentation hypotheses.
     const bool bWaterDetected = SC_out->water_detected;
+    // Fast movement raises the thresholds on panels with multi-drive artefacts.
     const bool bFastMoving = p->deBnce.eb.bFastMoving && lcd.multidriveArtifact;
     vrex_optThresh_adjustThresholds(&p->OptThreshParms, maxValB4, bFastMoving, bWaterDetected,
                                     &cfg);

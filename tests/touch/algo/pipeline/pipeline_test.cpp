@@ -381,7 +381,7 @@ TEST(TouchPipeline, AWaterDropFrameKeepsTheCallersOutputAndOtherDropsDoNot) {
     for (const Case& c : cases) {
         Pipeline pl;
         ASSERT_EQ(0, pl.Hold({kFirst}, 3));
-        vrex_touch_output_type& o = const_cast<vrex_touch_output_type&>(pl.out());
+        vrex_touch_output_type& o = pl.mutable_out();
         memset(&o, 0x5A, sizeof(o));
         touch_runtime.water_flag = c.water ? WATER_DETECTED : NO_WATER;
         pl.sc_out().drop_frame = c.drop;

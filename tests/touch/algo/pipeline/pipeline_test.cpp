@@ -81,6 +81,41 @@ TEST(TouchPipeline, AFrameWithoutContactReportsNoTouch) {
     EXPECT_FALSE(pl.out().frame[0].hasTouch);
 }
 
+TEST(TouchPipeline, SomethingTouchesWhenConditioningSaysSoWithoutAPoint) {
+    struct Case {
+        const char* what;
+        void (*set)(signal_conditioning_output_type&);
+    } cases[] = {
+        {"water", [](signal_conditioning_output_type& sc) { sc.water_detected = true; }},
+        {"palm", [](signal_conditioning_output_type& sc) { sc.palm_detected = true; }},
+        {"touch detected",
+         [](signal_conditioning_output_type&) { touch_runtime.TouchdetectFlag = 1; }},
+    };
+    for (const Case& c : cases) {
+        Pipeline pl;
+        ASSERT_EQ(0, pl.Step(kNoContact));
+        EXPECT_FALSE(pl.out().frame[0].hasTouch) << c.what;
+        c.set(pl.sc_out());
+        ASSERT_EQ(0, pl.Step(kNoContact));
+        EXPECT_EQ(0, pl.out().frame[0].numTouch) << c.what;
+        EXPECT_TRUE(pl.out().frame[0].hasTouch) << c.what;
+    }
+}
+
+TEST(TouchPipeline, TenFingersAreTenPointsWithDistinctIds) {
+    Pipeline pl;
+    Frame ten;
+    for (int i = 0; i < 10; ++i) ten.push_back({1.5 + 2.7 * (i % 5), 4.0 + 14.0 * (i / 5)});
+    ASSERT_EQ(0, pl.Hold(ten, 4));
+    ASSERT_EQ(10, pl.out().frame[0].numTouch) << Points(pl.out());
+    for (int id = 0; id < 10; ++id) EXPECT_NE(nullptr, PointOf(pl.out(), 0, id)) << id;
+    // An eleventh does not fit the report.
+    Frame eleven = ten;
+    eleven.push_back({12.5, 11.0});
+    ASSERT_EQ(0, pl.Hold(eleven, 4));
+    EXPECT_EQ(10, pl.out().frame[0].numTouch) << Points(pl.out());
+}
+
 TEST(TouchPipeline, TwoSeparatedFingersKeepIdsZeroAndOneWhileTheyMove) {
     Pipeline pl;
     for (int i = 0; i < 12; ++i) {
@@ -159,7 +194,8 @@ TEST(TouchPipeline, AConfirmedTouchBringsItsPendingSamplesAsExtraFrames) {
 TEST(TouchPipeline, TheReportOffsetIsAddedOncePerReportedPoint) {
     struct Offset {
         int x, y;
-    } cases[] = {{7, -5}, {-3, 12}, {0, 0}};
+        bool enabled;  // the unfiltered position takes the offset either way
+    } cases[] = {{7, -5, true}, {-3, 12, true}, {0, 0, true}, {5, 9, false}};
     // The same frames without an offset give the reference points.
     auto run = [](bool enabled, Offset off) {
         Pipeline pl([&](vrex_config_type& cfg) {
@@ -177,10 +213,12 @@ TEST(TouchPipeline, TheReportOffsetIsAddedOncePerReportedPoint) {
         }
         return outs;
     };
-    const std::vector<vrex_touch_output_type> ref = run(false, {0, 0});
+    const std::vector<vrex_touch_output_type> ref = run(false, {0, 0, false});
     ASSERT_EQ(4, ref[4].numFrame);  // the confirmation frame carries the history
     for (const Offset& off : cases) {
-        const std::vector<vrex_touch_output_type> got = run(true, off);
+        const std::vector<vrex_touch_output_type> got = run(off.enabled, off);
+        const int dx = off.enabled ? off.x : 0;
+        const int dy = off.enabled ? off.y : 0;
         ASSERT_EQ(ref.size(), got.size());
         for (size_t i = 0; i < ref.size(); ++i) {
             ASSERT_EQ(ref[i].numFrame, got[i].numFrame) << i;
@@ -190,8 +228,8 @@ TEST(TouchPipeline, TheReportOffsetIsAddedOncePerReportedPoint) {
                     const vrex_touch_output_point_type& r = ref[i].frame[f].pt[k];
                     const vrex_touch_output_point_type& g = got[i].frame[f].pt[k];
                     EXPECT_EQ(r.id, g.id);
-                    EXPECT_EQ(r.x + off.x, g.x) << "call " << i << " frame " << f << " id " << r.id;
-                    EXPECT_EQ(r.y + off.y, g.y) << "call " << i << " frame " << f << " id " << r.id;
+                    EXPECT_EQ(r.x + dx, g.x) << "call " << i << " frame " << f << " id " << r.id;
+                    EXPECT_EQ(r.y + dy, g.y) << "call " << i << " frame " << f << " id " << r.id;
                     EXPECT_EQ(r.unfiltered_x + off.x, g.unfiltered_x);
                     EXPECT_EQ(r.unfiltered_y + off.y, g.unfiltered_y);
                 }
@@ -262,48 +300,53 @@ TEST(TouchPipeline, AFrameMaximumAtTheChargerNoiseCapHidesThePointsOnceDebounced
 
 TEST(TouchPipeline, PointsJustOutsideTheScreenArePulledOntoItsEdge) {
     constexpr int kLimitPx = 3;
-    const auto tune = [](vrex_config_type& cfg) {
-        cfg.edgeAccuracy.pullInOutOfBoundPtEnable = true;
-        const float rx = cfg.lcd.pixelPitchRxUm, tx = cfg.lcd.pixelPitchTxUm;
-        cfg.edgeAccuracy.outOfBoundPtLimitLeftUm = kLimitPx * rx;
-        cfg.edgeAccuracy.outOfBoundPtLimitRightUm = kLimitPx * rx;
-        cfg.edgeAccuracy.outOfBoundPtLimitTopUm = kLimitPx * tx;
-        cfg.edgeAccuracy.outOfBoundPtLimitBottomUm = kLimitPx * tx;
-    };
     const Finger f{6.0, 11.0};
-    int x0 = 0, y0 = 0, W = 0, H = 0;
-    {
-        Pipeline ref(tune);  // one instance at a time
-        ASSERT_EQ(0, ref.Hold({f}, 4));
-        x0 = ref.out().frame[0].pt[0].x;
-        y0 = ref.out().frame[0].pt[0].y;
-        W = ref.config().lcd.numRxPixel;
-        H = ref.config().lcd.numTxPixel;
-    }
-    // The report offset moves the point to where the case wants it.
-    struct Case {
-        const char* what;
-        int x, y;          // position with the offset
-        int wantX, wantY;  // reported
-    } cases[] = {
-        {"2 left", -2, 100, 0, 100},         {"3 left", -3, 100, 0, 100},
-        {"5 left", -5, 100, -5, 100},        {"1 right", W, 100, W - 1, 100},
-        {"3 right", W + 2, 100, W - 1, 100}, {"4 right", W + 3, 100, W + 3, 100},
-        {"1 above", 100, -1, 100, 0},        {"6 above", 100, -6, 100, -6},
-        {"2 below", 100, H + 1, 100, H - 1}, {"9 below", 100, H + 8, 100, H + 8},
-        {"inside", 500, 900, 500, 900},
-    };
-    for (const Case& c : cases) {
-        Pipeline pl([&](vrex_config_type& cfg) {
-            tune(cfg);
-            cfg.lcd.touchReportOffsetEnabled = true;
-            cfg.lcd.touchReportOffsetX = c.x - x0;
-            cfg.lcd.touchReportOffsetY = c.y - y0;
-        });
-        ASSERT_EQ(0, pl.Hold({f}, 4));
-        ASSERT_EQ(1, pl.out().frame[0].numTouch) << c.what;
-        EXPECT_EQ(c.wantX, pl.out().frame[0].pt[0].x) << c.what;
-        EXPECT_EQ(c.wantY, pl.out().frame[0].pt[0].y) << c.what;
+    for (const bool swap : {false, true}) {
+        const auto tune = [swap](vrex_config_type& cfg) {
+            cfg.lcd.coordSwapXY = swap;
+            cfg.edgeAccuracy.pullInOutOfBoundPtEnable = true;
+            const float rx = cfg.lcd.pixelPitchRxUm, tx = cfg.lcd.pixelPitchTxUm;
+            cfg.edgeAccuracy.outOfBoundPtLimitLeftUm = kLimitPx * rx;
+            cfg.edgeAccuracy.outOfBoundPtLimitRightUm = kLimitPx * rx;
+            cfg.edgeAccuracy.outOfBoundPtLimitTopUm = kLimitPx * tx;
+            cfg.edgeAccuracy.outOfBoundPtLimitBottomUm = kLimitPx * tx;
+        };
+        int x0 = 0, y0 = 0, W = 0, H = 0;
+        {
+            Pipeline ref(tune);  // one instance at a time
+            ASSERT_EQ(0, ref.Hold({f}, 4));
+            ASSERT_EQ(1, ref.out().frame[0].numTouch);
+            x0 = ref.out().frame[0].pt[0].x;
+            y0 = ref.out().frame[0].pt[0].y;
+            // A swapped screen reports x along the drive lines.
+            W = swap ? ref.config().lcd.numTxPixel : ref.config().lcd.numRxPixel;
+            H = swap ? ref.config().lcd.numRxPixel : ref.config().lcd.numTxPixel;
+        }
+        // The report offset moves the point to where the case wants it.
+        struct Case {
+            const char* what;
+            int x, y;          // position with the offset
+            int wantX, wantY;  // reported
+        } cases[] = {
+            {"2 left", -2, 100, 0, 100},         {"3 left", -3, 100, 0, 100},
+            {"5 left", -5, 100, -5, 100},        {"1 right", W, 100, W - 1, 100},
+            {"3 right", W + 2, 100, W - 1, 100}, {"4 right", W + 3, 100, W + 3, 100},
+            {"1 above", 100, -1, 100, 0},        {"6 above", 100, -6, 100, -6},
+            {"2 below", 100, H + 1, 100, H - 1}, {"9 below", 100, H + 8, 100, H + 8},
+            {"inside", 500, 900, 500, 900},
+        };
+        for (const Case& c : cases) {
+            Pipeline pl([&](vrex_config_type& cfg) {
+                tune(cfg);
+                cfg.lcd.touchReportOffsetEnabled = true;
+                cfg.lcd.touchReportOffsetX = c.x - x0;
+                cfg.lcd.touchReportOffsetY = c.y - y0;
+            });
+            ASSERT_EQ(0, pl.Hold({f}, 4));
+            ASSERT_EQ(1, pl.out().frame[0].numTouch) << c.what << " swap " << swap;
+            EXPECT_EQ(c.wantX, pl.out().frame[0].pt[0].x) << c.what << " swap " << swap;
+            EXPECT_EQ(c.wantY, pl.out().frame[0].pt[0].y) << c.what << " swap " << swap;
+        }
     }
 }
 

@@ -116,6 +116,40 @@ TEST(TouchPipeline, TenFingersAreTenPointsWithDistinctIds) {
     EXPECT_EQ(10, pl.out().frame[0].numTouch) << Points(pl.out());
 }
 
+TEST(TouchPipeline, OfSeveralStylusTipsTheOneFarthestFromTheLargestFingerStays) {
+    struct Case {
+        const char* what;
+        Frame contacts;
+        Finger kept;
+    } cases[] = {
+        {"finger top left",
+         {{3.0, 5.0}, {8.0, 12.0, 150, 0.5}, {12.0, 20.0, 150, 0.5}},
+         {12.0, 20.0}},
+        {"finger bottom right",
+         {{12.0, 20.0}, {3.0, 5.0, 150, 0.5}, {8.0, 12.0, 150, 0.5}},
+         {3.0, 5.0}},
+        // Without a finger the far screen corner is the reference.
+        {"no finger", {{8.0, 12.0, 150, 0.5}, {3.0, 5.0, 150, 0.5}}, {3.0, 5.0}},
+    };
+    for (const Case& c : cases) {
+        Pipeline pl([](vrex_config_type& cfg) {
+            cfg.touchDetection.thinStylusEnabled = true;
+            cfg.touchDetection.thinStylusDetectionThreshold = 80;
+        });
+        ASSERT_EQ(0, pl.Hold(c.contacts, 4));
+        const vrex_touch_output_frame_type& fr = pl.out().frame[0];
+        int styli = 0;
+        for (int k = 0; k < fr.numTouch; ++k) {
+            if (fr.pt[k].bStylus == 0) continue;
+            ++styli;
+            EXPECT_NEAR(pl.ScreenX(c.kept.rx), fr.pt[k].x, 10.0) << c.what;
+            EXPECT_NEAR(pl.ScreenY(c.kept.tx), fr.pt[k].y, 10.0) << c.what;
+        }
+        EXPECT_EQ(1, styli) << c.what << ": " << Points(pl.out());
+        EXPECT_EQ(static_cast<int>(c.contacts.size()) - 1, fr.numTouch) << c.what;
+    }
+}
+
 TEST(TouchPipeline, TwoSeparatedFingersKeepIdsZeroAndOneWhileTheyMove) {
     Pipeline pl;
     for (int i = 0; i < 12; ++i) {

@@ -25,7 +25,7 @@ constexpr int kMaxElems = VREX_MAX_TOUCH_ELEMS;
 constexpr int kGripIds = GRIP_GSR_MAX_TOUCHES;  // ids offered to grip suppression
 constexpr int kQ4 = 16;
 
-// Frame-level results of the selection that still matter in the output.
+// Statuses a frame may end with and still report: no touch, dropped, water.
 constexpr int kStatusNoTouch = OPTTHRESH_NO_TOUCH;
 constexpr int kStatusDropped = -100;
 constexpr int kStatusWater = -103;

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "algo/env_gov.h"
-#include "algo/glove_mode.h"
+#include "algo/water_temporal.h"
 #include "algo/self_cap.h"
 #include "algo/self_cap_water.h"
 #include "algo/vrex_befilters.h"

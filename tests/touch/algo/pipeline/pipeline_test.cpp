@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "algo/vrex_befilters.h"
 #include "algo/vrex_edgesnap.h"
 #include "pipeline_fixture.h"
 
@@ -147,6 +146,19 @@ TEST(TouchPipeline, OfSeveralStylusTipsTheOneFarthestFromTheLargestFingerStays) 
         }
         EXPECT_EQ(1, styli) << c.what << ": " << Points(pl.out());
         EXPECT_EQ(static_cast<int>(c.contacts.size()) - 1, fr.numTouch) << c.what;
+    }
+}
+
+TEST(TouchPipeline, AWeakTouchConfirmsAPossibleGlove) {
+    struct Case {
+        int peak;
+        touch_mode_t mode;
+    } cases[] = {{200, GLOVE_MODE}, {300, POSSIBLE_GLOVE_MODE}};
+    for (const Case& c : cases) {
+        Pipeline pl;
+        touch_runtime.touch_mode = POSSIBLE_GLOVE_MODE;
+        ASSERT_EQ(0, pl.Hold({{6.0, 11.0, c.peak}}, 2));
+        EXPECT_EQ(c.mode, touch_runtime.touch_mode) << c.peak;
     }
 }
 

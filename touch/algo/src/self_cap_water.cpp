@@ -1,5 +1,6 @@
 // Self-capacitance water. Until it is built the profiles and the image pass
-// unchanged and no water is found, as with water rejection off.
+// unchanged, no water and no bezel touch is found, as with water rejection
+// off.
 #include "algo/self_cap_water.h"
 
 void vrex_water_reset(const vrex_config_type*) {}
@@ -23,3 +24,5 @@ int vrex_self_cap_water_touch_detection(const VREX_TOUCH_ELEM*,
                                         const vrex_config_selfcap_proc_type*, int) {
     return 0;
 }
+
+void detectBezelTouchStart(int, int, int*, int*, int) {}

@@ -29,6 +29,9 @@ vrex_water_result_type vrex_self_cap_water_detection(const vrex_config_type* con
 int vrex_self_cap_water_touch_detection(const VREX_TOUCH_ELEM* t,
                                         const signal_conditioning_output_type* SC_out,
                                         const vrex_config_selfcap_proc_type* selfcap, int touchNum);
+// Bezel touch start on one axis (axisMask 1 Tx, 2 Rx) of a frame with
+// `touches` touches; axisMax and bezelLevel are the detector's state.
+void detectBezelTouchStart(int thd, int axisMask, int* axisMax, int* bezelLevel, int touches);
 void vrex_self_cap_water_rejection(int16_t* image, signal_conditioning_output_type* SC_out,
                                    const vrex_config_selfcap_proc_type* selfcap);
 

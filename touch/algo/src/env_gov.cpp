@@ -34,3 +34,21 @@ env_internal_state_type env_gov_get_state(env_handle_type) {
 bool env_gov_drop_frame_requested(env_handle_type) {
     return false;
 }
+
+int32_t env_gov_process(env_handle_type, const env_process_input_type*, env_process_output_type*,
+                        const env_config_type*) {
+    return 0;
+}
+
+// Without a governor block no search can run.
+int32_t env_gov_force_freq_search(env_handle_type, const char** msg) {
+    if (msg != nullptr)
+        *msg =
+            "Freq search can not be triggered because freq serch is currently disabled. Enable it "
+            "before trying it again.";
+    return -1;
+}
+
+int32_t env_gov_enable(env_handle_type, bool, const char**, env_config_type*) {
+    return 0;
+}

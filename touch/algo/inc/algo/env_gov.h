@@ -5,6 +5,7 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include "algo/vrex.h"
 #include "algo/vrex_charger_noise.h"
 #include "algo/vrex_config.h"
 
@@ -30,6 +31,23 @@ enum {
     FORCE_FREQ_SEARCH = 4,
     PROBE_DEFAULT_OP_PT = 5
 };
+
+// What one frame tells the governor; the caller zeroes it every frame.
+typedef struct env_process_input_type {
+    uint32_t timeIn120Hz;
+    int32_t frameMaxAbsVal;
+    vrex_charger_noise_info_internal_type algoNoiseInfo;
+    env_afe_setting_type currentAfeSetting;
+    uint16_t curFrameBsScore;
+    uint32_t usbConnected;
+} env_process_input_type;
+
+// One step of the governor per frame; always 0.
+int32_t env_gov_process(env_handle_type gov, const env_process_input_type* in,
+                        env_process_output_type* out, const env_config_type* config);
+// 0, or -1 with *msg pointing at the reason.
+int32_t env_gov_force_freq_search(env_handle_type gov, const char** msg);
+int32_t env_gov_enable(env_handle_type gov, bool enable, const char** msg, env_config_type* config);
 
 // Takes the frame's background-scan lines (modified in place) and returns
 // their noise value for this frame.

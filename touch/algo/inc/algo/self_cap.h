@@ -43,6 +43,8 @@ int32_t vrex_self_cap_touch_extract(const int16_t* txProfile, const int16_t* rxP
                                     const vrex_config_selfcap_proc_type* selfcap,
                                     const vrex_config_lcd_type* lcd, const VREX_SCREEN* screen);
 
+// 0, or 1 for a null detector.
+int16_t vrex_self_cap_init(vrex_self_cap_detect_type* detector, const vrex_config_type* config);
 void vrex_self_cap_update_baseline(int32_t* baseline, const int16_t* difference, uint16_t count,
                                    uint16_t shift, const uint8_t* mask);
 void vrex_self_cap_reset_baseline(int32_t* baseline, const int16_t* raw, uint16_t count);

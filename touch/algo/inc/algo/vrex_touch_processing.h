@@ -141,6 +141,11 @@ int vrex_frame_data_filtering_reset(vrex_frame_data_filtering_info_type* info,
 int vrex_frame_data_filtering_reset_id(vrex_frame_data_filtering_info_type* info, int touchId);
 int vrex_frame_data_filtering_destroy(vrex_frame_data_filtering_info_type* info);
 
+// Hands a noise-sensing frame to the governor input being built; 0.
+int touch_processing_noise_sensing_data(TOUCH_INTERNAL_TEST_SET* handle,
+                                        const vrex_input_type* input,
+                                        env_process_input_type* envGovInput);
+
 // One conditioned mutual frame into the touch report: 0, or -1 for an
 // unusable instance, missing input or output, or a frame ending in error.
 int touch_processing(vrex_handle_type handle, const vrex_input_type* input,

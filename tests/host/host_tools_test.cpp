@@ -221,7 +221,8 @@ TEST(Touchd, FramesEndTheRunAndEventsCarryTheirTimes) {
         ASSERT_EQ(5, sscanf(line.c_str(), "frame %u time=%uus rx=%u.%6us %31s", &id, &us, &sec,
                             &micro, tail))
             << line;
-        EXPECT_STREQ("outputs=0", tail) << line;
+        // The algorithms report one output frame a frame (a drop or touches).
+        EXPECT_STREQ("outputs=1", tail) << line;
         EXPECT_GT(static_cast<long>(us), lastTime) << line;
         lastTime = us;
         ++frames;
@@ -319,8 +320,9 @@ TEST(Touchd, SavedLogPacketsReadBackWithLogdump) {
         while (line >> v) ++n;
         if (n == 14 && line.eof()) ++rows;
     }
-    // 24 rows of the mutual region and one of the self-cap Rx region a frame.
-    EXPECT_EQ(12u * 25u, rows);
+    // 24 rows of the mutual region with its background line and one of the
+    // self-cap Rx region a frame.
+    EXPECT_EQ(12u * 26u, rows);
     // A cut file: the packets before the cut, then the cut one, and exit 1.
     std::string bytes = readFile(log);
     bytes.resize(bytes.size() - 100);

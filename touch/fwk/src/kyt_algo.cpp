@@ -231,9 +231,7 @@ extern "C" int KytAlgo_ProcessFrame(kyt* pKyt) {
             bytes = UINT32_MAX;
         }
     } else {
-        // The mutual region holds the background-scan lines behind the image.
-        bytes = static_cast<uint32_t>(b->nFrameWidth) *
-                (uint32_t{b->nFrameHeight} + f->numBkgndScan) * 2u;
+        bytes = static_cast<uint32_t>(b->nFrameWidth) * b->nFrameHeight * 2u;
         memset(&info, 0, sizeof(info));
         info.Region2D.PrimaryCapWithBackgroundNoise.offset = 0;
         info.Region2D.PrimaryCapWithBackgroundNoise.size = static_cast<int16_t>(bytes);
@@ -313,8 +311,7 @@ extern "C" kytStatus KytAlgo_Resume(kyt* pKyt, uint32_t bWithBaseline) {
         } else {
             r.baselineDataInfo.Region2D.PrimaryCapWithBackgroundNoise.offset = 0;
             r.baselineDataInfo.Region2D.PrimaryCapWithBackgroundNoise.size =
-                static_cast<int16_t>(static_cast<uint32_t>(b->nFrameWidth) *
-                                     (uint32_t{b->nFrameHeight} + f->numBkgndScan) * 2u);
+                static_cast<int16_t>(static_cast<uint32_t>(b->nFrameWidth) * b->nFrameHeight * 2u);
         }
     }
     if (b->mAlgoHandle == nullptr) {

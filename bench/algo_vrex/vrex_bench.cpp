@@ -19,6 +19,7 @@
 #include "bench_heap.h"
 #include "cfgpkt/cfgpkt.h"
 #include "osal/mm_memory.h"
+#include "sigcond_harness.h"
 #include "synth_frames.h"
 
 namespace {
@@ -62,21 +63,6 @@ std::vector<std::vector<int16_t>> frames(const synth::Panel& p, Scene s) {
     return out;
 }
 
-AfeMemoryMappedBufferType mutual_only(int16_t bytes) {
-    const AfeOffsetSizeType absent{AFE_OFFSET_ABSENT, AFE_OFFSET_ABSENT};
-    AfeMemoryMappedBufferType m;
-    m.Region2D = {.PrimaryCapWithBackgroundNoise = {0, bytes},
-                  .ConcurrentSelfCapRx = absent,
-                  .ConcurrentSelfCapTx = absent,
-                  .PartialScan = absent};
-    m.Buttons = {.PrimaryCap = absent,
-                 .BackgroundNoise = absent,
-                 .ConcurrentSelfCapRx = absent,
-                 .ConcurrentSelfCapTx = absent,
-                 .PartialScan = absent};
-    return m;
-}
-
 void BM_ProcessFrame(benchmark::State& state, synth::Panel p, Scene s) {
     MM_Memory_InitializeCheckPoint();
     algocfg::Panel panel;
@@ -110,7 +96,7 @@ void BM_ProcessFrame(benchmark::State& state, synth::Panel p, Scene s) {
     in.frameCount = 10;
     in.currAfeSetting.scanMode = 2;
     in.currAfeSetting.reportRate = 120;
-    in.rawDataInfo = mutual_only(static_cast<int16_t>(p.samples() * 2));
+    in.rawDataInfo = synth::SigcondHarness::mutual_only(static_cast<int16_t>(p.samples() * 2));
     in.event = EVENT_GRIP_REJECTION_ENABLE | EVENT_GLOVE_SUPPORT_ENABLE;
     auto out = std::make_unique<vrex_output_type>();
     auto step = [&](const std::vector<int16_t>& frame) {

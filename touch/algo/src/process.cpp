@@ -148,23 +148,6 @@ void find_max_min(const int16_t* img, signal_conditioning_output_type* SC_out) {
     SC_out->posMin = static_cast<uint16_t>(pMin);
 }
 
-// Bytes the framework copied: the sum of the present regions.
-int32_t frame_data_bytes(const AfeMemoryMappedBufferType& m) {
-    const AfeOffsetSizeType regions[] = {m.Region2D.PrimaryCapWithBackgroundNoise,
-                                         m.Region2D.ConcurrentSelfCapRx,
-                                         m.Region2D.ConcurrentSelfCapTx,
-                                         m.Region2D.PartialScan,
-                                         m.Buttons.PrimaryCap,
-                                         m.Buttons.BackgroundNoise,
-                                         m.Buttons.ConcurrentSelfCapRx,
-                                         m.Buttons.ConcurrentSelfCapTx,
-                                         m.Buttons.PartialScan};
-    int32_t total = 0;
-    for (const AfeOffsetSizeType& r : regions)
-        if (r.offset >= 0 && r.size > 0) total += r.size;
-    return total;
-}
-
 // The region's first sample, or NULL when it is absent or does not lie
 // inside the frame data with at least `needed` bytes.
 int16_t* region_samples(const vrex_input_type* input, const AfeOffsetSizeType& r, int32_t needed,
@@ -534,6 +517,23 @@ bool background_scan_only_at_current_op_pt(const vrex_input_type* input,
 
 }  // namespace
 
+int32_t frame_data_bytes(const AfeMemoryMappedBufferType* m) {
+    if (m == nullptr) return 0;
+    const AfeOffsetSizeType regions[] = {m->Region2D.PrimaryCapWithBackgroundNoise,
+                                         m->Region2D.ConcurrentSelfCapRx,
+                                         m->Region2D.ConcurrentSelfCapTx,
+                                         m->Region2D.PartialScan,
+                                         m->Buttons.PrimaryCap,
+                                         m->Buttons.BackgroundNoise,
+                                         m->Buttons.ConcurrentSelfCapRx,
+                                         m->Buttons.ConcurrentSelfCapTx,
+                                         m->Buttons.PartialScan};
+    int32_t total = 0;
+    for (const AfeOffsetSizeType& r : regions)
+        if (r.offset >= 0 && r.size > 0) total += r.size;
+    return total;
+}
+
 int signal_conditioning_modules_destroy(void) {
     signal_conditioning_images_type& s = sc_images;
     touch_runtime_type& tr = touch_runtime;
@@ -660,7 +660,7 @@ void copy_button_data(const vrex_input_type* input, signal_conditioning_output_t
     SC_out->buttonConcurrentSelfCapTxSize = 0;
     if (input == nullptr || config == nullptr) return;
     const AfeBufferType& b = input->rawDataInfo.Buttons;
-    const int32_t total = frame_data_bytes(input->rawDataInfo);
+    const int32_t total = frame_data_bytes(&input->rawDataInfo);
     const vrex_config_button_detection_type& bd = config->buttonDetection;
     if (bd.NumofButton != 0 && bd.NumofButton <= VREX_MAX_BUTTONS) {
         const int32_t perKey = bd.buttonPreprocessEnabled == 1 ? 1 : (config->lcd.numTxLine & 0xFF);

@@ -71,23 +71,6 @@ TOUCH_INTERNAL_TEST_SET* live(vrex_handle_type handle) {
     return touch_processing_instance(handle);
 }
 
-// Bytes a region table describes: its present regions laid end to end.
-int32_t described_bytes(const AfeMemoryMappedBufferType& m) {
-    const AfeOffsetSizeType regions[] = {m.Region2D.PrimaryCapWithBackgroundNoise,
-                                         m.Region2D.ConcurrentSelfCapRx,
-                                         m.Region2D.ConcurrentSelfCapTx,
-                                         m.Region2D.PartialScan,
-                                         m.Buttons.PrimaryCap,
-                                         m.Buttons.BackgroundNoise,
-                                         m.Buttons.ConcurrentSelfCapRx,
-                                         m.Buttons.ConcurrentSelfCapTx,
-                                         m.Buttons.PartialScan};
-    int32_t total = 0;
-    for (const AfeOffsetSizeType& r : regions)
-        if (r.offset >= 0 && r.size > 0) total += r.size;
-    return total;
-}
-
 // First sample of a region that holds `samples` samples inside the data, or
 // NULL when it is absent, too small or reaches past the data.
 const int16_t* region(const int16_t* data, const AfeOffsetSizeType& r, uint32_t samples,
@@ -147,25 +130,27 @@ void advance_clock(TOUCH_INTERNAL_TEST_SET* h, const vrex_input_type* input) {
     h->deBnce.eb.frameRateFactor = factor;
 }
 
+// One self-capacitance profile of `lines` samples; a missing or short
+// region keeps the previous samples.
+void copy_profile(const vrex_input_type* input, const AfeOffsetSizeType& r, uint16_t lines,
+                  int16_t* dst, int32_t dataBytes, const char* missing) {
+    const int16_t* src = region(input->rawData, r, lines, dataBytes);
+    if (src != nullptr)
+        memcpy(dst, src, size_t{lines} * sizeof(int16_t));
+    else
+        TOUCH_LOG(TOUCH_LOG_FATAL, "%s", missing);
+}
+
 void copy_self_cap(const vrex_input_type* input, const vrex_config_type& cfg, int32_t dataBytes) {
-    const touch_runtime_type& tr = touch_runtime;
     const Afe2DBufferType& r2 = input->rawDataInfo.Region2D;
-    if (cfg.selfcapProc.TxSelfCapProcEnabled) {
-        const int16_t* tx = region(input->rawData, r2.ConcurrentSelfCapTx, tr.Row, dataBytes);
-        if (tx != nullptr)
-            memcpy(sc_images.selfcap_Tx_raw_array, tx, size_t{tr.Row} * sizeof(int16_t));
-        else
-            TOUCH_LOG(TOUCH_LOG_FATAL,
-                      "TxSelfCapProcEnabled, but no self-cap data received from HAL");
-    }
-    if (cfg.selfcapProc.RxSelfCapProcEnabled) {
-        const int16_t* rx = region(input->rawData, r2.ConcurrentSelfCapRx, tr.Col, dataBytes);
-        if (rx != nullptr)
-            memcpy(sc_images.selfcap_Rx_raw_array, rx, size_t{tr.Col} * sizeof(int16_t));
-        else
-            TOUCH_LOG(TOUCH_LOG_FATAL,
-                      "RxSelfCapProcEnabled, but no self-cap data received from HAL");
-    }
+    if (cfg.selfcapProc.TxSelfCapProcEnabled)
+        copy_profile(input, r2.ConcurrentSelfCapTx, touch_runtime.Row,
+                     sc_images.selfcap_Tx_raw_array, dataBytes,
+                     "TxSelfCapProcEnabled, but no self-cap data received from HAL");
+    if (cfg.selfcapProc.RxSelfCapProcEnabled)
+        copy_profile(input, r2.ConcurrentSelfCapRx, touch_runtime.Col,
+                     sc_images.selfcap_Rx_raw_array, dataBytes,
+                     "RxSelfCapProcEnabled, but no self-cap data received from HAL");
 }
 
 void extract_buttons(const vrex_input_type* input, const vrex_config_type& cfg, int32_t dataBytes) {
@@ -331,7 +316,7 @@ int touch_processing_noise_sensing_data(TOUCH_INTERNAL_TEST_SET* handle,
     // The governor reads tx x rx samples: only a region that holds them is passed on.
     const int16_t* data =
         region(input->rawData, input->rawDataInfo.Region2D.PrimaryCapWithBackgroundNoise,
-               static_cast<uint32_t>(tx * rx), described_bytes(input->rawDataInfo));
+               static_cast<uint32_t>(tx * rx), frame_data_bytes(&input->rawDataInfo));
     n.hasNoiseTouch = data != nullptr ? 1 : 0;
     n.rawData = const_cast<vrex_raw_data_type*>(data);
     n.lNoiseSensingDataBuf = handle->lNoiseSensingDataBuf;
@@ -435,7 +420,7 @@ int vrex_resume(vrex_handle_type handle, const vrex_resume_type* resume) {
         touch_runtime_type& tr = touch_runtime;
         const vrex_config_type& cfg = h->config;
         const AfeMemoryMappedBufferType& info = resume->baselineDataInfo;
-        const int32_t bytes = described_bytes(info);
+        const int32_t bytes = frame_data_bytes(&info);
         const int16_t* data = resume->baselineData;
         const uint32_t N = (uint32_t{tr.Row} + tr.numBackgroundScanLine) * tr.Col;
         const int16_t* host = region(data, info.Region2D.PrimaryCapWithBackgroundNoise, N, bytes);
@@ -575,7 +560,7 @@ int vrex_process_frame(vrex_handle_type handle, const vrex_input_type* input,
     advance_clock(h, input);
 
     const bool noiseSensing = input->frameType == VREX_FRAME_TYPE_NOISE_SENSING;
-    const int32_t dataBytes = described_bytes(input->rawDataInfo);
+    const int32_t dataBytes = frame_data_bytes(&input->rawDataInfo);
     if (!noiseSensing) {
         // A noise-sensing frame has its own layout; the governor reads it in place.
         const touch_runtime_type& tr = touch_runtime;

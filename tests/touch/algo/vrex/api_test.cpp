@@ -170,6 +170,10 @@ TEST_F(Api, FrameClockCountsTicksOfTheConfiguredRate) {
 
 // ---- configuration changes ----
 
+void Flip(bool& b) {
+    b = !b;
+}
+
 struct ConfigChange {
     const char* what;
     void (*change)(vrex_config_type&);
@@ -187,30 +191,15 @@ TEST_F(Api, SetConfigAcceptsOnlyWhatNeedsNoNewBuffers) {
         {"maxReportRate", [](vrex_config_type& c) { c.maxReportRate = 60; }, -1},
         {"key count", [](vrex_config_type& c) { c.buttonDetection.NumofButton = 2; }, -1},
         {"moving-window filter",
-         [](vrex_config_type& c) {
-             c.envGov.noise_temporal_filter_mwa = !c.envGov.noise_temporal_filter_mwa;
-         },
-         -1},
+         [](vrex_config_type& c) { Flip(c.envGov.noise_temporal_filter_mwa); }, -1},
         {"continuous EWMA",
-         [](vrex_config_type& c) {
-             c.envGov.noise_temporal_filter_mwa_continuous_ewma =
-                 !c.envGov.noise_temporal_filter_mwa_continuous_ewma;
-         },
-         -1},
+         [](vrex_config_type& c) { Flip(c.envGov.noise_temporal_filter_mwa_continuous_ewma); }, -1},
         {"programmable background scan",
-         [](vrex_config_type& c) {
-             c.envGov.programmable_bscan_freq = !c.envGov.programmable_bscan_freq;
-         },
-         -1},
-        {"op points per class",
-         [](vrex_config_type& c) {
-             c.envGov.numAfeOpPtPerClass = static_cast<uint16_t>(c.envGov.numAfeOpPtPerClass + 1);
-         },
-         -1},
+         [](vrex_config_type& c) { Flip(c.envGov.programmable_bscan_freq); }, -1},
+        {"op points per class", [](vrex_config_type& c) { ++c.envGov.numAfeOpPtPerClass; }, -1},
         {"power-mode classes",
          [](vrex_config_type& c) {
-             c.envGov.power_mode[AFE_HAL_POWER_MODE_ACTIVE].noise_mode[0].num_of_op_pts_per_class +=
-                 1;
+             ++c.envGov.power_mode[AFE_HAL_POWER_MODE_ACTIVE].noise_mode[0].num_of_op_pts_per_class;
          },
          -1},
         {"Tx self-cap", [](vrex_config_type& c) { c.selfcapProc.TxSelfCapProcEnabled ^= 1; }, -1},

@@ -4,6 +4,7 @@
 
 #include "cfgpkt/cfgpkt.h"
 #include "dak/dak_hooks.h"
+#include "sigcond_harness.h"
 
 namespace vrextest {
 
@@ -23,17 +24,7 @@ AfeOffsetSizeType Absent() {
 }
 
 AfeMemoryMappedBufferType MutualOnly(int32_t bytes) {
-    AfeMemoryMappedBufferType m;
-    m.Region2D = {.PrimaryCapWithBackgroundNoise = {0, static_cast<int16_t>(bytes)},
-                  .ConcurrentSelfCapRx = Absent(),
-                  .ConcurrentSelfCapTx = Absent(),
-                  .PartialScan = Absent()};
-    m.Buttons = {.PrimaryCap = Absent(),
-                 .BackgroundNoise = Absent(),
-                 .ConcurrentSelfCapRx = Absent(),
-                 .ConcurrentSelfCapTx = Absent(),
-                 .PartialScan = Absent()};
-    return m;
+    return synth::SigcondHarness::mutual_only(static_cast<int16_t>(bytes));
 }
 
 std::vector<Point> Points(const vrex_output_type& out) {

@@ -20,12 +20,12 @@
 
 namespace vrextest {
 
+// Frame types.
 constexpr uint16_t kMutualFrame = 2;
 constexpr uint16_t kNoiseSensingFrame = 16;
-constexpr uint16_t kMutualScan = 2;
-constexpr int32_t kRate = 120;
-constexpr uint64_t kPeriodUs = 8333;
-constexpr int16_t kLevel = 1500;  // no-touch level of the synthetic panel
+
+// The synthetic panel: its no-touch level and a finger's peak, in counts.
+constexpr int16_t kLevel = 1500;
 constexpr int16_t kFingerPeak = 700;
 
 // The reference configuration of a panel with `tx` x `rx` lines and `bg`
@@ -45,6 +45,10 @@ std::vector<Point> Points(const vrex_output_type& out);
 class VrexTest : public ::testing::Test {
   public:
     static constexpr synth::Panel kDemo{24, 14, 1};
+    // The AFE setting the frames come with: mutual scan at 120 Hz.
+    static constexpr uint16_t kMutualScan = 2;
+    static constexpr int32_t kRate = 120;
+    static constexpr uint64_t kPeriodUs = 8333;
 
   protected:
     VrexTest() : gen_(kDemo, 11) {}

@@ -1,5 +1,363 @@
-// Display-noise filters. Until the median filters are built the image passes
-// unchanged, as with the filter off.
+// Display-noise filters. Every line is gathered into a small buffer, so the
+// column passes walk the image with a stride instead of through a transposed
+// copy: the same result without 4 KB of stack.
 #include "algo/display_filter.h"
 
-void display_filter(int16_t*, uint16_t, uint16_t, const vrex_config_type*) {}
+#include "algo/image_utils.h"
+#include "algo/vrex_internal.h"
+
+namespace {
+
+constexpr int kMaxRowSamples = VREX_MAX_RX_LINES;  // samples of one row
+constexpr int kMaxColSamples = VREX_MAX_TX_LINES;  // samples of one column
+constexpr int kMaxLine = kMaxColSamples;
+constexpr int kMaxSelection = VREX_MAX_TX_LINES;
+constexpr int kMaxProfile = VREX_MAX_PIXELS;
+
+constexpr uint8_t kMethodBeyondThreshold = 2;
+constexpr uint8_t kMethodStepEdges = 3;
+
+// Line-buffer and profile scratch: frame thread only.
+int16_t g_profile[kMaxProfile];
+
+// Previous frame's row statistics of the beyond-threshold filter.
+int16_t prev_mins[kMaxColSamples];
+int16_t prev_maxs[kMaxColSamples];
+int16_t prev_meds[kMaxColSamples];
+bool cur_lcmn[kMaxColSamples];
+
+inline int16_t wrap16(int v) {
+    return static_cast<int16_t>(v);
+}
+
+inline bool inside(int v, int lo, int hi) {
+    return lo < v && v < hi;
+}
+
+bool rows_pass(uint8_t direction) {
+    return direction == 0 || direction == 1;
+}
+
+bool cols_pass(uint8_t direction) {
+    return direction == 0 || direction == 2;
+}
+
+bool fits(uint16_t row, uint16_t col) {
+    return row <= kMaxColSamples && col <= kMaxRowSamples &&
+           static_cast<int>(row) * col <= VREX_MAX_PIXELS;
+}
+
+// A strided line of the image.
+struct Line {
+    int16_t* p;
+    int n;
+    int stride;
+    int16_t& at(int j) const { return p[j * stride]; }
+};
+
+void subtract(const Line& l, int16_t m) {
+    if (m == 0) return;
+    for (int j = 0; j < l.n; ++j) l.at(j) = wrap16(l.at(j) - m);
+}
+
+// Median of the samples inside (lo, hi); 0 when fewer than 1 or more than
+// `limit` qualify.
+int16_t window_median(const Line& l, int lo, int hi, int limit) {
+    int16_t buf[kMaxLine];
+    int k = 0;
+    for (int j = 0; j < l.n; ++j) {
+        const int16_t v = l.at(j);
+        if (!inside(v, lo, hi)) continue;
+        if (k == kMaxLine) return 0;
+        buf[k++] = v;
+    }
+    if (k == 0 || k > limit) return 0;
+    return median_quickselect(buf, static_cast<uint32_t>(k));
+}
+
+void plain_line(const Line& l, int lo, int hi, int limit = kMaxLine) {
+    subtract(l, window_median(l, lo, hi, limit));
+}
+
+// Collects a sample when the step from its predecessor (unfiltered values)
+// lies inside the window; the first sample is never collected but is
+// shifted with the rest.
+void step_line(const Line& l, int lo, int hi) {
+    if (l.n < 2) return;
+    int16_t buf[kMaxLine];
+    int k = 0;
+    for (int j = 1; j < l.n && k < kMaxLine; ++j) {
+        const int16_t d = wrap16(l.at(j) - l.at(j - 1));
+        if (inside(d, lo, hi)) buf[k++] = l.at(j);
+    }
+    if (k > 0) subtract(l, median_quickselect(buf, static_cast<uint32_t>(k)));
+}
+
+Line row_line(int16_t* image, int r, int col) {
+    return Line{image + r * col, col, 1};
+}
+
+// Column c, rows [from, to).
+Line col_line(int16_t* image, int c, int col, int from, int to) {
+    return Line{image + from * col + c, to - from, col};
+}
+
+// Runs fn on each column, or on its two segments when the split applies.
+template <typename Fn>
+void each_column_segment(int16_t* image, int row, int col, int split, Fn&& fn) {
+    const bool segmented = split != 0 && row > split;
+    for (int c = 0; c < col; ++c) {
+        if (segmented) {
+            fn(c, col_line(image, c, col, 0, split), true);
+            fn(c, col_line(image, c, col, split, row), true);
+        } else {
+            fn(c, col_line(image, c, col, 0, row), false);
+        }
+    }
+}
+
+// One run of the mode search.
+struct Run {
+    int count = 0;
+    int min = 0, max = 0;
+    int bottom = 0, top = 0;
+
+    void start(int v, int tol) {
+        count = 1;
+        min = max = v;
+        bottom = v - tol;
+        top = v + tol;
+    }
+    bool join(int v, int tol) {
+        if (!inside(v, bottom, top)) return false;
+        ++count;
+        if (v < min) {
+            min = v;
+            top = v + tol;
+        }
+        if (v > max) {
+            max = v;
+            bottom = v - tol;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+bool adjacent_mode(const int16_t* line, uint16_t count, int tolerance, int reliability,
+                   int16_t* mode) {
+    if (line == nullptr || count == 0) return false;
+    int best = 0;
+    int found = 0;
+    auto consider = [&](const Run& run) {
+        if (run.count > reliability && run.count > best) {
+            found = (run.min + run.max) >> 1;
+            best = run.count;
+        }
+    };
+    Run run;
+    run.start(line[0], tolerance);
+    int end = count - 1;  // the first run grows backwards around the row
+    while (end > 0 && run.join(line[end], tolerance)) --end;
+    for (int j = 1; j <= end; ++j) {
+        if (run.join(line[j], tolerance)) continue;
+        consider(run);
+        ++j;  // the failing sample is skipped
+        if (j > end) {
+            run.count = 0;
+            break;
+        }
+        run.start(line[j], tolerance);
+    }
+    // The run that reaches the end of the scan competes too: a row whose
+    // longest stretch comes last would otherwise have no mode.
+    consider(run);
+    if (best > reliability && mode != nullptr) *mode = static_cast<int16_t>(found);
+    return best > reliability;
+}
+
+void median_filter(int16_t* image, uint16_t row, uint16_t col, int16_t row_lthd, int16_t row_hthd,
+                   int16_t col_lthd, int16_t col_hthd, const vrex_config_type* config) {
+    if (image == nullptr || config == nullptr || !fits(row, col)) return;
+    const uint8_t dir = config->displayFilter.median.direction;
+    if (rows_pass(dir) && row != 0 && col != 0)
+        for (int r = 0; r < row; ++r) plain_line(row_line(image, r, col), row_lthd, row_hthd);
+    if (cols_pass(dir))
+        each_column_segment(image, row, col, config->displayFilter.split_count,
+                            [&](int, const Line& l, bool segmented) {
+                                if (segmented)
+                                    plain_line(l, row_lthd, row_hthd);
+                                else
+                                    plain_line(l, col_lthd, col_hthd);
+                            });
+}
+
+void median_filter_zorv(int16_t* image, uint16_t row, uint16_t col, int16_t row_lthd,
+                        int16_t row_hthd, int16_t col_lthd, int16_t col_hthd,
+                        const vrex_config_type* config) {
+    if (image == nullptr || config == nullptr || !fits(row, col)) return;
+    const uint8_t dir = config->displayFilter.median.direction;
+    const bool stepEdges = config->displayFilter.median.method == kMethodStepEdges;
+    if (rows_pass(dir) && col >= 2)
+        for (int r = 0; r < row; ++r) step_line(row_line(image, r, col), col_lthd, col_hthd);
+    if (cols_pass(dir))
+        each_column_segment(image, row, col, config->displayFilter.split_count,
+                            [&](int c, const Line& l, bool) {
+                                if (stepEdges && (c == 0 || c == col - 1))
+                                    step_line(l, row_lthd, row_hthd);
+                                else
+                                    plain_line(l, row_lthd, row_hthd);
+                            });
+}
+
+void median_filter_beyond_threshold(int16_t* image, uint16_t row, uint16_t col, int16_t row_lthd,
+                                    int16_t row_hthd, int16_t col_lthd, int16_t col_hthd,
+                                    const vrex_config_type* config) {
+    if (image == nullptr || config == nullptr || !fits(row, col)) return;
+    const uint8_t dir = config->displayFilter.median.direction;
+    const int rangeThreshold =
+        wrap16(config->waterDetection.cleanWaterPosThd - config->waterDetection.cleanWaterNegThd);
+    const int rangeDiffThresh = wrap16(config->touchDetection.fingerDetectionThreshold >> 1);
+    const bool prevFrameExists = touch_runtime.FrameAfterBaselineReset >= 2;
+
+    if (rows_pass(dir) && row != 0 && col != 0) {
+        int16_t mins[kMaxColSamples], maxs[kMaxColSamples], meds[kMaxColSamples];
+        for (int r = 0; r < row; ++r) {
+            const Line l = row_line(image, r, col);
+            int16_t mx = 0, mn = 0;
+            Find_Max_Min(l.p, col, &mx, &mn, nullptr, nullptr);
+            int16_t med = median_quickselect(l.p, col);
+            cur_lcmn[r] = false;
+            if (med < col_lthd || med > col_hthd) {
+                // The whole row is shifted: find by how much.
+                const int range = mx - mn;
+                if (range < rangeThreshold) {
+                    cur_lcmn[r] = true;
+                } else if (prevFrameExists) {
+                    const int prevRange = prev_maxs[r] - prev_mins[r];
+                    const int diff = range - prevRange;
+                    if ((diff < 0 ? -diff : diff) < rangeDiffThresh) {
+                        med = wrap16(prev_meds[r] + ((mn + mx) >> 1) -
+                                     ((prev_mins[r] + prev_maxs[r]) >> 1));
+                        cur_lcmn[r] = true;
+                    }
+                }
+                if (!cur_lcmn[r] && range >= rangeThreshold &&
+                    adjacent_mode(l.p, col, rangeThreshold, col >> 1, &med))
+                    cur_lcmn[r] = true;
+            }
+            if (!cur_lcmn[r]) med = window_median(l, col_lthd, col_hthd, kMaxRowSamples);
+            subtract(l, med);
+            mins[r] = mn;
+            maxs[r] = mx;
+            meds[r] = med;
+        }
+        for (int r = 0; r < row; ++r) {
+            prev_mins[r] = mins[r];
+            prev_maxs[r] = maxs[r];
+            prev_meds[r] = meds[r];
+        }
+    }
+    if (cols_pass(dir))
+        each_column_segment(
+            image, row, col, config->displayFilter.split_count,
+            [&](int, const Line& l, bool) { plain_line(l, row_lthd, row_hthd, kMaxColSamples); });
+}
+
+void display_filter_self(int16_t* image, uint16_t row, uint16_t col, const vrex_config_type* config,
+                         const int16_t* rxSelf) {
+    if (image == nullptr || config == nullptr || rxSelf == nullptr || !fits(row, col)) return;
+    const auto& m = config->displayFilter.median;
+    const int rowLo = -m.alongRow.lowerThreshold, rowHi = m.alongRow.upperThreshold;
+    const int colLo = -m.alongCol.lowerThreshold, colHi = m.alongCol.upperThreshold;
+    const int untouched = config->selfcapProc.Rx_Baseline_Adj_Thd;
+    if (rows_pass(m.direction)) {
+        for (int r = 0; r < row; ++r) {
+            const Line l = row_line(image, r, col);
+            int16_t buf[kMaxRowSamples];
+            int k = 0;
+            for (int c = 0; c < col; ++c)
+                if (rxSelf[c] < untouched) buf[k++] = l.at(c);
+            const int16_t med = k > 0 ? median_quickselect(buf, static_cast<uint32_t>(k))
+                                      : window_median(l, rowLo, rowHi, kMaxRowSamples);
+            subtract(l, med);
+        }
+    }
+    if (cols_pass(m.direction))
+        each_column_segment(
+            image, row, col, config->displayFilter.split_count,
+            [&](int, const Line& l, bool) { plain_line(l, colLo, colHi, kMaxColSamples); });
+}
+
+void display_filter(int16_t* image, uint16_t row, uint16_t col, const vrex_config_type* config) {
+    if (image == nullptr || config == nullptr) return;
+    const auto& m = config->displayFilter.median;
+    const int16_t rowLo = wrap16(-m.alongRow.lowerThreshold);
+    const int16_t colLo = wrap16(-m.alongCol.lowerThreshold);
+    if (m.method == kMethodBeyondThreshold)
+        median_filter_beyond_threshold(image, row, col, rowLo, m.alongRow.upperThreshold, colLo,
+                                       m.alongCol.upperThreshold, config);
+    else if (touch_runtime.mode_zorv)
+        median_filter_zorv(image, row, col, rowLo, m.alongRow.upperThreshold, colLo,
+                           m.alongCol.upperThreshold, config);
+    else
+        median_filter(image, row, col, rowLo, m.alongRow.upperThreshold, colLo,
+                      m.alongCol.upperThreshold, config);
+}
+
+int16_t* median_filter_1d(int16_t* ptr, uint16_t count, int16_t lowThreshold,
+                          int16_t highThreshold) {
+    if (ptr == nullptr) return ptr;
+    int k = 0;
+    for (int j = 0; j < count && k < kMaxProfile; ++j)
+        if (inside(ptr[j], lowThreshold, highThreshold)) g_profile[k++] = ptr[j];
+    if (k > 0)
+        subtract(Line{ptr, count, 1}, median_quickselect(g_profile, static_cast<uint32_t>(k)));
+    return ptr + count;
+}
+
+namespace {
+
+// Calls fn(i) for each usable index of a selection list.
+template <typename Fn>
+void each_selected(const uint16_t* selection, uint16_t count, Fn&& fn) {
+    for (int e = 0; e < kMaxSelection; ++e) {
+        const uint16_t i = selection[e];
+        if (e > 0 && i == 0) break;
+        if (i < count) fn(i);
+    }
+}
+
+}  // namespace
+
+int16_t median_filter_1d_selected(int16_t* ptr, uint16_t count, int16_t lowThreshold,
+                                  int16_t highThreshold, const uint16_t* selection,
+                                  const int16_t* mask) {
+    if (ptr == nullptr || selection == nullptr || mask == nullptr) return 0;
+    int16_t buf[kMaxSelection];
+    int k = 0;
+    each_selected(selection, count, [&](uint16_t i) {
+        if (mask[count + i] > lowThreshold && mask[i] < highThreshold) buf[k++] = ptr[i];
+    });
+    if (k > 0 && k % 2 == 0) --k;  // an odd count: drop the last collected
+    if (k == 0) return 0;
+    const int16_t med = median_quickselect(buf, static_cast<uint32_t>(k));
+    each_selected(selection, count, [&](uint16_t i) { ptr[i] = wrap16(ptr[i] - med); });
+    return med;
+}
+
+int16_t minimum_filter_1d_selected(int16_t* ptr, uint16_t count, int16_t lowThreshold,
+                                   int16_t highThreshold, const uint16_t* selection) {
+    if (ptr == nullptr || selection == nullptr) return 0;
+    bool any = false;
+    int16_t lowest = 0;
+    each_selected(selection, count, [&](uint16_t i) {
+        if (!inside(ptr[i], lowThreshold, highThreshold)) return;
+        if (!any || ptr[i] < lowest) lowest = ptr[i];
+        any = true;
+    });
+    if (lowest != 0)
+        each_selected(selection, count, [&](uint16_t i) { ptr[i] = wrap16(ptr[i] - lowest); });
+    return lowest;
+}

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "algo/env_gov.h"
-#include "algo/glove_mode.h"
+#include "algo/water_temporal.h"
 #include "algo/self_cap.h"
 #include "algo/self_cap_water.h"
 #include "algo/vrex_befilters.h"
@@ -25,10 +25,11 @@ constexpr int kMaxElems = VREX_MAX_TOUCH_ELEMS;
 constexpr int kGripIds = GRIP_GSR_MAX_TOUCHES;  // ids offered to grip suppression
 constexpr int kQ4 = 16;
 
-// Frame-level results of the selection that still matter in the output.
+// Statuses a frame may end with and still report: no touch, dropped, water.
 constexpr int kStatusNoTouch = OPTTHRESH_NO_TOUCH;
 constexpr int kStatusDropped = -100;
 constexpr int kStatusWater = -103;
+constexpr int kCentroidStageFailed = -2;  // the centroid stage did not open or close
 
 }  // namespace
 
@@ -119,14 +120,19 @@ int add_level_blobs(TOUCH_INTERNAL_TEST_SET* p, int lev) {
     return last;
 }
 
-// The map of 1 mm stylus candidates. A map that was opened is always closed,
-// so that a failure does not leave the centroid stage locked.
+// The map of 1 mm stylus candidates: 0, the first blob failure, or
+// kCentroidStageFailed when the centroid stage cannot be opened or closed. A
+// map that was opened is always closed, so that a blob failure does not
+// leave the stage locked for the frames that follow.
 int build_stylus_map(TOUCH_INTERNAL_TEST_SET* p) {
     vrex_mhype_struct& mh = p->mHype;
-    if (mh.stylus >= VREX_MHYPE_NUM_MAPS) return -1;
-    VREX_TOUCH_IDMAP* map = &mh.idMaps[mh.stylus];
-    int ret = vrex_centroid_conncomp_process_init(&p->conncomp, map);
-    if (ret != 0) return ret;
+    VREX_TOUCH_IDMAP* map = &mh.idMaps[mh.stylus % VREX_MHYPE_NUM_MAPS];
+    if (vrex_centroid_conncomp_process_init(&p->conncomp, map) != 0) {
+        // Found open: close it so that the next frame starts clean.
+        vrex_centroid_conncomp_process_final(&p->conncomp, nullptr);
+        return kCentroidStageFailed;
+    }
+    int ret = 0;
     const stylus_1mm_struct& st = p->OptThreshParms.stylus_1mm;
     const int n = std::clamp(st.nStylus, 0, OPTTHRESH_MAX_STYLUS);
     if (n > 0) {
@@ -138,8 +144,9 @@ int build_stylus_map(TOUCH_INTERNAL_TEST_SET* p) {
             if (ret != 0) break;
         }
     }
-    const int fin = vrex_centroid_conncomp_process_final(&p->conncomp, &p->nIDs);
-    return ret != 0 ? ret : fin;
+    if (vrex_centroid_conncomp_process_final(&p->conncomp, &p->nIDs) != 0)
+        return kCentroidStageFailed;
+    return ret;
 }
 
 bool self_cap_touch_wanted(const vrex_config_selfcap_proc_type& sc) {
@@ -305,10 +312,10 @@ bool frame_has_touch(const TOUCH_INTERNAL_TEST_SET* p, const VREX_TOUCH_IDMAP* m
 }
 
 // The point of `id` in the last frame of the previous report, or null.
-const vrex_touch_output_point_type* previous_point(int id) {
+vrex_touch_output_point_type* previous_point(int id) {
     const int nf = prev_output.numFrame;
     if (nf < 1 || nf > VREX_MAX_OUTPUT_FRAMES) return nullptr;
-    const vrex_touch_output_frame_type& last = prev_output.frame[nf - 1];
+    vrex_touch_output_frame_type& last = prev_output.frame[nf - 1];
     const int n = std::clamp(last.numTouch, 0, VREX_MAX_TOUCHES);
     for (int k = 0; k < n; ++k)
         if (last.pt[k].id == id) return &last.pt[k];
@@ -331,7 +338,7 @@ int count_frames(const TOUCH_INTERNAL_TEST_SET* p, VREX_BEFilters& be) {
         if (be.isDroppedStatus[id] == ISDROPPED_STATUS_NONE) {
             frames = std::max(frames, sample_count(be, id));
         } else if (be.isDroppedStatus[id] == ISDROPPED_STATUS_DROPPED) {
-            be.prevOutPt[id] = const_cast<vrex_touch_output_point_type*>(previous_point(id));
+            be.prevOutPt[id] = previous_point(id);
         }
     }
     return std::min(frames, VREX_MAX_OUTPUT_FRAMES);
@@ -406,6 +413,20 @@ void fill_frames(const TOUCH_INTERNAL_TEST_SET* p, const VREX_BEFilters& be, boo
     }
 }
 
+// A frame whose centroids could not be computed reports no touch, rather
+// than leaving the last report to stand for it.
+int centroid_failure(const TOUCH_INTERNAL_TEST_SET* p,
+                     const signal_conditioning_output_type* SC_out,
+                     vrex_touch_output_type* output) {
+    TLOG(TOUCH_LOG_ERR, "error compute centroid from connected components\n");
+    memset(output, 0, sizeof(*output));
+    output->numFrame = 1;
+    output->frame[0].hasTouch = frame_has_touch(p, nullptr, SC_out);
+    prev_output = *output;
+    prevOutputNotInitialized = true;
+    return 0;
+}
+
 bool reportable_status(int status) {
     return status == 0 || status == kStatusDropped || status == kStatusNoTouch ||
            status == kStatusWater;
@@ -434,9 +455,12 @@ int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
     const vrex_config_lcd_type& lcd = cfg.lcd;
     vrex_mhype_struct& mh = p->mHype;
     VREX_BEFilters& be = vrex_filtered_touches;
-    if (touchOwner != p || touch == nullptr) {
+    if (touchOwner != p || touch == nullptr || p->first_sample) {
+        // A new instance starts from its own empty map and no last report.
         touch = &mh.idMaps[mh.prevFrameCache % VREX_MHYPE_NUM_MAPS];
         touchOwner = p;
+        memset(&prev_output, 0, sizeof(prev_output));
+        debouncedChargerNoise = false;
     }
 
     // 2. Report rate: the debounce milliseconds per frame.
@@ -481,6 +505,7 @@ int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
 
     // 7. Thresholds and the segmentation hypotheses.
     const bool bWaterDetected = SC_out->water_detected;
+    // Fast movement raises the thresholds on panels with multi-drive artefacts.
     const bool bFastMoving = p->deBnce.eb.bFastMoving && lcd.multidriveArtifact;
     vrex_optThresh_adjustThresholds(&p->OptThreshParms, maxValB4, bFastMoving, bWaterDetected,
                                     &cfg);
@@ -505,6 +530,7 @@ int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
 
     // 10. The stylus map.
     int ret = build_stylus_map(p);
+    if (ret == kCentroidStageFailed) return centroid_failure(p, SC_out, output);
 
     // 11. The tracker remembers the previous frame.
     const int prevFrameCache = mh.prevFrameCache % VREX_MHYPE_NUM_MAPS;
@@ -536,16 +562,7 @@ int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
                 if (last == 0 && p->nIDs_stylus != 0) append_stylus(pNewTouch, pStylusMap);
                 fin = vrex_centroid_conncomp_process_final(&p->conncomp, &p->nIDs);
             }
-            if (fin != 0) {
-                TLOG(TOUCH_LOG_ERR, "error compute centroid from connected components\n");
-                // The report says no touch rather than repeating the last one.
-                memset(output, 0, sizeof(*output));
-                output->numFrame = 1;
-                output->frame[0].hasTouch = frame_has_touch(p, nullptr, SC_out);
-                prev_output = *output;
-                prevOutputNotInitialized = true;
-                return 0;
-            }
+            if (fin != 0) return centroid_failure(p, SC_out, output);
         }
         if (self_cap_touch_wanted(cfg.selfcapProc))
             vrex_self_cap_touch_extract(SC_out->txSelfCap, SC_out->rxSelfCap, pself_cap_detector,

@@ -1,20 +1,310 @@
-// Temporal noise filter and mutual water detection. Until they are built the
-// filter passes every frame as it does on a clean frame, and the water gate
-// stays off: no water.
+// Temporal noise filter with its frame ring, mutual water detection with its
+// large-object veto, and the glove/finger mode update while touches are present.
+#define TOUCH_LOG_TAG ""
+
 #include "algo/water_temporal.h"
 
-int temporal_filter_noise(int16_t*, int, uint8_t, const vrex_config_type*) {
+#include <string.h>
+
+#include "algo/image_utils.h"
+#include "algo/temporal_kernels.h"
+#include "algo/palm_rejection.h"
+#include "common/touch_log.h"
+
+namespace {
+
+uint16_t prevOpPtIndex;  // operating point of the newest frame in the ring
+
+constexpr int kMaxSmoothingShift = 15;
+
+}  // namespace
+
+void ResetTemporalFilterBuffers(const int16_t* image) {
+    touch_runtime_type& tr = touch_runtime;
+    CircularBufferDescriptor& cbd = tr.recentFramesCbd;
+    if (cbd.num_elem > 0) {
+        cbd.num_elem = 0;
+        cbd.head = -1;
+        cbd.tail = 0;
+    }
+    // The mutual samples and the first background line.
+    if (tr.Hist_Image_Part2 != nullptr && image != nullptr) {
+        const size_t n = static_cast<size_t>(tr.PixelNum) + tr.Col;
+        const size_t cap = tr.PixelNNoiseNum;
+        memcpy(tr.Hist_Image_Part2, image, (n < cap ? n : cap) * sizeof(int16_t));
+    }
+}
+
+void temporal_filter_add_frame(const int16_t* image, const vrex_input_type* input) {
+    touch_runtime_type& tr = touch_runtime;
+    if (image == nullptr || input == nullptr) return;
+    const uint32_t f = input->frameCount;
+    if (f > tr.mostRecentFrameId + 1u || prevOpPtIndex != input->currAfeSetting.opPtIndex) {
+        prevOpPtIndex = input->currAfeSetting.opPtIndex;
+        ResetTemporalFilterBuffers(image);
+    }
+    tr.mostRecentFrameId = f;
+    if (tr.recentFrames == nullptr) return;
+    const int32_t slot = CircularBufferDescriptorUpdate_AppendOne(&tr.recentFramesCbd);
+    if (slot < 0) return;
+    memcpy(tr.recentFrames + static_cast<size_t>(slot) * tr.PixelNum, image,
+           tr.PixelNum * sizeof(int16_t));
+}
+
+int temporal_filter_noise(int16_t* image, int numNodes, uint8_t level,
+                          const vrex_config_type* config) {
+    if (level == 0) return 0;
+    if (level > VREX_NUM_NOISE_LEVELS) {
+        TLOG(TOUCH_LOG_ERR, "BUG: NL too high! dropping frame!!\n");
+        return -1;
+    }
+    if (image == nullptr || config == nullptr) return 0;
+    TLOG(TOUCH_LOG_MED, "temporal_filter_noise: %u %d\n", touch_runtime.Count_Frame_Ready_Int,
+         level);
+    const vrex_config_noise_level_s& e = config->frameDataFiltering.noiseLevel[level - 1];
+    const env_config_type& gov = config->envGov;
+    const int16_t n =
+        static_cast<int16_t>(numNodes < 0 ? 0 : (numNodes > INT16_MAX ? INT16_MAX : numNodes));
+    const uint16_t avg = e.linearAvgFrameCount;
+    if (avg >= 2) {
+        const bool usable = LinearAverageImage(
+            static_cast<uint8_t>(avg > UINT8_MAX ? UINT8_MAX : avg), image, n, config);
+        if (!usable && !gov.noise_temporal_filter_mwa) return -1;
+    }
+    const int awWidth = avg == 0 ? 1 : avg;
+    int rate = e.smoothingFactor;
+    if (gov.noise_temporal_filter_mwa && gov.noise_temporal_filter_mwa_continuous_ewma &&
+        level - 1 >= 2)
+        rate += 1;
+    if (rate > kMaxSmoothingShift) rate = kMaxSmoothingShift;
+    SmoothImage(static_cast<int16_t>(rate), image, n, awWidth, config);
     return 0;
 }
 
-void ResetTemporalFilterBuffers(const int16_t*) {}
+namespace {
 
-void temporal_filter_add_frame(const int16_t*, const vrex_input_type*) {}
+// Water gate and debounce state.
+bool water_threshold_exceeded;
+uint32_t water_counter;
+bool water_state_reset;
+water_det_t water_status = NO_WATER;
+uint8_t water_debounce_cnt;
+uint8_t prev_row_loc, prev_col_loc;
+int fingerModeDebounce = 3;
 
-void mutual_water_detection(const int16_t*, const vrex_config_type*) {
-    vrex_reset_water_detection_module();
+constexpr int kMaxPixels = VREX_MAX_PIXELS;
+constexpr int kMaxLabels = 40;
+constexpr int kStrongSample = 50;    // magnitude of a sample that counts as wet
+constexpr int kWetSampleCount = 11;  // more of them than this ...
+constexpr int kWetAverage = -21;     // ... averaging this or less
+constexpr int kFewObjects = 2;
+constexpr int kModeDebounceFrames = 3;
+
+// large_object_check's work arrays.
+int16_t mask[kMaxPixels];
+uint8_t blobs[kMaxPixels];
+uint8_t blobtrackid[kMaxLabels + 1];
+int16_t blobsizes[kMaxLabels + 1];
+
+int pixels(int16_t count) {
+    const int n = count < 0 ? 0 : count;
+    const int image = touch_runtime.Row * touch_runtime.Col;
+    const int cap = image < kMaxPixels ? image : kMaxPixels;
+    return n < cap ? n : cap;
+}
+
+inline int iabs(int v) {
+    return v < 0 ? -v : v;
+}
+
+}  // namespace
+
+bool water_detection(const int16_t* ptr, int16_t count, int16_t min_thd, int16_t max_thd,
+                     uint8_t* row_loc, uint8_t* col_loc, const vrex_config_type* config) {
+    if (ptr == nullptr || config == nullptr) return false;
+    const vrex_config_water_detection_type& w = config->waterDetection;
+    const int rows = touch_runtime.Row, cols = touch_runtime.Col;
+    const int n = pixels(count);
+    if (cols == 0) return false;
+    for (int i = 0; i < n; ++i) {
+        const int line = i / cols, column = i % cols;
+        int neg = 0, pos = 0;
+        if (min_thd < ptr[i] && ptr[i] < max_thd) {
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc) {
+                    const int r = line + dr, c = column + dc;
+                    if ((dr == 0 && dc == 0) || r < 0 || r >= rows || c < 0 || c >= cols) continue;
+                    const int16_t v = ptr[r * cols + c];
+                    if (w.neighbourMaxNegThd < v && v < w.neighbourMinNegThd) ++neg;
+                    if (v > w.neighbourPosThd) ++pos;
+                }
+        }
+        if (neg >= w.negPixelAroundPOI && pos < w.posPixelAroundPOI) {
+            if (row_loc != nullptr) *row_loc = static_cast<uint8_t>(line);
+            if (col_loc != nullptr) *col_loc = static_cast<uint8_t>(column);
+            return true;
+        }
+    }
+    return false;
+}
+
+uint8_t large_object_check(const int16_t* image, int16_t count, uint8_t spray_detected,
+                           int16_t palmpixcnt_thres, int16_t blobsize_thres,
+                           const vrex_config_type* config) {
+    if (spray_detected == 0 || image == nullptr || config == nullptr) return 0;
+    const vrex_config_water_detection_type& w = config->waterDetection;
+    const int rows = touch_runtime.Row, cols = touch_runtime.Col;
+    const int n = pixels(count);
+    memset(mask, 0, sizeof(mask));
+    int palmpixcnt = 0;
+    for (int i = 0; i < n; ++i) {
+        const int16_t v = image[i];
+        if (v > w.largeObjectMaxThd) {
+            const int line = i / cols, column = i % cols;
+            int cells = 0, strong = 0;
+            for (int r = line > 0 ? line - 1 : 0; r <= line + 1 && r < rows; ++r)
+                for (int c = column > 0 ? column - 1 : 0; c <= column + 1 && c < cols; ++c) {
+                    ++cells;
+                    if (image[r * cols + c] > w.largeObjectMaxThd) ++strong;
+                }
+            if (strong >= cells - 2) ++palmpixcnt;
+        }
+        if (v > w.largeObjectMinThd) mask[i] = 1;
+    }
+    memset(blobs, 0, sizeof(blobs));
+    memset(blobtrackid, 0, sizeof(blobtrackid));
+    const int numofblobs = Blob_Search(mask, blobs, blobtrackid, 0);
+    memset(blobsizes, 0, sizeof(blobsizes));
+    for (int i = 0; i < n; ++i)
+        if (blobs[i] != 0 && blobs[i] <= kMaxLabels) ++blobsizes[blobs[i]];
+    int largest = 0;
+    for (int b = 1; b <= numofblobs && b <= kMaxLabels; ++b)
+        if (blobsizes[b] > largest) largest = blobsizes[b];
+    if (largest > blobsize_thres || palmpixcnt >= palmpixcnt_thres) return 0;
+    return spray_detected;
+}
+
+water_det_t debounce_water(const int16_t* image, int16_t count, int16_t Max, int16_t Min,
+                           const vrex_config_type* config, bool reset) {
+    if (image == nullptr || config == nullptr) return water_status;
+    touch_runtime_type& tr = touch_runtime;
+    const vrex_config_water_detection_type& w = config->waterDetection;
+    const int J = w.pixelOfInterestCoarseJitter, D = w.pixelOfInterestLocationDebounce;
+    if (reset) {
+        water_status = NO_WATER;
+        water_debounce_cnt = 0;
+        prev_row_loc = prev_col_loc = 0;
+    }
+    uint8_t line = 0, column = 0;
+    const bool spray = water_detection(image, count, w.pixelOfInterest_MinPosThd,
+                                       w.pixelOfInterest_MaxPosThd, &line, &column, config);
+    tr.curr_water_flag = spray ? WATER_DETECTED : NO_WATER;
+    if (water_status == NO_WATER) {
+        const uint8_t r = large_object_check(image, count, spray ? 1 : 0,
+                                             static_cast<int16_t>(w.largeObjectPixelCnt),
+                                             static_cast<int16_t>(w.largeObjectBlobSize), config);
+        tr.curr_water_flag = r;
+        if (r == 0) {
+            water_debounce_cnt = 0;
+        } else {
+            if (water_debounce_cnt == 0) {
+                prev_row_loc = line;
+                prev_col_loc = column;
+            }
+            if (iabs(line - prev_row_loc) < J && iabs(column - prev_col_loc) < J) {
+                if (water_debounce_cnt < D) ++water_debounce_cnt;
+            } else {
+                water_debounce_cnt = 0;  // the candidate moved
+            }
+        }
+        const int n = pixels(count);
+        int cnt1 = 0;
+        int32_t sum = 0;
+        for (int i = 0; i < n; ++i)
+            if (iabs(image[i]) > kStrongSample) {
+                ++cnt1;
+                sum += image[i];
+            }
+        const int32_t ave1 = cnt1 == 0 ? 0 : sum / cnt1;
+        if (water_debounce_cnt >= D && tr.Noise_Category <= VREX_CHARGER_NOISE_LEVEL_LOW &&
+            ((cnt1 > kWetSampleCount && ave1 <= kWetAverage) || tr.nlen <= kFewObjects)) {
+            water_status = WATER_DETECTED;
+            water_debounce_cnt = 0;
+        }
+    } else {
+        if (spray)
+            water_debounce_cnt = 0;
+        else if (water_debounce_cnt < D)
+            ++water_debounce_cnt;
+        if (water_debounce_cnt >= D && w.noiseLevel > tr.Noise_Category &&
+            Max < w.cleanWaterPosThd && Min > w.cleanWaterNegThd) {
+            water_status = NO_WATER;
+            water_debounce_cnt = 0;
+        }
+    }
+    return water_status;
+}
+
+void mutual_water_detection(const int16_t* image, const vrex_config_type* config) {
+    touch_runtime_type& tr = touch_runtime;
+    if (image == nullptr || config == nullptr) return;
+    const vrex_config_water_detection_type& w = config->waterDetection;
+    if (!w.enabled || tr.Noise_Category > VREX_CHARGER_NOISE_LEVEL_LOW) {
+        vrex_reset_water_detection_module();
+        return;
+    }
+    int16_t Max = 0, Min = 0;
+    Find_MAX_MIN_nonEdge(image, tr.Row, tr.Col, &Max, &Min);
+    const bool active = Max > w.activePosThd || Min < w.activeNegThd;
+    bool due;
+    if (active) {
+        water_counter = 0;
+        water_threshold_exceeded = true;
+        due = true;
+    } else {
+        if (water_threshold_exceeded) water_counter = w.cleanEventFrames;
+        if (water_counter == 0) {
+            due = true;
+        } else {
+            --water_counter;
+            due = water_counter == 0;
+        }
+        water_threshold_exceeded = false;
+    }
+    if (due && w.totalPrevObject > tr.nlen) {
+        tr.water_flag = debounce_water(image, static_cast<int16_t>(tr.PixelNum), Max, Min, config,
+                                       water_state_reset);
+        water_state_reset = false;
+    }
 }
 
 void vrex_reset_water_detection_module(void) {
+    water_threshold_exceeded = false;
+    water_state_reset = true;
+    water_counter = 0;
     touch_runtime.water_flag = NO_WATER;
+}
+
+void PanelProcessSetWaterEnabled(int8_t bEnable, vrex_config_type* config) {
+    if (config != nullptr) config->waterDetection.enabled = bEnable != 0;
+}
+
+void operating_mode_with_touch(const vrex_config_type* config, uint32_t timeT, uint32_t* lastTouchT,
+                               int16_t Max_Pixel) {
+    if (config == nullptr) return;
+    touch_runtime_type& tr = touch_runtime;
+    const int64_t thr = config->touchDetection.fingerDetectionThreshold;
+    const touch_mode_t oldMode = tr.touch_mode;
+    const bool strong = Max_Pixel > 2 * thr;  // 64-bit: the threshold is the host's
+    if ((oldMode == GLOVE_MODE || oldMode == POSSIBLE_GLOVE_MODE) && strong) {
+        if (fingerModeDebounce != 0) --fingerModeDebounce;
+        if (fingerModeDebounce == 0 && config->touchDetection.disableAutoTouchMode == 0)
+            tr.touch_mode = FINGER_MODE_ONLY;
+    }
+    if (tr.touch_mode == FINGER_MODE_ONLY && strong && lastTouchT != nullptr) *lastTouchT = timeT;
+    if (tr.touch_mode == POSSIBLE_GLOVE_MODE && Max_Pixel < thr) tr.touch_mode = GLOVE_MODE;
+    if (tr.touch_mode != oldMode) {
+        TLOG(TOUCH_LOG_MED, "Switching glove mode to %d\n", tr.touch_mode);
+        fingerModeDebounce = kModeDebounceFrames;
+    }
 }

@@ -1,0 +1,248 @@
+// Palm rejection with its event states, the two-pass object labeller, the
+// water map and the blob-based water rejection of a wet frame.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "algo/palm_rejection.h"
+#include "dak/dak_hooks.h"
+#include "osal/mm_memory.h"
+#include "sigcond_harness.h"
+
+namespace {
+
+using Image = std::vector<int16_t>;
+constexpr int kN = 10;
+
+class Palm : public ::testing::Test {
+  protected:
+    Palm() : sc(synth::Panel{kN, kN, 1}) {}
+
+    void SetUp() override {
+        ASSERT_EQ(MM_Memory_InitializeCheckPoint(), 0);
+        dak_hook_log_clear();
+        auto& p = sc.config().areaRejection.palm;
+        p.inner.totalPixelCount = 20;
+        p.inner.innerPixelCount = 6;
+        p.timeouts.potentialEvent = 3;
+        p.timeouts.postEvent = 4;
+        sc.config().touchDetection.fingerDetectionThreshold = 100;
+        ASSERT_EQ(sc.init(), 0);
+        touch_runtime.palm_state = NO_EVENT;
+        touch_runtime.Count_Frame_Ready_Int = 1000;
+    }
+    void TearDown() override { sc.destroy(); }
+
+    static Image plateau(int16_t level = 500) {
+        Image img(kN * kN, 0);
+        for (int r = 2; r < 8; ++r)
+            for (int c = 2; c < 8; ++c) img[static_cast<size_t>(r * kN + c)] = level;
+        return img;
+    }
+    static Image finger() {
+        Image img(kN * kN, 0);
+        img[4 * kN + 4] = 500;
+        img[4 * kN + 5] = img[5 * kN + 4] = 300;
+        return img;
+    }
+
+    // One frame: whether it goes on and whether its image was cleared.
+    struct Result {
+        bool keep;
+        bool cleared;
+    };
+    Result frame(Image img) {
+        ++touch_runtime.Count_Frame_Ready_Int;
+        int16_t peak = 0;
+        for (int16_t v : img) peak = v > peak ? v : peak;
+        touch_runtime.Max_Peak = peak;
+        touch_runtime.Max_Pixel = static_cast<uint16_t>(peak);
+        const bool keep = palm_rejection(img.data(), 0, &sc.config());
+        bool zero = true;
+        for (int16_t v : img) zero = zero && v == 0;
+        return {keep, zero && peak != 0};
+    }
+
+    synth::SigcondHarness sc;
+};
+
+TEST_F(Palm, ABriefPalmOnlyDropsFramesAndLeavesAtOnce) {
+    for (int i = 0; i < 2; ++i) {
+        const Result r = frame(plateau());
+        EXPECT_FALSE(r.keep);
+        EXPECT_FALSE(r.cleared);
+    }
+    EXPECT_EQ(touch_runtime.palm_state, POTENTIAL_EVENT);
+    const Result r = frame(finger());
+    EXPECT_TRUE(r.keep);
+    EXPECT_FALSE(r.cleared);
+    EXPECT_EQ(touch_runtime.palm_state, NO_EVENT);
+}
+
+TEST_F(Palm, AConfirmedPalmBlanksTheImageUntilItHasBeenGoneLongEnough) {
+    std::vector<uint8_t> states;
+    for (int i = 0; i < 4; ++i) frame(plateau());
+    ASSERT_EQ(touch_runtime.palm_state, EVENT);
+    EXPECT_GE(dak_hook_log_count("Palm detected.  All touches rejected.", 2), 1u);
+    // Gone: post-event frames still blank the image...
+    for (int i = 0; i < 3; ++i) {
+        const Result r = frame(finger());
+        EXPECT_TRUE(r.keep);
+        EXPECT_TRUE(r.cleared) << i;
+    }
+    // ...and a palm seen again returns to the event at once.
+    EXPECT_TRUE(frame(plateau()).cleared);
+    EXPECT_EQ(touch_runtime.palm_state, EVENT);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(frame(finger()).cleared) << i;
+    const Result r = frame(finger());
+    EXPECT_FALSE(r.cleared);
+    EXPECT_EQ(touch_runtime.palm_state, NO_EVENT);
+}
+
+TEST_F(Palm, PersistentModeHoldsTheEventWhileAnythingTouches) {
+    sc.config().areaRejection.palm.enablePersistentMode = true;
+    for (int i = 0; i < 4; ++i) frame(plateau());
+    ASSERT_EQ(touch_runtime.palm_state, EVENT);
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(frame(finger()).cleared);
+    EXPECT_EQ(touch_runtime.palm_state, EVENT);
+    Image faint(kN * kN, 0);
+    faint[0] = 50;  // below the finger threshold
+    frame(faint);
+    EXPECT_EQ(touch_runtime.palm_state, POST_EVENT);
+}
+
+TEST_F(Palm, AWeakFloatingPalmNeedsItsOwnRule) {
+    auto& p = sc.config().areaRejection.palm;
+    p.inner.totalPixelCount = 1000;  // rule A off
+    p.floating.totalPixelCountMin = 20;
+    p.floating.totalPixelCountMax = 40;
+    p.floating.innerPixelCount = 6;
+    p.floating.innerBelowThdPixelCount = 6;
+    p.innerThreshold = 200;
+    sc.config().imageNormalizationOpPt[0].targetPeak = 400;  // weak: peak below 200
+    EXPECT_FALSE(frame(plateau(150)).keep);
+    touch_runtime.palm_state = NO_EVENT;
+    sc.config().imageNormalizationOpPt[0].targetPeak = 200;  // not weak
+    EXPECT_TRUE(frame(plateau(150)).keep);
+}
+
+TEST_F(Palm, HoleFillingMakesARingAPalm) {
+    Image ring(kN * kN, 0);
+    for (int r = 1; r < 8; ++r)
+        for (int c = 1; c < 8; ++c)
+            if (r < 3 || r > 5 || c < 3 || c > 5) ring[static_cast<size_t>(r * kN + c)] = 500;
+    auto& p = sc.config().areaRejection.palm;
+    p.inner.innerPixelCount = 10;
+    EXPECT_TRUE(frame(ring).keep);
+    p.fillFloatingObject = true;
+    EXPECT_FALSE(frame(ring).keep);
+}
+
+TEST_F(Palm, TheLabellerCapsItsBlobsAndJoinsDiagonalsOnRequest) {
+    Image chequer(kN * kN, 0);
+    for (int i = 0; i < kN * kN; ++i)
+        chequer[static_cast<size_t>(i)] = ((i / kN + i % kN) % 2) ? 9 : 0;
+    std::vector<uint8_t> map(kN * kN, 0xEE);
+    int16_t ids[40], pcs[40];
+    EXPECT_EQ(blob_search(chequer.data(), map.data(), ids, pcs, kN, kN, 0, INT16_MIN, 0), 40);
+    EXPECT_EQ(ids[39], 40);
+    EXPECT_EQ(pcs[0], 1);
+    EXPECT_EQ(map[1], 1);
+    EXPECT_EQ(map[kN * kN - 1], 0);  // past the 40th: cleared
+    EXPECT_EQ(blob_search(chequer.data(), map.data(), ids, pcs, kN, kN, 0, INT16_MIN, 1), 1);
+    EXPECT_EQ(pcs[0], kN * kN / 2);
+    // Negative objects count too.
+    Image neg(kN * kN, 0);
+    neg[11] = -50;
+    EXPECT_EQ(blob_search(neg.data(), map.data(), ids, pcs, kN, kN, 0, -20, 0), 1);
+}
+
+TEST(PalmLabeller, ManyProvisionalLabelsOfOneObjectStayOneObject) {
+    // Combs joined by a spine in column 0: every tooth starts a new label,
+    // 17 x 19 = 323 of them, more than eight bits hold.
+    constexpr int R = 51, C = 40;
+    Image img(R * C, 0);
+    int pixels = 0;
+    auto set = [&](int r, int c) {
+        if (img[static_cast<size_t>(r * C + c)] == 0) ++pixels;
+        img[static_cast<size_t>(r * C + c)] = 1;
+    };
+    for (int r = 0; r < R; ++r) set(r, 0);
+    for (int k = 0; k < R / 3; ++k) {
+        for (int c = 2; c < C; c += 2) set(3 * k, c);
+        for (int c = 0; c < C; ++c) set(3 * k + 1, c);
+    }
+    std::vector<uint8_t> map(R * C, 0);
+    int16_t ids[40], pcs[40];
+    EXPECT_EQ(blob_search(img.data(), map.data(), ids, pcs, R, C, 0, INT16_MIN, 0), 1);
+    EXPECT_EQ(pcs[0], pixels);
+}
+
+TEST_F(Palm, TheWaterMapDividesByTheDeepestNeighbour) {
+    auto& w = sc.config().waterRejection;
+    w.pixelOfInterestNeighbourNegThd = -1000;
+    w.pixelOfInterestNeighbourPosThd = 1000;
+    Image img(kN * kN, 0);
+    img[2 * kN + 2] = 90;  // no negative neighbour: keeps its value
+    img[7 * kN + 7] = 120;
+    img[7 * kN + 8] = -40;  // its deepest neighbour
+    img[0] = 3;             // at or below the pixel threshold
+    generate_water_map(img.data(), -5, 5, &sc.config());
+    const int16_t* map = touch_runtime.waterMap;
+    EXPECT_EQ(map[2 * kN + 2], 90);
+    EXPECT_EQ(map[7 * kN + 7], 120 / -40);
+    EXPECT_EQ(map[0], 0);
+    // A strong pixel next to a deep negative one is taken off the image.
+    w.pixelOfInterestNeighbourNegThd = -30;
+    w.pixelOfInterestNeighbourPosThd = 100;
+    generate_water_map(img.data(), -5, 5, &sc.config());
+    EXPECT_EQ(img[7 * kN + 7], 0);
+    EXPECT_EQ(map[7 * kN + 7], 0);
+    EXPECT_EQ(img[2 * kN + 2], 90);
+}
+
+TEST_F(Palm, AWetFrameKeepsTheFingerAndLosesTheDroplet) {
+    auto& w = sc.config().waterRejection;
+    w.posImageThd = 30;
+    w.negImageThd = -30;
+    w.pixelOfInterestThd = 0;
+    w.pixelOfInterestNeighbourNoiseThd = -5;
+    w.pixelOfInterestNeighbourNegThd = -1000;
+    w.pixelOfInterestNeighbourPosThd = 1000;
+    w.blobPeakThd = 200;
+    w.blobPixelCntAroundPeak = 3;
+    w.blobMaxMutualToFringeRatio = -100;
+    Image img(kN * kN, 0);
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) img[static_cast<size_t>(r * kN + c)] = 300;
+    img[2 * kN + 2] = 600;  // the finger
+    for (int r = 6; r <= 8; ++r)
+        for (int c = 6; c <= 8; ++c) img[static_cast<size_t>(r * kN + c)] = -60;
+    img[7 * kN + 7] = 80;  // a droplet ringed by negative counts
+    img[0] = 20;           // below the image threshold
+    touch_runtime.water_flag = WATER_DETECTED;
+    std::vector<int16_t> out(kN * kN, 1);
+    signal_conditioning_output_type so{};
+    so.output_image = out.data();
+    EXPECT_EQ(Panel_data_process_G(nullptr, &so, img.data(), nullptr, &sc.config()), 0);
+    for (int i = 0; i < kN * kN; ++i) {
+        const int r = i / kN, c = i % kN;
+        const bool onFinger = r >= 1 && r <= 3 && c >= 1 && c <= 3;
+        EXPECT_EQ(out[static_cast<size_t>(i)], onFinger ? (i == 2 * kN + 2 ? 600 : 300) : 0)
+            << r << "," << c;
+    }
+    touch_runtime.water_flag = NO_WATER;
+    // A dry frame passes as it is.
+    Image dry = finger();
+    EXPECT_EQ(Panel_data_process_G(nullptr, &so, dry.data(), nullptr, &sc.config()), 0);
+    EXPECT_EQ(out, finger());
+}
+
+TEST(PalmCounts, SamplesAboveAndBelowAThreshold) {
+    const int16_t v[] = {-5, 0, 5, 10, 10};
+    EXPECT_EQ(PixelCountAboveThd(v, 5, 5), 2);
+    EXPECT_EQ(PixelCountBelowThd(v, 5, 5), 2);
+    EXPECT_EQ(PixelCountAboveThd(v, 0, -100), 0);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// Mutual-capacitance water detection: the spray detector, the large-object
+// veto, the location debounce and the activity gate; the object labeller the
+// veto uses; and the glove/finger mode changes made while touches are present.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "algo/palm_rejection.h"
+#include "algo/water_temporal.h"
+#include "dak/dak_hooks.h"
+
+namespace {
+
+constexpr int kRows = 8, kCols = 8;
+using Image = std::vector<int16_t>;
+
+class Water : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dak_hook_log_clear();
+        touch_runtime.Row = kRows;
+        touch_runtime.Col = kCols;
+        touch_runtime.PixelNum = kRows * kCols;
+        touch_runtime.Noise_Category = 0;
+        touch_runtime.nlen = 0;
+        cfg = std::make_unique<vrex_config_type>();
+        auto& w = cfg->waterDetection;
+        w.enabled = true;
+        w.activePosThd = 300;
+        w.activeNegThd = -300;
+        w.cleanEventFrames = 0;
+        w.totalPrevObject = 5;
+        w.pixelOfInterest_MinPosThd = 40;
+        w.pixelOfInterest_MaxPosThd = 200;
+        w.neighbourMinNegThd = -20;  // negative: strictly between -250 and -20
+        w.neighbourMaxNegThd = -250;
+        w.neighbourPosThd = 100;
+        w.posPixelAroundPOI = 2;
+        w.negPixelAroundPOI = 4;
+        w.pixelOfInterestCoarseJitter = 2;
+        w.pixelOfInterestLocationDebounce = 2;
+        w.largeObjectMaxThd = 150;
+        w.largeObjectMinThd = 30;
+        w.largeObjectPixelCnt = 6;
+        w.largeObjectBlobSize = 12;
+        w.noiseLevel = 3;
+        w.cleanWaterPosThd = 60;
+        w.cleanWaterNegThd = -60;
+        vrex_reset_water_detection_module();
+        // Leave the debounced state: a run on a clean frame with the reset pending.
+        mutual_water_detection(clean().data(), cfg.get());
+    }
+
+    static Image clean() { return Image(kRows * kCols, 0); }
+    // A droplet: a moderate positive pixel ringed by negative ones.
+    static Image spray(int r = 3, int c = 3) {
+        Image img = clean();
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc)
+                img[static_cast<size_t>((r + dr) * kCols + c + dc)] = -80;
+        img[static_cast<size_t>(r * kCols + c)] = 100;
+        return img;
+    }
+    static Image active() {
+        Image img = clean();
+        img[3 * kCols + 4] = 400;
+        return img;
+    }
+
+    // One gate step; true when the detector ran on this frame.
+    bool step(const Image& img) {
+        touch_runtime.curr_water_flag = 7;  // a value the detector never writes
+        mutual_water_detection(img.data(), cfg.get());
+        return touch_runtime.curr_water_flag != 7;
+    }
+
+    std::unique_ptr<vrex_config_type> cfg;
+};
+
+TEST_F(Water, TheSprayDetectorFindsADropletAndItsPlace) {
+    uint8_t r = 0, c = 0;
+    const Image img = spray(2, 5);
+    EXPECT_TRUE(water_detection(img.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+    EXPECT_EQ(r, 2);
+    EXPECT_EQ(c, 5);
+    const Image dry = clean();
+    EXPECT_FALSE(water_detection(dry.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+    EXPECT_FALSE(water_detection(img.data(), 0, 40, 200, &r, &c, cfg.get()));
+}
+
+TEST_F(Water, ADropletInTheCornerCountsOnlyItsNeighboursOnThePanel) {
+    Image img = clean();
+    img[0] = 100;
+    img[1] = img[kCols] = img[kCols + 1] = -80;  // three neighbours only
+    uint8_t r = 9, c = 9;
+    cfg->waterDetection.negPixelAroundPOI = 3;
+    EXPECT_TRUE(water_detection(img.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(c, 0);
+    cfg->waterDetection.negPixelAroundPOI = 4;
+    EXPECT_FALSE(water_detection(img.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+}
+
+TEST_F(Water, WithNoNegativeNeighboursRequiredTheFirstPixelQualifies) {
+    cfg->waterDetection.negPixelAroundPOI = 0;
+    const Image img = active();
+    uint8_t r = 9, c = 9;
+    EXPECT_TRUE(water_detection(img.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(c, 0);
+}
+
+TEST_F(Water, ALargeOrPalmLikeObjectVetoesTheDroplet) {
+    Image img = spray(1, 1);
+    EXPECT_EQ(large_object_check(img.data(), kRows * kCols, 1, 6, 12, cfg.get()), 1);
+    EXPECT_EQ(large_object_check(img.data(), kRows * kCols, 0, 6, 12, cfg.get()), 0);
+    // A 4 x 4 strong patch: its pixels are palm pixels and form a 16-pixel blob.
+    for (int r = 4; r < 8; ++r)
+        for (int c = 4; c < 8; ++c) img[static_cast<size_t>(r * kCols + c)] = 300;
+    EXPECT_EQ(large_object_check(img.data(), kRows * kCols, 1, 100, 12, cfg.get()),
+              0);  // blob size
+    EXPECT_EQ(large_object_check(img.data(), kRows * kCols, 1, 6, 100, cfg.get()),
+              0);  // palm pixels
+    EXPECT_EQ(large_object_check(img.data(), kRows * kCols, 1, 100, 100, cfg.get()), 1);
+}
+
+TEST_F(Water, TheLabellerMergesThroughItsSetTableAndStopsAtFortyLabels) {
+    // A U: two arms that meet in the bottom row.
+    Image u = clean();
+    for (int r = 0; r < 4; ++r)
+        u[static_cast<size_t>(r * kCols + 1)] = u[static_cast<size_t>(r * kCols + 5)] = 1;
+    for (int c = 1; c <= 5; ++c) u[static_cast<size_t>(3 * kCols + c)] = 1;
+    u[6 * kCols + 6] = 1;  // a separate dot
+    std::vector<uint8_t> map(kRows * kCols, 0);
+    uint8_t sets[41] = {};
+    EXPECT_EQ(Blob_Search(u.data(), map.data(), sets, 0), 3);
+    EXPECT_EQ(sets[1], sets[2]);  // the arms joined
+    EXPECT_NE(sets[1], sets[3]);
+    // Isolated pixels on a 10 x 10 chequer give more than 40 objects.
+    touch_runtime.Row = touch_runtime.Col = 10;
+    Image chequer(100, 0);
+    for (int i = 0; i < 100; ++i)
+        chequer[static_cast<size_t>(i)] = static_cast<int16_t>(((i / 10) + (i % 10)) % 2);
+    std::vector<uint8_t> map2(100, 0);
+    uint8_t sets2[41] = {};
+    EXPECT_EQ(Blob_Search(chequer.data(), map2.data(), sets2, 0), 40);
+    uint8_t sets3[41] = {};
+    std::vector<uint8_t> map3(100, 0);
+    // With diagonals the first row hands out its five labels, then all join.
+    EXPECT_EQ(Blob_Search(chequer.data(), map3.data(), sets3, 1), 5);
+    for (int l = 2; l <= 5; ++l) EXPECT_EQ(sets3[l], sets3[1]) << l;
+}
+
+TEST_F(Water, ADropletThatStaysPutSetsTheWaterFlagAndCleanRunsClearIt) {
+    // D = 2: two runs in place, then the state moves (nlen 0: few objects).
+    EXPECT_TRUE(step(spray()));
+    EXPECT_EQ(touch_runtime.water_flag, NO_WATER);
+    EXPECT_TRUE(step(spray(3, 4)));  // within the jitter of 2
+    EXPECT_EQ(touch_runtime.water_flag, WATER_DETECTED);
+    // Leaving needs D clean runs; one more spray sets the count back.
+    step(clean());
+    EXPECT_EQ(touch_runtime.water_flag, WATER_DETECTED);
+    step(spray());
+    step(clean());
+    EXPECT_EQ(touch_runtime.water_flag, WATER_DETECTED);
+    step(clean());
+    EXPECT_EQ(touch_runtime.water_flag, NO_WATER);
+}
+
+TEST_F(Water, AMovingCandidateOrZeroJitterNeverCounts) {
+    for (int run = 0; run < 6; ++run) step(spray(2 + (run % 2) * 3, 3));
+    EXPECT_EQ(touch_runtime.water_flag, NO_WATER);
+    cfg->waterDetection.pixelOfInterestCoarseJitter = 0;
+    for (int run = 0; run < 6; ++run) step(spray());
+    EXPECT_EQ(touch_runtime.water_flag, NO_WATER);
+}
+
+TEST_F(Water, AfterActivityTheDetectorWaitsForCleanFrames) {
+    cfg->waterDetection.cleanEventFrames = 5;
+    EXPECT_TRUE(step(active()));
+    std::vector<bool> ran;
+    for (int i = 0; i < 6; ++i) ran.push_back(step(clean()));
+    EXPECT_EQ((std::vector<bool>{false, false, false, false, true, true}), ran);
+    cfg->waterDetection.cleanEventFrames = 0;
+    EXPECT_TRUE(step(active()));
+    EXPECT_TRUE(step(clean()));
+}
+
+TEST_F(Water, TheGateKeepsTheFlagWhileTooManyObjectsAndResetsWhenOff) {
+    step(spray());
+    step(spray());
+    ASSERT_EQ(touch_runtime.water_flag, WATER_DETECTED);
+    cfg->waterDetection.totalPrevObject = 0;
+    EXPECT_FALSE(step(clean()));
+    EXPECT_EQ(touch_runtime.water_flag, WATER_DETECTED);
+    touch_runtime.Noise_Category = 3;  // above LOW: detection off
+    EXPECT_FALSE(step(clean()));
+    EXPECT_EQ(touch_runtime.water_flag, NO_WATER);
+}
+
+TEST(GloveMode, TouchesMoveBetweenGloveAndFingerModes) {
+    auto cfg = std::make_unique<vrex_config_type>();
+    cfg->touchDetection.fingerDetectionThreshold = 100;
+    dak_hook_log_clear();
+    uint32_t last = 0;
+    touch_runtime.touch_mode = POSSIBLE_GLOVE_MODE;
+    operating_mode_with_touch(cfg.get(), 10, &last, 80);  // weak: a glove
+    EXPECT_EQ(touch_runtime.touch_mode, GLOVE_MODE);
+    EXPECT_EQ(dak_hook_log_count("Switching glove mode to 1", 2), 1u);
+    operating_mode_with_touch(cfg.get(), 11, &last, 250);
+    operating_mode_with_touch(cfg.get(), 12, &last, 150);  // not strong: no count
+    operating_mode_with_touch(cfg.get(), 13, &last, 250);
+    EXPECT_EQ(touch_runtime.touch_mode, GLOVE_MODE);
+    EXPECT_EQ(last, 0u);
+    operating_mode_with_touch(cfg.get(), 14, &last, 250);  // the third strong frame
+    EXPECT_EQ(touch_runtime.touch_mode, FINGER_MODE_ONLY);
+    EXPECT_EQ(last, 14u);
+    EXPECT_EQ(dak_hook_log_count("Switching glove mode to 0", 2), 1u);
+    // In finger mode a strong touch only refreshes the time.
+    operating_mode_with_touch(cfg.get(), 20, &last, 250);
+    EXPECT_EQ(touch_runtime.touch_mode, FINGER_MODE_ONLY);
+    EXPECT_EQ(last, 20u);
+    // With automatic mode switching off a glove stays a glove.
+    cfg->touchDetection.disableAutoTouchMode = 1;
+    touch_runtime.touch_mode = GLOVE_MODE;
+    for (uint32_t t = 30; t < 36; ++t) operating_mode_with_touch(cfg.get(), t, &last, 250);
+    EXPECT_EQ(touch_runtime.touch_mode, GLOVE_MODE);
+    touch_runtime.touch_mode = FINGER_MODE_ONLY;
+}
+
+}  // namespace

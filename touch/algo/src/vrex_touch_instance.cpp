@@ -17,8 +17,6 @@
 #include "common/touch_log.h"
 #include "osal/mm_memory.h"
 
-#define TOUCH_LOG_TAG ""
-
 namespace {
 
 TOUCH_INTERNAL_TEST_SET* liveInstance = NULL;
@@ -34,6 +32,9 @@ constexpr int kMaxValHystTrueToFalse = 2;
 constexpr int kMaxValHystFalseToTrue = 2;
 constexpr double kUmToMmQ4 = 0.016;
 constexpr int32_t kGloveTimeoutMax = UINT16_MAX;
+// The entry table's bound; a larger stored value would size the noise-sensing
+// buffer from the host.
+constexpr int32_t kMaxNoiseSensingLines = 64;
 
 // The creation steps in order; an unwinding destroys what lies before the
 // step that failed.
@@ -72,7 +73,8 @@ bool geometryValid(const vrex_config_lcd_type& l) {
            positive(l.pixelPitchTxUm) && positive(l.pixelPitchRxUm) &&
            positive(l.sensorPitchTxUm) && positive(l.sensorPitchRxUm) &&
            l.numTxLineNoiseSensing > 0 && l.numRxLineNoiseSensing > 0 &&
-           l.numBackgroundScanLine > 0;
+           l.numTxLineNoiseSensing <= kMaxNoiseSensingLines &&
+           l.numRxLineNoiseSensing <= kMaxNoiseSensingLines && l.numBackgroundScanLine > 0;
 }
 
 // A host float truncated into [0, hi]: an infinite or huge pitch ratio must
@@ -151,12 +153,12 @@ int createModules(TOUCH_INTERNAL_TEST_SET* inst) {
                                      &inst->OptThreshParms, &inst->iir_filter3, lag);
     if (vrex_charger_noise_handler_create(&inst->chargerNoiseHandler, &c.noiseRobustness,
                                           l.numRxLine, l.numTxLine) != 0) {
-        TLOG(TOUCH_LOG_ERR, "Failed to alloc memory for charger noise handler\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "Failed to alloc memory for charger noise handler\n");
         return STEP_CHARGER_NOISE;
     }
     vrex_upsampling_create(&inst->Upsampling);
     if (vrex_iir_filter3_create(&inst->iir_filter3, &inst->screen) < 0) {
-        TLOG(TOUCH_LOG_ERR, "IIR_FILTER3 Initialization failed\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "IIR_FILTER3 Initialization failed\n");
         return STEP_IIR;
     }
     // Creating the filter clears its record, the lag with it.
@@ -164,34 +166,34 @@ int createModules(TOUCH_INTERNAL_TEST_SET* inst) {
     vrex_shapeAnalysis_init(&inst->shapeIntData, &c.shapeAnalysis);
     const int reportRate = c.envGov.currAfeSetting.reportRate;
     if (vrex_dejitter_create(&inst->dejitterData, &c.dejitter, &l, reportRate) != 0) {
-        TLOG(TOUCH_LOG_ERR, "dejitter init failure\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "dejitter init failure\n");
         return STEP_DEJITTER;
     }
     if (vrex_debounce_create(&inst->deBnce) != 0) {
-        TLOG(TOUCH_LOG_ERR, "debounce init failure\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "debounce init failure\n");
         return STEP_DEBOUNCE;
     }
     if (vrex_centroid_conncomp_create(&inst->conncomp, &l, kConnCompMaxDistFinger,
                                       kConnCompMaxDistStylus, 0, &inst->screen) != 0) {
-        TLOG(TOUCH_LOG_ERR, "Connected Component initialization failed\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "Connected Component initialization failed\n");
         return STEP_CONNCOMP;
     }
     if (vrex_optThresh_ml_create(&inst->OptThreshParms, inst->ucWorkImage, l.numRxLine, l.numTxLine,
                                  &l, &c.neural) != 0) {
-        TLOG(TOUCH_LOG_ERR, "OptThresh initialization failed\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "OptThresh initialization failed\n");
         return STEP_OPTTHRESH;
     }
     if (vrex_mlev_init(l.numRxLine, l.numTxLine, kMlevLevelsMulti, kMlevLevels, &inst->ml_cc) !=
         0) {
-        TLOG(TOUCH_LOG_ERR, "Multi Level Connected Components initialization failed\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "Multi Level Connected Components initialization failed\n");
         return STEP_MLEV;
     }
     if (vrex_gmm_internal_obj_mem_alloc(&inst->gmmIntObj) != 0) {
-        TLOG(TOUCH_LOG_ERR, "GMM internal object initialization failed\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "GMM internal object initialization failed\n");
         return STEP_GMM_OBJ;
     }
     if (vrex_gmm_cfg_setup(&c.fingerSeparation, &inst->gmmIntObj, &c.neural) != 0) {
-        TLOG(TOUCH_LOG_ERR, "GMM cfg read in failed\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "GMM cfg read in failed\n");
         return STEP_GMM_CFG;
     }
     vrex_hysteresis_create(kAreaHystTrueToFalse, kAreaHystFalseToTrue, &inst->area_detection_hyst);
@@ -203,23 +205,23 @@ int createModules(TOUCH_INTERNAL_TEST_SET* inst) {
                            &inst->maxVal_too_high_hyst);
     inst->bMaxValTooHigh = false;
     if (report_rate_init(&inst->rr) != 0) {
-        TLOG(TOUCH_LOG_ERR, "Report Rate initiazlization failed\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "Report Rate initiazlization failed\n");
         return STEP_REPORT_RATE;
     }
     if (env_gov_create(&inst->sc.envGov, &c) != 0) {
-        TLOG(TOUCH_LOG_ERR, "environment govenor initialization failed\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "environment govenor initialization failed\n");
         return STEP_ENV_GOV;
     }
     if (vrex_hover_rejection_create(&inst->hoverRejection, &c.touchDetection) != 0) {
-        TLOG(TOUCH_LOG_ERR, "hover rejection initialization failed\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "hover rejection initialization failed\n");
         return STEP_HOVER;
     }
     if (vrex_grip_gsr_Create(&inst->GripGSRObject, &c) != 0) {
-        TLOG(TOUCH_LOG_ERR, "GSR grip suppression initialization failed\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "GSR grip suppression initialization failed\n");
         return STEP_GRIP;
     }
     if (vrex_normalization_create(&inst->sc.imageNormalization, &c) != 0) {
-        TLOG(TOUCH_LOG_ERR, "image normalization initialization failed\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "image normalization initialization failed\n");
         return STEP_NORMALIZATION;
     }
     return STEP_DONE;
@@ -263,18 +265,18 @@ int touch_processing_modules_init(const vrex_config_type* config, vrex_handle_ty
     if (handle == NULL) return -1;
     *handle = NULL;
     if (config == NULL || !geometryValid(config->lcd)) {
-        TLOG(TOUCH_LOG_ERR, "Some display/sensor parameter values invalid\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "Some display/sensor parameter values invalid\n");
         return -1;
     }
     // One instance per process: the modules keep file-scope state of their own.
     if (liveInstance != NULL) {
-        TLOG(TOUCH_LOG_ERR, "touch processing instance already exists\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "touch processing instance already exists\n");
         return -1;
     }
     TOUCH_INTERNAL_TEST_SET* inst =
         static_cast<TOUCH_INTERNAL_TEST_SET*>(MM_MALLOC(sizeof(TOUCH_INTERNAL_TEST_SET)));
     if (inst == NULL) {
-        TLOG(TOUCH_LOG_ERR, "fail to allocate context memory\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "fail to allocate context memory\n");
         return -1;
     }
     memset(inst, 0, sizeof(*inst));
@@ -297,12 +299,12 @@ int touch_processing_modules_init(const vrex_config_type* config, vrex_handle_ty
 
     if (inst->config.maxReportRate < 1 || inst->config.maxTouch > VREX_MAX_TOUCH_LIMIT) {
         if (inst->config.maxReportRate < 1) {
-            TLOG(TOUCH_LOG_ERR, "maxReportRate(=%d) less than 1\n",
-                 static_cast<int>(inst->config.maxReportRate));
+            TOUCH_LOG(TOUCH_LOG_ERR, "maxReportRate(=%d) less than 1\n",
+                      static_cast<int>(inst->config.maxReportRate));
         }
         if (inst->config.maxTouch > VREX_MAX_TOUCH_LIMIT) {
-            TLOG(TOUCH_LOG_ERR, "maxTouch(=%d) exceeds limit(=%d)\n",
-                 static_cast<int>(inst->config.maxTouch), VREX_MAX_TOUCH_LIMIT);
+            TOUCH_LOG(TOUCH_LOG_ERR, "maxTouch(=%d) exceeds limit(=%d)\n",
+                      static_cast<int>(inst->config.maxTouch), VREX_MAX_TOUCH_LIMIT);
         }
         return unwind(inst, STEP_MHYPE);
     }
@@ -310,12 +312,12 @@ int touch_processing_modules_init(const vrex_config_type* config, vrex_handle_ty
     if (vrex_config_check_structure(&inst->config) != 0) return unwind(inst, STEP_MHYPE);
 
     if (vrex_multhype_create(&inst->mHype, &inst->config.multi_hyp_select) != 0) {
-        TLOG(TOUCH_LOG_ERR, "Multi Hypotheses initialization failed\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "Multi Hypotheses initialization failed\n");
         return unwind(inst, STEP_MHYPE);
     }
     int failed = allocateBuffers(inst);
     if (failed != STEP_DONE) {
-        TLOG(TOUCH_LOG_ERR, "Memory allocation failure\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "Memory allocation failure\n");
         return unwind(inst, failed);
     }
     failed = createModules(inst);
@@ -335,7 +337,7 @@ TOUCH_INTERNAL_TEST_SET* touch_processing_instance(vrex_handle_type handle) {
 int touch_processing_modules_destroy(vrex_handle_type handle) {
     TOUCH_INTERNAL_TEST_SET* inst = touch_processing_instance(handle);
     if (inst == NULL || inst->magic != VREX_INSTANCE_MAGIC) {
-        TLOG(TOUCH_LOG_ERR, "vrex_destroy failed\n");
+        TOUCH_LOG(TOUCH_LOG_ERR, "vrex_destroy failed\n");
         return -1;
     }
     liveInstance = NULL;
@@ -351,7 +353,7 @@ int touch_processing_modules_destroy(vrex_handle_type handle) {
     const int b = vrex_optThresh_ml_destroy(&inst->OptThreshParms, &c.neural);
     vrex_debounce_destroy(&inst->deBnce);
     vrex_centroid_conncomp_destroy(&inst->conncomp);
-    if (a + b != 0) TLOG(TOUCH_LOG_ERR, "error\n");
+    if (a + b != 0) TOUCH_LOG(TOUCH_LOG_ERR, "error\n");
     report_rate_destroy(&inst->rr);
     vrex_multhype_destroy(&inst->mHype);
     env_gov_destroy(&inst->sc.envGov);
@@ -376,7 +378,7 @@ int vrex_reset_core(vrex_handle_type handle, vrex_reset_event_type event, const 
         }
         return 0;
     }
-    TLOG(TOUCH_LOG_MED, "vrex_reset_core event = %d\n", static_cast<int>(event));
+    TOUCH_LOG(TOUCH_LOG_MED, "vrex_reset_core event = %d\n", static_cast<int>(event));
     switch (event) {
         case VREX_RESET_DROP_FRAME:
             vrex_upsampling_reset(&inst->Upsampling, &inst->config.upsampling);

@@ -49,6 +49,21 @@ class Map {
 
 constexpr int kId = 3;
 
+void emitFour() {
+    const vrex_config_hist_report_type four{.enabled = true, .maxTouchStored = 4};
+    ASSERT_EQ(vrex_histReport_reset(&four), 0);
+}
+
+// Frames in which touch `id` waits for confirmation at x = first .. last.
+void pendingFrames(int id, int first, int last) {
+    for (int x = first; x <= last; ++x) {
+        Map pending({{.id = id, .state = TOUCH_STATE_D, .x = x}}, static_cast<uint32_t>(x));
+        vrex_BEFilters_init(&pending.map);
+        ASSERT_EQ(vrex_historyReport_process(&vrex_filtered_touches), 0);
+        ASSERT_EQ(vrex_filtered_touches.isDroppedStatus[id], ISDROPPED_STATUS_KILLED);
+    }
+}
+
 // One frame of the watched touch (absent when state is NONE) and what the
 // back end holds for it after the history step.
 struct Step {
@@ -59,11 +74,16 @@ struct Step {
     bool doIgnore = false;
 };
 
-struct HistoryCase {
-    const char* name;
+struct Settings {
     bool enabled;
     int maxTouchStored;
-    int resetResult;
+    int resetResult;  // of applying them
+};
+constexpr Settings kFour{true, 4, 0};
+
+struct HistoryCase {
+    const char* name;
+    Settings settings;
     std::vector<Step> steps;
 };
 
@@ -74,96 +94,49 @@ constexpr auto KILLED = ISDROPPED_STATUS_KILLED;
 constexpr auto NONE = ISDROPPED_STATUS_NONE;
 constexpr auto DROPPED = ISDROPPED_STATUS_DROPPED;
 
+// Pending at x: banked and hidden.
+Step P(int x) {
+    return {D, x, KILLED, {}};
+}
+const Step LIFTED{TOUCH_STATE_NONE, 0, NONE, {}};
+
 std::vector<HistoryCase> cases() {
     return {
-        {"ThreePendingThenConfirmed",
-         true,
-         4,
-         0,
-         {{D, 1, KILLED, {}}, {D, 2, KILLED, {}}, {D, 3, KILLED, {}}, {A, 4, NONE, {1, 2, 3, 4}}}},
-        {"TwoOfThreeEmitted",
-         true,
-         2,
-         0,
-         {{D, 1, KILLED, {}}, {D, 2, KILLED, {}}, {D, 3, KILLED, {}}, {A, 4, NONE, {2, 3, 4}}}},
-        {"OneEmitted", true, 1, 0, {{D, 1, KILLED, {}}, {D, 2, KILLED, {}}, {B, 3, NONE, {2, 3}}}},
+        {"ThreePendingThenConfirmed", kFour, {P(1), P(2), P(3), {A, 4, NONE, {1, 2, 3, 4}}}},
+        {"TwoOfThreeEmitted", {true, 2, 0}, {P(1), P(2), P(3), {A, 4, NONE, {2, 3, 4}}}},
+        {"OneEmitted", {true, 1, 0}, {P(1), P(2), {B, 3, NONE, {2, 3}}}},
         {"SixPendingKeepLastFour",
-         true,
-         4,
-         0,
-         {{D, 1, KILLED, {}},
-          {D, 2, KILLED, {}},
-          {D, 3, KILLED, {}},
-          {D, 4, KILLED, {}},
-          {D, 5, KILLED, {}},
-          {D, 6, KILLED, {}},
-          {A, 7, NONE, {3, 4, 5, 6, 7}}}},
+         kFour,
+         {P(1), P(2), P(3), P(4), P(5), P(6), {A, 7, NONE, {3, 4, 5, 6, 7}}}},
         {"PendingWithLiftCountsAsPending",
-         true,
-         4,
-         0,
-         {{D, 1, KILLED, {}}, {TOUCH_STATE_D_C, 2, KILLED, {}}, {A, 3, NONE, {1, 2, 3}}}},
+         kFour,
+         {P(1), {TOUCH_STATE_D_C, 2, KILLED, {}}, {A, 3, NONE, {1, 2, 3}}}},
         {"ConfirmedTouchAddsNothingMore",
-         true,
-         4,
-         0,
-         {{D, 1, KILLED, {}}, {A, 2, NONE, {1, 2}}, {A, 3, NONE, {3}}, {B, 4, NONE, {4}}}},
-        {"LiftedWhilePendingLeavesNothing",
-         true,
-         4,
-         0,
-         {{D, 1, KILLED, {}},
-          {D, 2, KILLED, {}},
-          {TOUCH_STATE_NONE, 0, NONE, {}},
-          {A, 3, NONE, {3}}}},
+         kFour,
+         {P(1), {A, 2, NONE, {1, 2}}, {A, 3, NONE, {3}}, {B, 4, NONE, {4}}}},
+        {"LiftedWhilePendingLeavesNothing", kFour, {P(1), P(2), LIFTED, {A, 3, NONE, {3}}}},
         {"HeldStateClearsTheBank",
-         true,
-         4,
-         0,
-         {{D, 1, KILLED, {}},
-          {D, 2, KILLED, {}},
-          {TOUCH_STATE_C, 3, NONE, {3}},
-          {A, 4, NONE, {4}}}},
+         kFour,
+         {P(1), P(2), {TOUCH_STATE_C, 3, NONE, {3}}, {A, 4, NONE, {4}}}},
         {"PendingAgainAfterLiftStartsFresh",
-         true,
-         4,
-         0,
-         {{D, 1, KILLED, {}},
-          {D, 2, KILLED, {}},
-          {D, 3, KILLED, {}},
-          {TOUCH_STATE_NONE, 0, NONE, {}},
-          {D, 5, KILLED, {}},
-          {D, 6, KILLED, {}},
-          {A, 7, NONE, {5, 6, 7}}}},
+         kFour,
+         {P(1), P(2), P(3), LIFTED, P(5), P(6), {A, 7, NONE, {5, 6, 7}}}},
         {"IgnoredTouchIsDroppedNotBanked",
-         true,
-         4,
-         0,
+         kFour,
          {{D, 1, DROPPED, {1}, true}, {D, 2, DROPPED, {2}, true}, {A, 3, NONE, {3}}}},
-        {"ZeroTurnsItOff", true, 0, 0, {{D, 1, NONE, {1}}, {D, 2, NONE, {2}}, {A, 3, NONE, {3}}}},
-        {"DisabledIsOff", false, 4, 0, {{D, 1, NONE, {1}}, {D, 2, NONE, {2}}, {A, 3, NONE, {3}}}},
+        {"ZeroTurnsItOff", {true, 0, 0}, {{D, 1, NONE, {1}}, {D, 2, NONE, {2}}, {A, 3, NONE, {3}}}},
+        {"DisabledIsOff", {false, 4, 0}, {{D, 1, NONE, {1}}, {D, 2, NONE, {2}}, {A, 3, NONE, {3}}}},
         // Refused: the count before (four, set by the fixture) stays.
-        {"ThreeIsRefused",
-         true,
-         3,
-         -1,
-         {{D, 1, KILLED, {}}, {D, 2, KILLED, {}}, {D, 3, KILLED, {}}, {A, 4, NONE, {1, 2, 3, 4}}}},
-        {"FiveIsRefused", true, 5, -1, {{D, 1, KILLED, {}}, {A, 2, NONE, {1, 2}}}},
-        {"MinusTwoIsRefused", true, -2, -1, {{D, 1, KILLED, {}}, {A, 2, NONE, {1, 2}}}},
-        {"MinusOneKeepsTheCount",
-         true,
-         -1,
-         0,
-         {{D, 1, KILLED, {}}, {D, 2, KILLED, {}}, {A, 3, NONE, {1, 2, 3}}}},
+        {"ThreeIsRefused", {true, 3, -1}, {P(1), P(2), P(3), {A, 4, NONE, {1, 2, 3, 4}}}},
+        {"FiveIsRefused", {true, 5, -1}, {P(1), {A, 2, NONE, {1, 2}}}},
+        {"MinusTwoIsRefused", {true, -2, -1}, {P(1), {A, 2, NONE, {1, 2}}}},
+        {"MinusOneKeepsTheCount", {true, -1, 0}, {P(1), P(2), {A, 3, NONE, {1, 2, 3}}}},
     };
 }
 
 class History : public ::testing::TestWithParam<HistoryCase> {
   protected:
-    void SetUp() override {
-        const vrex_config_hist_report_type four{.enabled = true, .maxTouchStored = 4};
-        ASSERT_EQ(vrex_histReport_reset(&four), 0);
-    }
+    void SetUp() override { emitFour(); }
 
     static std::vector<int> samples(int id) {
         const VREX_BEFilters& be = vrex_filtered_touches;
@@ -175,9 +148,9 @@ class History : public ::testing::TestWithParam<HistoryCase> {
 
 TEST_P(History, FrameSequence) {
     const HistoryCase& c = GetParam();
-    const vrex_config_hist_report_type cfg{.enabled = c.enabled,
-                                           .maxTouchStored = c.maxTouchStored};
-    EXPECT_EQ(vrex_histReport_reset(&cfg), c.resetResult);
+    const vrex_config_hist_report_type cfg{.enabled = c.settings.enabled,
+                                           .maxTouchStored = c.settings.maxTouchStored};
+    EXPECT_EQ(vrex_histReport_reset(&cfg), c.settings.resetResult);
     VREX_BEFilters& be = vrex_filtered_touches;
     uint32_t T = 100;
     for (size_t f = 0; f < c.steps.size(); ++f) {
@@ -267,14 +240,9 @@ TEST(BackEndInit, BadSlotsAreAbsent) {
 // Confirmation writes into the other set and re-points the id; the next
 // frame starts again from set 0.
 TEST(HistoryBuffers, ConfirmedSequenceIsRepointedNotCopiedOver) {
-    const vrex_config_hist_report_type four{.enabled = true, .maxTouchStored = 4};
-    ASSERT_EQ(vrex_histReport_reset(&four), 0);
+    emitFour();
     VREX_BEFilters& be = vrex_filtered_touches;
-    for (int x = 1; x <= 2; ++x) {
-        Map pending({{.id = 9, .state = TOUCH_STATE_D, .x = x}}, 10);
-        vrex_BEFilters_init(&pending.map);
-        ASSERT_EQ(vrex_historyReport_process(&be), 0);
-    }
+    pendingFrames(9, 1, 2);
     Map confirmed({{.id = 9, .state = TOUCH_STATE_A, .x = 3}}, 12);
     vrex_BEFilters_init(&confirmed.map);
     ASSERT_EQ(vrex_historyReport_process(&be), 0);
@@ -285,11 +253,7 @@ TEST(HistoryBuffers, ConfirmedSequenceIsRepointedNotCopiedOver) {
     EXPECT_EQ(be.nTouches[9], 3);
 
     // A filter that already moved the id to set 1 gets its result in set 0.
-    for (int x = 4; x <= 5; ++x) {
-        Map pending({{.id = 9, .state = TOUCH_STATE_D, .x = x}}, 10);
-        vrex_BEFilters_init(&pending.map);
-        ASSERT_EQ(vrex_historyReport_process(&be), 0);
-    }
+    pendingFrames(9, 4, 5);
     Map again({{.id = 9, .state = TOUCH_STATE_A, .x = 6}}, 12);
     vrex_BEFilters_init(&again.map);
     be.xy_buffers[1][9][0] = be.ppXY[9][0];
@@ -309,14 +273,9 @@ TEST(HistoryBuffers, ConfirmedSequenceIsRepointedNotCopiedOver) {
 // A sequence longer than the rows hold keeps its newest samples behind the
 // bank, within the row.
 TEST(HistoryBuffers, FullRowKeepsTheNewestSamples) {
-    const vrex_config_hist_report_type four{.enabled = true, .maxTouchStored = 4};
-    ASSERT_EQ(vrex_histReport_reset(&four), 0);
+    emitFour();
     VREX_BEFilters& be = vrex_filtered_touches;
-    for (int x = 1; x <= 4; ++x) {
-        Map pending({{.id = 0, .state = TOUCH_STATE_D, .x = x}}, 1);
-        vrex_BEFilters_init(&pending.map);
-        ASSERT_EQ(vrex_historyReport_process(&be), 0);
-    }
+    pendingFrames(0, 1, 4);
     Map confirmed({{.id = 0, .state = TOUCH_STATE_A, .x = 100}}, 5);
     vrex_BEFilters_init(&confirmed.map);
     for (int k = 0; k < VREX_BE_MAX_SAMPLES; ++k) be.ppXY[0][k].xy.x = 100 + k;

@@ -115,22 +115,25 @@ TEST(TouchPipeline, TenFingersAreTenPointsWithDistinctIds) {
     EXPECT_EQ(10, pl.out().frame[0].numTouch) << Points(pl.out());
 }
 
+// The contacts of a frame with stylus tips, and the tip that stays.
+struct StylusScene {
+    Frame contacts;
+    Finger kept;
+    const char* what;
+};
+
 TEST(TouchPipeline, OfSeveralStylusTipsTheOneFarthestFromTheLargestFingerStays) {
-    struct Case {
-        const char* what;
-        Frame contacts;
-        Finger kept;
-    } cases[] = {
-        {"finger top left",
-         {{3.0, 5.0}, {8.0, 12.0, 150, 0.5}, {12.0, 20.0, 150, 0.5}},
-         {12.0, 20.0}},
-        {"finger bottom right",
-         {{12.0, 20.0}, {3.0, 5.0, 150, 0.5}, {8.0, 12.0, 150, 0.5}},
-         {3.0, 5.0}},
+    const StylusScene cases[] = {
+        {{{3.0, 5.0}, {8.0, 12.0, 150, 0.5}, {12.0, 20.0, 150, 0.5}},
+         {12.0, 20.0},
+         "finger top left"},
+        {{{12.0, 20.0}, {3.0, 5.0, 150, 0.5}, {8.0, 12.0, 150, 0.5}},
+         {3.0, 5.0},
+         "finger bottom right"},
         // Without a finger the far screen corner is the reference.
-        {"no finger", {{8.0, 12.0, 150, 0.5}, {3.0, 5.0, 150, 0.5}}, {3.0, 5.0}},
+        {{{8.0, 12.0, 150, 0.5}, {3.0, 5.0, 150, 0.5}}, {3.0, 5.0}, "no finger"},
     };
-    for (const Case& c : cases) {
+    for (const StylusScene& c : cases) {
         Pipeline pl([](vrex_config_type& cfg) {
             cfg.touchDetection.thinStylusEnabled = true;
             cfg.touchDetection.thinStylusDetectionThreshold = 80;

@@ -1,6 +1,7 @@
 #include "sim_board.h"
 
 #include "controller/sim_controller.h"
+#include "rovo.h"
 
 namespace touchd {
 
@@ -52,21 +53,40 @@ SimBoard::~SimBoard() {
 }
 
 void SimBoard::StartClock() {
-    if (!clock_) clock_ = std::make_unique<sim::SimClockThread>(model_);
+    if (clock_) return;
+    // In real time the panel goes on while the scan is stopped (the Kord's
+    // idle scan sees a finger that arrives meanwhile): scene time is the
+    // time since the clock started, 19.2 ticks a microsecond.
+    const uint64_t t0 = rovo_sysclock_get_hw_ticks();
+    frames_->set_scene_clock(
+        [t0](uint32_t) { return (rovo_sysclock_get_hw_ticks() - t0) * 10 / 192; });
+    clock_ = std::make_unique<sim::SimClockThread>(model_);
 }
 
 void SimBoard::StopClock() {
     if (clock_) clock_->stop();
     clock_.reset();
+    frames_->set_scene_clock(nullptr);
 }
 
 void SimBoard::AddDemoFinger() {
-    sim::Contact f;
+    // Strokes of kDown on the panel and lifted between them, for the first
+    // minute: the library sees touches, lifts and the idle time between. The
+    // panel is untouched until the fast baseline learning after the start
+    // is over, as a phone is when it starts.
+    constexpr uint64_t kFirstUs = 600000, kDownUs = 400000, kCycleUs = 1000000, kStrokes = 60;
     const double rows = scene_->rows(), cols = scene_->cols();
-    f.path = {{0, 2.0, 2.0}, {2000000, rows - 3.0, cols - 3.0}, {4000000, 2.0, cols - 3.0}};
-    f.amplitude = 900;
-    f.sigma = 0.7;
-    scene_->add_contact(f);
+    for (uint64_t k = 0; k < kStrokes; ++k) {
+        const uint64_t t0 = kFirstUs + k * kCycleUs;
+        const bool down = k % 2 == 0;  // every other stroke runs back up
+        sim::Contact f;
+        f.path = {{t0, down ? 2.0 : rows - 3.0, 2.0},
+                  {t0 + kDownUs, down ? rows - 3.0 : 2.0, cols - 3.0}};
+        f.lift_us = t0 + kDownUs;
+        f.amplitude = 900;
+        f.sigma = 0.7;
+        scene_->add_contact(f);
+    }
 }
 
 bool SimBoard::PlayScene(const std::string& name, bool loop, std::string* why) {

@@ -33,8 +33,8 @@ class SimBoard {
     void StartClock();
     void StopClock();
 
-    // One finger sliding slowly across the panel, lifted and put down again
-    // every few seconds (touchd's default scene).
+    // One finger stroking across the panel, lifted and put down again about
+    // every second for a minute (touchd's default scene).
     void AddDemoFinger();
 
     // Plays the named scene (panel_scenes.h) on the panel, replacing its

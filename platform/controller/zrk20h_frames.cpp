@@ -57,7 +57,18 @@ Zrk20hFrames::Geometry Zrk20hFrames::geometry() {
     return g;
 }
 
+void Zrk20hFrames::set_scene_clock(SceneClock clock) {
+    std::lock_guard<std::mutex> l(mu_);
+    clock_ = std::move(clock);
+}
+
 uint64_t Zrk20hFrames::frame_time_us(uint32_t frame) {
+    SceneClock clock;
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        clock = clock_;
+    }
+    if (clock) return clock(frame);
     const uint64_t period = c_.peek(kRegScanPeriod);
     // 31.25 us per unit.
     const uint64_t us = period != 0 ? period * 3125 / 100 : kDefaultPeriodUs;

@@ -16,12 +16,14 @@
 // the engine decides when a frame completes and which buffer (A/B ping-pong,
 // last_buf_a, both-full overwrite) it lands in; this class decides what it
 // holds. Scene time of frame n is n frame periods (0x600A x 31.25 us;
-// 8,333 us while the period register is 0).
+// 8,333 us while the period register is 0), or what a scene clock set for a
+// real-time run says.
 #pragma once
 
 #include <stdint.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -68,6 +70,11 @@ class Zrk20hFrames : public Zrk20hScanModel::FrameWriter {
     std::vector<uint16_t> encode(const PanelImage& image);
     // The scene time of frame number n.
     uint64_t frame_time_us(uint32_t frame);
+    // Scene time from a clock instead of the frame count (nullptr: the
+    // count). A panel goes on in real time while the scan is stopped, and
+    // the Kord's idle scan sees it go on.
+    using SceneClock = std::function<uint64_t(uint32_t frame)>;
+    void set_scene_clock(SceneClock clock);
     // The image of the last frame the engine took (empty before the first).
     PanelImage last_image();
 
@@ -123,6 +130,7 @@ class Zrk20hFrames : public Zrk20hScanModel::FrameWriter {
     std::vector<uint16_t> raw_;
     PanelImage image_;
     bool stalled_ = false;
+    SceneClock clock_;
 };
 
 }  // namespace sim

@@ -14,7 +14,8 @@ TEST_F(E2E, FramesReachTheHostAsRecordsAndEvents) {
     Open();
     Start();
     const afecfg::DemoPanel panel;
-    const unsigned R = panel.rx_count, T = panel.tx_count;
+    // The record's rows count the background lines behind the drive lines.
+    const unsigned R = panel.rx_count, T = panel.tx_count, B = panel.bscan_pulses;
     uint32_t first_id = 0;
     for (int i = 0; i < 6; ++i) {
         const afe_hal_frame_data r = StepFrame();
@@ -26,8 +27,8 @@ TEST_F(E2E, FramesReachTheHostAsRecordsAndEvents) {
         EXPECT_EQ(r.scan_mode, ZRK_NORMAL_SCAN);
         EXPECT_EQ(r.power_mode, AFE_HAL_POWER_MODE_ACTIVE);
         EXPECT_EQ(r.numRx, R);
-        EXPECT_EQ(r.numTx, T);
-        EXPECT_EQ(r.frameLen, static_cast<int>(R * 1000 + T));
+        EXPECT_EQ(r.numTx, T + B);
+        EXPECT_EQ(r.frameLen, static_cast<int>(R * 1000 + T + B));
         // 120 frames a second, as configured.
         EXPECT_EQ(r.scan_interval, 1000000u / panel.frame_rate);
         EXPECT_EQ(r.burst_freq, panel.op_point_freqs[0]);
@@ -38,11 +39,12 @@ TEST_F(E2E, FramesReachTheHostAsRecordsAndEvents) {
         EXPECT_EQ(r.bBlUpdate, 0);
         EXPECT_EQ(r.baseline, nullptr);
         EXPECT_EQ(r.baselineOffsetSize.Region2D.PrimaryCapWithBackgroundNoise.size, 0);
-        // Mutual image first, the concurrent self-capacitance row behind it.
+        // Mutual image with its background lines first, the concurrent
+        // self-capacitance row behind it.
         const Afe2DBufferType& m = r.dataOffsetSize.Region2D;
         EXPECT_EQ(m.PrimaryCapWithBackgroundNoise.offset, 0);
-        EXPECT_EQ(m.PrimaryCapWithBackgroundNoise.size, static_cast<int16_t>(R * T * 2));
-        EXPECT_EQ(m.ConcurrentSelfCapRx.offset, static_cast<int16_t>(R * T * 2));
+        EXPECT_EQ(m.PrimaryCapWithBackgroundNoise.size, static_cast<int16_t>(R * (T + B) * 2));
+        EXPECT_EQ(m.ConcurrentSelfCapRx.offset, static_cast<int16_t>(R * (T + B) * 2));
         EXPECT_EQ(m.ConcurrentSelfCapRx.size,
                   static_cast<int16_t>(R * panel.selfcap_rx_pulses * 2));
         EXPECT_TRUE(Absent(m.ConcurrentSelfCapTx));

@@ -22,7 +22,8 @@ TEST_F(E2E, IdleExitFrameCarriesItsBaseline) {
         board_->model().step_kord(sim(), 1);
     });
     const afecfg::DemoPanel panel;
-    const int16_t primary = static_cast<int16_t>(panel.rx_count * panel.tx_count * 2);
+    const int16_t primary =
+        static_cast<int16_t>(panel.rx_count * (panel.tx_count + panel.bscan_pulses) * 2);
     EXPECT_EQ(r.bBlUpdate, 1);
     ASSERT_NE(r.baseline, nullptr);
     EXPECT_NE(r.baseline, r.frame);

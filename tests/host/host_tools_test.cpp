@@ -212,14 +212,18 @@ TEST(Touchd, TruthIsWrittenBesideTheEvents) {
     ASSERT_EQ(0, r.status) << r.err;
     const std::string t = readFile(file);
     EXPECT_EQ(0u, t.find("frame,t_us,id,state,x,y\n")) << t;
-    // 120 Hz frames of 8,312 us; the first tap at 1 s, (0.3, 0.3) of the
-    // panel: node (6.9, 3.9), 77.125 x 100 pixels per node.
-    EXPECT_TRUE(Has(t, "\n121,1005752,1,down,339.35,740.00\n")) << t;
-    EXPECT_TRUE(Has(t, "\n133,1105496,1,up,339.35,740.00\n")) << t;
+    // The first tap at 1 s of scene time, (0.3, 0.3) of the panel: node
+    // (6.9, 3.9), 77.125 x 100 pixels per node. Scene time runs with the
+    // clock, so which frame sees it depends on the machine.
+    const size_t down = t.find(",1,down,339.35,740.00\n");
+    const size_t up = t.find(",1,up,339.35,740.00\n");
+    ASSERT_NE(std::string::npos, down) << t;
+    ASSERT_NE(std::string::npos, up) << t;
+    EXPECT_LT(down, up);
     EXPECT_TRUE(Has(t, ",2,down,")) << t;
     EXPECT_EQ(1u, Count(t, ",1,down,"));
     EXPECT_EQ(1u, Count(t, ",1,up,"));
-    EXPECT_EQ(11u, Count(t, ",1,move,"));
+    EXPECT_LE(1u, Count(t, ",1,move,"));
     const Result bad = run(TOUCHD_BIN, {"--truth", s.path("no/such/dir"), "--frames", "1"});
     EXPECT_EQ(1, bad.status);
     EXPECT_TRUE(Has(
@@ -276,7 +280,8 @@ TEST(Touchd, FramesEndTheRunAndEventsCarryTheirTimes) {
         ASSERT_EQ(5, sscanf(line.c_str(), "frame %u time=%uus rx=%u.%6us %31s", &id, &us, &sec,
                             &micro, tail))
             << line;
-        EXPECT_STREQ("outputs=0", tail) << line;
+        // The algorithms report one output frame a frame (a drop or touches).
+        EXPECT_STREQ("outputs=1", tail) << line;
         EXPECT_GT(static_cast<long>(us), lastTime) << line;
         lastTime = us;
         ++frames;
@@ -374,8 +379,9 @@ TEST(Touchd, SavedLogPacketsReadBackWithLogdump) {
         while (line >> v) ++n;
         if (n == 14 && line.eof()) ++rows;
     }
-    // 24 rows of the mutual region and one of the self-cap Rx region a frame.
-    EXPECT_EQ(12u * 25u, rows);
+    // 24 rows of the mutual region with its background line and one of the
+    // self-cap Rx region a frame.
+    EXPECT_EQ(12u * 26u, rows);
     // A cut file: the packets before the cut, then the cut one, and exit 1.
     std::string bytes = readFile(log);
     bytes.resize(bytes.size() - 100);

@@ -3,8 +3,9 @@
 // 0xE100, pre-classifier 0xD100, platform 0x44313C20), built with cfgpkt.
 //
 // The panel: 24 drive x 14 sense lines, no buttons, one concurrent
-// self-capacitance row, three mutual operating points of noise mode 0 in one
-// operating class at 120 Hz. The channel maps are sent whole, padded with
+// self-capacitance row, one background-scan line (the algorithms measure a
+// frame's noise on it and need at least one), three mutual operating points
+// of noise mode 0 in one operating class at 120 Hz. The channel maps are sent whole, padded with
 // 0xFF, and every operating point carries a usable self-capacitance block,
 // since the driver sets both up for each point.
 #pragma once
@@ -28,7 +29,7 @@ struct DemoPanel {
     uint16_t tx_count = 24;
     uint16_t rx_count = 14;
     uint16_t selfcap_rx_pulses = 1;
-    uint16_t bscan_pulses = 0;
+    uint16_t bscan_pulses = 1;
     uint16_t scan_delay = 8;
     // Mutual scan frequency of each operating point (kHz, 250..4000).
     std::vector<uint16_t> op_point_freqs{1000, 1300, 1700};

@@ -112,7 +112,8 @@ typedef enum vrex_command_id {
     TRIGGER_FREQUENCY_SEARCH = 2,
     ENABLE_FREQUENCY_SEARCH = 3,
     DISABLE_TOUCH_REPORT = 4,
-    DISABLE_PANEL_NORMALIZATION = 5
+    DISABLE_PANEL_NORMALIZATION = 5,
+    VREX_COMMAND_ID_MAX = 6
 } vrex_command_id;
 
 #define VREX_COMMAND_NO_VALUE 0x7FFFFFFF
@@ -132,6 +133,17 @@ int vrex_exec_command(vrex_handle_type handle, uint8_t command, int32_t value, c
 int vrex_get_version(uint32_t* major, uint32_t* minor, uint32_t* patch);
 int vrex_get_logging_algo_desc_size(void);
 int vrex_get_logging_algo_desc(uint8_t* buffer, uint32_t size);
+
+int vrex_idle_mode_update(vrex_handle_type handle, const vrex_input_type* input,
+                          vrex_input_output_data_type* data);
+// Read by the next vrex_init.
+int vrex_set_debug_mask(uint32_t mask);
+// No text for frame types: NULL.
+const char* verboseAfeFrameType(AfeHalFrameType frameType);
+
+// Names of the raw-report stages, by stage number.
+#define VREX_RAW_DATA_STAGES 15
+extern const char* const STR_RAW_DATA_STAGES[VREX_RAW_DATA_STAGES];
 
 // Character output of library code; provided by the framework, goes nowhere.
 int touch_putchar(int c);

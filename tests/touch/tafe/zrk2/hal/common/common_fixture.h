@@ -83,6 +83,7 @@ class CommonTest : public ::testing::Test {
         p.tx_count = tx;
         p.rx_count = rx;
         p.selfcap_rx_pulses = 0;
+        p.bscan_pulses = 0;
         return p;
     }
 

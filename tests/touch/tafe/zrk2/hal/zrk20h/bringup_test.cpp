@@ -24,8 +24,8 @@ TEST_F(Startup, EndStateOnTheController) {
     EXPECT_EQ(reg(z::kRegMutDco), kDcoWord1000);
     EXPECT_EQ(reg(0x601A), kDcoWord1000);
     EXPECT_EQ(reg(0x601B), kDcoWord1000);
-    // 24 drive lines and one self-capacitance pulse, no background lines.
-    EXPECT_EQ(reg(z::kRegFrameControl), 24 | (1 << 6));
+    // 24 drive lines, one self-capacitance pulse and one background line.
+    EXPECT_EQ(reg(z::kRegFrameControl), 24 | (1 << 6) | (1 << 10));
     EXPECT_EQ(reg(z::kRegBufferA), 0x0400);
     EXPECT_EQ(reg(z::kRegBufferB), 0x0800);
     EXPECT_EQ(reg(0x6024), 0x0000);
@@ -66,7 +66,7 @@ TEST_F(Startup, EndStateOnTheController) {
     const irq_param& m = pAfeCtx->irq_param;
     EXPECT_EQ(m.data.buffer_a, 0x0400);
     EXPECT_EQ(m.data.buffer_b, 0x0800);
-    EXPECT_EQ(m.data.buffer_size, 24 * 14 + 1 * 14);
+    EXPECT_EQ(m.data.buffer_size, 24 * 14 + 1 * 14 + 1 * 14);
     EXPECT_EQ(m.status.address, 0x6001);
     EXPECT_EQ(m.status.error_mask, 0x7180);
     EXPECT_EQ(m.command.address, 0x6011);

@@ -113,7 +113,7 @@ TEST_F(Setters, FrameControlLimitsAndPolarity) {
     EXPECT_EQ(zrk20h_setup_polarity(POLARITY_NONE), 0);
     EXPECT_EQ(reg(z::kRegFrameControl), 0x4000);
     EXPECT_EQ(zrk20h_setup_polarity(POLARITY_MULTIDRIVE), 0);
-    EXPECT_EQ(reg(z::kRegFrameControl), 16 | (1 << 6));
+    EXPECT_EQ(reg(z::kRegFrameControl), 16 | (1 << 6) | (1 << 10));
 }
 
 TEST_F(Setters, TxAndCorrelationPhases) {
@@ -213,12 +213,12 @@ TEST_F(Setters, WholeOperatingPointAndNoiseSense) {
     const uint16_t n = static_cast<uint16_t>((3400 * 2048 / 320 - kNmin) * 512 / (kNmax - kNmin));
     EXPECT_EQ(reg(0x601A), (n << 3) | 1);
     EXPECT_EQ(Curr_ScanFreq, 1700);
-    EXPECT_EQ(reg(z::kRegFrameControl), 16 | (1 << 6));
+    EXPECT_EQ(reg(z::kRegFrameControl), 16 | (1 << 6) | (1 << 10));
     EXPECT_EQ(reg(z::kRegYcfg0), 0xFFFF);
     EXPECT_EQ(reg(z::kRegYcfg1), 0x000F);
     EXPECT_EQ(reg(z::kRegDdic) & 0x0700, 0x0300);
     EXPECT_EQ(reg(z::kRegScanPeriod), 266);
-    EXPECT_EQ(pAfeCtx->irq_param.data.buffer_size, 17 * 20);
+    EXPECT_EQ(pAfeCtx->irq_param.data.buffer_size, (16 + 1 + 1) * 20);  // mutual, self, background
     // Self-capacitance part: set-up, cycles 16, gain selection 2, LNAs and DACs.
     EXPECT_EQ(reg(0x6027), 16 | (1 << 10));
     EXPECT_EQ(reg(0x602E), 512);

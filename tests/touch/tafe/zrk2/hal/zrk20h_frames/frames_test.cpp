@@ -278,6 +278,7 @@ TEST_F(FramesTest, ScannedFrameDecodesToTheScene) {
     scene_->add_contact(c);
 
     const unsigned rows = sensor_config.info.tx_count, cols = sensor_config.info.rx_count;
+    const unsigned bg = sensor_config.info.bscan_pulses;
     OutFrame out;
     for (uint32_t n = 0; n <= 20; ++n) {
         ASSERT_EQ(scan_->step(), 1u);
@@ -285,10 +286,11 @@ TEST_F(FramesTest, ScannedFrameDecodesToTheScene) {
         EXPECT_EQ(out.rec.frame_id, n);
         EXPECT_EQ(out.rec.frame_type, ZRK_HYBRID);
         const sim::PanelImage im = frames_->last_image();
-        // The whole 2D image and the self-capacitance row, exactly.
+        // The whole 2D image and, behind the background lines, the
+        // self-capacitance row, exactly.
         ASSERT_EQ(image2d(out, rows, cols), im.mutual) << n;
-        ASSERT_EQ(std::vector<int16_t>(out.data.begin() + rows * cols,
-                                       out.data.begin() + rows * cols + cols),
+        ASSERT_EQ(std::vector<int16_t>(out.data.begin() + (rows + bg) * cols,
+                                       out.data.begin() + (rows + bg) * cols + cols),
                   im.self_col);
         if (n % 10 != 0) continue;
         // The peak sits on the node nearest to where the scene put the finger.

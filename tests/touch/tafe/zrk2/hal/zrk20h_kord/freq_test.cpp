@@ -59,7 +59,7 @@ TEST_F(FreqSearch, SearchMeasuresEachPointAtOneGainThenSettles) {
     ASSERT_EQ(chip->freq_search.complete(2, nullptr), 0);
     const tsc_op_mode_s& best = tsc_config.op_modes[2];
     ExpectPointGains(best);
-    EXPECT_EQ(reg(0x6010), 24 | (1 << 6));
+    EXPECT_EQ(reg(0x6010), 24 | (1 << 6) | (1 << 10));
     EXPECT_EQ(reg(0x6011), z::kScanFreeRun);
     EXPECT_FALSE(pAfeCtx->frequency_scan);
     EXPECT_EQ(pAfeCtx->op_pt_index, 2);

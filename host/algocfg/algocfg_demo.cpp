@@ -94,10 +94,10 @@ constexpr int32_t kHistMaxTouchStored = 4;             // how many of them
 // Display-noise median filter (a window of untouched samples, counts).
 constexpr uint8_t kMedianDirection = 0;  // 0 rows then columns, 1 rows, 2 columns, 3 off
 constexpr uint8_t kMedianMethod = 0;     // 0 plain median
-constexpr int16_t kMedianRowLower = 40;  // samples below -this are not untouched (rows)
-constexpr int16_t kMedianRowUpper = 40;  // samples above this are not untouched (rows)
-constexpr int16_t kMedianColLower = 40;  // the same for columns
-constexpr int16_t kMedianColUpper = 40;
+constexpr int16_t kMedianRowLower = 150;  // samples below -this are not untouched (rows)
+constexpr int16_t kMedianRowUpper = 150;  // samples above this are not untouched (rows)
+constexpr int16_t kMedianColLower = 150;  // the same for columns
+constexpr int16_t kMedianColUpper = 150;
 
 // Hypothesis selection.
 constexpr int32_t kNoiseLevDiffScoreThre = 800;  // noise difference (Q4) that decides a choice

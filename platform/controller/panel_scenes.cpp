@@ -157,7 +157,7 @@ void palm(const Panel& p, SceneScript* s) {
     c.kind = ContactKind::kPalm;
     c.path = {p.at(kLeadInUs, 0.5, 0.5)};
     c.amplitude = kPalmAmplitude;
-    c.radius = 0.18 * std::min(p.rows, p.cols);
+    c.radius = 0.25 * std::min(p.rows, p.cols);
     c.sigma = kPalmEdge;
     c.lift_us = kLeadInUs + 1000 * kMs;
     s->contacts.push_back(c);

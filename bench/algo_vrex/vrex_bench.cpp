@@ -16,6 +16,7 @@
 
 #include "algo/vrex.h"
 #include "algocfg/algocfg.h"
+#include "reference_config.h"
 #include "bench_heap.h"
 #include "cfgpkt/cfgpkt.h"
 #include "osal/mm_memory.h"
@@ -69,9 +70,8 @@ void BM_ProcessFrame(benchmark::State& state, synth::Panel p, Scene s) {
     panel.afe.tx_count = p.tx;
     panel.afe.rx_count = p.rx;
     panel.afe.bscan_pulses = p.background;
-    cfgpkt::Bytes payload = cfgpkt::EntryBytes(algocfg::ReferenceSubPacket(panel).entries);
     auto cfg = std::make_unique<vrex_config_type>();
-    if (vrex_init_config(cfg.get(), payload.data(), static_cast<unsigned>(payload.size())) != 0) {
+    if (refcfg::Load(cfg.get(), panel) != 0) {
         state.SkipWithError("reference configuration refused");
         return;
     }

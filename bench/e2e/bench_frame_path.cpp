@@ -2,7 +2,8 @@
 // thread), context switches per frame per thread, interrupt-to-event latency
 // (median, 99th percentile) and library heap allocations per frame once
 // scanning runs, over the whole path: the simulated controller completes a
-// frame as soon as the host has the event of the previous one.
+// frame as soon as the host has the event of the previous one. The panel
+// plays the ten-fingers scene again and again through the real algorithms.
 //
 // The argument is the panel: 0 the demo panel, 1 the largest panel the
 // ZRK20H drives (31 drive x 32 sense lines).
@@ -112,6 +113,8 @@ afecfg::DemoPanel PanelOf(int64_t arg) {
 void BM_FramePath(benchmark::State& state) {
     const afecfg::DemoPanel panel = PanelOf(state.range(0));
     touchd::SimBoard board(panel);
+    std::string why;
+    if (!board.PlayScene("ten-fingers", true, &why)) return state.SkipWithError(why.c_str());
     zipcall::Runtime rt;
     rt.Attach(Zipcall_Touch_skel_handle_invoke);
     zipcall::RemoteHandle remote = 0;

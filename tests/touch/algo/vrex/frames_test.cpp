@@ -238,5 +238,21 @@ TEST_F(Frames, TouchReportDisabledReportsNoPoints) {
     EXPECT_TRUE(reported);
 }
 
+// A palm: no point is reported, yet the report says something lies on the
+// panel, so the framework does not go idle under it.
+TEST_F(Frames, APalmReportsNoPointsButKeepsThePanelTouched) {
+    Open();
+    Settle();
+    gen_.add_contact({12.0f, 7.0f, 4.5f, 700.0f});  // some 60 nodes at half its peak
+    int touched = 0;
+    for (int i = 0; i < 10; ++i) {
+        const vrex_output_type& o = Step();
+        EXPECT_EQ(0u, Points(o).size()) << i;
+        touched += o.touchOutput.frame[0].hasTouch ? 1 : 0;
+    }
+    EXPECT_GE(touched, 8);
+    EXPECT_EQ(touch_runtime.palm_state, EVENT);
+}
+
 }  // namespace
 }  // namespace vrextest

@@ -1,0 +1,58 @@
+// Scenes through the whole road with the real algorithm library: the
+// simulated ZRK20H plays each scene, the library finds and tracks the
+// touches, and the host's events are scored against the scene's truth.
+// The bounds sit well above what the accuracy benchmark measures (about a
+// fifth of them), so that they catch a broken stage, not noise.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "afecfg/afecfg.h"
+#include "transport/zipcall_touch.h"
+#include "truth/scene_run.h"
+#include "zipcall/zipcall_runtime.h"
+
+namespace {
+
+struct SceneCase {
+    const char* scene;
+    int touches;          // fingers the scene holds
+    double p95_pitch;     // bound on the 95th-percentile error away from the edge
+    int max_down_frames;  // touch-down to first report
+};
+
+class SceneAccuracy : public ::testing::TestWithParam<SceneCase> {};
+
+TEST_P(SceneAccuracy, TouchesFollowTheTruth) {
+    const SceneCase& k = GetParam();
+    zipcall::Runtime rt;
+    rt.Attach(Zipcall_Touch_skel_handle_invoke);
+    const truth::SceneRun run = truth::RunScene(rt, k.scene);
+    ASSERT_TRUE(run.ok) << run.error;
+    const truth::Metrics& m = run.metrics;
+    EXPECT_EQ(m.truth_touches, k.touches);
+    EXPECT_EQ(m.reported_touches, k.touches);
+    EXPECT_EQ(m.missed, 0);
+    EXPECT_EQ(m.ghosts, 0);
+    EXPECT_EQ(m.id_switches, 0);
+    if (k.touches > 0) {
+        EXPECT_LE(m.interior.p95_pitch, k.p95_pitch);
+        EXPECT_LE(m.down_latency_max(), k.max_down_frames);
+    }
+}
+
+// tap and swipe measure about 0.03 and 0.06 pitch at the 95th percentile;
+// palm and water must give no touch but the fingers, display noise no ghost.
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, SceneAccuracy,
+    ::testing::Values(SceneCase{"tap", 3, 0.25, 2}, SceneCase{"swipe", 2, 0.25, 2},
+                      SceneCase{"palm", 0, 0, 0}, SceneCase{"water", 1, 0.3, 3},
+                      SceneCase{"display-noise", 1, 0.25, 2}, SceneCase{"none", 0, 0, 0}),
+    [](const ::testing::TestParamInfo<SceneCase>& i) {
+        std::string n = i.param.scene;
+        for (char& c : n)
+            if (c == '-') c = '_';
+        return n;
+    });
+
+}  // namespace

@@ -92,8 +92,8 @@ constexpr uint8_t kHistReportEnabled = 1;              // recent samples of each
 constexpr int32_t kHistMaxTouchStored = 4;             // how many of them
 
 // Display-noise median filter (a window of untouched samples, counts).
-constexpr uint8_t kMedianDirection = 0;  // 0 rows then columns, 1 rows, 2 columns, 3 off
-constexpr uint8_t kMedianMethod = 0;     // 0 plain median
+constexpr uint8_t kMedianDirection = 0;   // 0 rows then columns, 1 rows, 2 columns, 3 off
+constexpr uint8_t kMedianMethod = 0;      // 0 plain median
 constexpr int16_t kMedianRowLower = 150;  // samples below -this are not untouched (rows)
 constexpr int16_t kMedianRowUpper = 150;  // samples above this are not untouched (rows)
 constexpr int16_t kMedianColLower = 150;  // the same for columns

@@ -82,6 +82,7 @@ void BM_Accuracy(benchmark::State& state) {
         state.counters["ghosts"] = m.ghosts;
         state.counters["down_frames_max"] = m.down_latency_max();
         state.counters["lift_frames_max"] = m.lift_latency_max();
+        state.counters["rest_jitter_px"] = m.rest_jitter_px;
         results().push_back({name, m});
     }
 }
@@ -119,24 +120,26 @@ std::string fig(bool have, int decimals, double v) {
 
 void printTable() {
     if (results().empty()) return;
-    printf("\n%-14s %6s %7s %7s %7s %7s %7s %7s %5s %6s %6s %5s %5s  %s\n", "scene", "frames",
+    printf("\n%-14s %6s %7s %7s %7s %7s %7s %7s %5s %6s %6s %5s %5s %6s  %s\n", "scene", "frames",
            "touches", "p50_px", "p95_px", "p50_pt", "p95_pt", "edge95", "idsw", "missed", "ghosts",
-           "down", "lift", "targets");
+           "down", "lift", "jitter", "targets");
     for (const Result& r : results()) {
         const truth::Metrics& m = r.m;
         const bool in = m.interior.samples > 0, edge = m.edge.samples > 0;
         const bool lat = !m.down_latency.empty();
-        printf("%-14s %6zu %3d/%-3d %7s %7s %7s %7s %7s %5d %6d %6d %5s %5s  %s\n", r.scene.c_str(),
-               m.frames, m.truth_touches, m.reported_touches,
+        printf("%-14s %6zu %3d/%-3d %7s %7s %7s %7s %7s %5d %6d %6d %5s %5s %6s  %s\n",
+               r.scene.c_str(), m.frames, m.truth_touches, m.reported_touches,
                fig(in, 2, m.interior.median_px).c_str(), fig(in, 2, m.interior.p95_px).c_str(),
                fig(in, 3, m.interior.median_pitch).c_str(),
                fig(in, 3, m.interior.p95_pitch).c_str(), fig(edge, 2, m.edge.p95_px).c_str(),
                m.id_switches, m.missed, m.ghosts, fig(lat, 0, m.down_latency_max()).c_str(),
-               fig(lat, 0, m.lift_latency_max()).c_str(), misses(r).c_str());
+               fig(lat, 0, m.lift_latency_max()).c_str(),
+               fig(m.rest_samples > 0, 2, m.rest_jitter_px).c_str(), misses(r).c_str());
     }
     printf(
         "errors away from the edge (edge95: at the edge); pt = sensor pitch; down/lift = most "
-        "frames from touch-down to first report, from lift to last report\n");
+        "frames from touch-down to first report, from lift to last report; jitter = spread in "
+        "pixels of a resting touch's reports\n");
 }
 
 }  // namespace

@@ -122,11 +122,17 @@ void Matcher::AddFrame(const std::vector<Truth>& truth, const std::vector<Report
 
     for (const Truth& t : truth) {
         auto [it, fresh] = truths_.try_emplace(t.id);
+        TruthTrack& tt = it->second;
         if (fresh) {
-            it->second.first = f;
+            tt.first = f;
             truth_order_.push_back(t.id);
         }
-        it->second.last = f;
+        const bool moved = fresh || t.x != tt.tx || t.y != tt.ty;
+        tt.still = moved ? 0 : tt.still + 1;
+        if (moved) tt.rest_seen = false;  // a new spell of rest starts
+        tt.tx = t.x;
+        tt.ty = t.y;
+        tt.last = f;
     }
 
     // Nearest pairs first.
@@ -159,6 +165,19 @@ void Matcher::AddFrame(const std::vector<Truth>& truth, const std::vector<Report
         tt.last_match = f;
         tt.last_report = rk;
         ++tt.matched_frames;
+        if (tt.still >= kSettleFrames) {
+            if (!tt.rest_seen) {
+                tt.rx0 = tt.rx1 = r.x;
+                tt.ry0 = tt.ry1 = r.y;
+                tt.rest_seen = true;
+            }
+            tt.rx0 = std::min(tt.rx0, r.x);
+            tt.rx1 = std::max(tt.rx1, r.x);
+            tt.ry0 = std::min(tt.ry0, r.y);
+            tt.ry1 = std::max(tt.ry1, r.y);
+            tt.rest_max = std::max(tt.rest_max, hypot(tt.rx1 - tt.rx0, tt.ry1 - tt.ry0));
+            ++tt.rest_reports;
+        }
         reports_[rk].matched = true;
         const double dx = r.x - t.x, dy = r.y - t.y;
         const int where = o_.interior.contains(t.x, t.y) ? 0 : 1;
@@ -183,6 +202,8 @@ Metrics Matcher::Finish() const {
             continue;
         }
         m.id_switches += t.switches;
+        m.rest_jitter_px = std::max(m.rest_jitter_px, t.rest_max);
+        m.rest_samples += t.rest_reports;
         m.dropped_frames += static_cast<int>(t.last_match - t.first_match + 1) - t.matched_frames;
         m.down_latency.push_back(static_cast<int>(t.first_match - t.first));
         m.lift_latency.push_back(static_cast<int>(reports_[t.last_report].last) -
@@ -198,11 +219,12 @@ std::string Describe(const Metrics& m) {
     snprintf(b, sizeof b,
              "frames %zu, touches %d truth / %d reported, error p50 %.2f px (%.3f pitch) p95 %.2f "
              "px (%.3f pitch) over %zu, edge p95 %.2f px over %zu, id switches %d, missed %d, "
-             "ghosts %d, dropped frames %d, down latency max %d, lift latency max %d",
+             "ghosts %d, dropped frames %d, down latency max %d, lift latency max %d, rest jitter "
+             "%.2f px",
              m.frames, m.truth_touches, m.reported_touches, m.interior.median_px,
              m.interior.median_pitch, m.interior.p95_px, m.interior.p95_pitch, m.interior.samples,
              m.edge.p95_px, m.edge.samples, m.id_switches, m.missed, m.ghosts, m.dropped_frames,
-             m.down_latency_max(), m.lift_latency_max());
+             m.down_latency_max(), m.lift_latency_max(), m.rest_jitter_px);
     return b;
 }
 

@@ -193,6 +193,11 @@ void displayNoise(const Panel& p, SceneScript* s) {
     s->length_us = kLeadInUs + 1500 * kMs;
 }
 
+void rest(const Panel& p, SceneScript* s) {
+    s->about = "a finger resting for two seconds";
+    s->contacts.push_back(finger({p.at(kLeadInUs, 0.45, 0.55)}, kLeadInUs + 2000 * kMs));
+}
+
 struct Entry {
     const char* name;
     void (*build)(const Panel&, SceneScript*);
@@ -209,6 +214,7 @@ constexpr Entry kScenes[] = {
     {.name = "palm", .build = palm},
     {.name = "water", .build = water},
     {.name = "display-noise", .build = displayNoise},
+    {.name = "rest", .build = rest},
 };
 
 }  // namespace

@@ -16,9 +16,10 @@ namespace {
 
 struct SceneCase {
     const char* scene;
-    int touches;          // fingers the scene holds
-    double p95_pitch;     // bound on the 95th-percentile error away from the edge
-    int max_down_frames;  // touch-down to first report
+    int touches;                // fingers the scene holds
+    double p95_pitch;           // bound on the 95th-percentile error away from the edge
+    int max_down_frames;        // touch-down to first report
+    double max_jitter_px = -1;  // spread of a resting touch's reports (-1: not checked)
 };
 
 class SceneAccuracy : public ::testing::TestWithParam<SceneCase> {};
@@ -39,15 +40,21 @@ TEST_P(SceneAccuracy, TouchesFollowTheTruth) {
         EXPECT_LE(m.interior.p95_pitch, k.p95_pitch);
         EXPECT_LE(m.down_latency_max(), k.max_down_frames);
     }
+    if (k.max_jitter_px >= 0) {
+        EXPECT_GT(m.rest_samples, 0u);
+        EXPECT_LE(m.rest_jitter_px, k.max_jitter_px);
+    }
 }
 
 // tap and swipe measure about 0.03 and 0.06 pitch at the 95th percentile;
-// palm and water must give no touch but the fingers, display noise no ghost.
+// palm and water must give no touch but the fingers, display noise no ghost;
+// a resting finger (and a tap) reports one point while noise plays on it.
 INSTANTIATE_TEST_SUITE_P(
     Scenes, SceneAccuracy,
-    ::testing::Values(SceneCase{"tap", 3, 0.25, 2}, SceneCase{"swipe", 2, 0.25, 2},
+    ::testing::Values(SceneCase{"tap", 3, 0.25, 2, 1.0}, SceneCase{"swipe", 2, 0.25, 2},
                       SceneCase{"palm", 0, 0, 0}, SceneCase{"water", 1, 0.3, 3},
-                      SceneCase{"display-noise", 1, 0.25, 2}, SceneCase{"none", 0, 0, 0}),
+                      SceneCase{"display-noise", 1, 0.25, 2}, SceneCase{"none", 0, 0, 0},
+                      SceneCase{"rest", 1, 0.25, 2, 1.0}),
     [](const ::testing::TestParamInfo<SceneCase>& i) {
         std::string n = i.param.scene;
         for (char& c : n)

@@ -154,7 +154,7 @@ TEST(ReferenceConfig, LandsTheValuesOfEveryBlock) {
         {"outputLinearityIir.enabled", c.outputLinearityIir.enabled, 1},
         {"outputLinearityIir.lag", c.outputLinearityIir.lag, 2},
         {"dejitter.enabled", c.dejitter.enabled, 1},
-        {"dejitter.searchRangeUm", c.dejitter.searchRangeUm, 150},
+        {"dejitter.searchRangeUm", c.dejitter.searchRangeUm, 500},
         {"edgeSnap.enabled", c.edgeSnap.enabled, 0},
         {"histReport.enabled", c.histReport.enabled, 1},
         {"histReport.maxTouchStored", c.histReport.maxTouchStored, 4},

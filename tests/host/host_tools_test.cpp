@@ -153,7 +153,7 @@ TEST(Touchd, EveryRefusedOptionSaysWhy) {
         {{"--scene"}, "touchd: --scene needs a value"},
         {{"--scene", "bogus"},
          "touchd: --scene: unknown scene 'bogus' (scenes: tap, swipe, pinch, ten-fingers, "
-         "edge-swipe, none, charger-noise, palm, water, display-noise)"},
+         "edge-swipe, none, charger-noise, palm, water, display-noise, rest)"},
         {{"--scene", ""}, "touchd: --scene: unknown scene ''"},
         {{"--truth"}, "touchd: --truth needs a value"},
         {{"--truth", ""}, "touchd: --truth needs a non-empty path"},
@@ -193,11 +193,11 @@ TEST(Touchd, HelpListsTheOptions) {
     const Result r = run(TOUCHD_BIN, {"--help"});
     EXPECT_EQ(0, r.status);
     for (const char* o :
-         {"--frames",   "--seconds",     "--save-log", "--config",    "--out-len",
-          "--",         "--scene",       "--once",     "--truth",     "frame,t_us,id,state,x,y",
-          "tap",        "swipe",         "pinch",      "ten-fingers", "edge-swipe",
-          "none",       "charger-noise", "palm",       "water",       "display-noise",
-          "Exit status"})
+         {"--frames", "--seconds",     "--save-log", "--config",    "--out-len",
+          "--",       "--scene",       "--once",     "--truth",     "frame,t_us,id,state,x,y",
+          "tap",      "swipe",         "pinch",      "ten-fingers", "edge-swipe",
+          "none",     "charger-noise", "palm",       "water",       "display-noise",
+          "rest",     "Exit status"})
         EXPECT_TRUE(Has(r.out, o)) << o;
 }
 

@@ -205,4 +205,29 @@ TEST(TruthMatcher, PositionErrorsInPixelsAndPitches) {
     EXPECT_NE(truth::Describe(r).find("id switches 0"), std::string::npos);
 }
 
+// Jitter counts the reports of a contact once it has stood still for the
+// settling frames, per spell of rest: the move between two spells is not
+// jitter, and neither are the first frames after a stop.
+TEST(TruthMatcher, RestJitterIsTheSpreadOfEachSpellOfRest) {
+    truth::Matcher m(options());
+    const int settle = truth::Matcher::kSettleFrames;
+    int f = 0;
+    auto frame = [&](double tx, double rx, double ry) {
+        m.AddFrame({{1, tx, 500}}, {{0, rx, ry}});
+        ++f;
+    };
+    for (int i = 0; i < settle; ++i) frame(500, 500 + 8 * (i % 2), 500);  // settling: not counted
+    for (int i = 0; i < 20; ++i) frame(500, 500 + (i % 2) * 3, 500 + (i % 3));  // 3 x 2 px box
+    for (int i = 0; i < 30; ++i) frame(600, 600 + (i % 2), 500);  // another spell, 1 px
+    truth::Metrics r = m.Finish();
+    EXPECT_NEAR(r.rest_jitter_px, hypot(3, 2), 1e-9);
+    EXPECT_EQ(r.rest_samples, static_cast<size_t>(20 + 30 - settle));
+    // A contact that never rests has no jitter to report.
+    truth::Matcher moving(options());
+    for (int i = 0; i < 40; ++i) moving.AddFrame({{1, 500.0 + i, 500}}, {{0, 500.0 + i, 500}});
+    r = moving.Finish();
+    EXPECT_EQ(r.rest_samples, 0u);
+    EXPECT_EQ(r.rest_jitter_px, 0);
+}
+
 }  // namespace

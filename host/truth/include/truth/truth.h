@@ -70,6 +70,11 @@ struct Metrics {
     int missed = 0;
     int ghosts = 0;
     int dropped_frames = 0;  // frames a contact went unmatched between its first and last match
+    // Spread (pixels, the diagonal of the reports' bounding box) of the
+    // positions reported for a contact while it rests, once it has stood
+    // still for kSettleFrames; the largest over the contacts, 0 without rest.
+    double rest_jitter_px = 0;
+    size_t rest_samples = 0;        // reports that went into it
     std::vector<int> down_latency;  // per contact that was reported, script order
     std::vector<int> lift_latency;
     int down_latency_max() const;
@@ -78,6 +83,7 @@ struct Metrics {
 
 class Matcher {
   public:
+    static constexpr int kSettleFrames = 10;
     explicit Matcher(const MatchOptions& o) : o_(o) {}
     // One frame: the contacts on the panel and the touches reported for it.
     void AddFrame(const std::vector<Truth>& truth, const std::vector<Report>& reports);
@@ -92,6 +98,12 @@ class Matcher {
         int switches = 0;
         int matched_frames = 0;
         bool interior_seen = false;
+        double tx = 0, ty = 0;  // the truth's last position
+        int still = 0;          // frames it has not moved
+        bool rest_seen = false;
+        double rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0;  // reports in this spell of rest
+        double rest_max = 0;                        // the widest spell so far
+        size_t rest_reports = 0;
     };
     struct ReportTrack {
         uint32_t first = 0, last = 0;

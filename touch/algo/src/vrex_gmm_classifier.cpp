@@ -449,3 +449,124 @@ bool vrex_gmm_procStatus(void) {
 float* vrex_Get_NeuralNet_Combined_Log_Probabilities(void) {
     return &max_neuralnet_combined_log_probabilities;
 }
+
+namespace {
+
+constexpr int kTrackerRecords = 20;
+constexpr int kMaxTrackedFrames = 1000;
+
+int32_t saturating_add(int32_t a, int64_t b) {
+    const int64_t v = int64_t{a} + b;
+    return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : v));
+}
+
+void copy_properties(gmm_internal_history_obj_t* dst, const gmm_internal_history_obj_t* src) {
+    dst->row_coord = src->row_coord;
+    dst->col_coord = src->col_coord;
+    dst->num_peaks = src->num_peaks;
+    dst->rows = src->rows;
+    dst->cols = src->cols;
+    dst->pixel_cnt = src->pixel_cnt;
+    dst->peak_val = src->peak_val;
+}
+
+}  // namespace
+
+float vrex_gmm_calcLogProb(const int16_t* vector, int32_t gConst, const int16_t* mean,
+                           const int16_t* invCov, int, int featureLenDivBy4,
+                           int featureLenDivBy4Remain) {
+    if (vector == nullptr || mean == nullptr || invCov == nullptr) return 0.0f;
+    const int head = featureLenDivBy4 > 1 ? 4 * (featureLenDivBy4 - 1) : 0;
+    const int n = head + (featureLenDivBy4Remain > 0 ? featureLenDivBy4Remain : 0);
+    int32_t laneA = 0, laneB = 0;
+    for (int j = 0; j < n; ++j) {
+        const int16_t diff = static_cast<int16_t>(vector[j] - mean[j]);
+        const int32_t d = static_cast<uint16_t>(diff < 0 ? -diff : diff);
+        const int16_t q = static_cast<int16_t>(((static_cast<int64_t>(d) * 512) * d) >> 16);
+        const int32_t term = int32_t{q} * invCov[j];
+        // Elements 0 and 1 of each group of four feed one lane, 2 and 3 the other.
+        if ((j & 3) < 2)
+            laneA = saturating_add(laneA, term);
+        else
+            laneB = saturating_add(laneB, term);
+    }
+    const uint32_t sum = (static_cast<uint32_t>(laneA) >> 6) + (static_cast<uint32_t>(laneB) >> 6);
+    return static_cast<float>(-static_cast<double>(gConst) - static_cast<double>(sum) / 64.0);
+}
+
+int vrex_gmm_pick_gmm_input_level(int totalLevel, const int32_t* tvec, int32_t maxVal,
+                                  const vrex_config_neural_network_type*) {
+    if (totalLevel <= 1 || tvec == nullptr) return 0;
+    const int32_t target = maxVal / 8;
+    for (int i = 1; i < totalLevel; ++i)
+        if (tvec[i] > target) return i - 1;
+    return totalLevel - 1;
+}
+
+bool vrex_gmm_historyTracked(float minDist, int32_t peak_val_diff, int pixel_cnt_diff,
+                             int num_peaks_diff, const gmm_internal_obj_t* intObj) {
+    if (intObj == nullptr || !(static_cast<float>(intObj->tinyTrackerDist) > minDist)) return false;
+    const int64_t peak = peak_val_diff < 0 ? -int64_t{peak_val_diff} : peak_val_diff;
+    const int pixels = pixel_cnt_diff < 0 ? -pixel_cnt_diff : pixel_cnt_diff;
+    return (peak < intObj->tinyTrackerPeakVal && num_peaks_diff == 0 &&
+            pixels < intObj->tinyTrackerPixelCnt) ||
+           pixel_cnt_diff == 0;
+}
+
+int vrex_gmm_lookIntoHistory(gmm_internal_history_obj_t* records,
+                             const gmm_internal_history_obj_t* local_obj,
+                             const gmm_internal_obj_t* intObj) {
+    if (records == nullptr || local_obj == nullptr) return -1;
+    float minDist = static_cast<float>(local_obj->rows + local_obj->cols);
+    int best = -1;
+    int32_t peakDiff = 0;
+    int pixelDiff = 0, peaksDiff = 0;
+    for (int k = 0; k < kTrackerRecords; ++k) {
+        const gmm_internal_history_obj_t& h = records[k];
+        if (h.occupied != 1) continue;
+        const float dist = std::fabs(local_obj->row_coord - h.row_coord) +
+                           std::fabs(local_obj->col_coord - h.col_coord);
+        if (!(dist < minDist)) continue;
+        minDist = dist;
+        best = k;
+        peakDiff = saturating_add(local_obj->peak_val, -int64_t{h.peak_val});
+        pixelDiff = local_obj->pixel_cnt - h.pixel_cnt;
+        peaksDiff = local_obj->num_peaks - h.num_peaks;
+    }
+    if (best < 0) return -1;
+    return vrex_gmm_historyTracked(minDist, peakDiff, pixelDiff, peaksDiff, intObj) ? best : -1;
+}
+
+void vrex_gmm_updateHistoryProperties(gmm_internal_history_obj_t* dst,
+                                      const gmm_internal_history_obj_t* src) {
+    if (dst == nullptr || src == nullptr) return;
+    dst->occupied = 2;
+    copy_properties(dst, src);
+    if (dst->frmCnt <= kMaxTrackedFrames) ++dst->frmCnt;
+}
+
+int vrex_gmm_insertHistoryNewEntry(gmm_internal_history_obj_t* dstArrayPtr,
+                                   const gmm_internal_history_obj_t* src) {
+    if (dstArrayPtr == nullptr || src == nullptr) return -1;
+    for (int k = 0; k < kTrackerRecords; ++k) {
+        gmm_internal_history_obj_t& d = dstArrayPtr[k];
+        if (d.occupied != 0) continue;
+        d.occupied = 2;
+        copy_properties(&d, src);
+        d.frmCnt = 1;
+        for (int c = 0; c < VREX_GMM_FINGER_COUNTS; ++c) {
+            d.maxLogProbSmoothed[c] = 0.0f;
+            d.decisionHistory[c] = 0;
+        }
+        return k;
+    }
+    return -1;
+}
+
+void vrex_gmm_updateHistory(gmm_internal_history_obj_t* records) {
+    if (records == nullptr) return;
+    for (int k = 0; k < kTrackerRecords; ++k)
+        if (records[k].occupied == 1) records[k].occupied = 0;
+    for (int k = 0; k < kTrackerRecords; ++k)
+        if (records[k].occupied == 2) records[k].occupied = 1;
+}

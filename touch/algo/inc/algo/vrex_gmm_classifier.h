@@ -93,6 +93,26 @@ int vrex_gmm_process(const mlev_t* pML, gmm_internal_obj_t* intObj, const int32_
                      const vrex_config_neural_network_type* neural_lgt);
 // Blob i's probabilities of 1..4 fingers at entries 4i..4i+3.
 float* vrex_gmm_likelihoods(void);
+
+// Offered operations no per-frame step calls.
+// Log-probability of a 16-bit feature vector under one mixture component.
+float vrex_gmm_calcLogProb(const int16_t* vector, int32_t gConst, const int16_t* mean,
+                           const int16_t* invCov, int len, int featureLenDivBy4,
+                           int featureLenDivBy4Remain);
+// The level whose threshold first passes an eighth of the peak, less one.
+int vrex_gmm_pick_gmm_input_level(int totalLevel, const int32_t* tvec, int32_t maxVal,
+                                  const vrex_config_neural_network_type* neural);
+// Tracker over the 20 records: the record a blob continues, or -1.
+int vrex_gmm_lookIntoHistory(gmm_internal_history_obj_t* intHistoryObj,
+                             const gmm_internal_history_obj_t* local_obj,
+                             const gmm_internal_obj_t* intObj);
+bool vrex_gmm_historyTracked(float minDist, int32_t peak_val_diff, int pixel_cnt_diff,
+                             int num_peaks_diff, const gmm_internal_obj_t* intObj);
+void vrex_gmm_updateHistoryProperties(gmm_internal_history_obj_t* dst,
+                                      const gmm_internal_history_obj_t* src);
+int vrex_gmm_insertHistoryNewEntry(gmm_internal_history_obj_t* dstArrayPtr,
+                                   const gmm_internal_history_obj_t* src);
+void vrex_gmm_updateHistory(gmm_internal_history_obj_t* intHistoryObj);
 // The last process call classified the frame.
 bool vrex_gmm_procStatus(void);
 // The largest log-probability of the last blob evaluated in the frame.

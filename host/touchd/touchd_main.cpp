@@ -21,6 +21,7 @@
 #include "hostio/hostio.h"
 #include "logpkt/logpkt.h"
 #include "sim_board.h"
+#include "sim_board_zrk21s.h"
 #include "touch_client.h"
 #include "touchd_options.h"
 #include "zipcall/zipcall_hooks.h"
@@ -310,9 +311,11 @@ int main(int argc, char** argv) {
             break;
     }
 
+    const bool zrk21s = o.panel == "zrk21s";
+    const afecfg::DemoPanel panel = zrk21s ? afecfg::Zrk21sDemoPanel() : afecfg::DemoPanel{};
     std::vector<uint8_t> packet;
     if (!o.dumpConfig.empty()) {
-        packet = touchd::DefaultConfigPacket();
+        packet = touchd::DefaultConfigPacket(panel);
         FILE* f = std::fopen(o.dumpConfig.c_str(), "wb");
         const bool ok =
             f != nullptr && std::fwrite(packet.data(), 1, packet.size(), f) == packet.size();
@@ -330,7 +333,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (o.config.empty()) {
-        packet = touchd::DefaultConfigPacket();
+        packet = touchd::DefaultConfigPacket(panel);
     } else if (!readConfig(o.config, &packet, &why)) {
         std::fprintf(stderr, "touchd: cannot read configuration %s: %s\n", o.config.c_str(),
                      why.c_str());
@@ -364,9 +367,17 @@ int main(int argc, char** argv) {
 
     // The simulated controller the library drives, scanning in real time;
     // the process's one copy of the platform is shared with the library.
-    touchd::SimBoard board;
-    board.AddDemoFinger();
-    board.StartClock();
+    std::unique_ptr<touchd::SimBoard> board20h;
+    std::unique_ptr<touchd::Zrk21sBoard> board21s;
+    if (zrk21s) {
+        board21s = std::make_unique<touchd::Zrk21sBoard>(panel);
+        board21s->AddDemoFinger();
+        board21s->StartClock();
+    } else {
+        board20h = std::make_unique<touchd::SimBoard>(panel);
+        board20h->AddDemoFinger();
+        board20h->StartClock();
+    }
 
     StateWatch state;
     dak_hook_log_set_listener(&StateWatch::OnLog, &state);
@@ -572,7 +583,8 @@ int main(int argc, char** argv) {
 
     pthread_kill(sigThread.native_handle(), SIGUSR1);
     sigThread.join();
-    board.StopClock();
+    if (board20h) board20h->StopClock();
+    if (board21s) board21s->StopClock();
 
     if (saveLog != nullptr && std::fclose(saveLog) != 0 && saveOk) {
         std::fprintf(stderr, "touchd: writing %s failed: %s\n", o.saveLog.c_str(),

@@ -400,7 +400,7 @@ int zrk21s_dco_calibration(u16* output, u16 dco_value) {
 
 int zrk21s_configure_scan(void) {
     set_common_param();
-    const u16 index = pAfeCtx != nullptr ? pAfeCtx->op_pt_index : 0;
+    const u16 index = pAfeCtx != nullptr ? pAfeCtx->op_pt_index : u16{0};
     int r = zrk_com_initialize_config();
     if (r != 0) {
         TLOG(TOUCH_LOG_ERR, "[ZRK21S] Failed to initialize configuration (%d)!", r);

@@ -116,6 +116,15 @@ int self_cap_setup(const tsc_op_mode_sc_s& sc) {
     return r;
 }
 
+// Channel words to the controller and to the Kord's copy (the controller
+// has two of each).
+int write_channel_words(u16 reg, u16 kord, const u16* words, size_t n) {
+    if (n > 2) n = 2;
+    int r = write_block(reg, words, n);
+    r |= write_block(kord, words, n);
+    return r;
+}
+
 int semi_incell_config(const tsc_op_mode_s& m) {
     const sensor_semi_incell_s& s = sensor_config.semi_incell;
     TLOG(TOUCH_LOG_MED, "%s Configuring Semi incell scan method %d", "zrk21s_semi_incell_config",
@@ -383,34 +392,23 @@ int zrk21s_set_split_scan(bool route, u8 count) {
 }
 
 int zrk21s_set_drive_channel(u16* xcfg, size_t words) {
-    if (xcfg == nullptr) {
-        xcfg = XCFG;
-        words = 2;
-    }
-    if (words > 2) words = 2;
-    int r = write_block(ZRK21S_REG_XCFG, xcfg, words);
-    r |= write_block(ZRK21S_KORD_XCFG, xcfg, words);
-    return r;
+    return write_channel_words(ZRK21S_REG_XCFG, ZRK21S_KORD_XCFG, xcfg != nullptr ? xcfg : XCFG,
+                               xcfg != nullptr ? words : 2);
 }
 
 int zrk21s_set_sense_channel(u16* ycfg, size_t words) {
-    if (ycfg == nullptr) {
-        ycfg = YCFG;
-        words = 2;
-    }
-    if (words > 2) words = 2;
-    int r = write_block(ZRK21S_REG_YCFG, ycfg, words);
-    r |= write_block(ZRK21S_KORD_YCFG, ycfg, words);
-    return r;
+    return write_channel_words(ZRK21S_REG_YCFG, ZRK21S_KORD_YCFG, ycfg != nullptr ? ycfg : YCFG,
+                               ycfg != nullptr ? words : 2);
 }
 
 int zrk21s_set_frame_rate(u16 rate) {
-    return write(ZRK21S_REG_SCAN_PERIOD, rate != 0 ? static_cast<u16>(kPeriodDividend / rate) : 0);
+    return write(ZRK21S_REG_SCAN_PERIOD,
+                 rate != 0 ? static_cast<u16>(kPeriodDividend / rate) : u16{0});
 }
 
 int zrk21s_initialize_mopctl(void) {
     const zrk_sensor_config& in = chip->config.inusecfg;
-    const u16 tx = in.tx_count < 64 ? in.tx_count : 64;
+    const u16 tx = in.tx_count < 64 ? in.tx_count : u16{64};
     int r = write_block(static_cast<u16>(common_param.tsc_matrix_ram_addr),
                         common_param.inverse_matrix, tx);
     r |= write(ZRK21S_REG_MOPCTL,

@@ -46,6 +46,7 @@
 #include <string>
 
 #include "controller/sim_controller.h"
+#include "controller/zrk_sim_chip.h"
 
 namespace sim {
 
@@ -102,25 +103,18 @@ constexpr uint16_t analog_rx_base(unsigned i) {
 }
 }  // namespace zrk20h
 
-class Zrk20hModel : public SimModel {
+class Zrk20hModel : public ZrkSimChip {
   public:
-    static constexpr uint32_t kForever = 0xFFFFFFFFu;
+    Zrk20hModel();
 
     // Makes a ZRK20H the controller's model and puts it in its reset state
     // (as after power-up with the reset pin released).
     static std::shared_ptr<Zrk20hModel> attach(SimController& c = SimController::instance());
 
-    // ---- test access ----
-    uint16_t analog_peek(uint16_t addr);
-    void analog_poke(uint16_t addr, uint16_t value);
-    bool unlocked();          // the full sequence arrived since the last reset
-    uint32_t unlock_count();  // complete sequences so far
-    uint32_t soft_reset_count();
+    // ---- test access (and the analog file, unlock and refusals of ZrkSimChip) ----
     uint32_t id_reads();  // reads of 0x6000 since the last reset
-    // Calibrations refused for a missing set-up step, and why the last one
-    // was (for failure messages; empty when none was).
-    uint32_t calibration_refusals();
-    std::string last_refusal();
+    // Calibrations refused for a missing set-up step.
+    uint32_t calibration_refusals() { return refusals(); }
 
     // Sets status bits as the chip would (frame ready, reset mid-scan, error
     // bits) and updates the line.
@@ -158,25 +152,15 @@ class Zrk20hModel : public SimModel {
     // The set-up step a calibration start is missing (nullptr: none).
     const char* dco_missing_locked(SimController& c) const;
     const char* rxcal_missing_locked(SimController& c) const;
-    void refuse_locked(const char* why);
 
-    // Chip state, changed by the hooks (controller lock held). mu_ is taken
-    // inside the controller's lock and never held around a controller call.
-    std::recursive_mutex mu_;
-    std::array<uint16_t, zrk20h::kAnalogSize> analog_{};
+    // Chip state, changed by the hooks under mu_ (controller lock held).
     uint32_t id_reads_ = 0;
-    unsigned unlock_progress_ = 0;
-    bool unlocked_ = false;
-    uint32_t unlock_count_ = 0;
-    uint32_t soft_resets_ = 0;
     uint32_t dco_busy_left_ = 0;
     uint32_t rxcal_busy_left_ = 0;
     uint32_t ddic_lag_left_ = 0;
     bool ddic_pending_ = false;
     uint16_t ddic_effective_ = 0;
     bool reset_since_dco_ = true;  // a reset came after the last measurement
-    uint32_t refusals_ = 0;
-    std::string last_refusal_;
 
     // Fault and timing settings, set from any thread.
     std::atomic<uint16_t> product_id_{zrk20h::kProductId};

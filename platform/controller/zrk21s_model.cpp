@@ -4,8 +4,6 @@
 #include <bit>
 
 #include "rovo.h"
-// The one library header the simulator shares with the driver.
-#include "zrkguard/zrk_guard_values.h"
 
 namespace sim {
 
@@ -13,8 +11,6 @@ using namespace zrk21s;
 
 namespace {
 
-constexpr uint16_t kUnlockWords[ZRK_ACS_UNLOCK_WORDS] = {
-    ZRK_ACS_UNLOCK_WORD0, ZRK_ACS_UNLOCK_WORD1, ZRK_ACS_UNLOCK_WORD2, ZRK_ACS_UNLOCK_WORD3};
 constexpr uint16_t kDcoBusy = 0x0001;
 constexpr uint16_t kRxCalBusy = 0x0002;
 constexpr uint16_t kSyncEnable = 0x8000;
@@ -38,6 +34,14 @@ bool covers(uint16_t addr, size_t n, uint16_t r) {
 }
 
 }  // namespace
+
+Zrk21sModel::Zrk21sModel()
+    : ZrkSimChip({.addr_reg = kRegAnalogAddr,
+                  .read_reg = kRegAnalogRead,
+                  .size = kAnalogSize,
+                  .broadcast = kAnalogBroadcast,
+                  .receivers = kReceivers,
+                  .rx_base = analog_rx_base}) {}
 
 std::shared_ptr<Zrk21sModel> Zrk21sModel::attach(SimController& c) {
     auto m = std::make_shared<Zrk21sModel>();
@@ -96,35 +100,10 @@ uint64_t Zrk21sModel::period_ticks(SimController& c) {
     return uint64_t{c.peek(kRegScanPeriod)} * kTicksPerPeriodUnit;
 }
 
-uint16_t Zrk21sModel::analog_peek(uint16_t addr) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    return analog_[addr % kAnalogSize];
-}
-void Zrk21sModel::analog_poke(uint16_t addr, uint16_t value) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    analog_[addr % kAnalogSize] = value;
-}
-uint32_t Zrk21sModel::unlock_count() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    return unlock_count_;
-}
-uint32_t Zrk21sModel::soft_reset_count() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    return soft_resets_;
-}
 uint32_t Zrk21sModel::crc_errors() {
     std::lock_guard<std::recursive_mutex> g(mu_);
     return crc_errors_;
 }
-uint32_t Zrk21sModel::refusals() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    return refusals_;
-}
-std::string Zrk21sModel::last_refusal() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    return last_refusal_;
-}
-
 void Zrk21sModel::raise_status(SimController& c, uint16_t bits) {
     c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) | bits));
     update_line(c);
@@ -150,19 +129,16 @@ void Zrk21sModel::set_line_stuck(SimController& c, bool stuck) {
 
 void Zrk21sModel::refuse(const char* why) {
     std::lock_guard<std::recursive_mutex> g(mu_);
-    ++refusals_;
-    last_refusal_ = why;
+    refuse_locked(why);
 }
 
-void Zrk21sModel::reset_defaults(SimController& c) {
+void Zrk21sModel::reset_defaults(SimController& c, bool soft) {
     std::vector<uint16_t> zeros(kRegisterCount, 0);
     c.poke_block(0, zeros.data(), zeros.size());
     c.poke(kRegStatus, kStatusReset);
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
-        analog_.fill(0);
-        unlock_progress_ = 0;
-        unlocked_ = false;
+        reset_chip_locked(soft);
         dco_busy_left_ = 0;
         rxcal_busy_left_ = 0;
         dco_armed_ = false;
@@ -201,7 +177,7 @@ const char* Zrk21sModel::dco_missing(SimController& c) const {
     if (!reset_since_dco_) return "no reset since the last oscillator measurement";
     if ((c.peek(kRegVsync) | c.peek(kRegHsync)) & kSyncEnable)
         return "display synchronisation (0x601B/0x601C bit 15) still enabled";
-    if (analog_[kAnalogBiasCfg] != kBiasDco) return "analog 0x2C not set to 0x0050";
+    if (analog_locked(kAnalogBiasCfg) != kBiasDco) return "analog 0x2C not set to 0x0050";
     if (c.peek(kRegSysCtl) != kSysCtlDco) return "0x604A not set to 0x0607";
     if (!dco_armed_) return "0x602C not armed with 0x4E00";
     return nullptr;
@@ -326,15 +302,13 @@ uint32_t Zrk21sModel::step(SimController& c, uint32_t n) {
 
 uint32_t Zrk21sModel::poll(SimController& c) {
     const uint64_t period = period_ticks(c);
-    if (period == 0) return 0;
     const uint64_t now = rovo_sysclock_get_hw_ticks();
     uint64_t due;
     {
         std::lock_guard<std::mutex> g(emu_);
-        if (mode_ == Mode::kStopped || now < start_ticks_) return 0;
-        const uint64_t elapsed = (now - start_ticks_) / period;
-        due = elapsed > frames_since_start_ ? elapsed - frames_since_start_ : 0;
-        if (mode_ == Mode::kSingleShot && due > 1) due = 1;
+        if (mode_ == Mode::kStopped) return 0;
+        due =
+            frames_due(now, start_ticks_, period, frames_since_start_, mode_ == Mode::kSingleShot);
         // Only the last two frames can still be seen (A and B).
         if (due > 2) {
             frames_ += static_cast<uint32_t>(due - 2);
@@ -382,18 +356,12 @@ uint16_t Zrk21sModel::on_read(SimController& c, uint16_t addr, uint16_t stored) 
             return product_id_;
         case kRegAfeCfg:
             if (stored & kDcoBusy) {
-                if (dco_busy_left_ > 0) {
-                    if (dco_busy_left_ != kForever) --dco_busy_left_;
-                    return stored;
-                }
+                if (still_busy(&dco_busy_left_)) return stored;
                 stored = static_cast<uint16_t>(stored & ~kDcoBusy);
                 c.poke(addr, stored);
             }
             if (stored & kRxCalBusy) {
-                if (rxcal_busy_left_ > 0) {
-                    if (rxcal_busy_left_ != kForever) --rxcal_busy_left_;
-                    return stored;
-                }
+                if (still_busy(&rxcal_busy_left_)) return stored;
                 stored = static_cast<uint16_t>(stored & ~kRxCalBusy);
                 c.poke(addr, stored);
                 for (uint16_t i = 0; i < kRxCalWords; ++i)
@@ -429,11 +397,7 @@ bool Zrk21sModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
             return false;
         case kRegSysCtl:
             if (value == kSoftResetValue) {
-                {
-                    std::lock_guard<std::recursive_mutex> g(mu_);
-                    ++soft_resets_;
-                }
-                reset_defaults(c);
+                reset_defaults(c, true);
                 return false;
             }
             return true;
@@ -443,41 +407,27 @@ bool Zrk21sModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     switch (addr) {
         case kRegUnlock:
-            if (value == kUnlockWords[unlock_progress_]) {
-                if (++unlock_progress_ == ZRK_ACS_UNLOCK_WORDS) {
-                    unlocked_ = true;
-                    ++unlock_count_;
-                    unlock_progress_ = 0;
-                }
-            } else {
-                unlock_progress_ = value == kUnlockWords[0] ? 1 : 0;
-            }
+            feed_unlock_locked(value);
             return true;
         case kRegTestMode:
             if (!unlocked_) {
-                refuse("test mode 0x604B written without the unlock sequence");
+                refuse_locked("test mode 0x604B written without the unlock sequence");
                 return false;
             }
             unlocked_ = false;
             return true;
         case kRegAnalogAddr:
-            if (value & kAnalogReadFlag)
-                c.poke(kRegAnalogRead, analog_[(value & ~kAnalogReadFlag) % kAnalogSize]);
+            analog_address_locked(c, value);
             return true;
-        case kRegAnalogWrite: {
-            const uint16_t a =
-                static_cast<uint16_t>((c.peek(kRegAnalogAddr) & ~kAnalogReadFlag) % kAnalogSize);
-            analog_[a] = value;
-            if (a == kAnalogBroadcast)
-                for (unsigned i = 0; i < kReceivers; ++i) analog_[analog_rx_base(i)] = value;
+        case kRegAnalogWrite:
+            analog_write_locked(c, value);
             return true;
-        }
         case kRegAfeCfg:
             if (value == kDcoStart) {
                 const char* missing = dco_missing(c);
                 dco_armed_ = false;
                 if (missing != nullptr) {
-                    refuse(missing);
+                    refuse_locked(missing);
                     dco_busy_left_ = kForever;
                     return true;
                 }
@@ -493,7 +443,7 @@ bool Zrk21sModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
             } else if (value == kRxCalStart) {
                 dco_armed_ = false;
                 if (const char* missing = rxcal_missing(c)) {
-                    refuse(missing);
+                    refuse_locked(missing);
                     rxcal_busy_left_ = kForever;
                     return true;
                 }
@@ -529,7 +479,7 @@ void Zrk21sModel::on_reset_asserted(SimController& c) {
 }
 
 void Zrk21sModel::on_reset_released(SimController& c) {
-    reset_defaults(c);
+    reset_defaults(c, false);
 }
 
 }  // namespace sim

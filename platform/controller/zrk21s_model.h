@@ -60,6 +60,7 @@
 #include "controller/panel_scene.h"
 #include "controller/sim_controller.h"
 #include "controller/zrk_polarity_frames.h"
+#include "controller/zrk_sim_chip.h"
 
 namespace sim {
 
@@ -129,7 +130,6 @@ constexpr uint16_t kAnalogBiasCfg = 0x2C;
 constexpr uint16_t kBiasDco = 0x0050;
 constexpr uint16_t kAnalogBroadcast = 0x100;
 constexpr size_t kAnalogSize = 0x200;
-constexpr uint16_t kAnalogReadFlag = 0x8000;
 constexpr unsigned kReceivers = 22;
 constexpr uint64_t kTicksPerPeriodUnit = 600;  // 31.25 us at 19.2 MHz
 
@@ -139,14 +139,14 @@ constexpr uint16_t analog_rx_base(unsigned i) {
 }
 }  // namespace zrk21s
 
-class Zrk21sModel : public SimModel {
+class Zrk21sModel : public ZrkSimChip {
   public:
-    static constexpr uint32_t kForever = 0xFFFFFFFFu;
     enum class Mode { kStopped, kFreeRun, kSingleShot };
 
     // Makes a ZRK21S the controller's model (CRC mode on) and puts it in its
     // reset state, as after power-up with the reset pin released.
     static std::shared_ptr<Zrk21sModel> attach(SimController& c = SimController::instance());
+    Zrk21sModel();
 
     // ---- panel ----
     // Frames are rendered from `scene` through `wiring` (which chip line
@@ -168,15 +168,8 @@ class Zrk21sModel : public SimModel {
     // Completes the frames whose period has elapsed on the Rovo clock.
     uint32_t poll(SimController& c = SimController::instance());
 
-    // ---- test access ----
-    uint16_t analog_peek(uint16_t addr);
-    void analog_poke(uint16_t addr, uint16_t value);
-    uint32_t unlock_count();
-    uint32_t soft_reset_count();
+    // ---- test access (and the analog file, unlock and refusals of ZrkSimChip) ----
     uint32_t crc_errors();
-    // Starts refused for a missing set-up step, and why the last was.
-    uint32_t refusals();
-    std::string last_refusal();
     void raise_status(SimController& c, uint16_t bits);
 
     // ---- faults and timing ----
@@ -200,33 +193,24 @@ class Zrk21sModel : public SimModel {
     void on_crc_error(SimController& c, uint16_t addr, uint16_t count) override;
 
   private:
-    void reset_defaults(SimController& c);
+    void reset_defaults(SimController& c, bool soft);
     void update_line(SimController& c);
     void scan_command(SimController& c, uint16_t value);
     const char* dco_missing(SimController& c) const;
     const char* rxcal_missing(SimController& c) const;
     const char* scan_missing(SimController& c) const;
-    void refuse(const char* why);
+    void refuse(const char* why);  // takes mu_
     void write_frame(SimController& c, uint32_t frame);
     std::vector<uint8_t> sense_lines(SimController& c);
     void special_read_snapshot(SimController& c);
 
-    // Chip state, changed by the hooks (controller lock held); mu_ is taken
-    // inside the controller's lock and never held around a controller call.
-    std::recursive_mutex mu_;
-    std::array<uint16_t, zrk21s::kAnalogSize> analog_{};
-    unsigned unlock_progress_ = 0;
-    bool unlocked_ = false;
-    uint32_t unlock_count_ = 0;
-    uint32_t soft_resets_ = 0;
+    // Chip state, changed by the hooks under mu_ (controller lock held).
     uint32_t crc_errors_ = 0;
     uint32_t dco_busy_left_ = 0;
     uint32_t rxcal_busy_left_ = 0;
     bool dco_armed_ = false;
     bool reset_since_dco_ = true;
     bool rxcal_done_ = false;
-    uint32_t refusals_ = 0;
-    std::string last_refusal_;
     std::vector<uint16_t> port_;  // special-read snapshot
     size_t port_pos_ = 0;
 

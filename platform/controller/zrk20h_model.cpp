@@ -26,7 +26,8 @@ Zrk20hModel::Zrk20hModel()
                   .size = kAnalogSize,
                   .broadcast = kAnalogBroadcast,
                   .receivers = kReceivers,
-                  .rx_base = analog_rx_base}) {}
+                  .rx_base = analog_rx_base},
+                 {.product_id = kProductId, .dco_busy_polls = 2, .rxcal_busy_polls = 1}) {}
 
 std::shared_ptr<Zrk20hModel> Zrk20hModel::attach(SimController& c) {
     auto m = std::make_shared<Zrk20hModel>();
@@ -40,33 +41,15 @@ uint32_t Zrk20hModel::id_reads() {
     return id_reads_;
 }
 
-void Zrk20hModel::raise_status(SimController& c, uint16_t bits) {
-    c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) | bits));
-    update_line(c);
-}
-
 void Zrk20hModel::set_id_warmup(uint32_t reads) {
     id_warmup_ = reads;
-}
-void Zrk20hModel::set_product_id(uint16_t id) {
-    product_id_ = id;
-}
-void Zrk20hModel::set_dco_busy_polls(uint32_t polls) {
-    dco_busy_polls_ = polls;
 }
 void Zrk20hModel::set_dco_curve(int32_t base, int32_t slope) {
     dco_base_ = base;
     dco_slope_ = slope;
 }
-void Zrk20hModel::set_rxcal_busy_polls(uint32_t polls) {
-    rxcal_busy_polls_ = polls;
-}
 void Zrk20hModel::set_ddic_lag(uint32_t reads) {
     ddic_lag_ = reads;
-}
-void Zrk20hModel::set_line_stuck(SimController& c, bool stuck) {
-    line_stuck_ = stuck;
-    update_line(c);
 }
 
 uint16_t Zrk20hModel::dco_count_locked(uint16_t n) const {

@@ -116,26 +116,16 @@ class Zrk20hModel : public ZrkSimChip {
     // Calibrations refused for a missing set-up step.
     uint32_t calibration_refusals() { return refusals(); }
 
-    // Sets status bits as the chip would (frame ready, reset mid-scan, error
-    // bits) and updates the line.
-    void raise_status(SimController& c, uint16_t bits);
-
     // ---- faults and timing ----
     // Reads of 0x6000 that answer 0 after each reset (kForever: never the ID).
     void set_id_warmup(uint32_t reads);
-    // The ID answered once warm (0xC1 by default; anything else is a bad ID).
-    void set_product_id(uint16_t id);
-    // Polls for which the DCO busy bit (0x601D bit 0) stays set.
-    void set_dco_busy_polls(uint32_t polls);
+    // (The ID answered once warm, the busy polls of 0x601D and a stuck line:
+    // ZrkSimChip.)
     // Count answered for divider N: base + slope * N (non-zero and rising by
     // default; a slope of 0 makes both limits equal, a negative one inverts them).
     void set_dco_curve(int32_t base, int32_t slope);
-    // Polls for which the receiver calibration busy bit (bit 1) stays set.
-    void set_rxcal_busy_polls(uint32_t polls);
     // Reads of 0x6012 before bits 2-3 follow a new request.
     void set_ddic_lag(uint32_t reads);
-    // Keeps the line asserted whatever the status says.
-    void set_line_stuck(SimController& c, bool stuck);
 
     // ---- SimModel ----
     uint16_t on_read(SimController& c, uint16_t addr, uint16_t stored) override;
@@ -147,7 +137,7 @@ class Zrk20hModel : public ZrkSimChip {
 
   private:
     void reset_defaults_locked(SimController& c, bool soft);
-    void update_line(SimController& c);
+    void update_line(SimController& c) override;
     uint16_t dco_count_locked(uint16_t n) const;
     // The set-up step a calibration start is missing (nullptr: none).
     const char* dco_missing_locked(SimController& c) const;
@@ -163,14 +153,10 @@ class Zrk20hModel : public ZrkSimChip {
     bool reset_since_dco_ = true;  // a reset came after the last measurement
 
     // Fault and timing settings, set from any thread.
-    std::atomic<uint16_t> product_id_{zrk20h::kProductId};
     std::atomic<uint32_t> id_warmup_{2};
-    std::atomic<uint32_t> dco_busy_polls_{2};
     std::atomic<int32_t> dco_base_{0x0180};
     std::atomic<int32_t> dco_slope_{2};
-    std::atomic<uint32_t> rxcal_busy_polls_{1};
     std::atomic<uint32_t> ddic_lag_{1};
-    std::atomic<bool> line_stuck_{false};
 };
 
 }  // namespace sim

@@ -41,7 +41,8 @@ Zrk21sModel::Zrk21sModel()
                   .size = kAnalogSize,
                   .broadcast = kAnalogBroadcast,
                   .receivers = kReceivers,
-                  .rx_base = analog_rx_base}) {}
+                  .rx_base = analog_rx_base},
+                 {.product_id = kProductId, .dco_busy_polls = 2, .rxcal_busy_polls = 0}) {}
 
 std::shared_ptr<Zrk21sModel> Zrk21sModel::attach(SimController& c) {
     auto m = std::make_shared<Zrk21sModel>();
@@ -104,27 +105,9 @@ uint32_t Zrk21sModel::crc_errors() {
     std::lock_guard<std::recursive_mutex> g(mu_);
     return crc_errors_;
 }
-void Zrk21sModel::raise_status(SimController& c, uint16_t bits) {
-    c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) | bits));
-    update_line(c);
-}
-
-void Zrk21sModel::set_product_id(uint16_t id) {
-    product_id_ = id;
-}
-void Zrk21sModel::set_dco_busy_polls(uint32_t polls) {
-    dco_busy_polls_ = polls;
-}
 void Zrk21sModel::set_dco_limits(uint16_t nmin, uint16_t nmax) {
     nmin_ = nmin;
     nmax_ = nmax;
-}
-void Zrk21sModel::set_rxcal_busy_polls(uint32_t polls) {
-    rxcal_busy_polls_ = polls;
-}
-void Zrk21sModel::set_line_stuck(SimController& c, bool stuck) {
-    line_stuck_ = stuck;
-    update_line(c);
 }
 
 void Zrk21sModel::refuse(const char* why) {

@@ -170,18 +170,12 @@ class Zrk21sModel : public ZrkSimChip {
 
     // ---- test access (and the analog file, unlock and refusals of ZrkSimChip) ----
     uint32_t crc_errors();
-    void raise_status(SimController& c, uint16_t bits);
 
     // ---- faults and timing ----
-    void set_product_id(uint16_t id);
-    // Polls of 0x602C for which the oscillator busy bit stays set.
-    void set_dco_busy_polls(uint32_t polls);
+    // (Busy polls of 0x602C, product ID and a stuck line: ZrkSimChip.)
     // Count at divider n: nmin + (nmax - nmin) * n / 511 (the chip reports
     // half of it). nmin above nmax models a broken oscillator.
     void set_dco_limits(uint16_t nmin, uint16_t nmax);
-    // Reads of 0x602C for which the receiver calibration stays busy.
-    void set_rxcal_busy_polls(uint32_t polls);
-    void set_line_stuck(SimController& c, bool stuck);
 
     // ---- SimModel ----
     uint16_t on_read(SimController& c, uint16_t addr, uint16_t stored) override;
@@ -194,7 +188,7 @@ class Zrk21sModel : public ZrkSimChip {
 
   private:
     void reset_defaults(SimController& c, bool soft);
-    void update_line(SimController& c);
+    void update_line(SimController& c) override;
     void scan_command(SimController& c, uint16_t value);
     const char* dco_missing(SimController& c) const;
     const char* rxcal_missing(SimController& c) const;
@@ -224,12 +218,8 @@ class Zrk21sModel : public ZrkSimChip {
     ZrkPolarityWiring wiring_;
     PanelImage last_;
 
-    std::atomic<uint16_t> product_id_{zrk21s::kProductId};
-    std::atomic<uint32_t> dco_busy_polls_{2};
     std::atomic<uint16_t> nmin_{10000};
     std::atomic<uint16_t> nmax_{30000};
-    std::atomic<uint32_t> rxcal_busy_polls_{0};
-    std::atomic<bool> line_stuck_{false};
 };
 
 }  // namespace sim

@@ -13,7 +13,22 @@ constexpr uint16_t kUnlockWords[ZRK_ACS_UNLOCK_WORDS] = {
     ZRK_ACS_UNLOCK_WORD0, ZRK_ACS_UNLOCK_WORD1, ZRK_ACS_UNLOCK_WORD2, ZRK_ACS_UNLOCK_WORD3};
 }  // namespace
 
-ZrkSimChip::ZrkSimChip(const AnalogPort& port) : port_(port), analog_(port.size, 0) {}
+ZrkSimChip::ZrkSimChip(const AnalogPort& port, const Defaults& defaults)
+    : product_id_(defaults.product_id),
+      dco_busy_polls_(defaults.dco_busy_polls),
+      rxcal_busy_polls_(defaults.rxcal_busy_polls),
+      port_(port),
+      analog_(port.size, 0) {}
+
+void ZrkSimChip::raise_status(SimController& c, uint16_t bits) {
+    c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) | bits));
+    update_line(c);
+}
+
+void ZrkSimChip::set_line_stuck(SimController& c, bool stuck) {
+    line_stuck_ = stuck;
+    update_line(c);
+}
 
 uint16_t ZrkSimChip::analog_peek(uint16_t addr) {
     std::lock_guard<std::recursive_mutex> g(mu_);

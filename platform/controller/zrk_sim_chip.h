@@ -8,6 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,6 +31,18 @@ class ZrkSimChip : public SimModel {
     uint32_t refusals();
     std::string last_refusal();
 
+    // Sets status bits (0x6001) as the chip would and updates the line.
+    void raise_status(SimController& c, uint16_t bits);
+    // ---- faults and timing ----
+    // The ID answered at 0x6000 (anything but the model's own is a bad ID).
+    void set_product_id(uint16_t id) { product_id_ = id; }
+    // Polls for which the oscillator / receiver calibration busy bit stays
+    // set (kForever: it never clears).
+    void set_dco_busy_polls(uint32_t polls) { dco_busy_polls_ = polls; }
+    void set_rxcal_busy_polls(uint32_t polls) { rxcal_busy_polls_ = polls; }
+    // Keeps the line asserted whatever the status says.
+    void set_line_stuck(SimController& c, bool stuck);
+
   protected:
     struct AnalogPort {
         uint16_t addr_reg;   // address; bit 15 latches a read
@@ -40,8 +53,16 @@ class ZrkSimChip : public SimModel {
         uint16_t (*rx_base)(unsigned receiver);
     };
     static constexpr uint16_t kAnalogReadFlag = 0x8000;
+    static constexpr uint16_t kRegStatus = 0x6001;
+    struct Defaults {
+        uint16_t product_id;
+        uint32_t dco_busy_polls;
+        uint32_t rxcal_busy_polls;
+    };
 
-    explicit ZrkSimChip(const AnalogPort& port);
+    ZrkSimChip(const AnalogPort& port, const Defaults& defaults);
+    // Drives the line from the status and the model's interrupt gates.
+    virtual void update_line(SimController& c) = 0;
 
     // The rest run with mu_ held (inside the controller's lock).
     // A word written to the unlock register.
@@ -60,6 +81,12 @@ class ZrkSimChip : public SimModel {
     // controller call from outside a hook.
     std::recursive_mutex mu_;
     bool unlocked_ = false;
+
+    // Fault and timing settings, set from any thread.
+    std::atomic<uint16_t> product_id_;
+    std::atomic<uint32_t> dco_busy_polls_;
+    std::atomic<uint32_t> rxcal_busy_polls_;
+    std::atomic<bool> line_stuck_{false};
 
   private:
     AnalogPort port_;

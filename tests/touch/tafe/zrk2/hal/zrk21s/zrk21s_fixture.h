@@ -32,6 +32,7 @@
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
 #include "sim_platform.h"
+#include "zrk_afe_thread.h"
 #include "zrk_demo_setup.h"
 
 namespace zrk21s_test {
@@ -40,40 +41,11 @@ namespace z = sim::zrk21s;
 
 constexpr uint16_t kNmin = 10000;
 constexpr uint16_t kNmax = 30000;
-constexpr int kWaitIrq = 8;
-constexpr int kNoWake = -1000;
-
-inline cfgpkt::Entry* Find(std::vector<cfgpkt::Entry>& entries, uint32_t id) {
-    for (cfgpkt::Entry& e : entries)
-        if (e.id == id) return &e;
-    return nullptr;
-}
-
-// Replaces the entry with the same ID, or adds it.
-inline void Set(cfgpkt::SubPacket& sub, cfgpkt::Entry e) {
-    if (cfgpkt::Entry* old = Find(sub.entries, e.id))
-        *old = std::move(e);
-    else
-        sub.entries.push_back(std::move(e));
-}
-
-// A caller's frame record with its own buffers.
-struct OutFrame {
-    std::vector<int16_t> data, baseline;
-    sZrkFrameData rec{};
-    OutFrame()
-        : data((ZRK_FRAME_SIZE_BYTES + ZRK_MCUDATA_SIZE_BYTES) / 2, 0x5A5A),
-          baseline((ZRK_FRAME_SIZE_BYTES + ZRK_MCUDATA_SIZE_BYTES) / 2, 0x5A5A) {
-        rec.data = rec.tag_data = data.data();
-        rec.baseline = baseline.data();
-    }
-};
-
-struct Wake {
-    int wait = kNoWake;
-    int handler = 0;
-    int event = 0;
-};
+using sim_support::Find;
+using sim_support::kWaitIrq;
+using sim_support::OutFrame;
+using sim_support::Set;
+using sim_support::Wake;
 
 using Edit = std::function<void(cfgpkt::SubPacket& sensor, cfgpkt::SubPacket& tsc)>;
 
@@ -128,22 +100,8 @@ class Zrk21sTest : public ::testing::Test {
         dak_hook_log_clear();
     }
 
-    static bool pending() {
-        const TouchDrvState s = touch_drv_hook_state();
-        return s.pending_irq || s.pending_timer || s.pending_stop;
-    }
-
     // One wake-up of the AFE thread; never blocks.
-    Wake wake(OutFrame* out = nullptr) {
-        Wake w;
-        if (!pending()) return w;
-        w.wait = touch_irq_wait();
-        if (w.wait == kWaitIrq) w.handler = zrk_irq_handler(pAfeCtx, 0);
-        w.event = zrk_process_spi_events();
-        if (out != nullptr && w.event == ACTIVE_FRAMES_AFE_OUTPUT)
-            zrk_get_frame(&out->rec, w.event);
-        return w;
-    }
+    static Wake wake(OutFrame* out = nullptr) { return sim_support::WakeOnce(out); }
 
     static sim::SimController& sim() { return sim::SimController::instance(); }
     static uint16_t reg(uint16_t addr) { return sim().peek(addr); }

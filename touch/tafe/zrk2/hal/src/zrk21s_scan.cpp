@@ -234,6 +234,8 @@ e_self_cap_scan_mode zrk21s_get_self_cap_scan_mode(void) {
 }
 
 int zrk21s_idle_setup(i16* baseline, size_t words, u16 control) {
+    // No operating point before the configuration is taken.
+    if (op_mode == nullptr) return -1;
     const tsc_op_mode_s& m = *op_mode;
     int r = write(ZRK21S_REG_MC_IDLE_PTHD, static_cast<u16>(m.mc.idle.pthd));
     if (common_param.flag_is_common_mode_promising_touch) {

@@ -210,6 +210,31 @@ TEST_F(Scan, BackgroundTagsNameTheirOperatingPoints) {
     EXPECT_EQ(tag.op_pt_idx[3], 0xFFFFu);  // unknown DCO word
 }
 
+TEST_F(Scan, IdleSetupProgramsThresholdsBaselineAndRate) {
+    BringUp();
+    std::vector<int16_t> baseline(160);
+    for (size_t i = 0; i < baseline.size(); ++i) baseline[i] = static_cast<int16_t>(400 + i);
+    ASSERT_EQ(zrk21s_idle_setup(baseline.data(), baseline.size(), 0x0003), 0);
+    // The demo point's idle, partial-scan and self-capacitance thresholds.
+    EXPECT_EQ(reg(0x600C), 80);
+    EXPECT_EQ(static_cast<int16_t>(reg(0x600D)), -80);
+    EXPECT_EQ(reg(0x6013), 60);
+    EXPECT_EQ(static_cast<int16_t>(reg(0x6012)), -60);
+    EXPECT_EQ(reg(0x6010), 50);
+    EXPECT_EQ(static_cast<int16_t>(reg(0x6011)), -50);
+    EXPECT_EQ(reg(0x6004), 0x0003);
+    EXPECT_EQ(reg(0x07CC), 400);
+    EXPECT_EQ(reg(0x07CC + 159), 559);
+    EXPECT_EQ(reg(0x600B), 32000 / 30);  // the idle rate
+    EXPECT_EQ(reg(0x0D8C), 0x03FF);      // sense lines without the control bits
+    EXPECT_EQ(reg(0x0CAB), 0);           // no buttons
+    // Without an operating point there is nothing to program.
+    tsc_op_mode_s* saved = op_mode;
+    op_mode = nullptr;
+    EXPECT_EQ(zrk21s_idle_setup(nullptr, 0, 0), -1);
+    op_mode = saved;
+}
+
 TEST_F(Scan, TheControllerDropsWritesWithoutAGoodCrc) {
     BringUp();
     const uint16_t period = reg(0x600B);

@@ -196,7 +196,9 @@ TEST_F(Setters, RegisterLevelSetterTable) {
         int result = 0;
         const auto w = Run(r.call, &result);
         EXPECT_EQ(result, r.result);
-        if (r.writes_nothing) EXPECT_TRUE(w.empty());
+        if (r.writes_nothing) {
+            EXPECT_TRUE(w.empty());
+        }
         for (const Expect& e : r.regs) EXPECT_EQ(reg(e.addr), e.value) << std::hex << e.addr;
         for (const Expect& e : r.analogs) EXPECT_EQ(analog(e.addr), e.value) << std::hex << e.addr;
     }
@@ -313,8 +315,9 @@ TEST_F(Setters, SemiInCellMethods) {
             const uint32_t gap = 60u * 480u * ((16u << 5) + 16u + 8u + 7u) / (1000u * 3200u);
             EXPECT_EQ(reg(0x601D), (gap & 0xFF) << 8 | 30);
         }
-        if (row.type == 3)
+        if (row.type == 3) {
             EXPECT_EQ(logged("zrk21s_enable_semi_incell Invalid Semi incell scan method 3", 3), 1u);
+        }
     }
 }
 

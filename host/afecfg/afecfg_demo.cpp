@@ -116,7 +116,7 @@ cfgpkt::SubPacket SensorSubPacket(const DemoPanel& p) {
     e.push_back(Entry::U16(0x10000, 0x0001));  // vendor
     e.push_back(Entry::U16(0x10001, 0x0020));  // panel
     e.push_back(Entry::U16(0x10002, 0x0003));  // display
-    e.push_back(Entry::U16(0x10003, 0x00C1));  // controller
+    e.push_back(Entry::U16(0x10003, p.controller_id));
     e.push_back(Entry::U16(0x10004, p.tx_count));
     e.push_back(Entry::U16(0x10005, p.rx_count));
     e.push_back(Entry::U16(0x10006, 0));  // no split routing
@@ -150,11 +150,21 @@ cfgpkt::SubPacket SensorSubPacket(const DemoPanel& p) {
     return cfgpkt::SubPacket(kSubSensor, std::move(e));
 }
 
+DemoPanel Zrk21sDemoPanel() {
+    DemoPanel p;
+    p.tx_count = 16;
+    p.rx_count = 10;
+    p.selfcap_rx_pulses = 0;
+    p.controller_id = 0x00B3;
+    p.idle_mode = 2;
+    return p;
+}
+
 cfgpkt::SubPacket TscSubPacket(const DemoPanel& p) {
     std::vector<Entry> e = Versions(p.tsc_major, 0);
     e.push_back(Entry::U16(0x10000, 0));  // active: host-driven mutual scan
     e.push_back(Entry::U16(0x10010, 0));
-    e.push_back(Entry::U16(0x10001, 0));
+    e.push_back(Entry::U16(0x10001, p.idle_mode));
     e.push_back(Entry::U16(0x10002, 0));
     e.push_back(Entry::U16(0x10003, 0));
     e.push_back(Entry::U16(0x10004, 0));

@@ -336,6 +336,10 @@ Screen PhoneScreen() {
                   .pixel_pitch_rx_um = kPixelPitchRxUm};
 }
 
+Panel Zrk21sPanel() {
+    return Panel{.afe = afecfg::Zrk21sDemoPanel(), .screen = PhoneScreen()};
+}
+
 cfgpkt::SubPacket ReferenceSubPacket(const Panel& p) {
     std::vector<Entry> e;
     geometry(p, e);

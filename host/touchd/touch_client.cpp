@@ -227,8 +227,8 @@ std::vector<uint8_t> ConfigPacket(const afecfg::DemoPanel& panel, int32_t idleMs
     return blob.Build();
 }
 
-std::vector<uint8_t> DefaultConfigPacket() {
-    return ConfigPacket({}, kDefaultIdleMs, "touchd-sim");
+std::vector<uint8_t> DefaultConfigPacket(const afecfg::DemoPanel& panel) {
+    return ConfigPacket(panel, kDefaultIdleMs, "touchd-sim");
 }
 
 bool DecodeLogPacket(const uint8_t* p, size_t avail, LogPacket* out) {

@@ -105,7 +105,7 @@ std::vector<uint8_t> ConfigPacket(const afecfg::DemoPanel& panel, int32_t idleMs
                                   const std::string& project);
 
 // The built-in configuration: the demo panel, idle after three seconds.
-std::vector<uint8_t> DefaultConfigPacket();
+std::vector<uint8_t> DefaultConfigPacket(const afecfg::DemoPanel& panel = {});
 
 // One decoded log packet: container tag, sequence, length and its
 // sub-packets (tag, length). False when the bytes are not a packet.

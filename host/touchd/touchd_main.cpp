@@ -23,6 +23,7 @@
 #include "hostio/hostio.h"
 #include "logpkt/logpkt.h"
 #include "sim_board.h"
+#include "sim_board_zrk21s.h"
 #include "touch_client.h"
 #include "touchd_options.h"
 #include "truth/truth.h"
@@ -392,9 +393,11 @@ int main(int argc, char** argv) {
             break;
     }
 
+    const bool zrk21s = o.panel == "zrk21s";
+    const afecfg::DemoPanel panel = zrk21s ? afecfg::Zrk21sDemoPanel() : afecfg::DemoPanel{};
     std::vector<uint8_t> packet;
     if (!o.dumpConfig.empty()) {
-        packet = touchd::DefaultConfigPacket();
+        packet = touchd::DefaultConfigPacket(panel);
         FILE* f = std::fopen(o.dumpConfig.c_str(), "wb");
         const bool ok =
             f != nullptr && std::fwrite(packet.data(), 1, packet.size(), f) == packet.size();
@@ -412,7 +415,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (o.config.empty()) {
-        packet = touchd::DefaultConfigPacket();
+        packet = touchd::DefaultConfigPacket(panel);
     } else if (!readConfig(o.config, &packet, &why)) {
         std::fprintf(stderr, "touchd: cannot read configuration %s: %s\n", o.config.c_str(),
                      why.c_str());
@@ -446,24 +449,34 @@ int main(int argc, char** argv) {
 
     // The simulated controller the library drives, scanning in real time;
     // the process's one copy of the platform is shared with the library.
-    touchd::SimBoard board;
-    if (!board.PlayScene(o.scene, !o.once, &why)) {
-        std::fprintf(stderr, "touchd: %s\n", why.c_str());
-        if (saveLog != nullptr) std::fclose(saveLog);
-        return 2;
-    }
+    // The ZRK20H board plays the scenes; the ZRK21S board strokes its demo
+    // finger.
+    std::unique_ptr<touchd::SimBoard> board20h;
+    std::unique_ptr<touchd::Zrk21sBoard> board21s;
     std::unique_ptr<TruthWriter> truthOut;
-    if (!o.truth.empty()) {
-        FILE* f = std::fopen(o.truth.c_str(), "w");
-        if (f == nullptr) {
-            std::fprintf(stderr, "touchd: cannot write %s: %s\n", o.truth.c_str(),
-                         std::strerror(errno));
+    if (zrk21s) {
+        board21s = std::make_unique<touchd::Zrk21sBoard>(panel);
+        board21s->AddDemoFinger();
+        board21s->StartClock();
+    } else {
+        board20h = std::make_unique<touchd::SimBoard>(panel);
+        if (!board20h->PlayScene(o.scene, !o.once, &why)) {
+            std::fprintf(stderr, "touchd: %s\n", why.c_str());
             if (saveLog != nullptr) std::fclose(saveLog);
-            return 1;
+            return 2;
         }
-        truthOut = std::make_unique<TruthWriter>(board, f, o.truth);
+        if (!o.truth.empty()) {
+            FILE* f = std::fopen(o.truth.c_str(), "w");
+            if (f == nullptr) {
+                std::fprintf(stderr, "touchd: cannot write %s: %s\n", o.truth.c_str(),
+                             std::strerror(errno));
+                if (saveLog != nullptr) std::fclose(saveLog);
+                return 1;
+            }
+            truthOut = std::make_unique<TruthWriter>(*board20h, f, o.truth);
+        }
+        board20h->StartClock();
     }
-    board.StartClock();
 
     StateWatch state;
     dak_hook_log_set_listener(&StateWatch::OnLog, &state);
@@ -671,7 +684,8 @@ int main(int argc, char** argv) {
 
     pthread_kill(sigThread.native_handle(), SIGUSR1);
     sigThread.join();
-    board.StopClock();
+    if (board20h) board20h->StopClock();
+    if (board21s) board21s->StopClock();
     if (truthOut && !truthOut->Close()) ok = false;
 
     if (saveLog != nullptr && std::fclose(saveLog) != 0 && saveOk) {

@@ -84,6 +84,8 @@ std::string Usage(const std::string& defaultLib) {
            "  --uri URI         URI handed to the remote open (default: \"touch\")\n"
            "  --config FILE     configuration packet to send instead of the built-in\n"
            "                    packet for the simulated panel\n"
+           "  --panel NAME      the simulated controller and its demo panel: zrk20h\n"
+           "                    (default) or zrk21s\n"
            "  --dump-config FILE  write the built-in packet to FILE and exit\n"
            "  --frames N        stop after N frames (counted from the events' frame\n"
            "                    ids and log packets, printed or not)\n"
@@ -195,6 +197,14 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::str
             if (ok) o->uri = s;
         } else if (a == "--config") {
             ok = path(&o->config);
+        } else if (a == "--panel") {
+            const char* s = nullptr;
+            ok = value(&s);
+            if (ok && std::string(s) != "zrk20h" && std::string(s) != "zrk21s") {
+                *why = std::string("--panel: '") + s + "' is not zrk20h or zrk21s";
+                return ParseResult::kRefused;
+            }
+            if (ok) o->panel = s;
         } else if (a == "--dump-config") {
             ok = path(&o->dumpConfig);
         } else if (a == "--save-log") {

@@ -6,7 +6,17 @@ namespace sim {
 
 SimClockThread::SimClockThread(std::shared_ptr<Zrk20hScanModel> model,
                                std::chrono::microseconds tick, SimController& c)
-    : model_(std::move(model)), tick_(tick), c_(c) {
+    : SimClockThread(
+          [model = std::move(model)](SimController& ctl) {
+              uint64_t n = model->poll(ctl);
+              if (auto* kord = dynamic_cast<Zrk20hKordModel*>(model.get()))
+                  n += kord->poll_kord(ctl);
+              return n;
+          },
+          tick, c) {}
+
+SimClockThread::SimClockThread(Poll poll, std::chrono::microseconds tick, SimController& c)
+    : poll_(std::move(poll)), tick_(tick), c_(c) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -24,7 +34,6 @@ void SimClockThread::stop() {
 }
 
 void SimClockThread::run() {
-    auto* kord = dynamic_cast<Zrk20hKordModel*>(model_.get());
     auto next = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> g(mu_);
     while (!stop_) {
@@ -33,9 +42,7 @@ void SimClockThread::run() {
         if (stop_) break;
         g.unlock();
         // The model takes the controller lock itself; ours is never held here.
-        uint64_t n = model_->poll(c_);
-        if (kord != nullptr) n += kord->poll_kord(c_);
-        frames_ += n;
+        frames_ += poll_(c_);
         g.lock();
         // After a long stall, catch up from now rather than in a burst of ticks.
         const auto now = std::chrono::steady_clock::now();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,11 @@ class SimClockThread {
     explicit SimClockThread(std::shared_ptr<Zrk20hScanModel> model,
                             std::chrono::microseconds tick = std::chrono::microseconds(250),
                             SimController& c = SimController::instance());
+    // Any other model: `poll` completes what is due and answers how many.
+    using Poll = std::function<uint64_t(SimController&)>;
+    explicit SimClockThread(Poll poll,
+                            std::chrono::microseconds tick = std::chrono::microseconds(250),
+                            SimController& c = SimController::instance());
     ~SimClockThread();  // stops and joins
     SimClockThread(const SimClockThread&) = delete;
     SimClockThread& operator=(const SimClockThread&) = delete;
@@ -35,7 +41,7 @@ class SimClockThread {
   private:
     void run();
 
-    std::shared_ptr<Zrk20hScanModel> model_;
+    Poll poll_;
     std::chrono::microseconds tick_;
     SimController& c_;
     std::mutex mu_;

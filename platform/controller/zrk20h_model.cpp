@@ -4,17 +4,11 @@
 // Frame control (0x6010) belongs to the scan engine's part of the map.
 #include "controller/zrk20h_scan.h"
 
-// The one library header the simulator shares with the driver.
-#include "zrkguard/zrk_guard_values.h"
-
 namespace sim {
 
 using namespace zrk20h;
 
 namespace {
-
-constexpr uint16_t kUnlockWords[ZRK_ACS_UNLOCK_WORDS] = {
-    ZRK_ACS_UNLOCK_WORD0, ZRK_ACS_UNLOCK_WORD1, ZRK_ACS_UNLOCK_WORD2, ZRK_ACS_UNLOCK_WORD3};
 
 constexpr uint16_t kFrameSources = kStatusLna | kStatusReadyA | kStatusReadyB | kStatusThreshold;
 constexpr uint16_t kDcoBusy = 0x0001;
@@ -28,6 +22,15 @@ constexpr uint16_t kRxCalResultBase = 0x0200;  // result of receiver i: this + i
 
 }  // namespace
 
+Zrk20hModel::Zrk20hModel()
+    : ZrkSimChip({.addr_reg = kRegAnalogAddr,
+                  .read_reg = kRegAnalogRead,
+                  .size = kAnalogSize,
+                  .broadcast = kAnalogBroadcast,
+                  .receivers = kReceivers,
+                  .rx_base = analog_rx_base},
+                 {.product_id = kProductId, .dco_busy_polls = 2, .rxcal_busy_polls = 1}) {}
+
 std::shared_ptr<Zrk20hModel> Zrk20hModel::attach(SimController& c) {
     auto m = std::make_shared<Zrk20hModel>();
     c.set_model(m);
@@ -35,73 +38,20 @@ std::shared_ptr<Zrk20hModel> Zrk20hModel::attach(SimController& c) {
     return m;
 }
 
-uint16_t Zrk20hModel::analog_peek(uint16_t addr) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    return analog_[addr % kAnalogSize];
-}
-
-void Zrk20hModel::analog_poke(uint16_t addr, uint16_t value) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    analog_[addr % kAnalogSize] = value;
-}
-
-bool Zrk20hModel::unlocked() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    return unlocked_;
-}
-
-uint32_t Zrk20hModel::unlock_count() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    return unlock_count_;
-}
-
-uint32_t Zrk20hModel::soft_reset_count() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    return soft_resets_;
-}
-
 uint32_t Zrk20hModel::id_reads() {
     std::lock_guard<std::recursive_mutex> g(mu_);
     return id_reads_;
 }
 
-uint32_t Zrk20hModel::calibration_refusals() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    return refusals_;
-}
-
-std::string Zrk20hModel::last_refusal() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    return last_refusal_;
-}
-
-void Zrk20hModel::raise_status(SimController& c, uint16_t bits) {
-    c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) | bits));
-    update_line(c);
-}
-
 void Zrk20hModel::set_id_warmup(uint32_t reads) {
     id_warmup_ = reads;
-}
-void Zrk20hModel::set_product_id(uint16_t id) {
-    product_id_ = id;
-}
-void Zrk20hModel::set_dco_busy_polls(uint32_t polls) {
-    dco_busy_polls_ = polls;
 }
 void Zrk20hModel::set_dco_curve(int32_t base, int32_t slope) {
     dco_base_ = base;
     dco_slope_ = slope;
 }
-void Zrk20hModel::set_rxcal_busy_polls(uint32_t polls) {
-    rxcal_busy_polls_ = polls;
-}
 void Zrk20hModel::set_ddic_lag(uint32_t reads) {
     ddic_lag_ = reads;
-}
-void Zrk20hModel::set_line_stuck(SimController& c, bool stuck) {
-    line_stuck_ = stuck;
-    update_line(c);
 }
 
 double Zrk20hModel::mutual_scan_khz() const {
@@ -129,10 +79,8 @@ void Zrk20hModel::reset_defaults_locked(SimController& c, bool soft) {
     if (soft) c.poke(kRegDdic, ddic);
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
-        analog_.fill(0);
+        reset_chip_locked(soft);
         id_reads_ = 0;
-        unlock_progress_ = 0;
-        unlocked_ = false;
         dco_busy_left_ = 0;
         rxcal_busy_left_ = 0;
         reset_since_dco_ = true;
@@ -150,7 +98,7 @@ const char* Zrk20hModel::dco_missing_locked(SimController& c) const {
     if (!reset_since_dco_) return "no reset since the last oscillator measurement";
     // Bits 2-3 are the chip's echo of the rate in effect, not host settings.
     if ((c.peek(kRegDdic) & ~kDdicEcho) != 0) return "display-driver control 0x6012 not cleared";
-    if (analog_[kAnalogBiasCfg] != kBiasDco) return "analog 0x2C not set to 0x0050";
+    if (analog_locked(kAnalogBiasCfg) != kBiasDco) return "analog 0x2C not set to 0x0050";
     if (c.peek(kRegSoftReset) != kSysCtlDco) return "0x6037 not set to 0x0607";
     if (c.peek(kRegSysCtl) != kDcoArm) return "0x601D not armed with 0x4E00";
     return nullptr;
@@ -168,11 +116,6 @@ const char* Zrk20hModel::rxcal_missing_locked(SimController& c) const {
         return "correlation step 0x6033 does not match the cycle count";
     if (c.peek(kRegFrameControl) != 0) return "frame control 0x6010 not 0";
     return nullptr;
-}
-
-void Zrk20hModel::refuse_locked(const char* why) {
-    ++refusals_;
-    last_refusal_ = why;
 }
 
 void Zrk20hModel::update_line(SimController& c) {
@@ -202,18 +145,12 @@ uint16_t Zrk20hModel::on_read(SimController& c, uint16_t addr, uint16_t stored) 
         }
         case kRegSysCtl:
             if (stored & kDcoBusy) {
-                if (dco_busy_left_ > 0) {
-                    if (dco_busy_left_ != kForever) --dco_busy_left_;
-                    return stored;
-                }
+                if (still_busy(&dco_busy_left_)) return stored;
                 stored = static_cast<uint16_t>(stored & ~kDcoBusy);
                 c.poke(addr, stored);
             }
             if (stored & kRxCalBusy) {
-                if (rxcal_busy_left_ > 0) {
-                    if (rxcal_busy_left_ != kForever) --rxcal_busy_left_;
-                    return stored;
-                }
+                if (still_busy(&rxcal_busy_left_)) return stored;
                 stored = static_cast<uint16_t>(stored & ~kRxCalBusy);
                 c.poke(addr, stored);
                 // Results of the finished calibration: one word per receiver.
@@ -261,34 +198,19 @@ bool Zrk20hModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
         }
         case kRegSoftReset:
             if (value == kSoftResetValue) {
-                ++soft_resets_;
                 reset_defaults_locked(c, true);
                 return false;
             }
             return true;
         case kRegUnlock:
-            if (value == kUnlockWords[unlock_progress_]) {
-                if (++unlock_progress_ == ZRK_ACS_UNLOCK_WORDS) {
-                    unlocked_ = true;
-                    ++unlock_count_;
-                    unlock_progress_ = 0;
-                }
-            } else {
-                unlock_progress_ = value == kUnlockWords[0] ? 1 : 0;
-            }
+            feed_unlock_locked(value);
             return true;
         case kRegAnalogAddr:
-            if (value & kAnalogReadFlag)
-                c.poke(kRegAnalogRead, analog_[(value & ~kAnalogReadFlag) % kAnalogSize]);
+            analog_address_locked(c, value);
             return true;
-        case kRegAnalogWrite: {
-            const uint16_t a =
-                static_cast<uint16_t>((c.peek(kRegAnalogAddr) & ~kAnalogReadFlag) % kAnalogSize);
-            analog_[a] = value;
-            if (a == kAnalogBroadcast)
-                for (unsigned i = 0; i < kReceivers; ++i) analog_[analog_rx_base(i)] = value;
+        case kRegAnalogWrite:
+            analog_write_locked(c, value);
             return true;
-        }
         case kRegSysCtl:
             // A start whose set-up is incomplete never runs: busy stays set.
             if (value == kDcoStart) {

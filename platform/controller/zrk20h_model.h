@@ -46,6 +46,7 @@
 #include <string>
 
 #include "controller/sim_controller.h"
+#include "controller/zrk_sim_chip.h"
 
 namespace sim {
 
@@ -102,46 +103,29 @@ constexpr uint16_t analog_rx_base(unsigned i) {
 }
 }  // namespace zrk20h
 
-class Zrk20hModel : public SimModel {
+class Zrk20hModel : public ZrkSimChip {
   public:
-    static constexpr uint32_t kForever = 0xFFFFFFFFu;
+    Zrk20hModel();
 
     // Makes a ZRK20H the controller's model and puts it in its reset state
     // (as after power-up with the reset pin released).
     static std::shared_ptr<Zrk20hModel> attach(SimController& c = SimController::instance());
 
-    // ---- test access ----
-    uint16_t analog_peek(uint16_t addr);
-    void analog_poke(uint16_t addr, uint16_t value);
-    bool unlocked();          // the full sequence arrived since the last reset
-    uint32_t unlock_count();  // complete sequences so far
-    uint32_t soft_reset_count();
+    // ---- test access (and the analog file, unlock and refusals of ZrkSimChip) ----
     uint32_t id_reads();  // reads of 0x6000 since the last reset
-    // Calibrations refused for a missing set-up step, and why the last one
-    // was (for failure messages; empty when none was).
-    uint32_t calibration_refusals();
-    std::string last_refusal();
-
-    // Sets status bits as the chip would (frame ready, reset mid-scan, error
-    // bits) and updates the line.
-    void raise_status(SimController& c, uint16_t bits);
+    // Calibrations refused for a missing set-up step.
+    uint32_t calibration_refusals() { return refusals(); }
 
     // ---- faults and timing ----
     // Reads of 0x6000 that answer 0 after each reset (kForever: never the ID).
     void set_id_warmup(uint32_t reads);
-    // The ID answered once warm (0xC1 by default; anything else is a bad ID).
-    void set_product_id(uint16_t id);
-    // Polls for which the DCO busy bit (0x601D bit 0) stays set.
-    void set_dco_busy_polls(uint32_t polls);
+    // (The ID answered once warm, the busy polls of 0x601D and a stuck line:
+    // ZrkSimChip.)
     // Count answered for divider N: base + slope * N (non-zero and rising by
     // default; a slope of 0 makes both limits equal, a negative one inverts them).
     void set_dco_curve(int32_t base, int32_t slope);
-    // Polls for which the receiver calibration busy bit (bit 1) stays set.
-    void set_rxcal_busy_polls(uint32_t polls);
     // Reads of 0x6012 before bits 2-3 follow a new request.
     void set_ddic_lag(uint32_t reads);
-    // Keeps the line asserted whatever the status says.
-    void set_line_stuck(SimController& c, bool stuck);
 
     // ---- what the panel sees ----
     // The mutual scan frequency in kHz the chip drives with: the oscillator
@@ -160,40 +144,26 @@ class Zrk20hModel : public SimModel {
 
   private:
     void reset_defaults_locked(SimController& c, bool soft);
-    void update_line(SimController& c);
+    void update_line(SimController& c) override;
     uint16_t dco_count_locked(uint16_t n) const;
     // The set-up step a calibration start is missing (nullptr: none).
     const char* dco_missing_locked(SimController& c) const;
     const char* rxcal_missing_locked(SimController& c) const;
-    void refuse_locked(const char* why);
 
-    // Chip state, changed by the hooks (controller lock held). mu_ is taken
-    // inside the controller's lock and never held around a controller call.
-    std::recursive_mutex mu_;
-    std::array<uint16_t, zrk20h::kAnalogSize> analog_{};
+    // Chip state, changed by the hooks under mu_ (controller lock held).
     uint32_t id_reads_ = 0;
-    unsigned unlock_progress_ = 0;
-    bool unlocked_ = false;
-    uint32_t unlock_count_ = 0;
-    uint32_t soft_resets_ = 0;
     uint32_t dco_busy_left_ = 0;
     uint32_t rxcal_busy_left_ = 0;
     uint32_t ddic_lag_left_ = 0;
     bool ddic_pending_ = false;
     uint16_t ddic_effective_ = 0;
     bool reset_since_dco_ = true;  // a reset came after the last measurement
-    uint32_t refusals_ = 0;
-    std::string last_refusal_;
 
     // Fault and timing settings, set from any thread.
-    std::atomic<uint16_t> product_id_{zrk20h::kProductId};
     std::atomic<uint32_t> id_warmup_{2};
-    std::atomic<uint32_t> dco_busy_polls_{2};
     std::atomic<int32_t> dco_base_{0x0180};
     std::atomic<int32_t> dco_slope_{2};
-    std::atomic<uint32_t> rxcal_busy_polls_{1};
     std::atomic<uint32_t> ddic_lag_{1};
-    std::atomic<bool> line_stuck_{false};
     std::atomic<int32_t> mutual_dco_{-1};  // last 0x6019 written since the reset (-1: none)
 };
 

@@ -112,15 +112,13 @@ uint32_t Zrk20hScanModel::step(SimController& c, uint32_t n) {
 
 uint32_t Zrk20hScanModel::poll(SimController& c) {
     const uint64_t period = period_ticks(c);
-    if (period == 0) return 0;
     const uint64_t now = rovo_sysclock_get_hw_ticks();
     uint64_t due;
     {
         std::lock_guard<std::mutex> g(mu_);
-        if (mode_ == Mode::kStopped || now < start_ticks_) return 0;
-        const uint64_t elapsed = (now - start_ticks_) / period;
-        due = elapsed > frames_since_start_ ? elapsed - frames_since_start_ : 0;
-        if (mode_ == Mode::kSingleShot && due > 1) due = 1;
+        if (mode_ == Mode::kStopped) return 0;
+        due =
+            frames_due(now, start_ticks_, period, frames_since_start_, mode_ == Mode::kSingleShot);
     }
     // Only the last two frames can still be seen (A and B); older ones are
     // counted but not written.

@@ -41,7 +41,15 @@ struct DemoPanel {
     uint32_t reset_gpio = 11;
     uint32_t spi_device = 1;
     std::vector<std::string> rails{"vdd", "vio"};
+    uint16_t controller_id = 0x00C1;  // sensor tsc_id: the controller the panel is built for
+    uint16_t idle_mode = 0;           // tsc scan.idle.mode (2: partial mutual scan)
 };
+
+// The demo ZRK21S panel: 16 drive x 10 sense lines (multi-drive needs at
+// least 10 drive lines, and more than the partial-scan count), no buttons,
+// no self-capacitance (so every scan is host-run), partial-scan idle, the
+// same three operating points at 120 Hz.
+DemoPanel Zrk21sDemoPanel();
 
 cfgpkt::SubPacket SensorSubPacket(const DemoPanel& p = {});
 cfgpkt::SubPacket TscSubPacket(const DemoPanel& p = {});

@@ -40,6 +40,9 @@ struct Panel {
     Screen screen = PhoneScreen();
 };
 
+// The demo ZRK21S panel (afecfg::Zrk21sDemoPanel) on the demo phone's screen.
+Panel Zrk21sPanel();
+
 // The algorithm sub-packet of `p`.
 cfgpkt::SubPacket ReferenceSubPacket(const Panel& p = {});
 

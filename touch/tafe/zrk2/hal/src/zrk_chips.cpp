@@ -6,12 +6,14 @@
 // which its callers must not reach until the model's own code fills it.
 // Every slot is named, so a function lands only in the slot it was meant for.
 #include "hal/zrk20h.h"
+#include "hal/zrk21s.h"
 #include "hal/zrk20h_deinterleave.h"
 #include "hal/zrk20h_freq.h"
 #include "hal/zrk20h_kord.h"
 #include "hal/zrk_afe_context.h"
 #include "hal/zrk_chip.h"
 #include "hal/zrk_chip_access.h"
+#include "hal/zrk_common.h"
 
 namespace {
 
@@ -90,7 +92,7 @@ constexpr Config config_of(const ConfigSlots& s) {
     return c;
 }
 
-// The ZRK20S and ZRK21S, whose own model code is not built yet: only the
+// The ZRK20S, whose own model code is not built yet: only the
 // configuration constants.
 constexpr Config identity_config(u16 ttw_fw, u16 ttw_support_mode, bool use_special_read_mode) {
     return config_of({
@@ -109,7 +111,17 @@ constexpr Config identity_config(u16 ttw_fw, u16 ttw_support_mode, bool use_spec
 // The ZRK21S raw frame: self-capacitance RX rows, TX rows and the idle
 // partial scan at fixed word offsets.
 constexpr Config zrk21s_config() {
-    Config c = identity_config(3, 8, true);
+    Config c = config_of({
+        .ttw_fw = 3,
+        .ttw_support_mode = 8,
+        .use_special_read_mode = true,
+        .check_if_button_exists = zrk_com_check_0D_extraction,
+        .update_inuse_param = zrk_com_update_inuse_param,
+        .get_inuse_scan_mode = zrk_com_get_inuse_scan_mode,
+        .update_partial_scan_polarity_ram = zrk21s_update_partial_scan_polarity_ram,
+        .update_configparams_for_mcu = nullptr,
+        .generate_selfcap_polarity_ram = zrk21s_generate_selfcap_polarity_ram,
+    });
     c.rawframe_selfcap_col_offset = 726;
     c.rawframe_selfcap_row_offset = 748;
     c.rawframe_partialcap_offset = 778;
@@ -362,26 +374,99 @@ zrk_chip zrk21s = {
                                         255, 255, 255, 11,  12,  13,  14,  16,  17,  18},
         },
     .config = zrk21s_config(),
-    .access = bus_only_access(
+    .access =
         {
-            .write = chip_write_crc,
-            .read = chip_read_crc,
-            .reset_pin = chip_reset_pin,
-            .enable_irq = chip_enable_irq,
-            .disable_irq = chip_disable_irq,
-            .irq_state = chip_irq_state,
-            .delay = chip_delay,
-            .enable_crc_err_int = chip_enable_crc_err_int,
-            .disable_crc_err_int = chip_disable_crc_err_int,
+            .chip =
+                {
+                    .write = chip_write_crc,
+                    .read = chip_read_crc,
+                    .reset_pin = chip_reset_pin,
+                    .enable_irq = chip_enable_irq,
+                    .disable_irq = chip_disable_irq,
+                    .irq_state = chip_irq_state,
+                    .delay = chip_delay,
+                    .enable_crc_err_int = chip_enable_crc_err_int,
+                    .disable_crc_err_int = chip_disable_crc_err_int,
+                },
+            .write_word = chip_write_word_crc,
+            .write_analog_word = zrk21s_write_analog_word,
+            .read_analog_word = zrk21s_read_analog_word,
+            .access_sequence = zrk21s_access_sequence,
+            .reset_sequence = zrk21s_reset_sequence,
         },
-        chip_write_word_crc),
-    .init = frames_to_drop_only(19),
-    .frame_process = {},
-    .scan = {},
+    .init =
+        {
+            .num_of_frames_to_drop_on_por = 19,
+            .configure_runtime = zrk21s_configure_scan,
+            .initialization_sequence = zrk21s_initialize_scan,
+            .init_drive_channel = zrk21s_init_drivechannel,
+            .init_sense_channel = zrk21s_init_sensechannel,
+            .setup_idle = zrk21s_idle_setup,
+        },
+    .frame_process =
+        {
+            .pre_process = zrk21s_convert_frame,
+            .pre_process_idle_scan_frame = zrk21s_process_idle_scan_frame,
+            .deconvolve = zrk_com_deconvolve_with_0D,
+            .process_noiseframe = zrk_com_process_noise_frame,
+            .process_tag = zrk21s_process_tag,
+            .apply_ignore_matrix = zrk_com_apply_ignore_mask,
+            .populate_mcu_data = zrk21s_populate_mcu_data,
+        },
+    // The Kord branches (idle, touch-to-wake, Kord-run active scans) come
+    // with the Kord model: their slots stay empty until then.
+    .scan =
+        {
+            .active_scan_rate = 0,
+            .idle_to_active_scan_rate = 0,
+            .idle_disabled = false,
+            .stop_scan_timeout = 0,
+            .start_scan = zrk21s_start_scan,
+            .stop_scan = zrk21s_stop_scan,
+            .stop_scan_workaround = zrk21s_stop_scan_workaround,
+            .stop_scan_mcu = nullptr,
+            .sanitize_scan = nullptr,
+            .restore_scan = nullptr,
+            .exit_idle = nullptr,
+            .enter_idle = nullptr,
+            .exit_ttw = nullptr,
+            .enter_ttw = nullptr,
+            .set_scan_mode = zrk21s_set_scan_mode,
+            .update_state = zrk21s_com_update_chip_state,
+            .get_state = zrk21s_com_get_chip_state,
+            .get_self_cap_scan_mode = zrk21s_get_self_cap_scan_mode,
+        },
     .mcu = firmware_only_mcu(12, 0x0D91, 109),
     .freq_search = {},
     .test = {},
-    .op_pt = scan_interval_only(),
+    .op_pt =
+        {
+            .set = zrk21s_configure_op_mode,
+            .set_mc_frequency = zrk21s_set_frequency,
+            .set_sc_frequency = zrk21s_set_sc_frequency,
+            .set_mc_cycle = zrk21s_set_cycle_count,
+            .set_sc_cycle = zrk21s_set_sc_cycle_count,
+            .set_mc_gain_offset = zrk21s_set_gain_offset,
+            .set_sc_gain_offset = zrk21s_set_sc_gain_offset,
+            .set_mc_gain_selection = zrk21s_set_gsel,
+            .set_sc_gain_selection = zrk21s_set_sc_gsel,
+            .set_mc_drive_phase = zrk21s_set_tx_phase,
+            .set_mc_correlation_phase = zrk21s_set_cor_phase,
+            .set_mc_offset_waveform = zrk21s_set_offset_waveform,
+            .set_sc_drive_phase = zrk21s_set_sc_tx_phase,
+            .set_sc_correlation_phase = zrk21s_set_sc_cor_phase,
+            .set_sc_offset_waveform = zrk21s_set_sc_offset_waveform,
+            .set_sc_coarse_dacs = zrk21s_set_sc_coarse_dacs,
+            .set_sc_fine_dacs = zrk21s_set_sc_fine_dacs,
+            .set_polarity_ram = zrk21s_setup_polarity,
+            .set_split_scan = zrk21s_set_split_scan,
+            .set_drive_channel = zrk21s_set_drive_channel,
+            .set_sense_channel = zrk21s_set_sense_channel,
+            .set_scan_rate = zrk21s_set_frame_rate,
+            .get_scan_interval = zrk20x_get_scan_interval_us,
+            .initialize_mopctl = zrk21s_initialize_mopctl,
+            .set_bscan_list = zrk21s_set_bscan_list,
+        },
 };
 
 zrk_chip_uimg zrk20s_uimg = {

@@ -18,6 +18,7 @@
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
 #include "sim_platform.h"
+#include "zrk_afe_thread.h"
 #include "hal/zrk20h.h"
 #include "zrk_demo_setup.h"
 #include "hal/zrk_afe_config.h"
@@ -38,26 +39,9 @@ constexpr int32_t kDcoSlope = 20;
 constexpr uint16_t kNmin = 2 * kDcoBase;
 constexpr uint16_t kNmax = 2 * (kDcoBase + kDcoSlope * 511);
 
-// The entry of `id` in a list (nullptr when absent).
-inline cfgpkt::Entry* Find(std::vector<cfgpkt::Entry>& entries, uint32_t id) {
-    for (cfgpkt::Entry& e : entries)
-        if (e.id == id) return &e;
-    return nullptr;
-}
-
-// Replaces the entry with the same ID, or adds it.
-inline void Set(cfgpkt::SubPacket& sub, cfgpkt::Entry e) {
-    if (cfgpkt::Entry* old = Find(sub.entries, e.id))
-        *old = std::move(e);
-    else
-        sub.entries.push_back(std::move(e));
-}
-
-inline cfgpkt::Entry U8Array(uint32_t id, const std::vector<uint8_t>& v) {
-    std::vector<cfgpkt::Entry> el;
-    for (uint8_t x : v) el.push_back(cfgpkt::Entry::U8(0, x));
-    return cfgpkt::Entry::Array(id, std::move(el));
-}
+using sim_support::Find;
+using sim_support::Set;
+using sim_support::U8Array;
 
 // A ZRK20H on which the transfer after one given register write fails on the
 // bus (the write itself goes through).

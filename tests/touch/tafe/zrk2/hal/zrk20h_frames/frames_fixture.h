@@ -22,6 +22,7 @@
 #include "osal/mm_memory.h"
 #include "rovo/kdv_registry.h"
 #include "sim_platform.h"
+#include "zrk_afe_thread.h"
 #include "touchplat/touch_platform.h"
 #include "hal/zrk20h.h"
 #include "hal/zrk20h_deinterleave.h"
@@ -37,28 +38,11 @@ namespace frames_test {
 
 namespace z = sim::zrk20h;
 
-constexpr int kWaitIrq = 8;
-constexpr int kWaitTimer = 4;
-constexpr int kNoWake = -1000;
-
-// A caller's frame record with its own buffers, as the framework pools hand
-// them out (frame_size + mcudata_size bytes each).
-struct OutFrame {
-    std::vector<int16_t> data, baseline;
-    sZrkFrameData rec{};
-    OutFrame()
-        : data((ZRK_FRAME_SIZE_BYTES + ZRK_MCUDATA_SIZE_BYTES) / 2, 0x5A5A),
-          baseline((ZRK_FRAME_SIZE_BYTES + ZRK_MCUDATA_SIZE_BYTES) / 2, 0x5A5A) {
-        rec.data = rec.tag_data = data.data();
-        rec.baseline = baseline.data();
-    }
-};
-
-struct Wake {
-    int wait = kNoWake;  // what the interrupt wait answered
-    int handler = 0;     // the handler's result (interrupt wakes)
-    int event = 0;       // the event step's result
-};
+using sim_support::kNoWake;
+using sim_support::kWaitIrq;
+using sim_support::kWaitTimer;
+using sim_support::OutFrame;
+using sim_support::Wake;
 
 class FramesTest : public ::testing::Test {
   protected:
@@ -105,28 +89,9 @@ class FramesTest : public ::testing::Test {
         dak_hook_log_clear();
     }
 
-    static bool pending() {
-        const TouchDrvState s = touch_drv_hook_state();
-        return s.pending_irq || s.pending_timer || s.pending_stop;
-    }
-
-    // One wake-up of the AFE thread. Never blocks: without a latched
-    // condition there is nothing to wake for.
-    Wake wake(OutFrame* out = nullptr) {
-        Wake w;
-        if (!pending()) return w;
-        w.wait = touch_irq_wait();
-        if (w.wait == kWaitIrq) {
-            w.handler = zrk_irq_handler(pAfeCtx, 0);
-        } else if (w.wait == kWaitTimer) {
-            if (pAfeCtx->set_irq_timer_flag) zrk_irq_timeout_handler();
-        }
-        w.event = zrk_process_spi_events();
-        if (out != nullptr &&
-            (w.event == ACTIVE_FRAMES_AFE_OUTPUT || w.event == GESTURE_AFE_OUTPUT))
-            zrk_get_frame(&out->rec, w.event);
-        return w;
-    }
+    static bool pending() { return sim_support::WakePending(); }
+    // One wake-up of the AFE thread; never blocks.
+    static Wake wake(OutFrame* out = nullptr) { return sim_support::WakeOnce(out); }
 
     // The 2D image of a converted frame.
     static std::vector<int16_t> image2d(const OutFrame& f, unsigned rows, unsigned cols) {

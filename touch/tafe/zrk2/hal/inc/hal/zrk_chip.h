@@ -90,14 +90,16 @@ typedef struct mcu_state_info {
 
 typedef enum zrk20x_scan_mode {
     ZRK20X_MUTUAL_SINGLE_SHOT = 0,
-    ZRK20X_MUTUAL_FREE_RUN = 1
+    ZRK20X_MUTUAL_FREE_RUN = 1,
+    ZRK20X_SCAN_MODE_COUNT = 2  // a mode from here on is refused
 } zrk20x_scan_mode;
 
 typedef enum zrk20x_chip_states {
     ZRK20X_IDLE = 0,
     ZRK20X_TTW = 1,
     ZRK20X_MCU = 2,
-    ZRK20X_ACTIVE = 3
+    ZRK20X_ACTIVE = 3,
+    ZRK20X_CHIP_STATE_COUNT = 4  // a selector from here on is ignored
 } zrk20x_chip_states;
 
 typedef enum e_self_cap_scan_mode {
@@ -118,7 +120,8 @@ typedef enum polarity_ram_mode {
     POLARITY_MULTIDRIVE = 0,
     POLARITY_SINGLEDRIVE = 1,
     POLARITY_DRIVETEST = 2,
-    POLARITY_NONE = 3
+    POLARITY_NONE = 3,
+    POLARITY_MODE_COUNT = 4  // a mode from here on is refused
 } polarity_ram_mode;
 
 typedef enum e_afe_test_update_param {

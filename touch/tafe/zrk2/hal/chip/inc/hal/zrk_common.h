@@ -129,6 +129,18 @@ void zrk_com_flip_rx_axis(i16* image_ptr, u8 tx_2d_count, u8 rx_2d_cnt);
 bool zrk_com_check_0D_extraction(void);
 void zrk_com_deconvolve(i16* dptr, i16* conv);
 
+// ---- operating points ----
+struct tsc_op_mode_s;
+// The mutual half of applying an operating point, through the model's
+// setters; 0, -1 for no point, or the OR of the failing results.
+int zrk_com_configure_mutual_op_mode(struct tsc_op_mode_s* op_mode, bool mode_change);
+// Background-scan lookup: which operating point a DCO word belongs to.
+#define ZRK_BSCAN_LOOKUP_ENTRIES 16
+#define ZRK_BSCAN_LOOKUP_NONE 0xFFFFu
+int zrk_com_bscan_lookup_reset(void);
+int zrk_com_bscan_lookup_add_entry(size_t idx, u16 dcoctl);  // 0, or -1 when full
+size_t zrk_com_bscan_lookup_get_idx(u16 dcoctl);             // ZRK_BSCAN_LOOKUP_NONE if absent
+
 // One decoded sample: the dot product of n Q16 coefficients with n samples,
 // with the controller's lane arithmetic (bits 16..31 of the sum).
 i16 zrk_com_decode_dot(const i16* coef, const i16* samples, u16 n);

@@ -1,0 +1,47 @@
+#include "sim_board_zrk21s.h"
+
+#include "controller/sim_controller.h"
+#include "controller/zrk_polarity_frames.h"
+
+namespace touchd {
+
+Zrk21sBoard::Zrk21sBoard(const afecfg::DemoPanel& panel) {
+    sim::SimController& c = sim::SimController::instance();
+    c.reset_state();
+    model_ = sim::Zrk21sModel::attach(c);
+    scene_ = std::make_shared<sim::PanelScene>(panel.tx_count, panel.rx_count, 7);
+    // Multi-drive sums up to every drive line's coupling: a low baseline keeps
+    // the raw counts inside 16 bits.
+    scene_->set_baseline(400, 25);
+    // The demo configuration maps line i to row / column i.
+    model_->set_scene(scene_, sim::ZrkPolarityWiring::straight(panel.tx_count, panel.rx_count));
+}
+
+Zrk21sBoard::~Zrk21sBoard() {
+    StopClock();
+}
+
+void Zrk21sBoard::StartClock() {
+    if (clock_) return;
+    std::weak_ptr<sim::Zrk21sModel> m = model_;
+    clock_ = std::make_unique<sim::SimClockThread>([m](sim::SimController& ctl) -> uint64_t {
+        auto model = m.lock();
+        return model ? model->poll(ctl) : 0;
+    });
+}
+
+void Zrk21sBoard::StopClock() {
+    if (clock_) clock_->stop();
+    clock_.reset();
+}
+
+void Zrk21sBoard::AddDemoFinger() {
+    sim::Contact f;
+    const double rows = scene_->rows(), cols = scene_->cols();
+    f.path = {{0, 2.0, 2.0}, {2000000, rows - 3.0, cols - 3.0}, {4000000, 2.0, cols - 3.0}};
+    f.amplitude = 600;
+    f.sigma = 0.7;
+    scene_->add_contact(f);
+}
+
+}  // namespace touchd

@@ -1,0 +1,37 @@
+// The simulated ZRK21S board: the demo ZRK21S panel (afecfg::Zrk21sDemoPanel)
+// behind the SPI, interrupt and reset stand-ins, frames rendered from a panel
+// scene through the polarity RAM the driver programs, and optionally a
+// real-time clock thread so frames come at the programmed rate.
+#pragma once
+
+#include <memory>
+
+#include "afecfg/afecfg.h"
+#include "controller/panel_scene.h"
+#include "controller/sim_clock_thread.h"
+#include "controller/zrk21s_model.h"
+
+namespace touchd {
+
+class Zrk21sBoard {
+  public:
+    // Puts the controller of the process back to power-on and attaches the
+    // ZRK21S for `panel` (a still, noise-free scene with a baseline).
+    explicit Zrk21sBoard(const afecfg::DemoPanel& panel = afecfg::Zrk21sDemoPanel());
+    ~Zrk21sBoard();
+
+    void StartClock();
+    void StopClock();
+    // One finger sliding slowly across the panel.
+    void AddDemoFinger();
+
+    sim::Zrk21sModel& model() { return *model_; }
+    sim::PanelScene& scene() { return *scene_; }
+
+  private:
+    std::shared_ptr<sim::Zrk21sModel> model_;
+    std::shared_ptr<sim::PanelScene> scene_;
+    std::unique_ptr<sim::SimClockThread> clock_;
+};
+
+}  // namespace touchd

@@ -1,0 +1,468 @@
+// The simulated ZRK21S (see zrk21s_model.h).
+#include "controller/zrk21s_model.h"
+
+#include <bit>
+
+#include "rovo.h"
+
+namespace sim {
+
+using namespace zrk21s;
+
+namespace {
+
+constexpr uint16_t kDcoBusy = 0x0001;
+constexpr uint16_t kRxCalBusy = 0x0002;
+constexpr uint16_t kSyncEnable = 0x8000;
+constexpr unsigned kDcoShift = 3;
+constexpr uint16_t kDcoMask = 0x1FF;
+constexpr uint16_t kDcoMaxCode = 511;
+constexpr uint16_t kRxCalResultBase = 0x0300;  // result of receiver i: this + i
+constexpr uint16_t kStateBits = kStatusLastBufA | kStatusScanActive;
+constexpr uint16_t kSenseMask = 0x07FF;  // 11 sense lines per YCFG word
+constexpr unsigned kSensePerWord = 11;
+constexpr unsigned kTxLines = 30;
+constexpr uint64_t kIdlePeriodUs = 8333;
+constexpr uint64_t kTicksPerUs = 192;  // /10: 19.2 MHz
+constexpr uint16_t kIrqEnFrame = 0x0020, kIrqEnCrc = 0x0080, kIrqEnMcu = 0x0200;
+constexpr uint16_t kIrqEnMop = 0x0400, kIrqEnPause = 0x1000;
+constexpr uint16_t kStatusReadyMop = 0x0C00;
+
+// Whether [addr, addr + n) (wrapping past 0x7FFF) holds r.
+bool covers(uint16_t addr, size_t n, uint16_t r) {
+    return static_cast<size_t>(static_cast<uint16_t>(r - addr) & kAddressMask) < n;
+}
+
+}  // namespace
+
+Zrk21sModel::Zrk21sModel()
+    : ZrkSimChip({.addr_reg = kRegAnalogAddr,
+                  .read_reg = kRegAnalogRead,
+                  .size = kAnalogSize,
+                  .broadcast = kAnalogBroadcast,
+                  .receivers = kReceivers,
+                  .rx_base = analog_rx_base},
+                 {.product_id = kProductId, .dco_busy_polls = 2, .rxcal_busy_polls = 0}) {}
+
+std::shared_ptr<Zrk21sModel> Zrk21sModel::attach(SimController& c) {
+    auto m = std::make_shared<Zrk21sModel>();
+    c.set_model(m);
+    c.set_crc_mode(true);
+    if (!c.in_reset()) m->on_reset_released(c);
+    return m;
+}
+
+void Zrk21sModel::set_scene(std::shared_ptr<PanelScene> scene, const ZrkPolarityWiring& wiring) {
+    std::lock_guard<std::mutex> g(emu_);
+    scene_ = std::move(scene);
+    wiring_ = wiring;
+}
+
+PanelImage Zrk21sModel::last_image() {
+    std::lock_guard<std::mutex> g(emu_);
+    return last_;
+}
+
+uint64_t Zrk21sModel::frame_time_us(uint32_t frame, SimController& c) {
+    const uint64_t ticks = period_ticks(c);
+    const uint64_t us = ticks != 0 ? ticks * 10 / kTicksPerUs : kIdlePeriodUs;
+    return us * frame;
+}
+
+Zrk21sModel::Mode Zrk21sModel::mode() {
+    std::lock_guard<std::mutex> g(emu_);
+    return mode_;
+}
+
+uint32_t Zrk21sModel::frames() {
+    std::lock_guard<std::mutex> g(emu_);
+    return frames_;
+}
+
+std::vector<uint8_t> Zrk21sModel::sense_lines(SimController& c) {
+    std::vector<uint8_t> lines;
+    const uint16_t y[2] = {static_cast<uint16_t>(c.peek(kRegYcfg0) & kSenseMask),
+                           static_cast<uint16_t>(c.peek(kRegYcfg1) & kSenseMask)};
+    for (unsigned w = 0; w < 2; ++w)
+        for (unsigned b = 0; b < kSensePerWord; ++b)
+            if (y[w] & (1u << b)) lines.push_back(static_cast<uint8_t>(w * kSensePerWord + b));
+    return lines;
+}
+
+uint32_t Zrk21sModel::frame_words(SimController& c) {
+    const uint32_t steps = c.peek(kRegMopCtl) & 0x3Fu;
+    const uint32_t sense =
+        static_cast<uint32_t>(std::popcount(static_cast<uint16_t>(c.peek(kRegYcfg0) & kSenseMask)) +
+                              std::popcount(static_cast<uint16_t>(c.peek(kRegYcfg1) & kSenseMask)));
+    return steps * sense;
+}
+
+uint64_t Zrk21sModel::period_ticks(SimController& c) {
+    return uint64_t{c.peek(kRegScanPeriod)} * kTicksPerPeriodUnit;
+}
+
+uint32_t Zrk21sModel::crc_errors() {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    return crc_errors_;
+}
+void Zrk21sModel::set_dco_limits(uint16_t nmin, uint16_t nmax) {
+    nmin_ = nmin;
+    nmax_ = nmax;
+}
+
+void Zrk21sModel::refuse(const char* why) {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    refuse_locked(why);
+}
+
+void Zrk21sModel::reset_defaults(SimController& c, bool soft) {
+    std::vector<uint16_t> zeros(kRegisterCount, 0);
+    c.poke_block(0, zeros.data(), zeros.size());
+    c.poke(kRegStatus, kStatusReset);
+    {
+        std::lock_guard<std::recursive_mutex> g(mu_);
+        reset_chip_locked(soft);
+        dco_busy_left_ = 0;
+        rxcal_busy_left_ = 0;
+        dco_armed_ = false;
+        reset_since_dco_ = true;
+        rxcal_done_ = false;
+        port_.clear();
+        port_pos_ = 0;
+    }
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        mode_ = Mode::kStopped;
+        frames_since_start_ = 0;
+    }
+    update_line(c);
+}
+
+void Zrk21sModel::update_line(SimController& c) {
+    const uint16_t status = c.peek(kRegStatus);
+    const uint16_t enable = c.peek(kRegIrqEnable);
+    uint16_t gate = kStatusReset;
+    if (enable & kIrqEnFrame) gate |= kStatusReadyA | kStatusReadyB | kStatusThreshold;
+    if (enable & kIrqEnCrc) gate |= kStatusCrcError;
+    if (enable & kIrqEnMcu) gate |= kStatusMcu;
+    if (enable & kIrqEnMop) gate |= kStatusReadyMop;
+    if (enable & kIrqEnPause) gate |= kStatusSelfPause;
+    const bool want = line_stuck_ || (status & gate) != 0;
+    if (want != c.irq_asserted()) {
+        if (want)
+            c.assert_irq();
+        else
+            c.release_irq();
+    }
+}
+
+const char* Zrk21sModel::dco_missing(SimController& c) const {
+    if (!reset_since_dco_) return "no reset since the last oscillator measurement";
+    if ((c.peek(kRegVsync) | c.peek(kRegHsync)) & kSyncEnable)
+        return "display synchronisation (0x601B/0x601C bit 15) still enabled";
+    if (analog_locked(kAnalogBiasCfg) != kBiasDco) return "analog 0x2C not set to 0x0050";
+    if (c.peek(kRegSysCtl) != kSysCtlDco) return "0x604A not set to 0x0607";
+    if (!dco_armed_) return "0x602C not armed with 0x4E00";
+    return nullptr;
+}
+
+const char* Zrk21sModel::rxcal_missing(SimController& c) const {
+    if (c.peek(kRegDco0) != 0 || c.peek(kRegDco1) != 0)
+        return "oscillator words 0x6026/0x6027 not cleared";
+    if (c.peek(kRegMcCycles) != 32) return "mutual cycle count 0x603C not one cycle";
+    if (c.peek(kRegMcCorStep) != static_cast<uint16_t>(kCorStepDividend / 32))
+        return "correlation step 0x6047 does not match the cycle count";
+    return nullptr;
+}
+
+const char* Zrk21sModel::scan_missing(SimController& c) const {
+    if (!rxcal_done_) return "no receiver calibration since the last reset";
+    if ((c.peek(kRegDco0) & 0x0FFF) == 0) return "no mutual frequency in 0x6026";
+    if ((c.peek(kRegMopCtl) & 0x3F) == 0) return "no drive steps in 0x601A";
+    if (((c.peek(kRegYcfg0) | c.peek(kRegYcfg1)) & kSenseMask) == 0)
+        return "no sense lines in 0x6024/0x6025";
+    if (c.peek(kRegBufferB) != kBufferB || c.peek(kRegBufferBl) != kBufferBl)
+        return "frame buffer addresses 0x6031..0x6033 not programmed";
+    if (c.peek(kRegSpiCntl) != kSpiCntlValue) return "0x6053 not set to 0x2000";
+    return nullptr;
+}
+
+void Zrk21sModel::scan_command(SimController& c, uint16_t value) {
+    const uint16_t status = c.peek(kRegStatus);
+    if ((value & kScanRun) != kScanRun) {
+        {
+            std::lock_guard<std::mutex> g(emu_);
+            mode_ = Mode::kStopped;
+        }
+        c.poke(kRegStatus, static_cast<uint16_t>(status & ~kStatusScanActive));
+        return;
+    }
+    const char* missing;
+    {
+        std::lock_guard<std::recursive_mutex> g(mu_);
+        missing = scan_missing(c);
+    }
+    if (missing != nullptr) {
+        refuse(missing);
+        return;
+    }
+    const bool free_run = (c.peek(kRegScanMode) & 1u) != 0;
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        mode_ = free_run ? Mode::kFreeRun : Mode::kSingleShot;
+        start_ticks_ = rovo_sysclock_get_hw_ticks();
+        frames_since_start_ = 0;
+    }
+    c.poke(kRegStatus, static_cast<uint16_t>(status | kStatusScanActive));
+}
+
+void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
+    std::shared_ptr<PanelScene> scene;
+    ZrkPolarityWiring wiring;
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        scene = scene_;
+        wiring = wiring_;
+    }
+    const unsigned steps = c.peek(kRegMopCtl) & 0x3Fu;
+    const std::vector<uint8_t> sense = sense_lines(c);
+    std::vector<uint16_t> ram(kPolarityWords);
+    c.peek_block(kMemPolarity, ram.data(), ram.size());
+    PanelImage im;
+    if (scene) im = scene->render(frame_time_us(frame, c));
+    const ZrkPolarityFrames enc(wiring);
+    std::vector<uint16_t> words(static_cast<size_t>(steps) * sense.size(), 0);
+    for (unsigned s = 0; s < steps; ++s) {
+        for (size_t j = 0; j < sense.size(); ++j) {
+            int32_t sum = 0;
+            if (scene) {
+                for (unsigned line = 0; line < kTxLines; ++line) {
+                    const unsigned code = enc.code(ram.data(), ram.size(), s, line);
+                    if (code == 2) sum += enc.node(im, line, sense[j]);
+                    if (code == 1) sum -= enc.node(im, line, sense[j]);
+                }
+            }
+            words[s * sense.size() + j] = static_cast<uint16_t>(sum);
+        }
+    }
+    const uint16_t status = c.peek(kRegStatus);
+    const bool to_b = (status & kStatusLastBufA) != 0;
+    const uint16_t base = c.peek(to_b ? kRegBufferB : kRegBufferA);
+    const size_t room = kRegisterCount - base;
+    c.poke_block(base, words.data(), words.size() < room ? words.size() : room);
+    const uint16_t kept = static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusLastBufA);
+    c.poke(kRegStatus, static_cast<uint16_t>(kept | (to_b ? 0 : kStatusLastBufA)));
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        last_ = std::move(im);
+    }
+    raise_status(c, to_b ? kStatusReadyB : kStatusReadyA);
+}
+
+uint32_t Zrk21sModel::step(SimController& c, uint32_t n) {
+    uint32_t done = 0;
+    while (done < n) {
+        uint32_t frame;
+        bool last = false;
+        {
+            std::lock_guard<std::mutex> g(emu_);
+            if (mode_ == Mode::kStopped) break;
+            frame = frames_++;
+            ++frames_since_start_;
+            if (mode_ == Mode::kSingleShot) {
+                mode_ = Mode::kStopped;
+                last = true;
+            }
+        }
+        write_frame(c, frame);
+        if (last)
+            c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusScanActive));
+        ++done;
+        if (last) break;
+    }
+    return done;
+}
+
+uint32_t Zrk21sModel::poll(SimController& c) {
+    const uint64_t period = period_ticks(c);
+    const uint64_t now = rovo_sysclock_get_hw_ticks();
+    uint64_t due;
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        if (mode_ == Mode::kStopped) return 0;
+        due =
+            frames_due(now, start_ticks_, period, frames_since_start_, mode_ == Mode::kSingleShot);
+        // Only the last two frames can still be seen (A and B).
+        if (due > 2) {
+            frames_ += static_cast<uint32_t>(due - 2);
+            frames_since_start_ += due - 2;
+            due = 2;
+        }
+    }
+    return step(c, static_cast<uint32_t>(due));
+}
+
+void Zrk21sModel::special_read_snapshot(SimController& c) {
+    const uint16_t status = c.peek(kRegStatus);
+    const uint32_t n = frame_words(c);
+    const bool a_ready = (status & kStatusReadyA) != 0, b_ready = (status & kStatusReadyB) != 0;
+    const bool a_last = (status & kStatusLastBufA) != 0;
+    // The oldest ready buffer; the last written when none is ready.
+    bool use_a;
+    if (a_ready && b_ready)
+        use_a = !a_last;
+    else if (a_ready || b_ready)
+        use_a = a_ready;
+    else
+        use_a = a_last;
+    const uint16_t base = c.peek(use_a ? kRegBufferA : kRegBufferB);
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    port_.assign(n + 3, 0);
+    port_[1] = status;
+    const size_t room = kRegisterCount - base;
+    c.peek_block(base, port_.data() + 2, n < room ? n : room);
+    port_pos_ = 1;
+    const uint16_t clear =
+        static_cast<uint16_t>((use_a ? kStatusReadyA : kStatusReadyB) | kStatusLna | kStatusSpi);
+    c.poke(kRegStatus, static_cast<uint16_t>(status & ~clear));
+}
+
+uint16_t Zrk21sModel::on_read(SimController& c, uint16_t addr, uint16_t stored) {
+    if (addr == kSpecialRead) {
+        special_read_snapshot(c);
+        return 0;
+    }
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    if (port_pos_ != 0 && port_pos_ < port_.size()) return port_[port_pos_++];
+    switch (addr) {
+        case kRegProductId:
+            return product_id_;
+        case kRegAfeCfg:
+            if (stored & kDcoBusy) {
+                if (still_busy(&dco_busy_left_)) return stored;
+                stored = static_cast<uint16_t>(stored & ~kDcoBusy);
+                c.poke(addr, stored);
+            }
+            if (stored & kRxCalBusy) {
+                if (still_busy(&rxcal_busy_left_)) return stored;
+                stored = static_cast<uint16_t>(stored & ~kRxCalBusy);
+                c.poke(addr, stored);
+                for (uint16_t i = 0; i < kRxCalWords; ++i)
+                    c.poke(static_cast<uint16_t>(kRegRxCalResult + i),
+                           static_cast<uint16_t>(kRxCalResultBase + i));
+                rxcal_done_ = true;
+            }
+            return stored;
+        default:
+            return stored;
+    }
+}
+
+bool Zrk21sModel::reads_hooked(uint16_t addr, size_t n) {
+    return covers(addr, n, kRegProductId) || covers(addr, n, kRegAfeCfg) ||
+           covers(addr, n, kSpecialRead);
+}
+
+bool Zrk21sModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
+    switch (addr) {
+        case kRegProductId:
+        case kRegAnalogRead:
+        case kRegDcoCount:
+            return false;  // read-only
+        case kRegStatus: {
+            const uint16_t clear = static_cast<uint16_t>(value & ~kStateBits);
+            c.poke(addr, static_cast<uint16_t>(c.peek(addr) & ~clear));
+            return false;
+        }
+        case kRegScanCommand:
+            c.poke(addr, value);
+            scan_command(c, value);
+            return false;
+        case kRegSysCtl:
+            if (value == kSoftResetValue) {
+                reset_defaults(c, true);
+                return false;
+            }
+            return true;
+        default:
+            break;
+    }
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    switch (addr) {
+        case kRegUnlock:
+            feed_unlock_locked(value);
+            return true;
+        case kRegTestMode:
+            if (!unlocked_) {
+                refuse_locked("test mode 0x604B written without the unlock sequence");
+                return false;
+            }
+            unlocked_ = false;
+            return true;
+        case kRegAnalogAddr:
+            analog_address_locked(c, value);
+            return true;
+        case kRegAnalogWrite:
+            analog_write_locked(c, value);
+            return true;
+        case kRegAfeCfg:
+            if (value == kDcoStart) {
+                const char* missing = dco_missing(c);
+                dco_armed_ = false;
+                if (missing != nullptr) {
+                    refuse_locked(missing);
+                    dco_busy_left_ = kForever;
+                    return true;
+                }
+                reset_since_dco_ = false;
+                const int32_t code =
+                    static_cast<int32_t>((c.peek(kRegDco0) >> kDcoShift) & kDcoMask);
+                const int32_t lo = nmin_, hi = nmax_;
+                int32_t count = lo + (hi - lo) * code / kDcoMaxCode;
+                if (count < 0) count = 0;
+                if (count > 0x1FFFE) count = 0x1FFFE;
+                c.poke(kRegDcoCount, static_cast<uint16_t>(count / 2));
+                dco_busy_left_ = dco_busy_polls_;
+            } else if (value == kRxCalStart) {
+                dco_armed_ = false;
+                if (const char* missing = rxcal_missing(c)) {
+                    refuse_locked(missing);
+                    rxcal_busy_left_ = kForever;
+                    return true;
+                }
+                rxcal_busy_left_ = rxcal_busy_polls_;
+            } else {
+                dco_armed_ = value == kDcoArm;
+            }
+            return true;
+        default:
+            return true;
+    }
+}
+
+void Zrk21sModel::on_transaction_end(SimController& c, bool, uint16_t, uint16_t) {
+    {
+        std::lock_guard<std::recursive_mutex> g(mu_);
+        port_.clear();
+        port_pos_ = 0;
+    }
+    update_line(c);
+}
+
+void Zrk21sModel::on_crc_error(SimController& c, uint16_t, uint16_t) {
+    {
+        std::lock_guard<std::recursive_mutex> g(mu_);
+        ++crc_errors_;
+    }
+    c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) | kStatusCrcError));
+}
+
+void Zrk21sModel::on_reset_asserted(SimController& c) {
+    if (c.irq_asserted() && !line_stuck_) c.release_irq();
+}
+
+void Zrk21sModel::on_reset_released(SimController& c) {
+    reset_defaults(c, false);
+}
+
+}  // namespace sim

@@ -1,0 +1,225 @@
+// The simulated ZRK21S (product ID 0xB3) on the model-agnostic bus core
+// (sim_controller.h), with its scan engine.
+//
+// What it models:
+// - CRC register protocol: the controller checks the CRC of every write and
+//   drops a write without a good one (status bit 7, 0x0080); reads answer in
+//   both forms (the appended CRC is simply not clocked by a plain read), so
+//   the product-ID read of detection works;
+// - reset (reset pin released, or 0x604A = 0x0080): every register, the RAM
+//   and the analog file back to 0, status = 0x8000, scanning stopped;
+// - status 0x6001: write-1-to-clear, except last_buf_a (0x0008), a state bit;
+// - the interrupt line (active low): asserted while a status bit is pending
+//   whose gate in 0x6003 is open: 0x0020 gates the frame bits (0x0010,
+//   0x0020, 0x0040), 0x0080 the CRC error, 0x0200 the Kord bit, 0x0400 the
+//   MOP ready bits (0x0400, 0x0800), 0x1000 the self-capacitance pause; the
+//   reset bit 0x8000 always asserts the line;
+// - analog registers through 0x602E (address, bit 15 latches a read into
+//   0x6030) and 0x602F (write data); analog 0x100 also writes every
+//   receiver's mutual LNA register;
+// - the four-word unlock at 0x6049; the test-mode register 0x604B takes a
+//   write only right after a complete unlock (each write uses it up);
+// - 0x602C decoded by value: 0x4E01 (armed by 0x4E00 just before) starts an
+//   oscillator measurement (bit 0 busy, count / 2 in 0x604E); 0x1002 starts
+//   the receiver calibration (bit 1 busy, 22 results at 0x6080); any other
+//   value is the gain selection;
+// - preconditions a real controller has: an oscillator measurement needs a
+//   reset since the last one, VSYNC/HSYNC bit 15 clear, analog 0x2C = 0x0050
+//   and 0x604A = 0x0607; the receiver calibration needs the oscillator words
+//   0x6026/0x6027 cleared and one mutual cycle (0x603C = 32 with its
+//   correlation step in 0x6047). A start whose set-up is missing never
+//   finishes: the busy bit stays set. A scan start (0x6016 with bits 0 and 7)
+//   needs a finished receiver calibration since the last reset, a mutual
+//   frequency in 0x6026, the drive steps in 0x601A, sense lines in
+//   0x6024/0x6025, the buffer addresses in 0x6031..0x6033 and 0x6053 =
+//   0x2000; without them the controller does not scan;
+// - the scan engine: 0x6015 bit 0 free run (else one single shot), the
+//   period 0x600B x 31.25 us, ping-pong buffers at 0x6031 (A) and 0x6032 (B)
+//   with their ready bits and last_buf_a; stopping (bits 0 and 7 cleared)
+//   ends scanning and clears scan-active (status bit 0);
+// - mutual frames: in each of the 0x601A steps every TX line is driven with
+//   the code the polarity RAM at 0x2000 holds for it (zrk_polarity_frames.h)
+//   and each enabled sense line sums the panel scene's coupling;
+// - the special-read port 0x7FFD: word 0 reads 0, word 1 the status, then the
+//   oldest ready buffer (the last written one when none is ready); the read
+//   clears that buffer's ready bit and the LNA and SPI bits.
+//
+// The Kord microcontroller comes with its own model work; its shared words
+// are plain RAM here.
+#pragma once
+
+#include <stdint.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "controller/panel_scene.h"
+#include "controller/sim_controller.h"
+#include "controller/zrk_polarity_frames.h"
+#include "controller/zrk_sim_chip.h"
+
+namespace sim {
+
+namespace zrk21s {
+constexpr uint16_t kProductId = 0x00B3;
+
+constexpr uint16_t kRegProductId = 0x6000;
+constexpr uint16_t kRegStatus = 0x6001;
+constexpr uint16_t kRegIrqEnable = 0x6003;
+constexpr uint16_t kRegScanPeriod = 0x600B;
+constexpr uint16_t kRegScanMode = 0x6015;
+constexpr uint16_t kRegScanCommand = 0x6016;
+constexpr uint16_t kRegMopCtl = 0x601A;
+constexpr uint16_t kRegVsync = 0x601B;
+constexpr uint16_t kRegHsync = 0x601C;
+constexpr uint16_t kRegXcfg0 = 0x6022;
+constexpr uint16_t kRegYcfg0 = 0x6024;
+constexpr uint16_t kRegYcfg1 = 0x6025;
+constexpr uint16_t kRegDco0 = 0x6026;
+constexpr uint16_t kRegDco1 = 0x6027;
+constexpr uint16_t kRegAfeCfg = 0x602C;
+constexpr uint16_t kRegAnalogAddr = 0x602E;
+constexpr uint16_t kRegAnalogWrite = 0x602F;
+constexpr uint16_t kRegAnalogRead = 0x6030;
+constexpr uint16_t kRegBufferA = 0x6031;
+constexpr uint16_t kRegBufferB = 0x6032;
+constexpr uint16_t kRegBufferBl = 0x6033;
+constexpr uint16_t kRegCdc = 0x6034;
+constexpr uint16_t kRegMcCycles = 0x603C;
+constexpr uint16_t kRegMcCorStep = 0x6047;
+constexpr uint16_t kRegUnlock = 0x6049;
+constexpr uint16_t kRegSysCtl = 0x604A;
+constexpr uint16_t kRegTestMode = 0x604B;
+constexpr uint16_t kRegDcoCount = 0x604E;
+constexpr uint16_t kRegSpiCntl = 0x6053;
+constexpr uint16_t kRegRxCalResult = 0x6080;
+constexpr uint16_t kRxCalWords = 22;
+constexpr uint16_t kRegF2Ratio = 0x6096;
+constexpr uint16_t kMemPolarity = 0x2000;
+constexpr uint16_t kPolarityWords = 400;
+constexpr uint16_t kSpecialRead = 0x7FFD;
+
+constexpr uint16_t kStatusScanActive = 0x0001;
+constexpr uint16_t kStatusLna = 0x0004;
+constexpr uint16_t kStatusLastBufA = 0x0008;
+constexpr uint16_t kStatusReadyA = 0x0010;
+constexpr uint16_t kStatusReadyB = 0x0020;
+constexpr uint16_t kStatusThreshold = 0x0040;
+constexpr uint16_t kStatusCrcError = 0x0080;
+constexpr uint16_t kStatusMcu = 0x0200;
+constexpr uint16_t kStatusSelfPause = 0x1000;
+constexpr uint16_t kStatusSpi = 0x4000;
+constexpr uint16_t kStatusReset = 0x8000;
+
+constexpr uint16_t kSoftResetValue = 0x0080;
+constexpr uint16_t kSysCtlDco = 0x0607;
+constexpr uint16_t kDcoArm = 0x4E00;
+constexpr uint16_t kDcoStart = 0x4E01;
+constexpr uint16_t kRxCalStart = 0x1002;
+constexpr uint16_t kScanRun = 0x0081;  // bits 0 and 7 of 0x6016
+constexpr uint16_t kSpiCntlValue = 0x2000;
+constexpr uint16_t kBufferB = 0x03E6;
+constexpr uint16_t kBufferBl = 0x07CC;
+constexpr uint32_t kCorStepDividend = 0x1F0000;
+
+constexpr uint16_t kAnalogBiasCfg = 0x2C;
+constexpr uint16_t kBiasDco = 0x0050;
+constexpr uint16_t kAnalogBroadcast = 0x100;
+constexpr size_t kAnalogSize = 0x200;
+constexpr unsigned kReceivers = 22;
+constexpr uint64_t kTicksPerPeriodUnit = 600;  // 31.25 us at 19.2 MHz
+
+// Analog block of receiver i (0..21).
+constexpr uint16_t analog_rx_base(unsigned i) {
+    return static_cast<uint16_t>(((16 * (i / 11 + 1)) | (i % 11 + 1)) * 4);
+}
+}  // namespace zrk21s
+
+class Zrk21sModel : public ZrkSimChip {
+  public:
+    enum class Mode { kStopped, kFreeRun, kSingleShot };
+
+    // Makes a ZRK21S the controller's model (CRC mode on) and puts it in its
+    // reset state, as after power-up with the reset pin released.
+    static std::shared_ptr<Zrk21sModel> attach(SimController& c = SimController::instance());
+    Zrk21sModel();
+
+    // ---- panel ----
+    // Frames are rendered from `scene` through `wiring` (which chip line
+    // carries which panel row and column); without a scene frames are 0.
+    void set_scene(std::shared_ptr<PanelScene> scene, const ZrkPolarityWiring& wiring);
+    // The image of the last frame written (empty before the first).
+    PanelImage last_image();
+    // Scene time of frame n: n periods (8,333 us while the period is 0).
+    uint64_t frame_time_us(uint32_t frame, SimController& c = SimController::instance());
+
+    // ---- scan engine ----
+    Mode mode();
+    uint32_t frames();
+    // Words of one frame for the current registers: steps x sense lines.
+    uint32_t frame_words(SimController& c = SimController::instance());
+    uint64_t period_ticks(SimController& c = SimController::instance());
+    // Completes up to n frames now (a single shot one, then stops).
+    uint32_t step(SimController& c = SimController::instance(), uint32_t n = 1);
+    // Completes the frames whose period has elapsed on the Rovo clock.
+    uint32_t poll(SimController& c = SimController::instance());
+
+    // ---- test access (and the analog file, unlock and refusals of ZrkSimChip) ----
+    uint32_t crc_errors();
+
+    // ---- faults and timing ----
+    // (Busy polls of 0x602C, product ID and a stuck line: ZrkSimChip.)
+    // Count at divider n: nmin + (nmax - nmin) * n / 511 (the chip reports
+    // half of it). nmin above nmax models a broken oscillator.
+    void set_dco_limits(uint16_t nmin, uint16_t nmax);
+
+    // ---- SimModel ----
+    uint16_t on_read(SimController& c, uint16_t addr, uint16_t stored) override;
+    bool reads_hooked(uint16_t addr, size_t n) override;
+    bool on_write(SimController& c, uint16_t addr, uint16_t value) override;
+    void on_transaction_end(SimController& c, bool read, uint16_t addr, uint16_t count) override;
+    void on_reset_asserted(SimController& c) override;
+    void on_reset_released(SimController& c) override;
+    void on_crc_error(SimController& c, uint16_t addr, uint16_t count) override;
+
+  private:
+    void reset_defaults(SimController& c, bool soft);
+    void update_line(SimController& c) override;
+    void scan_command(SimController& c, uint16_t value);
+    const char* dco_missing(SimController& c) const;
+    const char* rxcal_missing(SimController& c) const;
+    const char* scan_missing(SimController& c) const;
+    void refuse(const char* why);  // takes mu_
+    void write_frame(SimController& c, uint32_t frame);
+    std::vector<uint8_t> sense_lines(SimController& c);
+    void special_read_snapshot(SimController& c);
+
+    // Chip state, changed by the hooks under mu_ (controller lock held).
+    uint32_t crc_errors_ = 0;
+    uint32_t dco_busy_left_ = 0;
+    uint32_t rxcal_busy_left_ = 0;
+    bool dco_armed_ = false;
+    bool reset_since_dco_ = true;
+    bool rxcal_done_ = false;
+    std::vector<uint16_t> port_;  // special-read snapshot
+    size_t port_pos_ = 0;
+
+    // Engine state; never held around a controller call.
+    std::mutex emu_;
+    Mode mode_ = Mode::kStopped;
+    uint64_t start_ticks_ = 0;
+    uint64_t frames_since_start_ = 0;
+    uint32_t frames_ = 0;
+    std::shared_ptr<PanelScene> scene_;
+    ZrkPolarityWiring wiring_;
+    PanelImage last_;
+
+    std::atomic<uint16_t> nmin_{10000};
+    std::atomic<uint16_t> nmax_{30000};
+};
+
+}  // namespace sim

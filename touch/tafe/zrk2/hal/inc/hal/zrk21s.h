@@ -1,0 +1,184 @@
+// ZRK21S: the model's own operations (bus access on top of the CRC register
+// protocol, bring-up, channel masks, operating-point setters, the oscillator
+// measurement, scan control and frame hooks) and its register map.
+#pragma once
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "hal/zrk_chip.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct tsc_op_mode_s;
+
+// ---- registers ----
+#define ZRK21S_REG_STATUS 0x6001u
+#define ZRK21S_REG_IRQ_ENABLE 0x6003u
+#define ZRK21S_REG_IDLE_CTRL 0x6004u
+#define ZRK21S_REG_IDLE_SHIFT 0x6005u
+#define ZRK21S_REG_MCU_COMMAND 0x6009u
+#define ZRK21S_REG_MCU_STATUS 0x600Au
+#define ZRK21S_REG_SCAN_PERIOD 0x600Bu
+#define ZRK21S_REG_MC_IDLE_PTHD 0x600Cu
+#define ZRK21S_REG_MC_IDLE_NTHD 0x600Du
+#define ZRK21S_REG_SC_IDLE_PTHD 0x6010u
+#define ZRK21S_REG_SC_IDLE_NTHD 0x6011u
+#define ZRK21S_REG_PTS_NTHD 0x6012u
+#define ZRK21S_REG_PTS_PTHD 0x6013u
+#define ZRK21S_REG_SCAN_MODE 0x6015u
+#define ZRK21S_REG_SCAN_COMMAND 0x6016u
+#define ZRK21S_REG_MOP_ISAD_A 0x6018u
+#define ZRK21S_REG_MOP_ISAD_B 0x6019u
+#define ZRK21S_REG_MOPCTL 0x601Au
+#define ZRK21S_REG_VSYNC 0x601Bu
+#define ZRK21S_REG_HSYNC 0x601Cu
+#define ZRK21S_REG_HSYNC_STEP 0x601Du
+#define ZRK21S_REG_XCFG 0x6022u
+#define ZRK21S_REG_YCFG 0x6024u
+#define ZRK21S_REG_DCO0 0x6026u
+#define ZRK21S_REG_DCO2 0x6028u
+#define ZRK21S_REG_DCO3 0x6029u
+#define ZRK21S_REG_SC_DCO 0x602Au
+#define ZRK21S_REG_FSDC 0x602Bu
+#define ZRK21S_REG_AFECFG 0x602Cu
+#define ZRK21S_REG_SC_OFFCTL 0x602Du
+#define ZRK21S_REG_ANALOG_ADDR 0x602Eu
+#define ZRK21S_REG_ANALOG_WRITE 0x602Fu
+#define ZRK21S_REG_ANALOG_READ 0x6030u
+#define ZRK21S_REG_BUFFER_A 0x6031u
+#define ZRK21S_REG_CDC 0x6034u
+#define ZRK21S_REG_SC_CDC 0x6035u
+#define ZRK21S_REG_TX_WAVE 0x6037u
+#define ZRK21S_REG_SPLIT_OFF_PHASE 0x603Bu
+#define ZRK21S_REG_MC_CYCLES 0x603Cu
+#define ZRK21S_REG_SC_CYCLES 0x603Du
+#define ZRK21S_REG_SPLIT 0x603Eu
+#define ZRK21S_REG_MC_COR_PHASE 0x603Fu
+#define ZRK21S_REG_SC_COR_PHASE 0x6043u
+#define ZRK21S_REG_MC_COR_STEP 0x6047u
+#define ZRK21S_REG_SC_COR_STEP 0x6048u
+#define ZRK21S_REG_UNLOCK 0x6049u
+#define ZRK21S_REG_SYSCTL 0x604Au
+#define ZRK21S_REG_TSTMOD 0x604Bu
+#define ZRK21S_REG_DCO_COUNT 0x604Eu
+#define ZRK21S_REG_CPUCTRL 0x6051u
+#define ZRK21S_REG_SPICNTL 0x6053u
+#define ZRK21S_REG_RXCAL_RESULT 0x6080u
+#define ZRK21S_REG_F2_RATIO 0x6096u
+#define ZRK21S_RXCAL_WORDS 22u
+
+// ---- controller RAM ----
+#define ZRK21S_MEM_FRAME_A 0x0000u
+#define ZRK21S_MEM_FRAME_B 0x03E6u
+#define ZRK21S_MEM_BASELINE 0x07CCu
+#define ZRK21S_MEM_SPECIAL_READ 0x7FFDu
+#define ZRK21S_MEM_POLARITY 0x2000u
+#define ZRK21S_MEM_MC_OFFSET 0x2200u
+#define ZRK21S_MEM_SC_OFFSET 0x2220u
+#define ZRK21S_MEM_MATRIX 0x2300u
+#define ZRK21S_POLARITY_WORDS 400u
+
+// ---- Kord shared words written by the HAL-side operations ----
+#define ZRK21S_KORD_SPLIT 0x0BB3u
+#define ZRK21S_KORD_XCFG 0x0BB4u
+#define ZRK21S_KORD_YCFG 0x0BB6u
+#define ZRK21S_KORD_SCAN_MODE 0x0CB1u
+#define ZRK21S_KORD_SCAN_COMMAND 0x0CB2u
+#define ZRK21S_KORD_BSCAN_MODE 0x0D70u
+#define ZRK21S_KORD_BSCAN_COUNT 0x0D71u
+#define ZRK21S_KORD_BSCAN_DCO 0x0D72u
+#define ZRK21S_KORD_IDLE_FLAG 0x0DD1u
+
+// ---- analog registers ----
+#define ZRK21S_ANA_RXCAL 0x2Cu
+#define ZRK21S_ANA_VOLT_MC 0x30u
+#define ZRK21S_ANA_TX_SHAPE 0x32u
+#define ZRK21S_ANA_VOLT_ALL 0x34u
+#define ZRK21S_ANA_VOLT_SC 0x38u
+#define ZRK21S_ANA_SC_COARSE 0x39u
+#define ZRK21S_ANA_ALL_LNA 0x100u
+#define ZRK21S_ANA_READ_FLAG 0x8000u
+
+// Analog block of receiver i (0..21): +0 mutual LNA, +1 self LNA, +3 fine DAC.
+static inline uint16_t zrk21s_analog_rx_base(unsigned i) {
+    return (uint16_t)((((i / 11u) + 1u) * 16u | (i % 11u + 1u)) * 4u);
+}
+
+// Scan command words.
+#define ZRK21S_SCAN_START 0x00DFu
+#define ZRK21S_SCAN_START_MOP 0x80DFu
+#define ZRK21S_SCAN_STOP_MASK 0xFF7Eu
+#define ZRK21S_SCAN_FORCED_STOP 0x0800u
+
+// Operations not in the descriptor: one oscillator count measurement.
+// 0 or -1.
+int zrk21s_dco_calibration(u16* output, u16 dco_value);
+// The model statics, for the bring-up and the tests.
+extern u16 zrk21s_partial_count;
+
+// ---- access ----
+int zrk21s_write_analog_word(u16 reg, u16 value);
+int zrk21s_read_analog_word(u16 reg, u16* value);
+int zrk21s_access_sequence(void);
+int zrk21s_reset_sequence(bool soft);
+
+// ---- init ----
+int zrk21s_configure_scan(void);
+int zrk21s_initialize_scan(void);
+void zrk21s_init_drivechannel(u8* row_array, u16* xcfg, channel_config_t* cfg);
+void zrk21s_init_sensechannel(u8* col_array, u16* ycfg, channel_config_t* cfg);
+int zrk21s_idle_setup(i16* baseline, size_t words, u16 control);
+
+// ---- config ----
+void zrk21s_update_partial_scan_polarity_ram(void);
+void zrk21s_generate_selfcap_polarity_ram(void);
+
+// ---- frame hooks ----
+void zrk21s_convert_frame(i16* deconvolved, i16* convolved);
+void zrk21s_process_idle_scan_frame(i16* dptr, i16* conv);
+void zrk21s_process_tag(zrk_bscan_tag* tag, i16* buf);
+void zrk21s_populate_mcu_data(mcu_state_info* mcu_state, i16* buf);
+
+// ---- scan ----
+int zrk21s_start_scan(bool mop_en);
+int zrk21s_stop_scan(void);
+int zrk21s_stop_scan_workaround(void);
+int zrk21s_set_scan_mode(zrk20x_scan_mode mode, bool mop_en);
+void zrk21s_com_update_chip_state(zrk20x_chip_states selection, u16 state);
+u16 zrk21s_com_get_chip_state(zrk20x_chip_states selection);
+e_self_cap_scan_mode zrk21s_get_self_cap_scan_mode(void);
+
+// ---- operating points ----
+int zrk21s_configure_op_mode(struct tsc_op_mode_s* op_mode, bool mode_change);
+int zrk21s_set_frequency(u16 scan_freq, u16 f2f1_percentage);
+int zrk21s_set_sc_frequency(u16 scan_freq);
+int zrk21s_set_cycle_count(u8 count);
+int zrk21s_set_sc_cycle_count(u8 count);
+int zrk21s_set_gain_offset(u16* gain, u16* offset, size_t words);
+int zrk21s_set_sc_gain_offset(u16* gain, u16* offset, u8 cntrl, int channels);
+int zrk21s_set_gsel(u16 gsel);
+int zrk21s_set_sc_gsel(u16 gsel);
+int zrk21s_set_tx_phase(i16* tx_phase_delays, u16* tx_group_sz, size_t words);
+int zrk21s_set_cor_phase(i16* cor_phase_delays, i16* cor_phase_b_delays, size_t words);
+int zrk21s_set_offset_waveform(i16* offset_phase_delays, i16* offset_amplitudes, size_t words,
+                               i16 split_delay);
+int zrk21s_set_sc_tx_phase(i16* tx_phase_delays, u16* tx_group_sz, size_t words);
+int zrk21s_set_sc_cor_phase(i16* cor_phase_delays, i16* cor_phase_b_delays, size_t words);
+int zrk21s_set_sc_offset_waveform(i16* offset_phase_delays, i16* offset_amplitudes);
+int zrk21s_set_sc_coarse_dacs(u8 coarse);
+int zrk21s_set_sc_fine_dacs(u8* fine);
+int zrk21s_setup_polarity(polarity_ram_mode mode);
+int zrk21s_set_split_scan(bool split_route, u8 split_count);
+int zrk21s_set_drive_channel(u16* xcfg, size_t words);
+int zrk21s_set_sense_channel(u16* ycfg, size_t words);
+int zrk21s_set_frame_rate(u16 rate);
+int zrk21s_initialize_mopctl(void);
+int zrk21s_set_bscan_list(size_t index, zrk_param_bscan* bscan);
+
+#ifdef __cplusplus
+}
+#endif

@@ -4,6 +4,7 @@
 #include <bit>
 #include <vector>
 
+#include "controller/zrk_sim_chip.h"
 #include "rovo.h"
 
 namespace sim {
@@ -89,25 +90,8 @@ void Zrk20hScanModel::write_frame(SimController& c, uint32_t frame) {
 }
 
 uint32_t Zrk20hScanModel::step(SimController& c, uint32_t n) {
-    uint32_t done = 0;
-    while (done < n) {
-        uint32_t frame;
-        bool last = false;
-        {
-            std::lock_guard<std::mutex> g(mu_);
-            if (mode_ == Mode::kStopped) break;
-            frame = frames_++;
-            ++frames_since_start_;
-            if (mode_ == Mode::kSingleShot) {
-                mode_ = Mode::kStopped;
-                last = true;
-            }
-        }
-        write_frame(c, frame);
-        ++done;
-        if (last) break;
-    }
-    return done;
+    return step_scan_frames(
+        mu_, mode_, frames_, frames_since_start_, n, [&](uint32_t f) { write_frame(c, f); }, [] {});
 }
 
 uint32_t Zrk20hScanModel::poll(SimController& c) {

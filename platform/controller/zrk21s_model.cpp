@@ -260,27 +260,11 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
 }
 
 uint32_t Zrk21sModel::step(SimController& c, uint32_t n) {
-    uint32_t done = 0;
-    while (done < n) {
-        uint32_t frame;
-        bool last = false;
-        {
-            std::lock_guard<std::mutex> g(emu_);
-            if (mode_ == Mode::kStopped) break;
-            frame = frames_++;
-            ++frames_since_start_;
-            if (mode_ == Mode::kSingleShot) {
-                mode_ = Mode::kStopped;
-                last = true;
-            }
-        }
-        write_frame(c, frame);
-        if (last)
+    return step_scan_frames(
+        emu_, mode_, frames_, frames_since_start_, n, [&](uint32_t f) { write_frame(c, f); },
+        [&] {
             c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusScanActive));
-        ++done;
-        if (last) break;
-    }
-    return done;
+        });
 }
 
 uint32_t Zrk21sModel::poll(SimController& c) {

@@ -17,6 +17,37 @@
 
 namespace sim {
 
+// The frame loop of a scan engine: up to n frames while scanning runs, each
+// written by write(frame); a single shot stops after its frame, and
+// after_last() runs once it has been written. Answers the frames written.
+// Mode is the engine's own kStopped / kFreeRun / kSingleShot enum.
+template <class Mode, class Write, class AfterLast>
+uint32_t step_scan_frames(std::mutex& mu, Mode& mode, uint32_t& frames, uint64_t& since_start,
+                          uint32_t n, Write&& write, AfterLast&& after_last) {
+    uint32_t done = 0;
+    while (done < n) {
+        uint32_t frame;
+        bool last = false;
+        {
+            std::lock_guard<std::mutex> g(mu);
+            if (mode == Mode::kStopped) break;
+            frame = frames++;
+            ++since_start;
+            if (mode == Mode::kSingleShot) {
+                mode = Mode::kStopped;
+                last = true;
+            }
+        }
+        write(frame);
+        ++done;
+        if (last) {
+            after_last();
+            break;
+        }
+    }
+    return done;
+}
+
 class ZrkSimChip : public SimModel {
   public:
     static constexpr uint32_t kForever = 0xFFFFFFFFu;

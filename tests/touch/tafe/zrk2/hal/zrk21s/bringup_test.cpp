@@ -75,7 +75,7 @@ TEST_F(Bringup, DemoPacketComesUpScanning) {
     const irq_param& m = pAfeCtx->irq_param;
     EXPECT_EQ(m.data.buffer_b, 0x03E6);
     EXPECT_EQ(m.data.buffer_spcmode, 0x7FFD);
-    EXPECT_EQ(m.data.buffer_size, 16 * 10);
+    EXPECT_EQ(m.data.buffer_size, (16 + 1) * 10);  // the mutual image and its background line
     EXPECT_EQ(m.status.ready_a, 0x0010);
     EXPECT_EQ(m.status.error_mask, 0x2D00);
     EXPECT_EQ(m.status.spc_read_mask, 0x4034);

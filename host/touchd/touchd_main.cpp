@@ -455,6 +455,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<touchd::Zrk21sBoard> board21s;
     std::unique_ptr<TruthWriter> truthOut;
     if (zrk21s) {
+        if (!o.truth.empty()) {
+            std::fprintf(stderr, "touchd: --truth needs the zrk20h panel\n");
+            if (saveLog != nullptr) std::fclose(saveLog);
+            return 2;
+        }
         board21s = std::make_unique<touchd::Zrk21sBoard>(panel);
         board21s->AddDemoFinger();
         board21s->StartClock();

@@ -48,6 +48,8 @@ class SimBoard {
     sim::Zrk20hKordModel& model() { return *model_; }
     sim::PanelScene& scene() { return *scene_; }
     sim::Zrk20hFrames& frames() { return *frames_; }
+    // Scene time of frame n.
+    uint64_t frame_time_us(uint32_t n) { return frames_->frame_time_us(n); }
     std::shared_ptr<sim::Zrk20hKordModel> model_ptr() { return model_; }
 
   private:

@@ -44,4 +44,16 @@ void Zrk21sBoard::AddDemoFinger() {
     scene_->add_contact(f);
 }
 
+bool Zrk21sBoard::PlayScene(const std::string& name, bool loop, std::string* why) {
+    sim::SceneScript s;
+    if (!sim::make_scene(name, scene_->rows(), scene_->cols(), &s)) {
+        *why = "unknown scene '" + name + "' (scenes: " + sim::scene_name_list() + ")";
+        return false;
+    }
+    script_ = std::move(s);
+    loop_ = loop;
+    sim::play_scene(script_, scene_.get(), loop);
+    return true;
+}
+
 }  // namespace touchd

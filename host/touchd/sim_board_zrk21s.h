@@ -5,9 +5,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "afecfg/afecfg.h"
 #include "controller/panel_scene.h"
+#include "controller/panel_scenes.h"
 #include "controller/sim_clock_thread.h"
 #include "controller/zrk21s_model.h"
 
@@ -24,6 +26,13 @@ class Zrk21sBoard {
     void StopClock();
     // One finger sliding slowly across the panel.
     void AddDemoFinger();
+    // Plays the named scene on the panel, as the ZRK20H board does; false
+    // with the reason for an unknown name.
+    bool PlayScene(const std::string& name, bool loop, std::string* why);
+    const sim::SceneScript& script() const { return script_; }
+    bool looping() const { return loop_; }
+    // Scene time of frame n.
+    uint64_t frame_time_us(uint32_t n) { return model_->frame_time_us(n); }
 
     sim::Zrk21sModel& model() { return *model_; }
     sim::PanelScene& scene() { return *scene_; }
@@ -32,6 +41,8 @@ class Zrk21sBoard {
     std::shared_ptr<sim::Zrk21sModel> model_;
     std::shared_ptr<sim::PanelScene> scene_;
     std::unique_ptr<sim::SimClockThread> clock_;
+    sim::SceneScript script_;
+    bool loop_ = false;
 };
 
 }  // namespace touchd

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -329,19 +330,40 @@ void printHeader(touchd::Client& client, uint32_t handle, const Options& o) {
 
 // The scene's truth, frame by frame as the chip completes them, into a CSV
 // file; called from the event thread and once more at the end.
+// What the writer asks of a board: frames completed, the scene time of a
+// frame, and the scene it plays.
+struct TruthSource {
+    std::function<uint32_t()> frames;
+    std::function<uint64_t(uint32_t)> frame_time_us;
+    const sim::SceneScript* script = nullptr;
+    bool loop = false;
+
+    template <class Board>
+    static TruthSource Of(Board& b) {
+        return TruthSource{.frames = [&b] { return b.model().frames(); },
+                           .frame_time_us = [&b](uint32_t n) { return b.frame_time_us(n); },
+                           .script = &b.script(),
+                           .loop = b.looping()};
+    }
+};
+
 class TruthWriter {
   public:
-    TruthWriter(touchd::SimBoard& board, FILE* f, const std::string& path)
-        : board_(board), f_(f), path_(path), map_(truth::ReferenceScreenMap()) {
+    TruthWriter(TruthSource source, const afecfg::DemoPanel& panel, FILE* f,
+                const std::string& path)
+        : source_(std::move(source)),
+          f_(f),
+          path_(path),
+          map_(truth::ReferenceScreenMap(algocfg::Panel{.afe = panel})) {
         put(sim::truth_csv_header());
     }
     // Writes every frame completed since the last call.
     void CatchUp() {
         std::lock_guard<std::mutex> g(lock_);
-        const uint32_t done = board_.model().frames();
+        const uint32_t done = source_.frames();
         for (; next_ < done && ok_; ++next_) {
-            const uint64_t t = board_.frames().frame_time_us(next_);
-            sim::truth_at(board_.script(), map_, t, board_.looping(), &now_);
+            const uint64_t t = source_.frame_time_us(next_);
+            sim::truth_at(*source_.script, map_, t, source_.loop, &now_);
             log_.frame(next_, t, now_, &records_);
             for (const sim::TruthRecord& r : records_) put(sim::truth_csv_line(r));
         }
@@ -364,7 +386,7 @@ class TruthWriter {
         ok_ = false;
     }
 
-    touchd::SimBoard& board_;
+    TruthSource source_;
     FILE* f_;
     std::string path_;
     sim::ScreenMap map_;
@@ -449,39 +471,37 @@ int main(int argc, char** argv) {
 
     // The simulated controller the library drives, scanning in real time;
     // the process's one copy of the platform is shared with the library.
-    // The ZRK20H board plays the scenes; the ZRK21S board strokes its demo
-    // finger.
     std::unique_ptr<touchd::SimBoard> board20h;
     std::unique_ptr<touchd::Zrk21sBoard> board21s;
-    std::unique_ptr<TruthWriter> truthOut;
+    bool played = false;
+    TruthSource source;
     if (zrk21s) {
-        if (!o.truth.empty()) {
-            std::fprintf(stderr, "touchd: --truth needs the zrk20h panel\n");
-            if (saveLog != nullptr) std::fclose(saveLog);
-            return 2;
-        }
         board21s = std::make_unique<touchd::Zrk21sBoard>(panel);
-        board21s->AddDemoFinger();
-        board21s->StartClock();
+        played = board21s->PlayScene(o.scene, !o.once, &why);
+        source = TruthSource::Of(*board21s);
     } else {
         board20h = std::make_unique<touchd::SimBoard>(panel);
-        if (!board20h->PlayScene(o.scene, !o.once, &why)) {
-            std::fprintf(stderr, "touchd: %s\n", why.c_str());
-            if (saveLog != nullptr) std::fclose(saveLog);
-            return 2;
-        }
-        if (!o.truth.empty()) {
-            FILE* f = std::fopen(o.truth.c_str(), "w");
-            if (f == nullptr) {
-                std::fprintf(stderr, "touchd: cannot write %s: %s\n", o.truth.c_str(),
-                             std::strerror(errno));
-                if (saveLog != nullptr) std::fclose(saveLog);
-                return 1;
-            }
-            truthOut = std::make_unique<TruthWriter>(*board20h, f, o.truth);
-        }
-        board20h->StartClock();
+        played = board20h->PlayScene(o.scene, !o.once, &why);
+        source = TruthSource::Of(*board20h);
     }
+    if (!played) {
+        std::fprintf(stderr, "touchd: %s\n", why.c_str());
+        if (saveLog != nullptr) std::fclose(saveLog);
+        return 2;
+    }
+    std::unique_ptr<TruthWriter> truthOut;
+    if (!o.truth.empty()) {
+        FILE* f = std::fopen(o.truth.c_str(), "w");
+        if (f == nullptr) {
+            std::fprintf(stderr, "touchd: cannot write %s: %s\n", o.truth.c_str(),
+                         std::strerror(errno));
+            if (saveLog != nullptr) std::fclose(saveLog);
+            return 1;
+        }
+        truthOut = std::make_unique<TruthWriter>(source, panel, f, o.truth);
+    }
+    if (board21s) board21s->StartClock();
+    if (board20h) board20h->StartClock();
 
     StateWatch state;
     dak_hook_log_set_listener(&StateWatch::OnLog, &state);

@@ -11,6 +11,7 @@
 #include "algocfg/algocfg.h"
 #include "controller/sim_controller.h"
 #include "sim_board.h"
+#include "sim_board_zrk21s.h"
 #include "touch_client.h"
 
 namespace truth {
@@ -57,11 +58,15 @@ MatchOptions SceneMatchOptions(const sim::ScreenMap& map, const afecfg::DemoPane
     return o;
 }
 
-SceneRun RunScene(zipcall::Runtime& rt, const std::string& scene, const afecfg::DemoPanel& panel,
-                  const FrameHook& before_frame) {
+namespace {
+
+// The scene on one board: the chip completes a frame when the host has the
+// event of the one before.
+template <class Board>
+SceneRun RunOn(Board& board, zipcall::Runtime& rt, const std::string& scene,
+               const afecfg::DemoPanel& panel, const FrameHook& before_frame) {
     SceneRun run;
     const sim::ScreenMap map = ReferenceScreenMap(algocfg::Panel{.afe = panel});
-    touchd::SimBoard board(panel);
     if (!board.PlayScene(scene, false, &run.error)) return run;
     zipcall::RemoteHandle remote = 0;
     if (rt.Open("touch", &remote) != 0) {
@@ -103,7 +108,7 @@ SceneRun RunScene(zipcall::Runtime& rt, const std::string& scene, const afecfg::
     run.ok = true;
     for (;;) {
         const uint32_t n = board.model().frames();
-        const uint64_t t = board.frames().frame_time_us(n);
+        const uint64_t t = board.frame_time_us(n);
         if (t >= s.length_us) break;
         sim::truth_at(s, map, t, false, &now);
         if (before_frame) before_frame(n, now);
@@ -132,6 +137,18 @@ SceneRun RunScene(zipcall::Runtime& rt, const std::string& scene, const afecfg::
     rt.Close(remote);
     if (run.ok) run.metrics = matcher.Finish();
     return run;
+}
+
+}  // namespace
+
+SceneRun RunScene(zipcall::Runtime& rt, const std::string& scene, const afecfg::DemoPanel& panel,
+                  const FrameHook& before_frame) {
+    if (panel.controller_id == afecfg::Zrk21sDemoPanel().controller_id) {
+        touchd::Zrk21sBoard board(panel);
+        return RunOn(board, rt, scene, panel, before_frame);
+    }
+    touchd::SimBoard board(panel);
+    return RunOn(board, rt, scene, panel, before_frame);
 }
 
 }  // namespace truth

@@ -62,4 +62,20 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// The same road on the simulated ZRK21S demo panel.
+TEST(SceneAccuracyZrk21s, TapsFollowTheTruth) {
+    zipcall::Runtime rt;
+    rt.Attach(Zipcall_Touch_skel_handle_invoke);
+    const truth::SceneRun run = truth::RunScene(rt, "tap", afecfg::Zrk21sDemoPanel());
+    ASSERT_TRUE(run.ok) << run.error;
+    const truth::Metrics& m = run.metrics;
+    EXPECT_EQ(m.truth_touches, 3);
+    EXPECT_EQ(m.reported_touches, 3);
+    EXPECT_EQ(m.missed, 0);
+    EXPECT_EQ(m.ghosts, 0);
+    EXPECT_EQ(m.id_switches, 0);
+    EXPECT_LE(m.interior.p95_pitch, 0.25) << truth::Describe(m);
+    EXPECT_LE(m.down_latency_max(), 2);
+}
+
 }  // namespace

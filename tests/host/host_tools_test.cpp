@@ -156,7 +156,6 @@ TEST(Touchd, EveryRefusedOptionSaysWhy) {
          "edge-swipe, none, charger-noise, palm, water, display-noise, rest)"},
         {{"--scene", ""}, "touchd: --scene: unknown scene ''"},
         {{"--truth"}, "touchd: --truth needs a value"},
-        {{"--panel", "zrk21s", "--truth", "t.csv"}, "touchd: --truth needs the zrk20h panel"},
         {{"--truth", ""}, "touchd: --truth needs a non-empty path"},
     };
     for (const Case& c : cases) {

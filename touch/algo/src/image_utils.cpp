@@ -3,6 +3,7 @@
 // the frame path: no allocation, no calls per sample.
 #include "algo/image_utils.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "algo/vrex_config.h"
@@ -89,13 +90,37 @@ inline uint32_t lowerMedianIndex(uint32_t n) {
     return (n - 1) / 2;
 }
 
-// Median of a copy of array[0], array[stride], ...
+// Values spanning fewer than this are counted instead of selected.
+constexpr int kCountedSpan = 256;
+
+// Median of a copy of array[0], array[stride], ... Lines of a quiet panel
+// span a few counts: a histogram finds their median without the
+// mispredicted branches of a selection.
 int16_t medianOfCopy(const int16_t* array, uint32_t n, uint32_t stride) {
     n = clampMedianCount(n);
     if (n == 0) return 0;
+    int16_t lo = array[0], hi = array[0];
+    for (uint32_t i = 1; i < n; ++i) {
+        const int16_t v = array[static_cast<size_t>(i) * stride];
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    const uint32_t k = lowerMedianIndex(n);
+    if (int{hi} - int{lo} < kCountedSpan) {
+        uint16_t count[kCountedSpan];
+        const int span = int{hi} - int{lo} + 1;
+        std::fill(count, count + span, uint16_t{0});
+        for (uint32_t i = 0; i < n; ++i) ++count[array[static_cast<size_t>(i) * stride] - lo];
+        uint32_t seen = 0;
+        for (int b = 0; b < span; ++b) {
+            seen += count[b];
+            if (seen > k) return wrap16(lo + b);
+        }
+        return hi;
+    }
     int16_t copy[kMedianMaxSamples];
     for (uint32_t i = 0; i < n; ++i) copy[i] = array[static_cast<size_t>(i) * stride];
-    return quickselect(copy, n, lowerMedianIndex(n));
+    return quickselect(copy, n, k);
 }
 
 // Writes the n regions of a line of len: the first n - len % n get len / n,

@@ -332,6 +332,27 @@ TEST(ImageMedian, EqualsNthElementForRandomLines) {
     }
 }
 
+// Spans on either side of the counted range, at both ends of int16.
+TEST(ImageMedian, SpansAroundTheCountedRangeAtTheEndsOfTheType) {
+    std::mt19937 rng(7);
+    for (int span : {1, 255, 256, 257}) {
+        for (int base : {-32768, 32767 - span + 1}) {
+            std::uniform_int_distribution<int> d(base, base + span - 1);
+            for (uint32_t n : {1u, 2u, 40u, 41u, 2080u}) {
+                Line v(n);
+                for (int16_t& x : v) x = static_cast<int16_t>(d(rng));
+                v[0] = static_cast<int16_t>(base);  // the whole span present
+                if (n > 1) v[1] = static_cast<int16_t>(base + span - 1);
+                Line sorted = v;
+                const auto k = static_cast<std::ptrdiff_t>((n - 1) / 2);
+                std::nth_element(sorted.begin(), sorted.begin() + k, sorted.end());
+                ASSERT_EQ(sorted[static_cast<size_t>(k)], median_quickselect(v.data(), n))
+                    << span << " " << base << " " << n;
+            }
+        }
+    }
+}
+
 TEST(ImageMedian, SortedAndReversedLines) {
     for (uint32_t n : {2u, 3u, 40u, 52u, 2079u, 2080u}) {
         Line up(n), down(n);

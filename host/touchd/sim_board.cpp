@@ -90,14 +90,8 @@ void SimBoard::AddDemoFinger() {
 }
 
 bool SimBoard::PlayScene(const std::string& name, bool loop, std::string* why) {
-    sim::SceneScript s;
-    if (!sim::make_scene(name, scene_->rows(), scene_->cols(), &s)) {
-        *why = "unknown scene '" + name + "' (scenes: " + sim::scene_name_list() + ")";
-        return false;
-    }
-    script_ = std::move(s);
+    if (!sim::play_named_scene(name, scene_.get(), loop, &script_, why)) return false;
     loop_ = loop;
-    sim::play_scene(script_, scene_.get(), loop);
     return true;
 }
 

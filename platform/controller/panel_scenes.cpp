@@ -270,6 +270,19 @@ void play_scene(const SceneScript& s, PanelScene* panel, bool loop) {
     panel->set_loop(loop ? s.length_us : 0);
 }
 
+bool play_named_scene(const std::string& name, PanelScene* panel, bool loop, SceneScript* out,
+                      std::string* why) {
+    SceneScript s;
+    if (!make_scene(name, panel->rows(), panel->cols(), &s)) {
+        if (why != nullptr)
+            *why = "unknown scene '" + name + "' (scenes: " + scene_name_list() + ")";
+        return false;
+    }
+    *out = std::move(s);
+    play_scene(*out, panel, loop);
+    return true;
+}
+
 void truth_at(const SceneScript& s, const ScreenMap& m, uint64_t t_us, bool loop,
               std::vector<TruthContact>* out) {
     out->clear();

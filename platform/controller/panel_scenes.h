@@ -63,6 +63,11 @@ bool make_scene(const std::string& name, uint16_t rows, uint16_t cols, SceneScri
 // noise and charger noise; `loop` plays it again and again.
 void play_scene(const SceneScript& s, PanelScene* panel, bool loop);
 
+// make_scene for the panel's size, then play_scene; false with the reason
+// (the names it knows) for an unknown name, the panel and *out untouched.
+bool play_named_scene(const std::string& name, PanelScene* panel, bool loop, SceneScript* out,
+                      std::string* why);
+
 // A contact on the panel. Ids count from 1 in script order; a looping
 // scene gives every play's contacts new ids.
 struct TruthContact {

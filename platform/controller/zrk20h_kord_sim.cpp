@@ -84,10 +84,7 @@ uint64_t rovo_time_us() {
 }  // namespace
 
 std::shared_ptr<Zrk20hKordModel> Zrk20hKordModel::attach(SimController& c) {
-    auto m = std::make_shared<Zrk20hKordModel>();
-    c.set_model(m);
-    if (!c.in_reset()) m->on_reset_released(c);
-    return m;
+    return attach_chip<Zrk20hKordModel>(c);
 }
 
 bool Zrk20hKordModel::running() {

@@ -32,10 +32,7 @@ Zrk20hModel::Zrk20hModel()
                  {.product_id = kProductId, .dco_busy_polls = 2, .rxcal_busy_polls = 1}) {}
 
 std::shared_ptr<Zrk20hModel> Zrk20hModel::attach(SimController& c) {
-    auto m = std::make_shared<Zrk20hModel>();
-    c.set_model(m);
-    if (!c.in_reset()) m->on_reset_released(c);
-    return m;
+    return attach_chip<Zrk20hModel>(c);
 }
 
 uint32_t Zrk20hModel::id_reads() {

@@ -45,11 +45,9 @@ Zrk21sModel::Zrk21sModel()
                  {.product_id = kProductId, .dco_busy_polls = 2, .rxcal_busy_polls = 0}) {}
 
 std::shared_ptr<Zrk21sModel> Zrk21sModel::attach(SimController& c) {
-    auto m = std::make_shared<Zrk21sModel>();
-    c.set_model(m);
+    // CRC mode before the reset is released: every write carries one.
     c.set_crc_mode(true);
-    if (!c.in_reset()) m->on_reset_released(c);
-    return m;
+    return attach_chip<Zrk21sModel>(c);
 }
 
 void Zrk21sModel::set_scene(std::shared_ptr<PanelScene> scene, const ZrkPolarityWiring& wiring) {

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,16 @@
 #include "controller/sim_controller.h"
 
 namespace sim {
+
+// Makes a chip model of type M the controller's model, powered up at once
+// when the controller is out of reset.
+template <class M>
+std::shared_ptr<M> attach_chip(SimController& c) {
+    auto m = std::make_shared<M>();
+    c.set_model(m);
+    if (!c.in_reset()) m->on_reset_released(c);
+    return m;
+}
 
 // The frame loop of a scan engine: up to n frames while scanning runs, each
 // written by write(frame); a single shot stops after its frame, and

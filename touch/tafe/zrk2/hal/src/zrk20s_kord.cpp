@@ -85,6 +85,17 @@ int deactivate_for_load() {
     return r;
 }
 
+// Stops the Kord before a mode change; one that does not stop is halted
+// by its control word, so no image goes into a running microcontroller.
+// The deactivation's statuses.
+int stop_for_mode_change() {
+    int r = send(ZRK20S_KORD_CMD_DEACTIVATE, false);
+    chip->access.chip.delay(kModeDeactivateWaitUs);
+    r |= chip->mcu.check_deactivation();
+    if (r != 0) (void)put(ZRK20S_REG_CPUCTRL, kCpuStop);
+    return r;
+}
+
 // 0 when the image is in place (loaded now or before), else the failure.
 int check_and_load(afe_hal_fw_mode mode, bool stopped) {
     return zrk_fw_check_and_load(mode, ZRK20S_KORD_IMAGE_WORDS,
@@ -449,9 +460,7 @@ int zrk20s_idle_partial_Kord(i16* baseline) {
 }
 
 int zrk20s_ExitTTWKord(void) {
-    int r = send(ZRK20S_KORD_CMD_DEACTIVATE, false);
-    chip->access.chip.delay(kModeDeactivateWaitUs);
-    r |= chip->mcu.check_deactivation();
+    int r = stop_for_mode_change();
     if (multi_image()) {
         if (!image_present(ACTIVE_FW)) {
             TLOG(TOUCH_LOG_ERR, "ACTIVE FW doesn't exist");
@@ -480,9 +489,7 @@ int zrk20s_EnterTTWKord(void) {
     int r = chip->access.chip.disable_irq();
     if (chip->scan.get_state(ZRK20X_IDLE) == 1) {
         TLOG(TOUCH_LOG_MED, "Enter TTW after entering active idle, and dont call zrk20s_suspend");
-        r |= send(ZRK20S_KORD_CMD_DEACTIVATE, false);
-        chip->access.chip.delay(kModeDeactivateWaitUs);
-        r |= chip->mcu.check_deactivation();
+        r |= stop_for_mode_change();
     } else {
         stop_timer();
         r |= chip->scan.stop_scan();

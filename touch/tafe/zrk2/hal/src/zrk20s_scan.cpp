@@ -90,9 +90,10 @@ int zrk20s_sanitize_scan_mode(void) {
     }
     int r = chip->scan.stop_scan();
     if (chip->scan.stop_scan_workaround != nullptr) r |= chip->scan.stop_scan_workaround();
+    // The line must be released (high) once nothing is pending.
     u8 level = 0;
     r |= chip->access.chip.irq_state(&level);
-    if (r != 0 || level != 0) {
+    if (r != 0 || level == 0) {
         TLOG(TOUCH_LOG_ERR, "[ZRK20S] unable to stop scan [%u]", static_cast<unsigned>(level));
         trace();
     }

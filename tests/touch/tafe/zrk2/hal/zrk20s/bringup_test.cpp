@@ -1,5 +1,8 @@
 // ZRK20S bring-up from the panel packet, read back from the simulated
 // controller, and its failure paths step by step.
+#include <math.h>
+#include <string.h>
+
 #include "zrk20s_fixture.h"
 
 namespace zrk20s_test {
@@ -105,7 +108,7 @@ TEST_F(Bringup, FramesFlowAndDecodeWhereTheFingerIs) {
     c.sigma = 0.8;
     const uint32_t first = model_->frames();
     c.path = {{model_->frame_time_us(first), 3.0, 2.0},
-              {model_->frame_time_us(first + 4), 12.0, 7.0}};
+              {model_->frame_time_us(first + 4), 11.0, 6.0}};
     scene_->add_contact(c);
     const unsigned rows = 16, cols = 10;
     OutFrame out;
@@ -177,8 +180,8 @@ TEST_F(Bringup, EachStepRefusedGivesItsStatusAndMessage) {
          nullptr,
          AllImages(),
          -1,
-         {"[HAL] : [ZRK20X] DCO calibration failed (1)", "[HAL] : [ZRK20S] DCO NMIN calibration failed!",
-          "Failed to initialize AFE scan! (-1)"}},
+         {"[HAL] : [ZRK20X] DCO calibration failed (1)",
+          "[HAL] : [ZRK20S] DCO NMIN calibration failed!", "Failed to initialize AFE scan! (-1)"}},
         {"oscillator count unreadable at NMAX",
          K::kFailRead,
          0x6044,
@@ -203,8 +206,8 @@ TEST_F(Bringup, EachStepRefusedGivesItsStatusAndMessage) {
          nullptr,
          AllImages(),
          -1,
-         {"[HAL] : [ZRK20S] failed to add message (1)", "[HAL] : [ZRK20S] Voltage configuration failed!",
-          "Failed to initialize AFE scan! (-3)"}},
+         {"[HAL] : [ZRK20S] failed to add message (1)",
+          "[HAL] : [ZRK20S] Voltage configuration failed!", "Failed to initialize AFE scan! (-3)"}},
         {"receiver calibration start fails",
          K::kFailWrite,
          0x6027,
@@ -212,17 +215,17 @@ TEST_F(Bringup, EachStepRefusedGivesItsStatusAndMessage) {
          nullptr,
          AllImages(),
          -1,
-         {"[HAL] : [ZRK20S] failed calibration (1)", "[HAL] : [ZRK20S] Receiver calibration failed!",
-          "Failed to initialize AFE scan! (-4)"}},
+         {"[HAL] : [ZRK20S] failed calibration (1)",
+          "[HAL] : [ZRK20S] Receiver calibration failed!", "Failed to initialize AFE scan! (-4)"}},
         {"receiver calibration never finishes",
-         K::kDropWrite,
-         0x603D,
-         1,  // the one-cycle correlation step the calibration needs
-         nullptr,
+         K::kNone,
+         0,
+         1,
+         [](Kord& m) { m.set_rxcal_busy_polls(Kord::kForever); },
          AllImages(),
          -1,
-         {"[HAL] : [ZRK20S] failed calibration (0)", "[HAL] : [ZRK20S] Receiver calibration failed!",
-          "Failed to initialize AFE scan! (-4)"}},
+         {"[HAL] : [ZRK20S] failed calibration (0)",
+          "[HAL] : [ZRK20S] Receiver calibration failed!", "Failed to initialize AFE scan! (-4)"}},
         {"no active image in the container",
          K::kNone,
          0,

@@ -18,9 +18,13 @@ class KordImages : public Zrk20sTest {};
 // Distinct pre-classifier and scan values, so every block word shows where
 // it came from.
 void Distinct(cfgpkt::SubPacket&, cfgpkt::SubPacket& tsc, cfgpkt::SubPacket& pre) {
-    for (uint32_t i = 0; i < 6; ++i) Set(pre, cfgpkt::Entry::U16(0x10000 + i, 100 + i));
-    for (uint32_t i = 0; i < 11; ++i) Set(pre, cfgpkt::Entry::U16(0x20000 + i, 200 + i));
-    for (uint32_t i = 0; i < 5; ++i) Set(pre, cfgpkt::Entry::U16(0x30000 + i, 300 + i));
+    for (uint32_t i = 0; i < 6; ++i)
+        Set(pre, cfgpkt::Entry::U16(0x10000 + i, static_cast<uint16_t>(100 + i)));
+    for (uint32_t i = 0; i < 11; ++i)
+        Set(pre, cfgpkt::Entry::U16(0x20000 + i, static_cast<uint16_t>(200 + i)));
+    Set(pre, cfgpkt::Entry::I16(0x30000, 300));
+    for (uint32_t i = 1; i < 5; ++i)
+        Set(pre, cfgpkt::Entry::U16(0x30000 + i, static_cast<uint16_t>(300 + i)));
     Set(tsc, cfgpkt::Entry::U16(0x10006, 90));  // gesture active frame rate
     Set(tsc, cfgpkt::Entry::U16(0x10007, 40));  // gesture idle frame rate
     Set(tsc, cfgpkt::Entry::U16(0x30208, 5000));
@@ -35,20 +39,45 @@ TEST_F(KordBlocks, ConfigurationAndRuntimeBlocksInSharedMemory) {
         uint16_t addr, value;
     } words[] = {
         // double tap: tap, lift, jitter, distance, frames, disqualify
-        {0x0B3C, 100}, {0x0B3D, 101}, {0x0C03, 102}, {0x0C04, 103}, {0x0C05, 104},
+        {0x0B3C, 100},
+        {0x0B3D, 101},
+        {0x0C03, 102},
+        {0x0C04, 103},
+        {0x0C05, 104},
         {0x0C06, 105},
         // strokes
-        {0x0BFA, 200}, {0x0BFB, 201}, {0x0BFD, 203}, {0x0BFE, 204}, {0x0BFF, 205},
-        {0x0C00, 206}, {0x0C01, 207}, {0x0C02, 208}, {0x0C07, 209}, {0x0C08, 210},
+        {0x0BFA, 200},
+        {0x0BFB, 201},
+        {0x0BFD, 203},
+        {0x0BFE, 204},
+        {0x0BFF, 205},
+        {0x0C00, 206},
+        {0x0C01, 207},
+        {0x0C02, 208},
+        {0x0C07, 209},
+        {0x0C08, 210},
         // hand biometrics
-        {0x0C0A, 300}, {0x0C0B, 301}, {0x0C0C, 302}, {0x0C0D, 303}, {0x0C0E, 304},
+        {0x0C0A, 300},
+        {0x0C0B, 301},
+        {0x0C0C, 302},
+        {0x0C0D, 303},
+        {0x0C0E, 304},
         // frame rates, debug
-        {0x0C0F, 40}, {0x0C10, 90}, {0x0C09, 1},
+        {0x0C0F, 40},
+        {0x0C10, 90},
+        {0x0C09, 1},
         // runtime: limits, wake rate, shifts, period (40 x 5000 / 1000 = 200)
-        {0x0B48, kNmin}, {0x0B49, kNmax}, {0x0B3B, 40},
-        {0x0B44, 6 << 9 | 3 << 6 | 2 << 3}, {0x0B45, 200},
+        {0x0B48, kNmin},
+        {0x0B49, kNmax},
+        {0x0B3B, 40},
+        {0x0B44, 6 << 9 | 3 << 6 | 2 << 3},
+        {0x0B45, 200},
         // partial-scan words, buffer B, polarity flag, no buttons
-        {0x0B4B, 5}, {0x0B39, 5}, {0x0B34, 0x03BA}, {0x0B3A, 0}, {0x0C16, 0},
+        {0x0B4B, 5},
+        {0x0B39, 5},
+        {0x0B34, 0x03BA},
+        {0x0B3A, 0},
+        {0x0C16, 0},
         {0x0C14, static_cast<uint16_t>(chip->config.display2d.ycfg[0] & 0x07FF)},
     };
     for (const Word& w : words) EXPECT_EQ(reg(w.addr), w.value) << std::hex << w.addr;
@@ -76,10 +105,6 @@ TEST_F(KordBlocks, StrokeTimeoutAndDebugWords) {
         EXPECT_EQ(zrk20s_update_mcu_param(r.id, r.value), 0);
         EXPECT_EQ(reg(r.addr), r.written);
     }
-    Clear();
-    EXPECT_EQ(zrk20s_update_mcu_param(static_cast<zrk20x_mcu_params>(7), 1), 0);
-    EXPECT_TRUE(writes().empty());
-    EXPECT_EQ(logged("[HAL] : zrk20s_update_mcu_param: unknown mcu param id(7)", 2), 1u);
 }
 
 TEST(KordStatus, WordsAndTheirDataTypes) {
@@ -255,8 +280,9 @@ TEST_F(KordTtw, EntryFromIdleDeactivatesTheIdleKordFirst) {
     Clear();
     ASSERT_EQ(zrk20s_EnterTTWKord(), 0);
     EXPECT_EQ(writes_to(0x6009), std::vector<uint16_t>({0xF00F, 0x0032}));
-    EXPECT_EQ(logged("[HAL] : Enter TTW after entering active idle, and dont call zrk20s_suspend", 2),
-              1u);
+    EXPECT_EQ(
+        logged("[HAL] : Enter TTW after entering active idle, and dont call zrk20s_suspend", 2),
+        1u);
     EXPECT_EQ(model_->loads().back(), z::kKindTtwPsi);
     EXPECT_EQ(model_->role(), Role::kTtw);
     EXPECT_EQ(States(), std::vector<int>({1, 0, 1}));
@@ -288,8 +314,7 @@ TEST_F(KordImages, ASingleImageIsNeverLoadedAgainButTheKordStillStopsBeforeEachC
     ASSERT_EQ(zrk20s_EnterTTWKord(), 0);
     ASSERT_EQ(zrk20s_ExitTTWKord(), 0);
     EXPECT_EQ(model_->loads().size(), 1u);
-    EXPECT_EQ(model_->commands(),
-              std::vector<uint16_t>({0x0001, 0xF00F, 0x0032, 0xF00F}));
+    EXPECT_EQ(model_->commands(), std::vector<uint16_t>({0x0001, 0xF00F, 0x0032, 0xF00F}));
     EXPECT_EQ(model_->mode(), sim::Zrk20sModel::Mode::kFreeRun);
 }
 

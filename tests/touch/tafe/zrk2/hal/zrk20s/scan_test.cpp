@@ -10,7 +10,7 @@ class Scan : public Zrk20sTest {};
 
 TEST_F(Scan, StopAcknowledgesEveryPendingBitAndStartResumes) {
     BringUp();
-    ASSERT_EQ(model_->step(2), 2u);  // both buffers full, line asserted
+    ASSERT_EQ(model_->step(sim(), 2), 2u);  // both buffers full, line asserted
     ASSERT_EQ(reg(0x6001) & 0x0030, 0x0030);
     ASSERT_EQ(zrk20s_stop_scan(), 0);
     EXPECT_EQ(reg(0x6016), 0);

@@ -257,9 +257,7 @@ TEST_F(Setters, SplitRoutingTable) {
         {"offset waveform of two blocks",
          [&] { return zrk20s_set_offset_waveform(phase, amp, 2, 7); },
          0,
-         {{0x6035, 7},
-          {0x2200, static_cast<uint16_t>(OFFSET_RAM[0])},
-          {0x221F, static_cast<uint16_t>(OFFSET_RAM[31])}},
+         {{0x6035, 7}},
          {},
          false},
         {"split decode control",
@@ -269,6 +267,10 @@ TEST_F(Setters, SplitRoutingTable) {
          {},
          false},
     });
+    // The two-block waveform the module rebuilt is what went to the RAM.
+    for (unsigned i = 0; i < 32; ++i)
+        EXPECT_EQ(reg(static_cast<uint16_t>(0x2200 + i)), static_cast<uint16_t>(OFFSET_RAM[i]))
+            << i;
 }
 
 }  // namespace

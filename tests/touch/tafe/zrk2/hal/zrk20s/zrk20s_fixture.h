@@ -63,15 +63,17 @@ inline afecfg::DemoPanel Panel() {
 // The images of a full container: active, idle, touch-to-wake (partial
 // scan), and no self-capacitance touch-to-wake image.
 inline std::vector<std::vector<uint16_t>> AllImages() {
-    return {z::kord_image(z::kKindActive, 0x0201), z::kord_image(z::kKindIdle, 0x0202),
-            z::kord_image(z::kKindTtwPsi, 0x0204), {}};
+    return {z::kord_image(z::kKindActive, 0x0201),
+            z::kord_image(z::kKindIdle, 0x0202),
+            z::kord_image(z::kKindTtwPsi, 0x0204),
+            {}};
 }
 
-// A bus between the driver and the stand-in SPI that fails (status 1) or
-// silently loses one access to one address, the nth time it is made: the
-// faults a marginal board gives, aimed at one step.
+// A bus between the driver and the stand-in SPI that fails (status 1) one
+// access to one address, the nth time it is made: the faults a marginal
+// board gives, aimed at one step.
 struct FaultyBus {
-    enum class Kind { kNone, kFailWrite, kDropWrite, kFailRead, kFailAnalogWrite };
+    enum class Kind { kNone, kFailWrite, kFailRead, kFailAnalogWrite };
     static inline Kind kind = Kind::kNone;
     static inline uint16_t addr = 0;
     static inline int nth = 1;
@@ -81,28 +83,25 @@ struct FaultyBus {
     static inline int (*real_read)(u16, u16*, u16) = nullptr;
     static inline int (*real_analog)(u16, u16) = nullptr;
 
-    // 1: fail, 2: drop, 0: pass.
-    static int hit(Kind k, u16 a, u16 count) {
-        if (kind != k || a > addr || a + count <= addr) return 0;
-        if (++seen != nth) return 0;
-        return k == Kind::kDropWrite ? 2 : 1;
+    // True for the access that fails.
+    static bool hit(Kind k, u16 a, u16 count) {
+        if (kind != k || a > addr || a + count <= addr) return false;
+        return ++seen == nth;
     }
     static int write_word(u16 a, u16 v) {
-        const int h = hit(Kind::kFailWrite, a, 1) | hit(Kind::kDropWrite, a, 1);
-        if (h == 1) return 1;
-        if (h == 2) return 0;
+        if (hit(Kind::kFailWrite, a, 1)) return 1;
         return real_write_word(a, v);
     }
     static int write(u16 a, u16* w, u16 n) {
-        if (hit(Kind::kFailWrite, a, n) != 0) return 1;
+        if (hit(Kind::kFailWrite, a, n)) return 1;
         return real_write(a, w, n);
     }
     static int read(u16 a, u16* w, u16 n) {
-        if (hit(Kind::kFailRead, a, n) != 0) return 1;
+        if (hit(Kind::kFailRead, a, n)) return 1;
         return real_read(a, w, n);
     }
     static int analog(u16 a, u16 v) {
-        if (hit(Kind::kFailAnalogWrite, a, 1) != 0) return 1;
+        if (hit(Kind::kFailAnalogWrite, a, 1)) return 1;
         return real_analog(a, v);
     }
     // Puts the bus between the ZRK20S descriptor and the stand-in.
@@ -122,8 +121,8 @@ struct FaultyBus {
     }
 };
 
-using Edit = std::function<void(cfgpkt::SubPacket& sensor, cfgpkt::SubPacket& tsc,
-                                cfgpkt::SubPacket& pre)>;
+using Edit =
+    std::function<void(cfgpkt::SubPacket& sensor, cfgpkt::SubPacket& tsc, cfgpkt::SubPacket& pre)>;
 
 class Zrk20sTest : public ::testing::Test {
   protected:

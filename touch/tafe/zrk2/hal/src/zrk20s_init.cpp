@@ -6,8 +6,6 @@
 // start and the next start runs the whole sequence again.
 #define TOUCH_LOG_TAG "[HAL] : "
 
-#include <string.h>
-
 #include "common/kyt_debug_trace.h"
 #include "common/touch_log.h"
 #include "hal/zrk20s.h"
@@ -16,6 +14,7 @@
 #include "hal/zrk_chip.h"
 #include "hal/zrk_chip_prims.h"
 #include "hal/zrk_common.h"
+#include "hal/zrk_model_steps.h"
 #include "zrkguard/zrk_guard_values.h"
 
 u16 zrk20s_partial_count = 5;
@@ -24,13 +23,8 @@ namespace {
 
 constexpr uint8_t kTraceFile = 9;
 constexpr u16 kNoLine = 0xFF;
-constexpr u16 kSoftReset = 0x0080;
-constexpr u16 kStatusResetClear = 0x8000;
-constexpr u32 kResetPulseUs = 20;
-constexpr u32 kResetSettleUs = 20000;
 constexpr u16 kDcoBias = 0x0050;
 constexpr u16 kSysCtlDco = 0x0607;
-constexpr u16 kSysCtlAfterCal = 0x0600;
 constexpr u16 kDcoArm = 0x4E00;
 constexpr u16 kDcoStart = 0x4E01;
 constexpr u32 kDcoBiasWaitUs = 50;
@@ -39,15 +33,20 @@ constexpr u32 kDcoArmWaitUs = 100;
 constexpr u32 kDcoCountWaitUs = 1500;
 constexpr u16 kDcoMinCode = 0;
 constexpr u16 kDcoMaxCode = 511;
-constexpr u16 kRxCalStart = 0x1002;
-constexpr u16 kRxCalBusy = 0x0002;
-constexpr u32 kRxCalWaitUs = 2000;
 constexpr u16 kSetupB = 0xC3BA;
 constexpr u32 kUsPerSecond = 1000000;
 constexpr unsigned kTxLines = 30, kRxLines = 22;
 constexpr unsigned kTxPerWord = 15, kRxPerWord = 11;
 
 const sZrkComRegDef kRegDef = {.fsdc_addr = ZRK20S_REG_FSDC, .mopctl_addr = 0};
+const zrk_model_regs kModelRegs = {
+    .analog_addr = ZRK20S_REG_ANALOG_ADDR,
+    .analog_write = ZRK20S_REG_ANALOG_WRITE,
+    .analog_read = ZRK20S_REG_ANALOG_READ,
+    .unlock = ZRK20S_ACS_UNLOCK_ADDR,
+    .sysctl = ZRK20S_REG_SYSCTL,
+    .status = ZRK20S_REG_STATUS,
+};
 channel_config_t channel_config = {
     .drive_power_down = true, .sense_power_down = true, .bscan_enable = true, .bscan_polarity = 0};
 
@@ -62,75 +61,25 @@ void trace() {
 }
 
 void set_common_param() {
-    common_param.reg = &kRegDef;
-    common_param.offset_ram = OFFSET_RAM;
-    common_param.mut_pol_ram = MUT_POL_RAM;
-    common_param.xcfg = XCFG;
-    common_param.ycfg = YCFG;
-    common_param.production_tx_map = production_row_map;
-    common_param.production_rx_map = production_col_map;
-    common_param.drive_table = drive_table;
-    common_param.inverse_table = inverse_table;
-    common_param.inverse_matrix = inverse_matrix;
-    common_param.frame_data_size = frame_data_size;
-    common_param.bg_noise_data_size = bg_noise_data_size;
-    common_param.op_modes_count = 0;
-    common_param.partial_count = zrk20s_partial_count;
-    common_param.channel_config = &channel_config;
-    common_param.tsc_offset_ram_size = ZRK20S_OFFSET_WORDS;
-    common_param.tsc_polarity_ram_size = ZRK20S_POLARITY_WORDS;
-    common_param.tsc_tx_max = kTxLines;
-    common_param.tsc_rx_max = kRxLines;
-    common_param.tsc_pol_chan_per_word = 8;
-    common_param.tsc_pol_word_per_cycle = 4;
-    common_param.tsc_op_modes_max = 10;
-    common_param.tsc_pts_max = 10;
-    common_param.tsc_firmware_chunks = 8;
-    common_param.tsc_tx_phs_dly_cnt = 4;
-    common_param.tsc_cor_phs_dly_cnt = 4;
-    common_param.tsc_offset_blk_cnt = 2;
-    common_param.tsc_max_button_cnt = 4;
-    common_param.tsc_mcu_instruction_ram_addr = ZRK20S_MEM_KORD_IRAM;
-    common_param.tsc_matrix_ram_addr = ZRK20S_MEM_MATRIX;
-    common_param.min_tx_cnt = 10;
-    common_param.flag_is_single_drive_en = (tsc_config.mc.mode >> 12) == 1;
-    common_param.flag_is_hardware_mop_en = (tsc_config.scan.active.mode & 0x8000u) != 0;
-    common_param.flag_is_common_mode_promising_touch =
-        ((tsc_config.mc.idle.thd_det | tsc_config.sc.idle.thd_det) & 0x0400u) != 0;
-    common_param.idle_mode = static_cast<idle_type>(tsc_config.scan.idle.mode & 0xFF);
+    zrk_com_set_model_constants(&kRegDef, &channel_config, zrk20s_partial_count);
 }
 
-// 2-bit analog codes from millivolts; a setting outside the range takes the
-// code of the nearest end.
-u16 vcm_code(u16 mv) {
-    if (mv < 1300 || mv > 1800) {
+// A setting outside its range takes the code of the nearest end.
+u16 voltage_code(u16 (*code)(u16, bool*), u16 mv) {
+    bool forced = false;
+    const u16 c = code(mv, &forced);
+    if (forced) {
         TLOG(TOUCH_LOG_ERR, "[ZRK20X] invalid voltage settings! forcing default");
         trace();
-        return mv < 1300 ? 0 : 3;
     }
-    if (mv < 1450) return 0;
-    if (mv < 1650) return 1;
-    if (mv < 1800) return 2;
-    return 3;
-}
-
-u16 swing_code(u16 mv) {
-    if (mv < 1900 || mv > 3600) {
-        TLOG(TOUCH_LOG_ERR, "[ZRK20X] invalid voltage settings! forcing default");
-        trace();
-        return mv < 1900 ? 0 : 3;
-    }
-    if (mv < 2300) return 0;
-    if (mv < 2700) return 1;
-    if (mv < 3000) return 2;
-    return 3;
+    return c;
 }
 
 int set_voltage() {
-    const u16 mc_vcm = vcm_code(tsc_config.mc.vcm);
-    const u16 mc_swing = swing_code(tsc_config.mc.swing);
-    const u16 sc_vcm = vcm_code(tsc_config.sc.vcm);
-    const u16 sc_swing = swing_code(tsc_config.sc.swing);
+    const u16 mc_vcm = voltage_code(zrk_model_vcm_code, tsc_config.mc.vcm);
+    const u16 mc_swing = voltage_code(zrk_model_swing_code, tsc_config.mc.swing);
+    const u16 sc_vcm = voltage_code(zrk_model_vcm_code, tsc_config.sc.vcm);
+    const u16 sc_swing = voltage_code(zrk_model_swing_code, tsc_config.sc.swing);
     const u16 mc = static_cast<u16>(mc_vcm << 2 | mc_swing);
     int r = chip->access.write_analog_word(ZRK20S_ANA_VOLT_MC, mc);
     r |= chip->access.write_analog_word(ZRK20S_ANA_VOLT_ALL, static_cast<u16>(sc_swing << 11 | mc));
@@ -144,34 +93,17 @@ int set_voltage() {
     return r;
 }
 
-// 0, a positive bus status of the finishing writes (logged, not fatal), or
-// -1 when the calibration did not run or did not finish.
 int calibrate_receivers() {
-    u16 zeros[2] = {0, 0};
-    int r = chip->access.chip.write(ZRK20S_REG_DCO, zeros, 2);
-    r |= chip->op_pt.set_mc_cycle(1);
-    r |= write(ZRK20S_REG_AFECFG, kRxCalStart);
-    chip->access.chip.delay(kRxCalWaitUs);
-    u16 v = kRxCalBusy;  // an unread value is still busy
-    r |= read(ZRK20S_REG_AFECFG, &v);
-    if (r != 0 || (v & kRxCalBusy) != 0) {
-        TLOG(TOUCH_LOG_ERR, "[ZRK20S] failed calibration (%d)", r);
-        trace();
-        return -1;
-    }
-    u16 results[ZRK20S_RXCAL_WORDS];
-    memset(results, 0, sizeof(results));
-    r = chip->access.chip.read(ZRK20S_REG_RXCAL_RESULT, results, ZRK20S_RXCAL_WORDS);
-    for (unsigned i = 0; i < ZRK20S_RXCAL_WORDS; ++i)
-        TLOG(TOUCH_LOG_MED, "[ZRK20S] CD%d = 0x%04hX", static_cast<int>(i),
-             static_cast<unsigned short>(results[i]));
-    r |= chip->access.write_analog_word(ZRK20S_ANA_BIAS, 0);
-    r |= write(ZRK20S_REG_SYSCTL, kSysCtlAfterCal);
-    if (r != 0) {
-        TLOG(TOUCH_LOG_ERR, "[ZRK20S] failed to finish calibration (%d)", r);
-        trace();
-    }
-    return r;
+    static const zrk_rxcal_regs kRxCal = {
+        .dco = ZRK20S_REG_DCO,
+        .afecfg = ZRK20S_REG_AFECFG,
+        .results = ZRK20S_REG_RXCAL_RESULT,
+        .sysctl = ZRK20S_REG_SYSCTL,
+        .bias_analog = ZRK20S_ANA_BIAS,
+        .tag = "ZRK20S",
+        .trace_file = kTraceFile,
+    };
+    return zrk_com_calibrate_receivers(&kRxCal);
 }
 
 void fill_irq_params(irq_param* m) {
@@ -273,39 +205,16 @@ void book_keeping() {
 namespace zrk20s_access {
 
 int chip_write_analog_word(u16 reg, u16 value) {
-    int r = write(ZRK20S_REG_ANALOG_ADDR, reg);
-    r |= write(ZRK20S_REG_ANALOG_WRITE, value);
-    return r;
+    return zrk_model_write_analog(&kModelRegs, reg, value);
 }
-
 int chip_read_analog_word(u16 reg, u16* value) {
-    if (value == nullptr) return -1;
-    int r = chip->access.write_word(ZRK20S_REG_ANALOG_ADDR,
-                                    static_cast<u16>(reg | ZRK20S_ANA_READ_FLAG));
-    r |= read(ZRK20S_REG_ANALOG_READ, value);
-    return r;
+    return zrk_model_read_analog(&kModelRegs, reg, value);
 }
-
 int chip_access_sequence(void) {
-    static constexpr u16 kWords[ZRK_ACS_UNLOCK_WORDS] = {
-        ZRK_ACS_UNLOCK_WORD0, ZRK_ACS_UNLOCK_WORD1, ZRK_ACS_UNLOCK_WORD2, ZRK_ACS_UNLOCK_WORD3};
-    int r = 0;
-    for (u16 w : kWords) r |= write(ZRK20S_ACS_UNLOCK_ADDR, w);
-    return r;
+    return zrk_model_access_sequence(&kModelRegs);
 }
-
 int chip_reset_sequence(bool soft) {
-    int r = 0;
-    if (soft) {
-        r = write(ZRK20S_REG_SYSCTL, kSoftReset);
-    } else {
-        r = chip->access.chip.reset_pin(false);
-        chip->access.chip.delay(kResetPulseUs);
-        r |= chip->access.chip.reset_pin(true);
-    }
-    chip->access.chip.delay(kResetSettleUs);
-    r |= write(ZRK20S_REG_STATUS, kStatusResetClear);
-    return r;
+    return zrk_model_reset_sequence(&kModelRegs, soft);
 }
 
 }  // namespace zrk20s_access

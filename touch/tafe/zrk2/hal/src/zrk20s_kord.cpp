@@ -22,6 +22,7 @@
 #include "hal/zrk_common.h"
 #include "hal/zrk_irq.h"
 #include "hal/zrk_kord_fw.h"
+#include "hal/zrk_model_steps.h"
 #include "zrkguard/zrk_guard_values.h"
 
 namespace {
@@ -31,7 +32,6 @@ constexpr u16 kCpuRun = 1, kCpuStop = 0;
 constexpr u32 kLoadDeactivateWaitUs = 20000;
 constexpr u32 kModeDeactivateWaitUs = 19000;
 constexpr u32 kAbortWaitUs = 1000;
-constexpr u32 kStopPollUs = 20000;
 constexpr u16 kIdleCommonMode = 0x0400;
 constexpr u32 kMaxBaselinePeriod = 1023;
 constexpr u16 kIdleFreeRun = 1;
@@ -64,36 +64,21 @@ int put_all(const Word (&words)[N]) {
     return r;
 }
 
-bool multi_image() {
-    zrk_fw_lock();
-    const bool multi = firmware.mul_fw != 0;
-    zrk_fw_unlock();
-    return multi;
-}
-
-// The image of `mode` exists and is whole.
-bool image_present(afe_hal_fw_mode mode) {
-    u16* image = nullptr;
-    return zrk_fw_get_image(mode, ZRK20S_KORD_IMAGE_WORDS, &image) == 0;
-}
-
-// Before another image goes into the instruction RAM the Kord must stop.
-int deactivate_for_load() {
+// Stops the Kord before another image goes in or another mode starts; one
+// that does not stop is halted by its control word, so nothing runs on a
+// changing image. The deactivation's statuses.
+int deactivate(u32 wait_us) {
     int r = send(ZRK20S_KORD_CMD_DEACTIVATE, false);
-    chip->access.chip.delay(kLoadDeactivateWaitUs);
-    r |= chip->mcu.check_deactivation();
-    return r;
-}
-
-// Stops the Kord before a mode change; one that does not stop is halted
-// by its control word, so no image goes into a running microcontroller.
-// The deactivation's statuses.
-int stop_for_mode_change() {
-    int r = send(ZRK20S_KORD_CMD_DEACTIVATE, false);
-    chip->access.chip.delay(kModeDeactivateWaitUs);
+    chip->access.chip.delay(wait_us);
     r |= chip->mcu.check_deactivation();
     if (r != 0) (void)put(ZRK20S_REG_CPUCTRL, kCpuStop);
     return r;
+}
+int deactivate_for_load() {
+    return deactivate(kLoadDeactivateWaitUs);
+}
+int stop_for_mode_change() {
+    return deactivate(kModeDeactivateWaitUs);
 }
 
 // 0 when the image is in place (loaded now or before), else the failure.
@@ -137,7 +122,7 @@ bool ttw_slot(afe_hal_fw_mode* mode) {
 
 bool ttw_image_present() {
     afe_hal_fw_mode mode = ACTIVE_FW;
-    if (ttw_slot(&mode) && image_present(mode)) return true;
+    if (ttw_slot(&mode) && zrk_fw_has_image(mode, ZRK20S_KORD_IMAGE_WORDS)) return true;
     TLOG(TOUCH_LOG_ERR, "TTW FW =%d doesn't exist", static_cast<int>(chip->config.ttw_fw));
     trace();
     return false;
@@ -166,23 +151,7 @@ int zrk20s_mcu_send_command(u16 command, bool init) {
 }
 
 int zrk20s_parse_kordstat(u16* type, u16 value) {
-    if (type == nullptr) return -1;
-    switch (value) {
-        case ZRK20S_KORD_STAT_DOUBLE_TAP:
-            *type = ZRK_MCU_DOUBLE_TAP;
-            return 0;
-        case ZRK20S_KORD_STAT_GESTURE:
-            *type = ZRK_MCU_GESTURE;
-            return 0;
-        case ZRK20S_KORD_STAT_IDLE_EXIT:
-            *type = ZRK_MCU_IDLE_EXIT_FRAME;
-            return 0;
-        case ZRK20S_KORD_STAT_EARLY_WAKE:
-            *type = ZRK_MCU_EARLY_WAKEUP;
-            return 0;
-        default:
-            return -1;
-    }
+    return zrk_model_parse_kordstat(type, value);
 }
 
 int zrk20s_ttw_continue(void) {
@@ -204,23 +173,9 @@ int zrk20s_update_mcu_param(zrk20x_mcu_params id, u16 value) {
 }
 
 int zrk20s_check_kord_deactivated(void) {
-    int r = 0;
-    for (int i = 0; i < ZRK20S_KORD_STOP_POLLS; ++i) {
-        u16 cpuctrl = 0xFFFF;  // an unread value is not a stop
-        const int s = chip->access.chip.read(ZRK20S_REG_CPUCTRL, &cpuctrl, 1);
-        r |= s;
-        if (r != 0) {
-            TLOG(TOUCH_LOG_ERR, "[Finish Gesture] SPI read CPUCTRL register failed");
-            trace();
-        }
-        TLOG(TOUCH_LOG_MED, "%s: cpuctrl = 0x%04X", "zrk20s_check_kord_deactivated",
-             static_cast<unsigned>(cpuctrl));
-        if (s == 0 && cpuctrl == 0) return r;
-        chip->access.chip.delay(kStopPollUs);
-    }
-    TLOG(TOUCH_LOG_ERR, "%s: cpuctrl not becoming 0", "zrk20s_check_kord_deactivated");
-    trace();
-    return r | ZRK20S_KORD_STOP_TIMEOUT_BITS;
+    const int r = zrk_model_kord_stopped(ZRK20S_REG_CPUCTRL, "zrk20s_check_kord_deactivated");
+    if (r != 0) trace();
+    return r;
 }
 
 int zrk20s_runtime_based_ConfigParams_for_mcu(void) {
@@ -325,7 +280,7 @@ void zrk20s_generate_selfcap_polarity_ram(void) {}
 
 int zrk20s_initialize_mcu(void) {
     int r;
-    if (multi_image() && !image_present(ACTIVE_FW)) {
+    if (zrk_fw_is_container() && !zrk_fw_has_image(ACTIVE_FW, ZRK20S_KORD_IMAGE_WORDS)) {
         TLOG(TOUCH_LOG_ERR, "ACTIVE FW doesn't exist");
         trace();
         r = ZRK_FW_MISSING;
@@ -416,10 +371,10 @@ int zrk20s_idle_partial_Kord(i16* baseline) {
         trace();
         return -1;
     }
-    const bool multi = multi_image();
+    const bool multi = zrk_fw_is_container();
     // Without an idle image the Kord cannot scan: refused while the host
     // still scans, so frames keep coming.
-    if (multi && !image_present(IDLE_FW)) {
+    if (multi && !zrk_fw_has_image(IDLE_FW, ZRK20S_KORD_IMAGE_WORDS)) {
         TLOG(TOUCH_LOG_ERR, "IDLE FW doesn't exist");
         trace();
         return -1;
@@ -461,8 +416,8 @@ int zrk20s_idle_partial_Kord(i16* baseline) {
 
 int zrk20s_ExitTTWKord(void) {
     int r = stop_for_mode_change();
-    if (multi_image()) {
-        if (!image_present(ACTIVE_FW)) {
+    if (zrk_fw_is_container()) {
+        if (!zrk_fw_has_image(ACTIVE_FW, ZRK20S_KORD_IMAGE_WORDS)) {
             TLOG(TOUCH_LOG_ERR, "ACTIVE FW doesn't exist");
             trace();
             r = -1;
@@ -482,7 +437,7 @@ int zrk20s_ExitTTWKord(void) {
 }
 
 int zrk20s_EnterTTWKord(void) {
-    const bool multi = multi_image();
+    const bool multi = zrk_fw_is_container();
     // Without its image the Kord cannot watch: refused before anything
     // changes, so the caller stays where it was.
     if (multi && !ttw_image_present()) return -1;

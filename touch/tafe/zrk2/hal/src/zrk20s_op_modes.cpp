@@ -44,11 +44,12 @@ size_t at_most(size_t n, size_t limit) {
     return n < limit ? n : limit;
 }
 
-// mdiv | ndiv << 3 of one frequency; the look-up's status is ORed into r.
-u16 dcoctl_of(u16 freq, int& r) {
+// mdiv | ndiv << 3 of one frequency; false when it has no factors.
+bool dcoctl_of(u16 freq, u16* word) {
     u16 mdiv = 0, ndiv = 0;
-    r |= zrk_com_get_freq_factors(freq, nullptr, &ndiv, &mdiv);
-    return static_cast<u16>((mdiv & 7u) | ((u32{ndiv} << 3) & 0x0FF8u));
+    if (zrk_com_get_freq_factors(freq, nullptr, &ndiv, &mdiv) != 0) return false;
+    *word = static_cast<u16>((mdiv & 7u) | ((u32{ndiv} << 3) & 0x0FF8u));
+    return true;
 }
 
 u16 lnacfg(u16 gain, u16 offset) {
@@ -76,10 +77,12 @@ int zrk20s_set_frequency(u16 scan_freq, u16 f2f1_percentage) {
     }
     const u16 f1 = scan_freq;
     const u16 f2 = static_cast<u16>(f1 - step);
-    int r = 0;
-    u16 dcoctl[2] = {dcoctl_of(f1, r), dcoctl_of(f2, r)};
+    // An oscillator word without factors would stop the scan: nothing is
+    // written.
+    u16 dcoctl[2] = {0, 0};
+    if (!dcoctl_of(f1, &dcoctl[0]) || !dcoctl_of(f2, &dcoctl[1])) return -1;
     if (f2f1_percentage == 0) dcoctl[1] = static_cast<u16>(dcoctl[1] | kNoSecondFrequency);
-    r |= put_words(ZRK20S_REG_DCO, dcoctl, 2);
+    int r = put_words(ZRK20S_REG_DCO, dcoctl, 2);
     const u16 ratio = f2f1_percentage != 0 ? static_cast<u16>(256u * f1 / f2 + kRatioBias) : u16{0};
     r |= put(ZRK20S_REG_F2_RATIO, ratio);
     if (pAfeCtx != nullptr) pAfeCtx->burst_freq = f1;

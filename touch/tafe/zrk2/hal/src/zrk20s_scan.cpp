@@ -20,6 +20,10 @@ constexpr u8 kNoiseCycles = 8;
 constexpr u16 kNoiseGsel = 1;
 constexpr unsigned kTxPerWord = 15, kTxLines = 30;
 
+// Set when a sanitize took the controller out of Kord idle: the restore
+// puts it back there, so a test run in idle ends in idle.
+bool g_restore_idle = false;
+
 int put(u16 addr, u16 v) {
     return chip->access.write_word(addr, v);
 }
@@ -81,6 +85,7 @@ int zrk20s_sanitize_scan_mode(void) {
     stop_timer();
     if (chip->scan.get_state(ZRK20X_IDLE) == 1) {
         const int r = chip->scan.exit_ttw();
+        g_restore_idle = r == 0;
         if (r != 0) {
             TLOG(TOUCH_LOG_ERR, "[ZRK20S] unable to quit KORD idle");
             trace();
@@ -103,7 +108,9 @@ int zrk20s_sanitize_scan_mode(void) {
 
 int zrk20s_restore_scan_mode(void) {
     int r;
-    if (chip->scan.get_state(ZRK20X_IDLE) != 0) {
+    const bool idle = g_restore_idle || chip->scan.get_state(ZRK20X_IDLE) != 0;
+    g_restore_idle = false;
+    if (idle) {
         r = chip->scan.enter_idle(nullptr);
         r |= touch_spi_suspend();
     } else {

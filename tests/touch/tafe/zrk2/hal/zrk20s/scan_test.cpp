@@ -81,6 +81,13 @@ TEST_F(Scan, SanitizeLeavesKordIdleFirst) {
     EXPECT_EQ(States(), std::vector<int>({0, 0, 0}));
     EXPECT_EQ(model_->mode(), sim::Zrk20sModel::Mode::kStopped);
     EXPECT_EQ(model_->loaded_kind(), z::kKindActive);
+    // The test over, the restore hands the scan back to the idle Kord.
+    Clear();
+    EXPECT_EQ(zrk20s_restore_scan_mode(), 0);
+    EXPECT_TRUE(model_->running()) << model_->last_start_refusal();
+    EXPECT_EQ(model_->role(), Kord::Role::kIdle);
+    EXPECT_EQ(States(), std::vector<int>({1, 1, 0}));
+    EXPECT_TRUE(writes_to(0x6016).empty() || writes_to(0x6016).back() == 0);
 }
 
 TEST_F(Scan, RegisterDumpLayout) {

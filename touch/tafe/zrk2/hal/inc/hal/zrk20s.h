@@ -103,8 +103,6 @@ static inline uint16_t zrk20s_analog_lna(unsigned i) {
 #define ZRK20S_KORD_STAT_GESTURE 0xFEEDu
 #define ZRK20S_KORD_STAT_IDLE_EXIT 0xF1FAu
 #define ZRK20S_KORD_STAT_EARLY_WAKE 0xDEEDu
-#define ZRK20S_KORD_STOP_POLLS 60
-#define ZRK20S_KORD_STOP_TIMEOUT_BITS 5
 // Shared-memory words the scan-control and setter code writes too.
 #define ZRK20S_KORD_POLARITY_FLAG 0x0B3Au
 #define ZRK20S_KORD_SPLIT 0x0B2Fu

@@ -22,7 +22,6 @@ u16 zrk20s_partial_count = 5;
 namespace {
 
 constexpr uint8_t kTraceFile = 9;
-constexpr u16 kNoLine = 0xFF;
 constexpr u16 kDcoBias = 0x0050;
 constexpr u16 kSysCtlDco = 0x0607;
 constexpr u16 kDcoArm = 0x4E00;
@@ -35,8 +34,6 @@ constexpr u16 kDcoMinCode = 0;
 constexpr u16 kDcoMaxCode = 511;
 constexpr u16 kSetupB = 0xC3BA;
 constexpr u32 kUsPerSecond = 1000000;
-constexpr unsigned kTxLines = 30, kRxLines = 22;
-constexpr unsigned kTxPerWord = 15, kRxPerWord = 11;
 
 const sZrkComRegDef kRegDef = {.fsdc_addr = ZRK20S_REG_FSDC, .mopctl_addr = 0};
 const zrk_model_regs kModelRegs = {
@@ -220,25 +217,11 @@ int chip_reset_sequence(bool soft) {
 }  // namespace zrk20s_access
 
 void zrk20s_init_drivechannel(u8* row_array, u16* xcfg, channel_config_t*) {
-    if (row_array == nullptr || xcfg == nullptr) return;
-    for (unsigned i = 0; i < kTxLines; ++i)
-        if (row_array[i] != kNoLine)
-            xcfg[i / kTxPerWord] = static_cast<u16>(xcfg[i / kTxPerWord] | 1u << (i % kTxPerWord));
+    zrk_com_drive_channel_words(row_array, xcfg);
 }
 
 void zrk20s_init_sensechannel(u8* col_array, u16* ycfg, channel_config_t* cfg) {
-    if (col_array == nullptr || ycfg == nullptr) return;
-    for (unsigned i = 0; i < kRxLines; ++i)
-        if (col_array[i] != kNoLine)
-            ycfg[i / kRxPerWord] = static_cast<u16>(ycfg[i / kRxPerWord] | 1u << (i % kRxPerWord));
-    if (cfg == nullptr) return;
-    u16 w = ycfg[0];
-    if (!cfg->sense_power_down) w = static_cast<u16>(w | 0x8000u);
-    if (!cfg->drive_power_down) w = static_cast<u16>(w | 0x4000u);
-    w = static_cast<u16>(w & ~0x1800u);
-    if (cfg->bscan_enable) w = static_cast<u16>(w | 0x2000u);
-    w = static_cast<u16>(w | (cfg->bscan_polarity & 3u) << 11);
-    ycfg[0] = w;
+    zrk_com_sense_channel_words(col_array, ycfg, cfg);
 }
 
 void zrk20s_convert_frame(i16* deconvolved, i16* convolved) {
@@ -294,12 +277,7 @@ int zrk20s_configure_scan(void) {
         trace();
         return -2;
     }
-    common_param.frame_data_size = static_cast<u16>(info.tx_count * info.rx_count);
-    common_param.bg_noise_data_size = info.rx_count;
-    split_count = common_param.split_count;
-    split_route = common_param.split_route;
-    frame_data_size = common_param.frame_data_size;
-    bg_noise_data_size = common_param.bg_noise_data_size;
+    zrk_com_take_layout();
     zrk20s_partial_count = common_param.partial_count;
     TLOG(TOUCH_LOG_MED, "[ZRK20S] Config loaded");
     return 0;

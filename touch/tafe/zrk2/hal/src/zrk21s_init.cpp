@@ -258,22 +258,11 @@ int zrk21s_reset_sequence(bool soft) {
 }
 
 void zrk21s_init_drivechannel(u8* row_array, u16* xcfg, channel_config_t*) {
-    if (row_array == nullptr || xcfg == nullptr) return;
-    for (unsigned i = 0; i < 30; ++i)
-        if (row_array[i] < kNoLine) xcfg[i / 15] = static_cast<u16>(xcfg[i / 15] | 1u << (i % 15));
+    zrk_com_drive_channel_words(row_array, xcfg);
 }
 
 void zrk21s_init_sensechannel(u8* col_array, u16* ycfg, channel_config_t* cfg) {
-    if (col_array == nullptr || ycfg == nullptr) return;
-    for (unsigned i = 0; i < 22; ++i)
-        if (col_array[i] != kNoLine) ycfg[i / 11] = static_cast<u16>(ycfg[i / 11] | 1u << (i % 11));
-    if (cfg == nullptr) return;
-    u16 w = static_cast<u16>(ycfg[0] & ~0xF800u);
-    if (!cfg->sense_power_down) w = static_cast<u16>(w | 0x8000u);
-    if (!cfg->drive_power_down) w = static_cast<u16>(w | 0x4000u);
-    if (cfg->bscan_enable) w = static_cast<u16>(w | 0x2000u);
-    w = static_cast<u16>(w | (cfg->bscan_polarity & 3u) << 11);
-    ycfg[0] = w;
+    zrk_com_sense_channel_words(col_array, ycfg, cfg);
 }
 
 int zrk21s_dco_calibration(u16* output, u16 dco_value) {
@@ -347,12 +336,7 @@ int zrk21s_configure_scan(void) {
         TLOG(TOUCH_LOG_ERR, "%s Initialization failed (%d)!", "zrk21s_tr_initialize", -1);
         return -2;
     }
-    common_param.frame_data_size = static_cast<u16>(info.tx_count * info.rx_count);
-    common_param.bg_noise_data_size = info.rx_count;
-    split_count = common_param.split_count;
-    split_route = common_param.split_route;
-    frame_data_size = common_param.frame_data_size;
-    bg_noise_data_size = common_param.bg_noise_data_size;
+    zrk_com_take_layout();
     zrk21s_partial_count = common_param.partial_count;
     TLOG(TOUCH_LOG_MED, "[ZRK21S] Config loaded");
     return 0;

@@ -1,6 +1,6 @@
 // ZRK20S bring-up from the panel packet, read back from the simulated
 // controller, and its failure paths step by step.
-#include <math.h>
+#include <algorithm>
 #include <string.h>
 
 #include "zrk20s_fixture.h"
@@ -16,37 +16,40 @@ TEST_F(Bringup, PanelPacketComesUpScanning) {
     // Oscillator limits: the chip reports half the count, the driver doubles it.
     EXPECT_EQ(common_param.dco_nmin, kNmin);
     EXPECT_EQ(common_param.dco_nmax, kNmax);
-    // Voltages: vcm 1500 -> 1, swings 2500 -> 1.
-    EXPECT_EQ(analog(0x30), 0x0005);
-    EXPECT_EQ(analog(0x34), 0x0805);
-    EXPECT_EQ(analog(0x38), 0x4000);
-    // Receiver calibration finished.
-    EXPECT_EQ(analog(0x2C), 0);
-    EXPECT_EQ(reg(0x6040), 0x0600);
-    // Buffers, set-up words, the mutual cdc.
-    EXPECT_EQ(reg(0x602C), 0x0000);
-    EXPECT_EQ(reg(0x602D), 0x03BA);
-    EXPECT_EQ(reg(0x602E), 0x0774);
-    EXPECT_EQ(reg(0x6018), 0x0000);
-    EXPECT_EQ(reg(0x6019), 0xC3BA);
-    EXPECT_EQ(reg(0x602F), 16);
-    // 16 drive steps of 10 sense lines at 120 Hz.
-    EXPECT_EQ(reg(0x601A), 0xB000 | 10 << 6 | 16);
-    EXPECT_EQ(reg(0x600B), 266);
-    // Drive lines 0..14 and 15; sense 0..9 with the background-scan enable;
-    // the Kord's copies beside them.
-    EXPECT_EQ(reg(0x601F), 0x7FFF);
-    EXPECT_EQ(reg(0x6020), 0x0001);
-    EXPECT_EQ(reg(0x6021), 0x23FF);
-    EXPECT_EQ(reg(0x6022), 0x0000);
-    EXPECT_EQ(reg(0x0B30), 0x7FFF);
-    EXPECT_EQ(reg(0x0B31), 0x0001);
-    EXPECT_EQ(reg(0x0B32), 0x23FF);
-    // Cycles 16, gain selection 2, f1f2 0 meaning 2: f2 = 980, ratio 5.
-    EXPECT_EQ(reg(0x6036), 512);
-    EXPECT_EQ(reg(0x603D), 0x1F0000 / 512);
-    EXPECT_EQ(reg(0x6027), 2 << 3);
-    EXPECT_EQ(reg(0x60F6), 5);
+    struct Word {
+        uint16_t addr, value;
+        const char* why;
+    };
+    const Word analogs[] = {
+        {0x30, 0x0005, "mutual voltages: vcm 1500 -> 1, swing 2500 -> 1"},
+        {0x34, 0x0805, "self swing 1 over the mutual codes"},
+        {0x38, 0x4000, "self vcm 1"},
+        {0x2C, 0, "bias back after the receiver calibration"},
+    };
+    for (const Word& w : analogs) EXPECT_EQ(analog(w.addr), w.value) << w.why;
+    const Word regs[] = {
+        {0x6040, 0x0600, "system control after the calibration"},
+        {0x602C, 0x0000, "frame buffer A"},
+        {0x602D, 0x03BA, "frame buffer B"},
+        {0x602E, 0x0774, "baseline buffer"},
+        {0x6018, 0x0000, "set-up word A"},
+        {0x6019, 0xC3BA, "set-up word B"},
+        {0x602F, 16, "mutual cdc"},
+        {0x601A, 0xB000 | 10 << 6 | 16, "16 drive steps of 10 sense lines"},
+        {0x600B, 266, "120 Hz"},
+        {0x601F, 0x7FFF, "drive lines 0..14"},
+        {0x6020, 0x0001, "drive line 15"},
+        {0x6021, 0x23FF, "sense lines 0..9 and the background scan"},
+        {0x6022, 0x0000, "no sense line above 10"},
+        {0x0B30, 0x7FFF, "the Kord's drive copy"},
+        {0x0B31, 0x0001, "the Kord's drive copy"},
+        {0x0B32, 0x23FF, "the Kord's sense copy"},
+        {0x6036, 512, "16 cycles"},
+        {0x603D, 0x1F0000 / 512, "their correlation step"},
+        {0x6027, 2 << 3, "gain selection 2"},
+        {0x60F6, 5, "f1f2 0 means 2: f2 = 980, 256000 / 980 - 256"},
+    };
+    for (const Word& w : regs) EXPECT_EQ(reg(w.addr), w.value) << w.why;
     EXPECT_NE(reg(0x6023), 0);
     EXPECT_EQ(reg(0x6024) & 0x1000, 0);
     // The polarity RAM and the decode-matrix rows the module built.
@@ -103,59 +106,52 @@ TEST_F(Bringup, PanelPacketComesUpScanning) {
 
 TEST_F(Bringup, FramesFlowAndDecodeWhereTheFingerIs) {
     BringUp();
-    sim::Contact c;
-    c.amplitude = 600;
-    c.sigma = 0.8;
+    // A finger moving two rows and one column a frame, always on a node.
     const uint32_t first = model_->frames();
-    c.path = {{model_->frame_time_us(first), 3.0, 2.0},
-              {model_->frame_time_us(first + 4), 11.0, 6.0}};
-    scene_->add_contact(c);
-    const unsigned rows = 16, cols = 10;
+    sim::Contact finger;
+    finger.amplitude = 600;
+    finger.sigma = 0.8;
+    finger.path = {{model_->frame_time_us(first), 3.0, 2.0},
+                   {model_->frame_time_us(first + 4), 11.0, 6.0}};
+    scene_->add_contact(finger);
+    constexpr unsigned kCols = 10, kNodes = 16 * kCols;
     OutFrame out;
     for (uint32_t n = 0; n <= 4; ++n) {
         SCOPED_TRACE(n);
-        ASSERT_EQ(model_->step(), 1u);
-        const Wake w = wake(&out);
-        ASSERT_EQ(w.wait, kWaitIrq);
-        ASSERT_EQ(w.event, ACTIVE_FRAMES_AFE_OUTPUT);
+        ASSERT_NO_FATAL_FAILURE(TakeFrame(&out));
         EXPECT_EQ(out.rec.frame_id, n);
-        double pr = 0, pc = 0;
-        ASSERT_TRUE(scene_->contact_position(0, model_->frame_time_us(first + n), &pr, &pc));
-        unsigned best = 0;
-        for (unsigned i = 1; i < rows * cols; ++i)
-            if (out.data[i] > out.data[best]) best = i;
-        EXPECT_EQ(best / cols, static_cast<unsigned>(lround(pr)));
-        EXPECT_EQ(best % cols, static_cast<unsigned>(lround(pc)));
+        const int16_t* img = out.data.data();
+        const unsigned peak = static_cast<unsigned>(std::max_element(img, img + kNodes) - img);
+        EXPECT_EQ(peak / kCols, 3 + 2 * n);
+        EXPECT_EQ(peak % kCols, 2 + n);
     }
     EXPECT_EQ(reg(0x6001) & 0x0030, 0);
     EXPECT_EQ(sim().irq_level(), 1);
 }
 
 TEST_F(Bringup, VoltageCodesAndClamps) {
+    // Settings in the order mutual vcm, mutual swing, self vcm, self swing.
+    static constexpr uint32_t kIds[4] = {0x30103, 0x30104, 0x40103, 0x40104};
     struct Row {
-        uint16_t mc_vcm, mc_swing, sc_vcm, sc_swing;
-        uint16_t a30, a34, a38;
-        size_t forced;  // "invalid voltage settings" messages
+        uint16_t mv[4];
+        uint16_t words[3];  // analog 0x30, 0x34, 0x38
+        size_t forced;      // "invalid voltage settings" messages
     } rows[] = {
-        {1650, 2300, 1450, 3000, 0x0009, 0x1809, 0x4000, 0},
-        {1449, 1900, 1300, 2299, 0x0000, 0x0000, 0x0000, 0},
-        {1800, 3600, 1800, 2700, 0x000F, 0x100F, 0xC000, 0},
-        {1801, 3601, 1299, 1899, 0x000F, 0x000F, 0x0000, 4},
+        {{1650, 2300, 1450, 3000}, {0x0009, 0x1809, 0x4000}, 0},
+        {{1449, 1900, 1300, 2299}, {0, 0, 0}, 0},
+        {{1800, 3600, 1800, 2700}, {0x000F, 0x100F, 0xC000}, 0},
+        {{1801, 3601, 1299, 1899}, {0x000F, 0x000F, 0x0000}, 4},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.mc_vcm);
+        SCOPED_TRACE(r.mv[0]);
         TearDown();
         SetUp();
         ASSERT_EQ(Start([&](cfgpkt::SubPacket&, cfgpkt::SubPacket& tsc, cfgpkt::SubPacket&) {
-                      Set(tsc, cfgpkt::Entry::U16(0x30103, r.mc_vcm));
-                      Set(tsc, cfgpkt::Entry::U16(0x30104, r.mc_swing));
-                      Set(tsc, cfgpkt::Entry::U16(0x40103, r.sc_vcm));
-                      Set(tsc, cfgpkt::Entry::U16(0x40104, r.sc_swing));
+                      for (size_t k = 0; k < 4; ++k) Set(tsc, cfgpkt::Entry::U16(kIds[k], r.mv[k]));
                   }),
                   0);
-        EXPECT_EQ(analog(0x30), r.a30);
-        EXPECT_EQ(analog(0x34), r.a34);
-        EXPECT_EQ(analog(0x38), r.a38);
+        const uint16_t got[3] = {analog(0x30), analog(0x34), analog(0x38)};
+        EXPECT_EQ(std::vector<uint16_t>(got, got + 3), std::vector<uint16_t>(r.words, r.words + 3));
         EXPECT_EQ(logged("[HAL] : [ZRK20X] invalid voltage settings! forcing default", 3),
                   r.forced);
     }

@@ -107,19 +107,19 @@ TEST_F(KordBlocks, StrokeTimeoutAndDebugWords) {
     }
 }
 
-TEST(KordStatus, WordsAndTheirDataTypes) {
-    struct Row {
-        uint16_t word;
-        int result;
-        uint16_t type;
-    };
-    for (const Row& r : {Row{0xCAFE, 0, 32}, Row{0xFEED, 0, 64}, Row{0xF1FA, 0, 256},
-                         Row{0xDEED, 0, 512}, Row{0xDE01, -1, 7}, Row{0x0000, -1, 7}}) {
-        uint16_t type = 7;
-        EXPECT_EQ(zrk20s_parse_kordstat(&type, r.word), r.result) << std::hex << r.word;
-        EXPECT_EQ(type, r.type) << std::hex << r.word;
-    }
+TEST(KordStatus, UnknownWordsLeaveTheTypeAlone) {
+    uint16_t type = 7;
+    EXPECT_EQ(zrk20s_parse_kordstat(&type, 0xDE01), -1);
+    EXPECT_EQ(type, 7);
     EXPECT_EQ(zrk20s_parse_kordstat(nullptr, 0xCAFE), -1);
+    // The four report words of the interrupt map.
+    const uint16_t words[] = {0xCAFE, 0xFEED, 0xF1FA, 0xDEED};
+    const uint16_t types[] = {ZRK_MCU_DOUBLE_TAP, ZRK_MCU_GESTURE, ZRK_MCU_IDLE_EXIT_FRAME,
+                              ZRK_MCU_EARLY_WAKEUP};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(zrk20s_parse_kordstat(&type, words[i]), 0);
+        EXPECT_EQ(type, types[i]);
+    }
 }
 
 TEST_F(KordIdle, EntryHandsThePartialScanToTheKord) {
@@ -175,8 +175,7 @@ TEST_F(KordIdle, ATouchReportWakesTheHostScanBack) {
     EXPECT_EQ(reg(0x6003), 0x0020);
     EXPECT_EQ(reg(0x600B), 266);
     EXPECT_EQ(model_->mode(), sim::Zrk20sModel::Mode::kFreeRun);
-    ASSERT_EQ(model_->step(), 1u);
-    EXPECT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
+    TakeFrame(&out);
     EXPECT_EQ(model_->refusals(), 0u) << model_->last_refusal();
 }
 
@@ -301,9 +300,8 @@ TEST_F(KordTtw, ExitLoadsTheActiveImageAndScansFreeRunning) {
     EXPECT_EQ(reg(0x6015), 1);
     EXPECT_EQ(reg(0x6003), 0x0020);
     EXPECT_EQ(reg(0x6016), 0x009F);
-    ASSERT_EQ(model_->step(), 1u);
     OutFrame out;
-    EXPECT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
+    TakeFrame(&out);
 }
 
 TEST_F(KordImages, ASingleImageIsNeverLoadedAgainButTheKordStillStopsBeforeEachChange) {

@@ -22,9 +22,8 @@ TEST_F(Scan, StopAcknowledgesEveryPendingBitAndStartResumes) {
 
     ASSERT_EQ(zrk20s_start_scan(true), 0);
     EXPECT_EQ(reg(0x6016), 0x009F);
-    EXPECT_EQ(model_->step(), 1u);
     OutFrame out;
-    EXPECT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
+    TakeFrame(&out);
     EXPECT_EQ(model_->refusals(), 0u) << model_->last_refusal();
 }
 
@@ -57,9 +56,8 @@ TEST_F(Scan, SanitizeStopsTheScanAndRestoreBringsItBack) {
     EXPECT_EQ(zrk20s_restore_scan_mode(), 0);
     EXPECT_EQ(writes_to(0x6016), std::vector<uint16_t>({0x009F}));
     EXPECT_EQ(model_->mode(), sim::Zrk20sModel::Mode::kFreeRun);
-    ASSERT_EQ(model_->step(), 1u);
     OutFrame out;
-    EXPECT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
+    TakeFrame(&out);
 }
 
 TEST_F(Scan, SanitizeReportsAStopThatFailed) {
@@ -154,7 +152,9 @@ TEST_F(Scan, NoiseSenseSetUp) {
         EXPECT_EQ(reg(0x6021), YCFG[0]);
         EXPECT_EQ(reg(0x6036), r.cycles);
         EXPECT_EQ(reg(0x6027), r.gsel);
-        if (r.lower_gain) EXPECT_EQ(analog(0x100), 0x0800 | 15 << 5);
+        if (r.lower_gain) {
+            EXPECT_EQ(analog(0x100), 0x0800 | 15 << 5);
+        }
         EXPECT_EQ(pAfeCtx->irq_param.data.buffer_size, 16 * 10);
     }
 }

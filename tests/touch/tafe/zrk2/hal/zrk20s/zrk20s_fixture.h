@@ -136,11 +136,7 @@ class Zrk20sTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        rovo_hook_clock_virtual(false);
-        kdv_hook_clear_failures();
-        zrk_close();
-        afe_config_reset();
-        sim().reset_state();
+        sim_support::EndDriverTest();
         zrk20s = saved_;
     }
 
@@ -151,17 +147,8 @@ class Zrk20sTest : public ::testing::Test {
         sim_support::ApplySubPackets(subs);
     }
 
-    static void Download(const std::vector<std::vector<uint16_t>>& images) {
-        const std::vector<uint8_t> blob = sim::zrk20h::kord_container(images);
-        ASSERT_EQ(prepareToLoadfirmwareIn_init6(1, blob.data(), blob.size()), 0);
-    }
     static void DownloadSingle(const std::vector<uint16_t>& image) {
-        std::vector<uint8_t> blob(image.size() * 2);
-        for (size_t i = 0; i < image.size(); ++i) {
-            blob[2 * i] = static_cast<uint8_t>(image[i] & 0xFF);
-            blob[2 * i + 1] = static_cast<uint8_t>(image[i] >> 8);
-        }
-        ASSERT_EQ(prepareToLoadfirmwareIn_init6(0, blob.data(), blob.size()), 0);
+        sim_support::DownloadSingleImage(image);
     }
 
     // The panel scene behind the controller, wired straight.
@@ -200,29 +187,32 @@ class Zrk20sTest : public ::testing::Test {
 
     // One wake-up of the AFE thread; never blocks.
     static Wake wake(OutFrame* out = nullptr) { return sim_support::WakeOnce(out); }
+    // The controller completes one frame and the AFE thread takes it as an
+    // active frame.
+    void TakeFrame(OutFrame* out) {
+        ASSERT_EQ(model_->step(), 1u);
+        const Wake w = wake(out);
+        ASSERT_EQ(w.wait, kWaitIrq);
+        ASSERT_EQ(w.event, ACTIVE_FRAMES_AFE_OUTPUT);
+    }
 
     // Chip states as (MCU, IDLE, TTW).
     static std::vector<int> States() {
         return {pAfeCtx->Kord_state, pAfeCtx->Kord_idle, pAfeCtx->Kord_TTW};
     }
 
-    static sim::SimController& sim() { return sim::SimController::instance(); }
-    static uint16_t reg(uint16_t addr) { return sim().peek(addr); }
+    // What the controller holds and saw, and what the driver logged.
     uint16_t analog(uint16_t addr) { return model_->analog_peek(addr); }
-    static size_t logged(const char* needle, int level = -1) {
-        return dak_hook_log_count(needle, level);
-    }
+    static sim::SimController& sim() { return sim_support::Sim(); }
+    static uint16_t reg(uint16_t addr) { return sim().peek(addr); }
+    static std::vector<uint16_t> writes_to(uint16_t addr) { return sim_support::WritesTo(addr); }
     static std::vector<std::pair<uint16_t, uint16_t>> writes() {
         return sim_support::RegisterWrites();
     }
-    // Values written to one register since the last clear, in order.
-    static std::vector<uint16_t> writes_to(uint16_t addr) {
-        std::vector<uint16_t> out;
-        for (const auto& [a, v] : sim_support::RegisterWrites())
-            if (a == addr) out.push_back(v);
-        return out;
-    }
     static size_t reads_of(uint16_t addr) { return sim_support::ReadsOf(addr); }
+    static size_t logged(const char* needle, int level = -1) {
+        return dak_hook_log_count(needle, level);
+    }
 
     // The next n SPI transfers fail with a platform error.
     static void FailTransfers(int n) {

@@ -24,6 +24,9 @@ constexpr u16 kRxCalBusy = 0x0002;
 constexpr u32 kRxCalWaitUs = 2000;
 constexpr u16 kSysCtlAfterCal = 0x0600;
 constexpr unsigned kRxCalWords = 22;
+constexpr u8 kNoLine = 0xFF;
+constexpr unsigned kTxLines = 30, kTxPerWord = 15;
+constexpr unsigned kRxLines = 22, kRxPerWord = 11;
 constexpr int kStopPolls = 60;
 constexpr u32 kStopPollUs = 20000;
 constexpr int kStopTimeoutBits = 5;
@@ -195,4 +198,35 @@ void zrk_com_set_model_constants(const sZrkComRegDef* reg, channel_config_t* cha
     common_param.flag_is_common_mode_promising_touch =
         ((tsc_config.mc.idle.thd_det | tsc_config.sc.idle.thd_det) & 0x0400u) != 0;
     common_param.idle_mode = static_cast<idle_type>(tsc_config.scan.idle.mode & 0xFF);
+}
+
+void zrk_com_drive_channel_words(const u8* row_array, u16* xcfg) {
+    if (row_array == nullptr || xcfg == nullptr) return;
+    for (unsigned i = 0; i < kTxLines; ++i)
+        if (row_array[i] != kNoLine)
+            xcfg[i / kTxPerWord] = static_cast<u16>(xcfg[i / kTxPerWord] | 1u << (i % kTxPerWord));
+}
+
+void zrk_com_sense_channel_words(const u8* col_array, u16* ycfg, const channel_config_t* cfg) {
+    if (col_array == nullptr || ycfg == nullptr) return;
+    for (unsigned i = 0; i < kRxLines; ++i)
+        if (col_array[i] != kNoLine)
+            ycfg[i / kRxPerWord] = static_cast<u16>(ycfg[i / kRxPerWord] | 1u << (i % kRxPerWord));
+    if (cfg == nullptr) return;
+    u16 w = static_cast<u16>(ycfg[0] & ~0xF800u);
+    if (!cfg->sense_power_down) w = static_cast<u16>(w | 0x8000u);
+    if (!cfg->drive_power_down) w = static_cast<u16>(w | 0x4000u);
+    if (cfg->bscan_enable) w = static_cast<u16>(w | 0x2000u);
+    w = static_cast<u16>(w | (cfg->bscan_polarity & 3u) << 11);
+    ycfg[0] = w;
+}
+
+void zrk_com_take_layout(void) {
+    const sensor_info_s& info = sensor_config.info;
+    common_param.frame_data_size = static_cast<u16>(info.tx_count * info.rx_count);
+    common_param.bg_noise_data_size = info.rx_count;
+    split_count = common_param.split_count;
+    split_route = common_param.split_route;
+    frame_data_size = common_param.frame_data_size;
+    bg_noise_data_size = common_param.bg_noise_data_size;
 }

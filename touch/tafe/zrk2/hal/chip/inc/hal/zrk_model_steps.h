@@ -70,6 +70,18 @@ int zrk_com_calibrate_receivers(const zrk_rxcal_regs* c);
 void zrk_com_set_model_constants(const sZrkComRegDef* reg, channel_config_t* channel_config,
                                  u16 partial_count);
 
+// Channel enable words of the ZRK20S and ZRK21S from a line map (0xFF: line
+// not used), added to words the caller zeroed: 30 drive lines, 15 a word;
+// 22 sense lines, 11 a word, the first sense word also carrying the channel
+// options (bit 15 sense and bit 14 drive powered, bit 13 background scan,
+// bits 11-12 its polarity).
+void zrk_com_drive_channel_words(const u8* row_array, u16* xcfg);
+void zrk_com_sense_channel_words(const u8* col_array, u16* ycfg, const channel_config_t* cfg);
+
+// After the common configuration: the frame sizes of the sensor and the
+// split settings the module chose, in common_param and the driver globals.
+void zrk_com_take_layout(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -38,7 +38,14 @@ Screen PhoneScreen();
 struct Panel {
     afecfg::DemoPanel afe{};
     Screen screen = PhoneScreen();
+    // The controller delivers both self-capacitance profiles (one value per
+    // drive line, one per sense line): the self-capacitance path and its
+    // water handling are on, and take the mutual-only water gate's place.
+    bool self_cap = false;
 };
+
+// The demo panel with both self-capacitance profiles.
+Panel SelfCapPanel();
 
 // The demo ZRK21S panel (afecfg::Zrk21sDemoPanel) on the demo phone's screen.
 Panel Zrk21sPanel();

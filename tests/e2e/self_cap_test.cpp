@@ -178,7 +178,7 @@ algocfg::Panel mutualOnly() {
 // The variant's packet loads whole: every value it names lands in the record
 // (an entry the loader skipped would leave a 0 there), and the mutual-only
 // reference keeps the path off.
-TEST(SelfCapReference, VariantTurnsThePathOn) {
+TEST(SelfCapPanelReference, VariantTurnsThePathOn) {
     vrex_config_type self{}, base{};
     ASSERT_EQ(0, refcfg::Load(&self, algocfg::SelfCapPanel()));
     ASSERT_EQ(0, refcfg::Load(&base, mutualOnly()));
@@ -210,11 +210,11 @@ struct FingerCase {
     double tolerance_pitch;  // largest distance from the mutual-only report, in pitches
 };
 
-class SelfCapFinger : public ::testing::TestWithParam<FingerCase> {};
+class SelfCapPanelFinger : public ::testing::TestWithParam<FingerCase> {};
 
 // Fingers on a dry panel: every frame reports the same touches with the same
 // IDs as without self-capacitance, each within a small distance.
-TEST_P(SelfCapFinger, ReportMatchesTheMutualOnlyRun) {
+TEST_P(SelfCapPanelFinger, ReportMatchesTheMutualOnlyRun) {
     const FingerCase& k = GetParam();
     const SceneResult base = play(k.scene, mutualOnly());
     const SceneResult self = play(k.scene, algocfg::SelfCapPanel());
@@ -247,7 +247,7 @@ TEST_P(SelfCapFinger, ReportMatchesTheMutualOnlyRun) {
     EXPECT_GT(compared, 0u) << "the scene reported nothing to compare";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, SelfCapFinger,
+INSTANTIATE_TEST_SUITE_P(Scenes, SelfCapPanelFinger,
                          ::testing::Values(FingerCase{"tap", 3, 0.05}, FingerCase{"rest", 1, 0.05},
                                            FingerCase{"swipe", 2, 0.05}),
                          [](const ::testing::TestParamInfo<FingerCase>& i) {
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SelfCapFinger,
 // Droplets and then a finger among them: the self-capacitance path finds the
 // water (the mutual-only gate is not run with it on), keeps the droplets from
 // being reported and still reports the finger where the mutual-only run does.
-TEST(SelfCapWater, DropletsAreSuppressedAndTheFingerStays) {
+TEST(SelfCapPanelWater, DropletsAreSuppressedAndTheFingerStays) {
     const SceneResult base = play("water", mutualOnly());
     const SceneResult self = play("water", algocfg::SelfCapPanel());
     ASSERT_TRUE(base.ok);

@@ -3,12 +3,13 @@
 // as a controller that scans both self-capacitance profiles delivers it,
 // and runs through the library's entry points (self_cap_panel.h) with each
 // reference configuration. One row per scene and configuration: the
-// position errors away from the edge, ghosts and missed touches, and the
-// frames the library flagged water in.
+// accuracy counters of every row, and the frames the library flagged water
+// in (and, of those, the ones a droplet was left in the image).
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "accuracy_counters.h"
 #include "algocfg/algocfg.h"
 #include "self_cap_panel.h"
 
@@ -25,14 +26,7 @@ void BM_SelfCapAccuracy(benchmark::State& state) {
     for (auto _ : state) {
         const selfcap::SceneResult run = selfcap::PlayScene(name, panel);
         if (!run.ok) return state.SkipWithError(run.error.c_str());
-        const truth::Metrics& m = run.metrics;
-        state.counters["frames"] = static_cast<double>(m.frames);
-        state.counters["err_p50_pitch"] = m.interior.median_pitch;
-        state.counters["err_p95_pitch"] = m.interior.p95_pitch;
-        state.counters["id_switches"] = m.id_switches;
-        state.counters["missed"] = m.missed;
-        state.counters["ghosts"] = m.ghosts;
-        state.counters["down_frames_max"] = m.down_latency_max();
+        accuracy::SetCounters(state, run.metrics);
         state.counters["water_frames"] = run.waterFrames;
         state.counters["wet_droplet_frames"] = run.wetDropletFrames;
     }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "accuracy_counters.h"
 #include "controller/panel_scenes.h"
 #include "truth/scene_run.h"
 #include "truth/truth.h"
@@ -70,20 +71,8 @@ void BM_Accuracy(benchmark::State& state) {
     for (auto _ : state) {
         const truth::SceneRun run = truth::RunScene(rt, name);
         if (!run.ok) return state.SkipWithError(run.error.c_str());
-        const truth::Metrics& m = run.metrics;
-        state.counters["frames"] = static_cast<double>(m.frames);
-        state.counters["err_p50_px"] = m.interior.median_px;
-        state.counters["err_p95_px"] = m.interior.p95_px;
-        state.counters["err_p50_pitch"] = m.interior.median_pitch;
-        state.counters["err_p95_pitch"] = m.interior.p95_pitch;
-        state.counters["edge_err_p95_px"] = m.edge.p95_px;
-        state.counters["id_switches"] = m.id_switches;
-        state.counters["missed"] = m.missed;
-        state.counters["ghosts"] = m.ghosts;
-        state.counters["down_frames_max"] = m.down_latency_max();
-        state.counters["lift_frames_max"] = m.lift_latency_max();
-        state.counters["rest_jitter_px"] = m.rest_jitter_px;
-        results().push_back({name, m});
+        accuracy::SetCounters(state, run.metrics);
+        results().push_back({name, run.metrics});
     }
 }
 

@@ -143,6 +143,32 @@ constexpr uint16_t kRejectBlobPixelsAroundPeak = 5;   // a blob this full around
 constexpr int16_t kRejectBlobMaxMutualToFringe = -4;  // or one whose ratio reaches this
 constexpr int16_t kRejectBlobPeakThd = 100;           // and whose peak is at least this
 
+// Self-capacitance (a panel variant whose controller scans both profiles:
+// one value per drive line and one per sense line). Profile values are
+// self-capacitance counts above the profile's baseline; a fingertip on the
+// demo panel gives about 1500 on the lines through it, a droplet a few tens.
+constexpr uint8_t kSelfCapAxisOn = 1;              // the profile is processed
+constexpr int16_t kSelfCapFingerPeakMutual = 900;  // mutual peak of the fingertip below
+constexpr uint16_t kSelfCapFingerPeakTx = 1500;    // its drive-line profile peak: the two scale
+constexpr uint16_t kSelfCapFingerPeakRx = 1500;    // self counts into mutual counts, per axis
+constexpr uint16_t kSelfCapTouchSignal = 400;      // a line above this carries a touch
+constexpr uint16_t kSelfCapTouchSkirt = 150;       // above this, beside such a line, it does too
+constexpr uint16_t kSelfCapBlobPeak = 300;         // least peak of a self-capacitance touch
+constexpr uint16_t kSelfCapBlobEnergy = 600;       // least energy of its five lines
+constexpr uint16_t kSelfCapNoiseMax = 200;         // the blob's noise floor: at most this
+constexpr uint16_t kSelfCapNoiseMin = 30;          // and at least this
+constexpr uint8_t kSelfCapSmoothing = 8;           // weight of a new position, in sixteenths
+constexpr uint32_t kSelfCapDebounceMs = 20;        // a touch shows after this long
+constexpr uint16_t kSelfCapRapidFrames = 64;       // frames of fast baseline updates at the start
+constexpr uint16_t kSelfCapMedianRxLower = 150;    // sense profile values below -this are touched
+constexpr uint16_t kSelfCapMedianRxUpper = 150;    // and above this
+constexpr uint16_t kSelfCapMedianTxThd = 150;      // a drive line whose mutual line leaves +/-this
+                                                   // is left out of its group's common mode
+constexpr int32_t kSelfCapTxGroupADivisor = 3;     // the first third of the drive lines share one
+                                                   // common mode, the rest split in two halves
+constexpr uint8_t kSelfCapWaterRejection = 1;      // water found and cleared with both profiles
+constexpr uint8_t kSelfCapBezelDetection = 0;      // bezel touches: off, they need their own tuning
+
 // Environment governor.
 constexpr uint8_t kGovernorEnabled = 0;  // frequency hopping and rate changes: 0 off
 constexpr uint16_t kOpPoint = 0;         // operating point the scan starts on
@@ -311,13 +337,48 @@ void subsystemsOff(std::vector<Entry>& e) {
     e.push_back(Entry::Bool(0x600, kOff));   // temporal noise filter
     e.push_back(Entry::Bool(0x1700, kOff));  // temperature shock
     e.push_back(Entry::U8(0x1600, kOff));    // buttons
-    e.push_back(Entry::U8(0x1800, kOff));    // Tx self-capacitance
-    e.push_back(Entry::U8(0x180E, kOff));    // Rx self-capacitance
-    e.push_back(Entry::Bool(0x1817, kOff));  // self-capacitance water rejection
     // The finger-count classifiers: no weights are shipped.
     e.push_back(Entry::Bool(0x1128, kOff));  // GMM
     e.push_back(Entry::Bool(0x1115, kOff));  // neural network
     e.push_back(Entry::Bool(0x1130, kOff));  // light neural network
+}
+
+// Both profiles and the water handling that uses them, or all three off.
+void selfCap(const Panel& p, std::vector<Entry>& e) {
+    if (!p.self_cap) {
+        e.push_back(Entry::U8(0x1800, kOff));    // drive-line profile
+        e.push_back(Entry::U8(0x180E, kOff));    // sense-line profile
+        e.push_back(Entry::Bool(0x1817, kOff));  // self-capacitance water rejection
+        return;
+    }
+    e.push_back(Entry::U8(0x1800, kSelfCapAxisOn));
+    e.push_back(Entry::U8(0x180E, kSelfCapAxisOn));
+    e.push_back(Entry::Bool(0x1817, kSelfCapWaterRejection));
+    e.push_back(Entry::Bool(0x1818, kSelfCapBezelDetection));
+    e.push_back(Entry::U16(0x1812, kSelfCapFingerPeakTx));
+    e.push_back(Entry::U16(0x1813, kSelfCapFingerPeakRx));
+    e.push_back(Entry::U16(0x181C, kSelfCapTouchSignal));
+    e.push_back(Entry::U16(0x181B, kSelfCapTouchSkirt));
+    for (uint32_t base : {0x1800u, 0x1806u}) {  // drive axis, then sense axis
+        e.push_back(Entry::U16(base + 0x2, kSelfCapNoiseMax));
+        e.push_back(Entry::U16(base + 0x3, kSelfCapNoiseMin));
+        e.push_back(Entry::U16(base + 0x5, kSelfCapBlobEnergy));
+        e.push_back(Entry::U16(base + 0x6, kSelfCapBlobPeak));
+    }
+    e.push_back(Entry::U8(0x180D, kSelfCapSmoothing));
+    e.push_back(Entry::U32(0x1811, kSelfCapDebounceMs));
+    e.push_back(Entry::U16(0x180F, kSelfCapRapidFrames));
+    e.push_back(Entry::U16(0x101F, kSelfCapMedianRxLower));
+    e.push_back(Entry::U16(0x1020, kSelfCapMedianRxUpper));
+    e.push_back(Entry::U16(0x101E, kSelfCapMedianTxThd));
+    std::vector<Entry> groupA;
+    const int32_t lines = p.afe.tx_count / kSelfCapTxGroupADivisor;
+    for (int32_t i = 0; i < lines; ++i) groupA.push_back(Entry::U16(0, static_cast<uint16_t>(i)));
+    if (!groupA.empty()) e.push_back(Entry::Array(0x118, std::move(groupA)));
+    // The mutual peak the profile peaks above correspond to (operating
+    // point 0's normalization target; normalization itself stays off).
+    e.push_back(
+        Entry::Array(0x51A, {Entry::Map(0, {Entry::I16(0x531, kSelfCapFingerPeakMutual)})}));
 }
 
 void governor(const Panel& p, std::vector<Entry>& e) {
@@ -336,6 +397,10 @@ Screen PhoneScreen() {
                   .pixel_pitch_rx_um = kPixelPitchRxUm};
 }
 
+Panel SelfCapPanel() {
+    return Panel{.afe = {}, .screen = PhoneScreen(), .self_cap = true};
+}
+
 Panel Zrk21sPanel() {
     return Panel{.afe = afecfg::Zrk21sDemoPanel(), .screen = PhoneScreen()};
 }
@@ -350,6 +415,7 @@ cfgpkt::SubPacket ReferenceSubPacket(const Panel& p) {
     imageFilters(e);
     water(e);
     subsystemsOff(e);
+    selfCap(p, e);
     governor(p, e);
     return cfgpkt::SubPacket(kSubAlgo, {Entry::U32(0x0, kTableMajor), Entry::U32(0x1, kTableMinor),
                                         Entry::Map(kContainerId, std::move(e))});

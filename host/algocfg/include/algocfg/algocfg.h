@@ -38,7 +38,17 @@ Screen PhoneScreen();
 struct Panel {
     afecfg::DemoPanel afe{};
     Screen screen = PhoneScreen();
+    // The controller delivers both self-capacitance profiles (one value per
+    // drive line, one per sense line): the self-capacitance path and its
+    // water handling are on, and take the mutual-only water gate's place.
+    bool self_cap = false;
 };
+
+// The demo panel with both self-capacitance profiles. The demo ZRK20H
+// measures self-capacitance on its sense lines only (its self rows are the
+// column profile), so the variant's frames are those of a controller that
+// also scans its drive lines; the drive-line profile cannot come from it.
+Panel SelfCapPanel();
 
 // The demo ZRK21S panel (afecfg::Zrk21sDemoPanel) on the demo phone's screen.
 Panel Zrk21sPanel();

@@ -101,6 +101,24 @@ int zrk_set_irq_param(irq_param_id id, u16 value) {
     return 0;
 }
 
+namespace {
+
+// Self-capacitance scans of the drive lines the detected model really
+// delivers: only a model that scans the rows (TX lines) sends them; the
+// ZRK20H's sense-line-only profile has none, whatever the sensor
+// configuration asks, so the frame layout must not announce a region the
+// conversion never fills.
+u16 selfcap_tx_scans(const sensor_info_s& info) {
+    if (chip == nullptr || chip->scan.get_self_cap_scan_mode == nullptr)
+        return info.selfcap_tx_pulses;
+    const e_self_cap_scan_mode mode = chip->scan.get_self_cap_scan_mode();
+    const bool drives =
+        mode == E_SELF_CAP_2D_ROWAB_DRIVE_ONLY || mode == E_SELF_CAP_2D_COL_DRIVE_ROWAB_DRIVE;
+    return drives ? info.selfcap_tx_pulses : 0;
+}
+
+}  // namespace
+
 int zrk_open(void) {
     if (pAfeCtx == nullptr) {
         auto* ctx = static_cast<sAfeContext*>(MM_MALLOC_UIMG(sizeof(sAfeContext)));
@@ -353,6 +371,7 @@ int zrk_init(void) {
     chip = supported_chips[index];
     chip_uimg = supported_chips_uimg[index];
     chip->hal_info.afe_id = afeid;
+    c->numSelfCapTxScan = selfcap_tx_scans(sensor_config.info);
 
     int r = chip->init.configure_runtime != nullptr ? chip->init.configure_runtime() : -1;
     if (r < 0) {
@@ -390,7 +409,7 @@ int zrk_get_hw_cap(afe_hal_hw_cap* hw_cap) {
     hw_cap->tx_lines = info.tx_count;
     hw_cap->rx_lines = info.rx_count;
     hw_cap->num_buttons = static_cast<uint8_t>(sensor_config.button.count & 0xFF);
-    hw_cap->selfcap_tx_pulses = info.selfcap_tx_pulses;
+    hw_cap->selfcap_tx_pulses = selfcap_tx_scans(info);
     hw_cap->selfcap_rx_pulses = info.selfcap_rx_pulses;
     hw_cap->num_noise_unit = info.bscan_pulses;
     hw_cap->num_noise_unit_freq_shift = info.tx_count;

@@ -172,6 +172,23 @@ TEST_F(HwCap, FromTheDemoConfiguration) {
     EXPECT_EQ(cap.num_op_pts, 1);
 }
 
+// The ZRK20H scans the sense lines' self-capacitance only: a configuration
+// asking for drive-line self scans must not make the frame layout announce
+// a region its frames never carry.
+TEST_F(HwCap, NoDriveLineSelfScansOnTheZrk20h) {
+    Configure();
+    sensor_config.info.selfcap_tx_pulses = 2;
+    Open();
+    ASSERT_EQ(zrk_init(), 0);
+    ASSERT_EQ(chip, &zrk20h);
+    EXPECT_EQ(pAfeCtx->numSelfCapTxScan, 0);
+    EXPECT_EQ(pAfeCtx->numSelfCapRxScan, 1);
+    afe_hal_hw_cap cap{};
+    ASSERT_EQ(zrk_get_hw_cap(&cap), 0);
+    EXPECT_EQ(cap.selfcap_tx_pulses, 0);
+    EXPECT_EQ(cap.selfcap_rx_pulses, 1);
+}
+
 TEST_F(HwCap, NoiseModeWithAClassButNoOperatingPointDoesNotCount) {
     Configure();
     tsc_config.scan.active.integration_mode[1].class_cnt = 1;

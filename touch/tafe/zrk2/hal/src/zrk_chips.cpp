@@ -6,6 +6,7 @@
 // which its callers must not reach until the model's own code fills it.
 // Every slot is named, so a function lands only in the slot it was meant for.
 #include "hal/zrk20h.h"
+#include "hal/zrk20s_uimg.h"
 #include "hal/zrk21s.h"
 #include "hal/zrk20h_deinterleave.h"
 #include "hal/zrk20h_freq.h"
@@ -469,8 +470,19 @@ zrk_chip zrk21s = {
         },
 };
 
+// Geometry and decode matrix stay zero until config.init copies them.
 zrk_chip_uimg zrk20s_uimg = {
-    .config = {},
+    .config =
+        {
+            .tx_count = 0,
+            .rx_count = 0,
+            .inverse_matrix = {},
+            .frame_data_size = 0,
+            .bg_noise_data_size = 0,
+            .split_count = 0,
+            .split_route = false,
+            .init = zrk20s_config_uimg,
+        },
     .access =
         {
             .chip =
@@ -482,9 +494,19 @@ zrk_chip_uimg zrk20s_uimg = {
                 },
             .write_word = chip_write_word,
         },
-    .scan = {},
-    .mcu = {},
-    .op_pt = {},
+    .scan =
+        {
+            .active_scan_rate = 0,
+            .update_state = zrk20s_update_chip_state_uimg,
+        },
+    .mcu =
+        {
+            .get_gesture_feed = zrk20s_GetCoOrds_uimg,
+            .send_command = zrk20s_mcu_send_command_uimg,
+            .parse_status = zrk20s_parse_kordstat_uimg,
+            .ttw_continue = zrk20s_ttw_continue_uimg,
+        },
+    .op_pt = {.set_scan_rate = zrk20s_set_frame_rate_uimg},
 };
 
 zrk_chip* const supported_chips[ZRK_NUM_SUPPORTED_CHIPS] = {&zrk20s, &zrk20h, &zrk21s};

@@ -164,6 +164,7 @@ class IslandTest : public ::testing::Test {
         afe_hal_set_spi_pass(BigImagePass);
         ASSERT_EQ(afe_hal_open(), AFE_HAL_OK);
         afe_hal_register_cb(nullptr, h_);
+        ASSERT_NO_FATAL_FAILURE(AttachController());
         ASSERT_NO_FATAL_FAILURE(EnterIsland());
         Clear();
     }
@@ -182,6 +183,10 @@ class IslandTest : public ::testing::Test {
         afe_config_reset();
         sim().reset_state();
     }
+
+    // A controller model behind the register file (none: plain registers),
+    // attached once the bus is open and before the line is enabled.
+    virtual void AttachController() {}
 
     // Where the ZRK20S touch-to-wake entry leaves the driver.
     static void EnterIsland() {

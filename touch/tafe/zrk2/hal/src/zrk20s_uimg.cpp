@@ -145,24 +145,24 @@ int zrk20s_GetCoOrds_uimg(void) {
 int zrk20s_mcu_send_command_uimg(uint16_t command, bool init) {
     int r = 0;
     if (init) {
-        r |= write_word(ZRK20S_UIMG_REG_MAILBOX_CLEAR, 0);
+        r |= write_word(ZRK20S_KORD_POLARITY_FLAG, 0);
         r |= write_word(ZRK20S_KORD_MAILBOX_ADDR, ZRK_KORD_MAILBOX_INIT_MARKER);
     }
-    r |= write_word(ZRK20S_UIMG_REG_MCU_COMMAND, command);
-    if (init) r |= write_word(ZRK20S_UIMG_REG_CPUCTRL, ZRK20S_UIMG_CPU_RUN);
+    r |= write_word(ZRK20S_REG_MCU_COMMAND, command);
+    if (init) r |= write_word(ZRK20S_REG_CPUCTRL, ZRK20S_UIMG_CPU_RUN);
     return r;
 }
 
 int zrk20s_parse_kordstat_uimg(uint16_t* type, uint16_t value) {
     if (type == nullptr) return -1;
     switch (value) {
-        case ZRK20S_UIMG_KORD_DOUBLE_TAP:
+        case ZRK20S_KORD_STAT_DOUBLE_TAP:
             *type = ZRK_MCU_DOUBLE_TAP;
             return 0;
-        case ZRK20S_UIMG_KORD_GESTURE:
+        case ZRK20S_KORD_STAT_GESTURE:
             *type = ZRK_MCU_GESTURE;
             return 0;
-        case ZRK20S_UIMG_KORD_IDLE_TOUCH:
+        case ZRK20S_KORD_STAT_IDLE_EXIT:
             *type = ZRK_MCU_IDLE_EXIT_FRAME;
             return 0;
         default:
@@ -172,7 +172,7 @@ int zrk20s_parse_kordstat_uimg(uint16_t* type, uint16_t value) {
 
 int zrk20s_ttw_continue_uimg(void) {
     const auto send = zrk20s_uimg.mcu.send_command;
-    return send != nullptr ? send(ZRK20S_UIMG_CMD_TTW_CONTINUE, false) : -1;
+    return send != nullptr ? send(ZRK20S_KORD_CMD_TTW, false) : -1;
 }
 
 void zrk20s_update_chip_state_uimg(zrk20x_chip_states selection, uint16_t state) {
@@ -181,7 +181,7 @@ void zrk20s_update_chip_state_uimg(zrk20x_chip_states selection, uint16_t state)
 
 int zrk20s_set_frame_rate_uimg(uint16_t rate, bool) {
     const uint16_t period = rate != 0 ? static_cast<uint16_t>(ZRK20S_UIMG_PERIOD_CLOCK / rate) : 0;
-    return write_word(ZRK20S_UIMG_REG_SCAN_PERIOD, period);
+    return write_word(ZRK20S_REG_SCAN_PERIOD, period);
 }
 
 }  // extern "C"

@@ -203,14 +203,14 @@ zrk_chip zrk20s = {
             .get_state = zrk_com_get_chip_state,
             .get_self_cap_scan_mode = nullptr,
         },
-    // The gesture feed is read by the island code.
+    // The gesture feed reader is island code, used by the big image too.
     .mcu =
         {
             .supported_protocol = 6,
             .shared_mem_saddr = 0,
             .shared_mem_size = 0,
             .copy_firmware = prepareToLoadfirmwareIn_init6,
-            .get_gesture_feed = nullptr,
+            .get_gesture_feed = zrk20s_GetCoOrds_uimg,
             .check_deactivation = zrk20s_check_kord_deactivated,
             .send_command = zrk20s_mcu_send_command,
             .init = zrk20s_initialize_mcu,

@@ -7,6 +7,7 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include "hal/zrk20s.h"
 #include "hal/zrk_afe_context.h"
 #include "hal/zrk_chip.h"
 
@@ -14,22 +15,11 @@
 extern "C" {
 #endif
 
-// ---- registers and words the island operations use ----
-#define ZRK20S_UIMG_REG_MAILBOX_CLEAR 0x0B3Au  // cleared before an initialising command
-#define ZRK20S_UIMG_REG_FEED_ADDR 0x0BF8u      // feed word address, posted by the Kord
-#define ZRK20S_UIMG_REG_FEED_SIZE 0x0BF9u      // feed length in bytes, posted by the Kord
-#define ZRK20S_UIMG_REG_MCU_COMMAND 0x6009u
-#define ZRK20S_UIMG_REG_SCAN_PERIOD 0x600Bu
-#define ZRK20S_UIMG_REG_CPUCTRL 0x6047u
-
-#define ZRK20S_UIMG_CMD_TTW_CONTINUE 0x0032u
+// ---- words the island operations use beside the model's register map ----
+#define ZRK20S_UIMG_REG_FEED_ADDR 0x0BF8u  // feed word address, posted by the Kord
+#define ZRK20S_UIMG_REG_FEED_SIZE 0x0BF9u  // feed length in bytes, posted by the Kord
 #define ZRK20S_UIMG_CPU_RUN 0x0001u
 #define ZRK20S_UIMG_PERIOD_CLOCK 32000u  // scan period word = clock / frames per second
-
-// Kord status words the island parser knows.
-#define ZRK20S_UIMG_KORD_DOUBLE_TAP 0xCAFEu
-#define ZRK20S_UIMG_KORD_GESTURE 0xFEEDu
-#define ZRK20S_UIMG_KORD_IDLE_TOUCH 0xF1FAu
 
 // ---- gesture feed ----
 #define ZRK_FEED_HEADER 0xF001u

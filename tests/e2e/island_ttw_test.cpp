@@ -99,11 +99,19 @@ class IslandE2E : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (kyt_ != nullptr) EXPECT_EQ(Kyt_DeRegisterCallback(kyt_, OnFrameData), KYT_S_SUCCESS);
-        if (inited_) EXPECT_EQ(client_->DeInit(h_), 0);
-        if (opened_) EXPECT_EQ(client_->CloseSys(h_), 0);
+        if (kyt_ != nullptr) {
+            EXPECT_EQ(Kyt_DeRegisterCallback(kyt_, OnFrameData), KYT_S_SUCCESS);
+        }
+        if (inited_) {
+            EXPECT_EQ(client_->DeInit(h_), 0);
+        }
+        if (opened_) {
+            EXPECT_EQ(client_->CloseSys(h_), 0);
+        }
         client_.reset();
-        if (remote_open_) EXPECT_EQ(rt_.Close(remote_), 0);
+        if (remote_open_) {
+            EXPECT_EQ(rt_.Close(remote_), 0);
+        }
         afe_config_reset();
         sim().reset_state();
     }
@@ -214,6 +222,29 @@ TEST_F(IslandE2E, DrawnGestureReachesTheClientAsScreenPoints) {
         a.coordSwapXY ? std::vector<uint16_t>{y, x, y, x} : std::vector<uint16_t>{x, y, x, y};
     EXPECT_EQ(s.points, want);
     EXPECT_GT(a.numRxPixel, 0) << "the screen size came with the configuration";
+}
+
+// A controller reset seen by the island pass: the driver leaves island mode,
+// brings the controller up again in the big image and returns to
+// touch-to-wake, where the next double tap arrives as before.
+TEST_F(IslandE2E, ControllerResetInTouchToWakeComesBackToTouchToWake) {
+    ASSERT_NO_FATAL_FAILURE(OpenAndStart());
+    ASSERT_NO_FATAL_FAILURE(EnterTouchToWake(AUE_DATA_DOUBLE_TAP));
+    const uint32_t resets = sim().reset_count();
+    dak_hook_log_clear();
+    // A glitch on the reset line: the controller comes back with its reset bit.
+    sim().set_reset_pin(false);
+    sim().set_reset_pin(true);
+    ASSERT_TRUE(WaitFor([&] {
+        return sim().reset_count() > resets + 1 && kord_->running() &&
+               kord_->role() == Kord::Role::kTtw && kord_->ttw_armed() &&
+               zrk_ctx_in_uimg(pAfeCtx) && g_param.state == AFE_HAL_STATE_KORD_TTW &&
+               touch_drv_hook_state().irq_waiters >= 1;
+    })) << "state "
+        << g_param.state << ", " << kord_->last_start_refusal();
+    EXPECT_EQ(dak_hook_log_count("[HAL_UIMG] : RESET Detected", 3), 2u);
+    EXPECT_EQ(Report([this] { kord_->script(Kord::Report::kDoubleTap); }).kind,
+              AUE_DATA_DOUBLE_TAP);
 }
 
 }  // namespace

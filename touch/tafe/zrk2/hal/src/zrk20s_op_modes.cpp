@@ -189,7 +189,7 @@ int zrk20s_set_sense_channel(u16* ycfg, size_t words) {
 }
 
 int zrk20s_set_frame_rate(u16 rate) {
-    return put(ZRK20S_REG_SCAN_PERIOD, rate != 0 ? static_cast<u16>(kPeriodDividend / rate) : 0);
+    return put(ZRK20S_REG_SCAN_PERIOD, static_cast<u16>(rate != 0 ? kPeriodDividend / rate : 0u));
 }
 
 int zrk20s_initialize_mopctl(void) {

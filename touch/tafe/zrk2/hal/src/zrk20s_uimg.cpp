@@ -31,6 +31,16 @@ uint16_t scale_axis(uint16_t pos, uint16_t pixels, uint16_t range) {
     return static_cast<uint16_t>(static_cast<uint32_t>(pos) * pixels / range);
 }
 
+// The Kord status words the island path knows, and the data kind of each.
+struct KordWord {
+    uint16_t status, kind;
+};
+constexpr KordWord kKordWords[] = {
+    {.status = ZRK20S_KORD_STAT_DOUBLE_TAP, .kind = ZRK_MCU_DOUBLE_TAP},
+    {.status = ZRK20S_KORD_STAT_GESTURE, .kind = ZRK_MCU_GESTURE},
+    {.status = ZRK20S_KORD_STAT_IDLE_EXIT, .kind = ZRK_MCU_IDLE_EXIT_FRAME},
+};
+
 bool ends_stroke(uint16_t w) {
     return w >= ZRK_FEED_STROKE_END_FIRST && w <= ZRK_FEED_STROKE_END_LAST;
 }
@@ -155,19 +165,12 @@ int zrk20s_mcu_send_command_uimg(uint16_t command, bool init) {
 
 int zrk20s_parse_kordstat_uimg(uint16_t* type, uint16_t value) {
     if (type == nullptr) return -1;
-    switch (value) {
-        case ZRK20S_KORD_STAT_DOUBLE_TAP:
-            *type = ZRK_MCU_DOUBLE_TAP;
-            return 0;
-        case ZRK20S_KORD_STAT_GESTURE:
-            *type = ZRK_MCU_GESTURE;
-            return 0;
-        case ZRK20S_KORD_STAT_IDLE_EXIT:
-            *type = ZRK_MCU_IDLE_EXIT_FRAME;
-            return 0;
-        default:
-            return -1;
+    for (const KordWord& w : kKordWords) {
+        if (w.status != value) continue;
+        *type = w.kind;
+        return 0;
     }
+    return -1;
 }
 
 int zrk20s_ttw_continue_uimg(void) {
@@ -180,7 +183,7 @@ void zrk20s_update_chip_state_uimg(zrk20x_chip_states selection, uint16_t state)
 }
 
 int zrk20s_set_frame_rate_uimg(uint16_t rate, bool) {
-    const uint16_t period = rate != 0 ? static_cast<uint16_t>(ZRK20S_UIMG_PERIOD_CLOCK / rate) : 0;
+    const uint16_t period = static_cast<uint16_t>(rate != 0 ? ZRK20S_UIMG_PERIOD_CLOCK / rate : 0u);
     return write_word(ZRK20S_REG_SCAN_PERIOD, period);
 }
 

@@ -911,9 +911,17 @@ afe_hal_err afe_hal_get_spi_data_uimg(void) {
                                                     : "[HAL_UIMG] : TIMEOUT Detected");
         KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceHalUimg);
         {
-            // Re-initialised on the big image, unless a stop came meanwhile.
+            // Re-initialised on the big image, unless a stop came meanwhile:
+            // island mode is left, or the next pass would be this one again
+            // and nothing would ever bring the controller back. The restart
+            // returns to touch-to-wake.
             AfeHalLocks hal;
-            if (m_SpiReceiverThread.bStarted) g_param.state = AFE_HAL_STATE_BEFINIT;
+            if (m_SpiReceiverThread.bStarted) {
+                afe_hal_restart_into_ttw(g_param.state == AFE_HAL_STATE_KORD_TTW);
+                g_param.state = AFE_HAL_STATE_BEFINIT;
+                if (ctx != nullptr) zrk_ctx_set_in_uimg(ctx, false);
+                (void)zrk_irq_change_island_mode(0);
+            }
         }
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : REINIT Detected");
         KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceHalUimg);

@@ -9,19 +9,39 @@
 #include <vector>
 
 #include "island_fixture.h"
+#include "named_cases.h"
 #include "zrkguard/zrk_guard_values.h"
 
 namespace island_test {
 namespace {
 
+using named_cases::CaseName;
+using named_cases::PrintTo;
+
 constexpr uint16_t kHdr = 0xF001;
 constexpr uint16_t kGap = 0xC001;
 constexpr uint16_t kEnd = 0x8000;
 
+// A panel and its screen: channels and pixels along TX and RX.
+struct Screen {
+    uint16_t tx_lines, rx_lines, tx_pixels, rx_pixels;
+};
+constexpr Screen k10x20{10, 20, 1280, 720};
+constexpr Screen k16x32{16, 32, 2160, 1080};
+constexpr Screen k10x0{10, 0, 1280, 720};
+
+struct Options {
+    bool flip_x = false, flip_y = false, swap = false;
+};
+constexpr Options kPlain{};
+constexpr Options kFlipX{.flip_x = true};
+constexpr Options kFlipY{.flip_y = true};
+constexpr Options kSwap{.swap = true};
+
 struct WalkCase {
     std::string name;
-    uint16_t tx_lines, rx_lines, tx_pixels, rx_pixels;
-    bool flip_x, flip_y, swap;
+    Screen screen;
+    Options options;
     std::vector<uint16_t> feed;
     std::vector<uint16_t> points;   // X, Y alternating
     std::vector<uint16_t> strokes;  // the stroke lengths recorded
@@ -43,100 +63,25 @@ std::vector<uint16_t> ManyPoints(size_t n) {
 
 const std::vector<uint16_t> kExample{kHdr, 320, 1280, kEnd, 640, 2560, kGap};
 const std::vector<uint16_t> kThreePoints{kHdr, 1024, 512, 512, 1024, kGap, 2048, 4096, kEnd};
+const std::vector<uint16_t> kDangling{kHdr, 320, 1280, 640};
 
+// clang-format off
 const WalkCase kWalks[] = {
-    {"TwoStrokesOnTenByTwenty",
-     10,
-     20,
-     1280,
-     720,
-     false,
-     false,
-     false,
-     kExample,
-     {360, 320, 720, 640},
-     {1, 1}},
-    {"FlippedAlongTx",
-     10,
-     20,
-     1280,
-     720,
-     false,
-     true,
-     false,
-     kExample,
-     {360, 960, 720, 640},
-     {1, 1}},
-    {"AxesSwapped", 10, 20, 1280, 720, false, false, true, kExample, {320, 360, 640, 720}, {1, 1}},
-    {"NoRxLinesGivesZeroX",
-     10,
-     0,
-     1280,
-     720,
-     false,
-     false,
-     false,
-     kExample,
-     {0, 320, 0, 640},
-     {1, 1}},
-    {"GapKeepsCounting",
-     16,
-     32,
-     2160,
-     1080,
-     false,
-     false,
-     false,
-     kThreePoints,
-     {135, 1080, 270, 540, 1080, 2160},
+    {"TwoStrokesOnTenByTwenty", k10x20, kPlain, kExample, {360, 320, 720, 640}, {1, 1}},
+    {"FlippedAlongTx", k10x20, kFlipY, kExample, {360, 960, 720, 640}, {1, 1}},
+    {"AxesSwapped", k10x20, kSwap, kExample, {320, 360, 640, 720}, {1, 1}},
+    {"NoRxLinesGivesZeroX", k10x0, kPlain, kExample, {0, 320, 0, 640}, {1, 1}},
+    {"GapKeepsCounting", k16x32, kPlain, kThreePoints, {135, 1080, 270, 540, 1080, 2160}, {2, 3}},
+    {"GapKeepsCountingSwapped", k16x32, kSwap, kThreePoints, {1080, 135, 540, 270, 2160, 1080},
      {2, 3}},
-    {"GapKeepsCountingSwapped",
-     16,
-     32,
-     2160,
-     1080,
-     false,
-     false,
-     true,
-     kThreePoints,
-     {1080, 135, 540, 270, 2160, 1080},
-     {2, 3}},
-    {"FlippedAlongRx",
-     16,
-     32,
-     2160,
-     1080,
-     true,
-     false,
-     false,
-     kThreePoints,
-     {945, 1080, 810, 540, 0, 2160},
-     {2, 3}},
-    {"HeaderOnly", 10, 20, 1280, 720, false, false, false, {kHdr}, {}, {}},
-    {"DanglingHalfPointDropped",
-     10,
-     20,
-     1280,
-     720,
-     false,
-     false,
-     false,
-     {kHdr, 320, 1280, 640},
-     {360, 320},
-     {}},
-    {"StrokeMarksBeyondTheTableCut",
-     10,
-     20,
-     1280,
-     720,
-     false,
-     false,
-     false,
-     Repeat({kHdr, 320, 1280}, kEnd, 40),
-     {360, 320},
-     Repeat({1}, 0, ZRK_MAX_STROKES - 1)},
-    {"ThreeHundredPointsAtMost", 10, 20, 1280, 720, false, false, false, ManyPoints(301), {}, {}},
+    {"FlippedAlongRx", k16x32, kFlipX, kThreePoints, {945, 1080, 810, 540, 0, 2160}, {2, 3}},
+    {"HeaderOnly", k10x20, kPlain, {kHdr}, {}, {}},
+    {"DanglingHalfPointDropped", k10x20, kPlain, kDangling, {360, 320}, {}},
+    {"StrokeMarksBeyondTheTableCut", k10x20, kPlain, Repeat({kHdr, 320, 1280}, kEnd, 40),
+     {360, 320}, Repeat({1}, 0, ZRK_MAX_STROKES - 1)},
+    {"ThreeHundredPointsAtMost", k10x20, kPlain, ManyPoints(301), {}, {}},
 };
+// clang-format on
 
 class FeedWalk : public ::testing::TestWithParam<WalkCase> {};
 
@@ -145,16 +90,16 @@ TEST_P(FeedWalk, PointsAndStrokes) {
     std::vector<uint16_t> out(ZRK_FEED_MAX_OUT, 0xEEEE);
     AUE_Info a{};
     a.CoOrdForAUE = out.data();
-    a.numTxPixel = c.tx_pixels;
-    a.numRxPixel = c.rx_pixels;
-    a.sensorFlipX = c.flip_x;
-    a.sensorFlipY = c.flip_y;
-    a.coordSwapXY = c.swap;
+    a.numTxPixel = c.screen.tx_pixels;
+    a.numRxPixel = c.screen.rx_pixels;
+    a.sensorFlipX = c.options.flip_x;
+    a.sensorFlipY = c.options.flip_y;
+    a.coordSwapXY = c.options.swap;
     a.AUEDataType = 0x5A5A;  // beside the stroke table: must stay
     const uint16_t words =
         static_cast<uint16_t>(std::min<size_t>(c.feed.size(), ZRK_FEED_MAX_WORDS));
-    zrk_feed_walk(&a, c.feed.data(), words, static_cast<uint16_t>(128 * c.tx_lines),
-                  static_cast<uint16_t>(128 * c.rx_lines));
+    zrk_feed_walk(&a, c.feed.data(), words, static_cast<uint16_t>(128 * c.screen.tx_lines),
+                  static_cast<uint16_t>(128 * c.screen.rx_lines));
 
     EXPECT_EQ(a.NoOfStrokes, c.strokes.size());
     EXPECT_EQ(std::vector<uint16_t>(a.StrokeLength, a.StrokeLength + c.strokes.size()), c.strokes);
@@ -173,8 +118,7 @@ TEST_P(FeedWalk, PointsAndStrokes) {
     EXPECT_EQ(out[c.points.size()], 0xEEEE) << "nothing written past the points";
 }
 
-INSTANTIATE_TEST_SUITE_P(Island, FeedWalk, ::testing::ValuesIn(kWalks),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Island, FeedWalk, ::testing::ValuesIn(kWalks), CaseName<WalkCase>);
 
 // ---- the feed reader over the register file ----
 
@@ -188,7 +132,7 @@ struct ReadCase {
 };
 
 const ReadCase kReads[] = {
-    {"PartExample", kExample, 14, 7, false, false, 8, 2},
+    {"TwoStrokeFeed", kExample, 14, 7, false, false, 8, 2},
     {"OddSize", kExample, 15, 7, false, true, 8, 2},
     {"WrongHeader", {0xF00F, 320, 1280, kEnd, 640, 2560, kGap}, 14, 7, false, true, 8, 2},
     {"Oversized", ManyPoints(310), 1300, 602, true, true, ZRK_COORD_BYTES, 0},
@@ -215,7 +159,7 @@ TEST_P(FeedRead, ReadsClipsAndWalks) {
     snprintf(header, sizeof header, "[HAL_UIMG] : zrk20s_GetCoOrds(): Header Mismatch (%x)",
              static_cast<unsigned>(c.feed[0]));
     EXPECT_EQ(logged(header, 3), c.header_logged ? 1u : 0u);
-    if (c.name == "PartExample") {
+    if (c.name == "TwoStrokeFeed") {
         EXPECT_EQ(std::vector<uint16_t>(a.CoOrdForAUE, a.CoOrdForAUE + 4),
                   (std::vector<uint16_t>{360, 320, 720, 640}));
         EXPECT_EQ(a.StrokeLength[0], 1);
@@ -223,8 +167,7 @@ TEST_P(FeedRead, ReadsClipsAndWalks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Island, FeedRead, ::testing::ValuesIn(kReads),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Island, FeedRead, ::testing::ValuesIn(kReads), CaseName<ReadCase>);
 
 // A lost address or size read ends the reader before anything changes.
 TEST_F(IslandTest, FeedReaderStopsWhenItsAddressCannotBeRead) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -123,24 +124,11 @@ class FailAfterRead : public sim::SimModel {
 };
 
 // The big-image pass the thread gets while island mode is off: it waits for
-// the interrupt like the real one and counts what woke it.
-struct BigPassLog {
-    std::mutex mu;
-    std::condition_variable cv;
-    int passes = 0;
-};
-inline BigPassLog& big_passes() {
-    static BigPassLog log;
-    return log;
-}
+// the interrupt like the real one and counts its wakes.
+inline std::atomic<int> g_big_passes{0};
 inline afe_hal_err BigImagePass() {
     (void)touch_irq_wait();
-    BigPassLog& b = big_passes();
-    {
-        std::lock_guard<std::mutex> g(b.mu);
-        ++b.passes;
-    }
-    b.cv.notify_all();
+    ++g_big_passes;
     return AFE_HAL_OK;
 }
 
@@ -150,10 +138,7 @@ class IslandTest : public ::testing::Test {
         sim_support::ResetSimPlatform();
         kdv_hook_clear_calls();
         sim_support::ResetDriverConfig();
-        {
-            std::lock_guard<std::mutex> g(big_passes().mu);
-            big_passes().passes = 0;
-        }
+        g_big_passes = 0;
         chip = nullptr;
         chip_uimg = nullptr;
         afecfg::DemoPanel p;
@@ -178,7 +163,9 @@ class IslandTest : public ::testing::Test {
         afe_hal_register_cb(nullptr, nullptr);
         chip_uimg = nullptr;
         afe_hal_set_spi_pass(nullptr);
-        if (h_ != nullptr) EXPECT_EQ(Kyt_Close(h_), KYT_S_SUCCESS);
+        if (h_ != nullptr) {
+            EXPECT_EQ(Kyt_Close(h_), KYT_S_SUCCESS);
+        }
         kdv_hook_clear_failures();
         afe_config_reset();
         sim().reset_state();

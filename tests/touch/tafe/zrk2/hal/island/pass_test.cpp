@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "island_fixture.h"
+#include "named_cases.h"
 
 namespace island_test {
 namespace {
+
+using named_cases::CaseName;
+using named_cases::PrintTo;
 
 using Words = std::vector<uint16_t>;
 using Read = std::pair<uint16_t, uint16_t>;
@@ -69,8 +73,7 @@ TEST_P(BufferChoice, ReadsAcknowledgesAndKeepsTheFrame) {
     EXPECT_EQ(WritesAt(reg::kKordCommand).size(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Island, BufferChoice, ::testing::ValuesIn(kBuffers),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Island, BufferChoice, ::testing::ValuesIn(kBuffers), CaseName<BufferCase>);
 
 TEST_F(IslandPass, StandaloneSelectorChoosesBetweenNewestAndOlder) {
     const irq_param m = Zrk20sIrqMap();
@@ -138,8 +141,7 @@ TEST_P(Refused, AcknowledgesEverythingAndDeliversNothing) {
     EXPECT_EQ(g_param.state, AFE_HAL_STATE_KORD_TTW);
 }
 
-INSTANTIATE_TEST_SUITE_P(Island, Refused, ::testing::ValuesIn(kRefused),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Island, Refused, ::testing::ValuesIn(kRefused), CaseName<RefusedCase>);
 
 TEST_F(IslandPass, ControllerResetLeavesTheIslandForAReinitialisation) {
     Interrupt(st::kReset | st::kReadyA);
@@ -150,6 +152,8 @@ TEST_F(IslandPass, ControllerResetLeavesTheIslandForAReinitialisation) {
     EXPECT_EQ(logged("[HAL_UIMG] : ERROR Detected (-3)", 3), 1u);
     EXPECT_EQ(Acks(), (std::vector<Words>{{0xFFFF, 0}}));
     EXPECT_EQ(g_param.state, AFE_HAL_STATE_BEFINIT);
+    // The next pass is the big-image one, which brings the controller back.
+    EXPECT_FALSE(zrk_ctx_in_uimg(pAfeCtx));
     EXPECT_FALSE(Delivered());
 }
 

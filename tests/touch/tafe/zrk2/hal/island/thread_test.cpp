@@ -10,10 +10,7 @@ namespace {
 
 class IslandThread : public IslandTest {
   protected:
-    static int BigPasses() {
-        std::lock_guard<std::mutex> g(big_passes().mu);
-        return big_passes().passes;
-    }
+    static int BigPasses() { return g_big_passes.load(); }
     static bool ContinueSent(size_t n) {
         return WaitUntil([n] { return WritesAt(reg::kKordCommand).size() >= n; });
     }

@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "afecfg/afecfg.h"
@@ -31,6 +30,7 @@
 #include "rovo/kdv_registry.h"
 #include "touch_client.h"
 #include "transport/zipcall_touch.h"
+#include "wait_until.h"
 #include "zipcall/zipcall_runtime.h"
 
 namespace {
@@ -170,12 +170,7 @@ class IslandE2E : public ::testing::Test {
     }
 
     static bool WaitFor(const std::function<bool()>& pred) {
-        const auto until = std::chrono::steady_clock::now() + kGuard;
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(200us);
-        }
-        return true;
+        return sim_support::WaitUntil(pred, kGuard);
     }
     static sim::SimController& sim() { return sim::SimController::instance(); }
 

@@ -40,6 +40,7 @@
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
 #include "sim_platform.h"
+#include "wait_until.h"
 #include "zrk_demo_setup.h"
 
 namespace island_test {
@@ -221,15 +222,8 @@ class IslandTest : public ::testing::Test {
         AwaitThreadIdle();
     }
 
-    // Polls `pred` until it holds; false after the hang guard (never a
-    // timing check).
     static bool WaitUntil(const std::function<bool()>& pred) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
+        return sim_support::WaitUntil(pred);
     }
 
     // ---- the controller side ----

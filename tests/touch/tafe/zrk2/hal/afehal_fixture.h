@@ -27,6 +27,7 @@
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
 #include "sim_platform.h"
+#include "wait_until.h"
 #include "touchplat/touch_platform.h"
 #include "hal/zrk_afe_config.h"
 #include "hal/zrk_afe_context.h"
@@ -142,12 +143,7 @@ class AfeHal : public ::testing::Test {
     // Polls `pred` until it holds; false after the hang guard (never a
     // timing check).
     static bool WaitUntil(const std::function<bool()>& pred) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
+        return sim_support::WaitUntil(pred);
     }
 
     // Blocks until the thread has handled `n` interrupts since SetUp.

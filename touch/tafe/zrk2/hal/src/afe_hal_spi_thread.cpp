@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "hal/afe_hal_internal.h"
+#include "hal/zrk_spi_thread.h"
 #include "common/kyt_debug_trace.h"
 #include "common/touch_log.h"
 
@@ -13,15 +14,31 @@ namespace {
 constexpr uint8_t kTraceFile = 2;
 constexpr int kExitStatus = 0;
 
+// The thread body is island code: its records go to the island ring.
 void info(uint16_t code) {
-    KytDebugData(KYT_AREA_AFE | KYT_AREA_INFO, kTraceFile, code, 0);
+    KytDebugTrace_uImg(KYT_AREA_AFE | KYT_AREA_INFO, kTraceFile, code);
 }
 
 std::atomic<afe_hal_spi_pass_fn> g_pass_override{nullptr};
 
+// The island pass while the driver runs touch-to-wake from island memory on
+// a model with an island descriptor, else the big-image pass. Chosen again
+// before every pass: the lifecycle moves in and out of island mode while the
+// thread runs.
+afe_hal_spi_pass_fn pass_for(const sSpiReceiverThread& t) {
+    const sAfeContext* ctx = pAfeCtx;
+    if (ctx != nullptr && zrk_ctx_in_uimg(ctx) && chip_uimg != nullptr)
+        return afe_hal_get_spi_data_uimg;
+    return t.get_spi_data;
+}
+
 // Passes back to back until the lifecycle pauses the thread.
 void run_passes(sSpiReceiverThread& t) {
-    while (!t.bThreadPaused && t.get_spi_data != nullptr) (void)t.get_spi_data();
+    while (!t.bThreadPaused) {
+        const afe_hal_spi_pass_fn pass = pass_for(t);
+        if (pass == nullptr) break;
+        (void)pass();
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // Every slot is named, so a function lands only in the slot it was meant for.
 #include "hal/zrk20h.h"
 #include "hal/zrk20s.h"
+#include "hal/zrk20s_uimg.h"
 #include "hal/zrk21s.h"
 #include "hal/zrk20h_deinterleave.h"
 #include "hal/zrk20h_freq.h"
@@ -202,14 +203,14 @@ zrk_chip zrk20s = {
             .get_state = zrk_com_get_chip_state,
             .get_self_cap_scan_mode = nullptr,
         },
-    // The gesture feed is read by the island code.
+    // The gesture feed reader is island code, used by the big image too.
     .mcu =
         {
             .supported_protocol = 6,
             .shared_mem_saddr = 0,
             .shared_mem_size = 0,
             .copy_firmware = prepareToLoadfirmwareIn_init6,
-            .get_gesture_feed = nullptr,
+            .get_gesture_feed = zrk20s_GetCoOrds_uimg,
             .check_deactivation = zrk20s_check_kord_deactivated,
             .send_command = zrk20s_mcu_send_command,
             .init = zrk20s_initialize_mcu,
@@ -537,8 +538,19 @@ zrk_chip zrk21s = {
         },
 };
 
+// Geometry and decode matrix stay zero until config.init copies them.
 zrk_chip_uimg zrk20s_uimg = {
-    .config = {},
+    .config =
+        {
+            .tx_count = 0,
+            .rx_count = 0,
+            .inverse_matrix = {},
+            .frame_data_size = 0,
+            .bg_noise_data_size = 0,
+            .split_count = 0,
+            .split_route = false,
+            .init = zrk20s_config_uimg,
+        },
     .access =
         {
             .chip =
@@ -550,9 +562,19 @@ zrk_chip_uimg zrk20s_uimg = {
                 },
             .write_word = chip_write_word,
         },
-    .scan = {},
-    .mcu = {},
-    .op_pt = {},
+    .scan =
+        {
+            .active_scan_rate = 0,
+            .update_state = zrk20s_update_chip_state_uimg,
+        },
+    .mcu =
+        {
+            .get_gesture_feed = zrk20s_GetCoOrds_uimg,
+            .send_command = zrk20s_mcu_send_command_uimg,
+            .parse_status = zrk20s_parse_kordstat_uimg,
+            .ttw_continue = zrk20s_ttw_continue_uimg,
+        },
+    .op_pt = {.set_scan_rate = zrk20s_set_frame_rate_uimg},
 };
 
 zrk_chip* const supported_chips[ZRK_NUM_SUPPORTED_CHIPS] = {&zrk20s, &zrk20h, &zrk21s};

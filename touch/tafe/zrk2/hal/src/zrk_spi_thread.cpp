@@ -584,8 +584,6 @@ extern "C" {
 
 afe_hal_err afe_hal_get_spi_data(void) {
     sAfeContext* ctx = pAfeCtx;
-    if (ctx != nullptr && zrk_ctx_in_uimg(ctx) && chip_uimg != nullptr)
-        return afe_hal_get_spi_data_uimg();
     if (g_param.afehal_mutex == nullptr) return AFE_HAL_ESTATE;
     afe_hal_err result = AFE_HAL_OK;
     if (!pass_may_read(&result)) return result;
@@ -749,6 +747,7 @@ int zrk_irq_handler_uimg(sAfeContext* ctx, unsigned) {
     uint16_t ttw = 0;
     uint8_t reads = ZRK_UIMG_READ_FRAME;
     int result = -4;
+    bool feed_lost = false;
 
     // The plain accessors answer the platform's code: anything but 0 failed.
     u16 status = 0;
@@ -769,7 +768,16 @@ int zrk_irq_handler_uimg(sAfeContext* ctx, unsigned) {
     } else if (parsed == 0 && available) {
         MM_ScopedLock data(ctx->mutex_data);
         if ((reads & ZRK_UIMG_READ_FEED) && ctx->AUEInfo.AUEDataType == ZRK_MCU_GESTURE) {
-            if (chip_uimg->mcu.get_gesture_feed != nullptr) chip_uimg->mcu.get_gesture_feed();
+            const auto feed = chip_uimg->mcu.get_gesture_feed;
+            const int rf = feed != nullptr ? feed() : -1;
+            if (rf != 0) {
+                // What the context holds now is the previous gesture or a
+                // stale buffer: the Kord is still continued, nothing delivered.
+                TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : Gesture Feed Read Failed (%d)", rf);
+                KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceDrvUimg);
+                ctx->AUEInfo.AUEDataType = 0;
+                feed_lost = true;
+            }
         } else {
             const u16 words = p.data.buffer_size;
             int r = 0;
@@ -812,8 +820,10 @@ int zrk_irq_handler_uimg(sAfeContext* ctx, unsigned) {
     }
     if (ttw == ZRK_MCU_DOUBLE_TAP || ttw == ZRK_MCU_GESTURE) {
         if (chip_uimg->mcu.ttw_continue != nullptr) chip_uimg->mcu.ttw_continue();
-        ctx->spi_event_code |= SPI_EVENT_KORD_IRQ;
-        result = 0;
+        if (!feed_lost) {
+            ctx->spi_event_code |= SPI_EVENT_KORD_IRQ;
+            result = 0;
+        }
     }
     return result;
 }
@@ -901,9 +911,17 @@ afe_hal_err afe_hal_get_spi_data_uimg(void) {
                                                     : "[HAL_UIMG] : TIMEOUT Detected");
         KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceHalUimg);
         {
-            // Re-initialised on the big image, unless a stop came meanwhile.
+            // Re-initialised on the big image, unless a stop came meanwhile:
+            // island mode is left, or the next pass would be this one again
+            // and nothing would ever bring the controller back. The restart
+            // returns to touch-to-wake.
             AfeHalLocks hal;
-            if (m_SpiReceiverThread.bStarted) g_param.state = AFE_HAL_STATE_BEFINIT;
+            if (m_SpiReceiverThread.bStarted) {
+                afe_hal_restart_into_ttw(g_param.state == AFE_HAL_STATE_KORD_TTW);
+                g_param.state = AFE_HAL_STATE_BEFINIT;
+                if (ctx != nullptr) zrk_ctx_set_in_uimg(ctx, false);
+                (void)zrk_irq_change_island_mode(0);
+            }
         }
         TOUCH_LOG(TOUCH_LOG_ERR, "[HAL_UIMG] : REINIT Detected");
         KYT_TRACE_AT_UIMG(KYT_AREA_AFE, kTraceHalUimg);

@@ -16,8 +16,8 @@
 extern "C" {
 #endif
 
-// One big-image pass (also chooses the island pass when the driver is in
-// island mode and the model has an island descriptor).
+// One big-image pass. The thread body runs the island pass instead while
+// the driver is in island mode and the model has an island descriptor.
 afe_hal_err afe_hal_get_spi_data(void);
 
 // Placement of a frame's parts in a mapped buffer; the caller first sets

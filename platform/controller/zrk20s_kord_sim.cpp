@@ -38,53 +38,13 @@ std::shared_ptr<Zrk20sKordModel> Zrk20sKordModel::attach(SimController& c) {
     return attach_chip<Zrk20sKordModel>(c);
 }
 
-bool Zrk20sKordModel::running() {
+Zrk20sKordModel::State Zrk20sKordModel::state() {
     std::lock_guard<std::recursive_mutex> g(kmu_);
-    return running_;
-}
-
-Zrk20sKordModel::Role Zrk20sKordModel::role() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return role_;
-}
-
-bool Zrk20sKordModel::ttw_armed() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return role_ == Role::kTtw && armed_;
+    return st_;
 }
 
 uint16_t Zrk20sKordModel::loaded_kind(SimController& c) {
     return c.peek(kKindAddr);
-}
-
-std::vector<uint16_t> Zrk20sKordModel::loads() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return loads_;
-}
-
-uint32_t Zrk20sKordModel::start_refusals() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return refusals_;
-}
-
-std::string Zrk20sKordModel::last_start_refusal() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return last_refusal_;
-}
-
-uint32_t Zrk20sKordModel::kord_scans() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return scans_;
-}
-
-uint32_t Zrk20sKordModel::reports() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return reports_;
-}
-
-std::vector<uint16_t> Zrk20sKordModel::commands() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return commands_;
 }
 
 void Zrk20sKordModel::set_stop_delay(uint32_t reads) {
@@ -102,7 +62,7 @@ void Zrk20sKordModel::script(Report what, uint32_t after, std::vector<uint16_t> 
     std::lock_guard<std::recursive_mutex> g(kmu_);
     Scripted s;
     s.what = what;
-    s.due = scans_ + after + 1;
+    s.due = st_.scans + after + 1;
     s.words = std::move(frame);
     script_.push_back(std::move(s));
 }
@@ -134,16 +94,16 @@ void Zrk20sKordModel::script_raw_feed(std::vector<uint16_t> words, uint16_t size
     std::lock_guard<std::recursive_mutex> g(kmu_);
     Scripted s;
     s.what = Report::kGesture;
-    s.due = scans_ + after + 1;
+    s.due = st_.scans + after + 1;
     s.words = std::move(words);
     s.feed_bytes = size_bytes;
     script_.push_back(std::move(s));
 }
 
 void Zrk20sKordModel::reset_kord_locked() {
-    running_ = false;
-    role_ = Role::kNone;
-    armed_ = false;
+    st_.running = false;
+    st_.role = Role::kNone;
+    st_.ttw_armed = false;
     stopping_ = false;
     stop_left_ = 0;
     script_.clear();
@@ -174,12 +134,12 @@ void Zrk20sKordModel::start_role_locked(SimController& c) {
     Role want = Role::kNone;
     if (command == kCmdStartIdle && (kind & kKindIdle) != 0) want = Role::kIdle;
     if (command == kCmdTtw && (kind & kKindTtw) != 0) want = Role::kTtw;
-    if (want != role_) {
+    if (want != st_.role) {
         scan_start_ticks_ = rovo_sysclock_get_hw_ticks();
         scans_since_start_ = 0;
     }
-    role_ = want;
-    armed_ = want == Role::kTtw;
+    st_.role = want;
+    st_.ttw_armed = want == Role::kTtw;
 }
 
 uint32_t Zrk20sKordModel::step_kord(SimController& c, uint32_t n) {
@@ -191,15 +151,15 @@ uint32_t Zrk20sKordModel::step_kord(SimController& c, uint32_t n) {
         uint64_t scan_no = 0;
         {
             std::lock_guard<std::recursive_mutex> g(kmu_);
-            if (!running_ || stopping_ || role_ == Role::kNone) break;
-            ++scans_;
+            if (!st_.running || stopping_ || st_.role == Role::kNone) break;
+            ++st_.scans;
             scan_no = ++scans_since_start_;
-            idle = role_ == Role::kIdle;
-            if (idle || armed_) {
+            idle = st_.role == Role::kIdle;
+            if (idle || st_.ttw_armed) {
                 for (auto it = script_.begin(); it != script_.end(); ++it) {
                     const bool ttw_report =
                         it->what == Report::kDoubleTap || it->what == Report::kGesture;
-                    if (ttw_report == idle || it->due > scans_) continue;
+                    if (ttw_report == idle || it->due > st_.scans) continue;
                     fired = std::move(*it);
                     script_.erase(it);
                     fire_now = true;
@@ -224,12 +184,12 @@ uint32_t Zrk20sKordModel::step_kord(SimController& c, uint32_t n) {
             {
                 std::lock_guard<std::recursive_mutex> g(kmu_);
                 // The host may have taken the scan back meanwhile.
-                if (!running_ || stopping_) break;
-                ++reports_;
+                if (!st_.running || stopping_) break;
+                ++st_.reports;
                 if (idle)
-                    role_ = Role::kNone;  // an idle report ends the idle scan
+                    st_.role = Role::kNone;  // an idle report ends the idle scan
                 else
-                    armed_ = false;  // a touch-to-wake report waits for the re-arm
+                    st_.ttw_armed = false;  // a touch-to-wake report waits for the re-arm
             }
             if (fired.t_us == 0)
                 fired.t_us = frame_time_us(static_cast<uint32_t>(frames() + scan_no), c);
@@ -242,27 +202,30 @@ uint32_t Zrk20sKordModel::step_kord(SimController& c, uint32_t n) {
 }
 
 uint32_t Zrk20sKordModel::poll_kord(SimController& c) {
+    // The period first: kmu_ is never held around a controller call.
     const uint64_t period = period_ticks(c);
-    if (period == 0) return 0;
     const uint64_t now = rovo_sysclock_get_hw_ticks();
-    uint64_t due;
+    uint64_t due = 0;
     {
         std::lock_guard<std::recursive_mutex> g(kmu_);
-        if (!running_ || role_ == Role::kNone || now < scan_start_ticks_) return 0;
-        const uint64_t elapsed = (now - scan_start_ticks_) / period;
-        due = elapsed > scans_since_start_ ? elapsed - scans_since_start_ : 0;
+        if (st_.running && st_.role != Role::kNone)
+            due = frames_due(now, scan_start_ticks_, period, scans_since_start_, false);
     }
     return step_kord(c, static_cast<uint32_t>(due > 0xFFFFFFFFu ? 0xFFFFFFFFu : due));
 }
 
 void Zrk20sKordModel::fire(SimController& c, const Scripted& s) {
+    int fail = 0;
+    int32_t result = 0;
     {
         std::lock_guard<std::recursive_mutex> g(kmu_);
-        if (fail_reads_ != 0) {
-            kdv_hook_fail_method(SPI_DRIVER_NAME, SPI_M_FULL_DUPLEX, fail_result_, fail_reads_);
-            fail_reads_ = 0;
-        }
+        fail = fail_reads_;
+        result = fail_result_;
+        fail_reads_ = 0;
     }
+    // Armed before the line moves, so the driver's status read is the one
+    // that fails.
+    if (fail != 0) kdv_hook_fail_method(SPI_DRIVER_NAME, SPI_M_FULL_DUPLEX, result, fail);
     switch (s.what) {
         case Report::kTouch: {
             std::vector<uint16_t> frame = s.words;
@@ -299,19 +262,16 @@ void Zrk20sKordModel::fire(SimController& c, const Scripted& s) {
 
 uint16_t Zrk20sKordModel::on_read(SimController& c, uint16_t addr, uint16_t stored) {
     if (addr == kRegCpuCtrl) {
+        // Each read while the Kord winds down counts one down; the read
+        // after the last one sees it stopped.
         std::lock_guard<std::recursive_mutex> g(kmu_);
-        if (stopping_) {
-            if (stop_left_ == kNeverStops) return kCpuRun;
-            if (stop_left_ > 0) {
-                --stop_left_;
-                return kCpuRun;
-            }
+        const bool winding_down = stopping_ && stop_left_ != kNeverStops;
+        if (winding_down && stop_left_-- == 0) {
             stopping_ = false;
-            running_ = false;
-            role_ = Role::kNone;
+            st_.running = false;
             c.poke(kRegCpuCtrl, 0);
         }
-        return running_ ? kCpuRun : 0;
+        return st_.running ? kCpuRun : 0;
     }
     return Zrk20sModel::on_read(c, addr, stored);
 }
@@ -329,38 +289,38 @@ bool Zrk20sKordModel::on_write(SimController& c, uint16_t addr, uint16_t value) 
             case kRegCpuCtrl:
                 stopping_ = false;
                 if (value == kCpuRun) {
-                    if (!running_) {
+                    if (!st_.running) {
                         if (const char* missing = start_missing(c)) {
-                            ++refusals_;
-                            last_refusal_ = missing;
-                            role_ = Role::kNone;
-                            armed_ = false;
+                            ++st_.start_refusals;
+                            st_.last_start_refusal = missing;
+                            st_.role = Role::kNone;
+                            st_.ttw_armed = false;
                             return false;  // control keeps reading 0
                         }
-                        running_ = true;
+                        st_.running = true;
                         // The firmware takes the marker as it reads its block.
                         c.poke(ZRK20S_KORD_MAILBOX_ADDR, 0);
                     }
                     start_role_locked(c);
                 } else {
-                    running_ = false;
-                    role_ = Role::kNone;
-                    armed_ = false;
+                    st_.running = false;
+                    st_.role = Role::kNone;
+                    st_.ttw_armed = false;
                 }
                 break;
             case kRegKordCommand:
-                commands_.push_back(value);
+                st_.commands.push_back(value);
                 c.poke(addr, value);
-                if (!running_) break;
+                if (!st_.running) break;
                 if (value == kCmdAbort || value == kCmdDeactivate) {
-                    role_ = Role::kNone;
-                    armed_ = false;
+                    st_.role = Role::kNone;
+                    st_.ttw_armed = false;
                     stopping_ = true;
                     stop_left_ = stop_delay_;
                 } else if (value == kCmdStopIdle) {
-                    if (role_ == Role::kIdle) role_ = Role::kNone;
-                } else if (value == kCmdTtw && role_ == Role::kTtw) {
-                    armed_ = true;  // continue after a report
+                    if (st_.role == Role::kIdle) st_.role = Role::kNone;
+                } else if (value == kCmdTtw && st_.role == Role::kTtw) {
+                    st_.ttw_armed = true;  // continue after a report
                 } else {
                     start_role_locked(c);
                 }
@@ -376,7 +336,7 @@ void Zrk20sKordModel::on_transaction_end(SimController& c, bool read, uint16_t a
                                          uint16_t count) {
     if (!read && addr <= kKindAddr && uint32_t{addr} + count > kKindAddr && addr >= kKordIram) {
         std::lock_guard<std::recursive_mutex> g(kmu_);
-        loads_.push_back(c.peek(kKindAddr));
+        st_.loads.push_back(c.peek(kKindAddr));
     }
     Zrk20sModel::on_transaction_end(c, read, addr, count);
 }

@@ -117,19 +117,21 @@ class Zrk20sKordModel : public Zrk20sModel {
     static std::shared_ptr<Zrk20sKordModel> attach(SimController& c = SimController::instance());
 
     // ---- state ----
-    bool running();
-    Role role();
-    bool ttw_armed();
+    // What the Kord is doing, as one consistent snapshot.
+    struct State {
+        bool running = false;
+        Role role = Role::kNone;
+        bool ttw_armed = false;  // touch-to-wake runs and may report
+        uint32_t scans = 0;      // Kord scans since attach
+        uint32_t reports = 0;
+        // Starts refused by the start-sequence check, and why the last was.
+        uint32_t start_refusals = 0;
+        std::string last_start_refusal;
+        std::vector<uint16_t> loads;     // kind word of every image loaded, in order
+        std::vector<uint16_t> commands;  // every word written to 0x6009, in order
+    };
+    State state();
     uint16_t loaded_kind(SimController& c = SimController::instance());
-    // Kind word of every image loaded since attach, in order.
-    std::vector<uint16_t> loads();
-    // Starts refused by the start-sequence check, and why the last one was.
-    uint32_t start_refusals();
-    std::string last_start_refusal();
-    uint32_t kord_scans();
-    uint32_t reports();
-    // Commands written to 0x6009 since attach, in order.
-    std::vector<uint16_t> commands();
 
     // ---- script ----
     // A report `after` Kord scans from now (0: the next one). Idle reports
@@ -182,20 +184,12 @@ class Zrk20sKordModel : public Zrk20sModel {
 
     // Never held around a controller call from outside a hook.
     std::recursive_mutex kmu_;
-    bool running_ = false;
-    Role role_ = Role::kNone;
-    bool armed_ = false;
+    State st_;
     bool stopping_ = false;
     uint32_t stop_left_ = 0;
     uint32_t stop_delay_ = 1;
-    uint32_t scans_ = 0;
-    uint32_t reports_ = 0;
     uint64_t scan_start_ticks_ = 0;
     uint64_t scans_since_start_ = 0;
-    uint32_t refusals_ = 0;
-    std::string last_refusal_;
-    std::vector<uint16_t> loads_;
-    std::vector<uint16_t> commands_;
     std::deque<Scripted> script_;
     int fail_reads_ = 0;
     int32_t fail_result_ = 0;

@@ -217,7 +217,7 @@ TEST_F(Zrk20sSim, RegistersOfOtherModelsMeanSomethingElseHere) {
         EXPECT_EQ(model->soft_reset_count(), 0u) << k.what;
         EXPECT_EQ(rd1(z::kRegStatus), 0) << k.what;
         EXPECT_EQ(model->mode(), Zrk20sKordModel::Mode::kStopped) << k.what;
-        EXPECT_FALSE(model->running()) << k.what;
+        EXPECT_FALSE(model->state().running) << k.what;
         EXPECT_EQ(rd1(k.addr), k.value) << k.what << ": plain storage here";
     }
     // The unlock of the other models does not open the test-mode register.
@@ -466,30 +466,30 @@ TEST_F(Zrk20sSim, KordStartsOnlyAfterTheFullStartSequence) {
         wr(ZRK20S_KORD_MAILBOX_ADDR, {ZRK_KORD_MAILBOX_INIT_MARKER});
         wr(k.addr, {k.value});
         wr(z::kRegCpuCtrl, {z::kCpuRun});
-        EXPECT_FALSE(model->running());
+        EXPECT_FALSE(model->state().running);
         EXPECT_EQ(rd1(z::kRegCpuCtrl), 0);
-        EXPECT_NE(model->last_start_refusal().find(k.why), std::string::npos)
-            << model->last_start_refusal();
+        EXPECT_NE(model->state().last_start_refusal.find(k.why), std::string::npos)
+            << model->state().last_start_refusal;
     }
     // Without the mailbox marker.
     kord_setup(z::kKindIdle);
     wr(ZRK20S_KORD_MAILBOX_ADDR, {0});
     wr(z::kRegKordCommand, {z::kCmdStartIdle});
     wr(z::kRegCpuCtrl, {z::kCpuRun});
-    EXPECT_FALSE(model->running());
-    EXPECT_NE(model->last_start_refusal().find("mailbox"), std::string::npos);
+    EXPECT_FALSE(model->state().running);
+    EXPECT_NE(model->state().last_start_refusal.find("mailbox"), std::string::npos);
     // While the host scan runs.
     bring_up();
     kord_setup(z::kKindIdle);
     kord_start(z::kCmdStartIdle);
-    EXPECT_NE(model->last_start_refusal().find("host scan"), std::string::npos);
+    EXPECT_NE(model->state().last_start_refusal.find("host scan"), std::string::npos);
     wr(z::kRegScanCommand, {z::kScanStop});
-    EXPECT_EQ(model->start_refusals(), 7u);
+    EXPECT_EQ(model->state().start_refusals, 7u);
 
     // The whole sequence: the Kord runs and takes the marker.
     kord_start(z::kCmdStartIdle);
-    EXPECT_TRUE(model->running());
-    EXPECT_EQ(model->role(), Zrk20sKordModel::Role::kIdle);
+    EXPECT_TRUE(model->state().running);
+    EXPECT_EQ(model->state().role, Zrk20sKordModel::Role::kIdle);
     EXPECT_EQ(rd1(z::kRegCpuCtrl), z::kCpuRun);
     EXPECT_EQ(rd1(ZRK20S_KORD_MAILBOX_ADDR), 0);
     EXPECT_EQ(model->loaded_kind(chip), z::kKindIdle);
@@ -498,7 +498,7 @@ TEST_F(Zrk20sSim, KordStartsOnlyAfterTheFullStartSequence) {
     EXPECT_EQ(rd1(z::kRegCpuCtrl), 0);
     // A restart needs the marker again.
     wr(z::kRegCpuCtrl, {z::kCpuRun});
-    EXPECT_FALSE(model->running());
+    EXPECT_FALSE(model->state().running);
 }
 
 TEST_F(Zrk20sSim, ACommandRunsOnlyOnAnImageThatServesIt) {
@@ -518,11 +518,12 @@ TEST_F(Zrk20sSim, ACommandRunsOnlyOnAnImageThatServesIt) {
     for (const Case& k : cases) {
         kord_setup(k.kind);
         kord_start(k.command);
-        EXPECT_TRUE(model->running()) << k.kind;
-        EXPECT_EQ(model->role(), k.role) << k.kind << " " << k.command;
+        EXPECT_TRUE(model->state().running) << k.kind;
+        EXPECT_EQ(model->state().role, k.role) << k.kind << " " << k.command;
     }
-    EXPECT_EQ(model->loads(), (std::vector<uint16_t>{z::kKindIdle, z::kKindActive, z::kKindTtwPsi,
-                                                     z::kKindTtwSci, z::kKindIdle, 0x000F}));
+    EXPECT_EQ(model->state().loads,
+              (std::vector<uint16_t>{z::kKindIdle, z::kKindActive, z::kKindTtwPsi, z::kKindTtwSci,
+                                     z::kKindIdle, 0x000F}));
 }
 
 TEST_F(Zrk20sSim, IdleReportsATouchWithAFrameOrAnEarlyWake) {
@@ -533,16 +534,16 @@ TEST_F(Zrk20sSim, IdleReportsATouchWithAFrameOrAnEarlyWake) {
     wr(z::kRegScanMode, {0x5001});
     wr(z::kRegIrqEnable, {z::kIrqEnMcu});
     kord_start(z::kCmdStartIdle);
-    ASSERT_EQ(model->role(), Zrk20sKordModel::Role::kIdle);
+    ASSERT_EQ(model->state().role, Zrk20sKordModel::Role::kIdle);
 
     model->script(Zrk20sKordModel::Report::kEarlyWake, 1);
     EXPECT_EQ(model->step_kord(chip, 1), 1u) << "not due yet";
-    EXPECT_EQ(model->reports(), 0u);
+    EXPECT_EQ(model->state().reports, 0u);
     EXPECT_EQ(model->step_kord(chip, 5), 1u) << "the report ends the run";
     EXPECT_EQ(rd1(z::kRegKordStatus), z::kStatEarlyWake);
     EXPECT_EQ(rd1(z::kRegStatus), z::kStatusMcu);
     EXPECT_EQ(chip.irq_level(), 0);
-    EXPECT_EQ(model->role(), Zrk20sKordModel::Role::kNone) << "the idle scan ended";
+    EXPECT_EQ(model->state().role, Zrk20sKordModel::Role::kNone) << "the idle scan ended";
     wr(z::kRegStatus, {z::kStatusMcu});
     EXPECT_EQ(chip.irq_level(), 1);
 
@@ -554,12 +555,12 @@ TEST_F(Zrk20sSim, IdleReportsATouchWithAFrameOrAnEarlyWake) {
     EXPECT_EQ(rd1(z::kRegStatus), z::kStatusMcu | z::kStatusReadyA | z::kStatusLastBufA)
         << "a ready bit comes with the idle exit";
     EXPECT_EQ(rd(z::kBufferA, 5), (std::vector<uint16_t>{1, 2, 3, 4, 0}));
-    EXPECT_EQ(model->reports(), 2u);
+    EXPECT_EQ(model->state().reports, 2u);
     // Command 0 stops an idle scan; touch-to-wake reports never fire in idle.
     kord_start(z::kCmdStartIdle);
     model->script(Zrk20sKordModel::Report::kDoubleTap);
     EXPECT_EQ(model->step_kord(chip, 3), 3u);
-    EXPECT_EQ(model->reports(), 2u);
+    EXPECT_EQ(model->state().reports, 2u);
     wr(z::kRegKordCommand, {z::kCmdStopIdle});
     EXPECT_EQ(model->step_kord(chip, 1), 0u);
 }
@@ -576,7 +577,7 @@ TEST_F(Zrk20sSim, IdleScanWakesOnATouchOfTheScene) {
     wr(z::kRegIrqEnable, {z::kIrqEnMcu});
     kord_start(z::kCmdStartIdle);
     EXPECT_EQ(model->step_kord(chip, 4), 4u);
-    EXPECT_EQ(model->reports(), 0u) << "an untouched panel";
+    EXPECT_EQ(model->state().reports, 0u) << "an untouched panel";
     sim::Contact f;
     f.path = {{0, 2.0, 2.0}};
     f.amplitude = 200;
@@ -596,21 +597,21 @@ TEST_F(Zrk20sSim, TouchToWakeReportsWaitForTheReArm) {
     wr(z::kRegIrqEnable, {z::kIrqEnMcu});
     wr(z::kRegStatus, {0xFFFF});
     kord_start(z::kCmdTtw);
-    ASSERT_TRUE(model->ttw_armed());
+    ASSERT_TRUE(model->state().ttw_armed);
     model->script(Zrk20sKordModel::Report::kDoubleTap);
     model->script(Zrk20sKordModel::Report::kDoubleTap);
     model->script(Zrk20sKordModel::Report::kTouch);  // an idle report: never here
     EXPECT_EQ(model->step_kord(chip, 3), 1u);
     EXPECT_EQ(rd1(z::kRegKordStatus), z::kStatDoubleTap);
     EXPECT_EQ(rd1(z::kRegStatus), z::kStatusMcu);
-    EXPECT_FALSE(model->ttw_armed());
+    EXPECT_FALSE(model->state().ttw_armed);
     wr(z::kRegStatus, {z::kStatusMcu});
     EXPECT_EQ(model->step_kord(chip, 3), 3u) << "nothing until the re-arm";
-    EXPECT_EQ(model->reports(), 1u);
+    EXPECT_EQ(model->state().reports, 1u);
     wr(z::kRegKordCommand, {z::kCmdTtw});  // continue, without the start sequence
-    EXPECT_TRUE(model->ttw_armed());
+    EXPECT_TRUE(model->state().ttw_armed);
     EXPECT_EQ(model->step_kord(chip, 3), 1u);
-    EXPECT_EQ(model->reports(), 2u);
+    EXPECT_EQ(model->state().reports, 2u);
     EXPECT_EQ(chip.irq_level(), 0);
 }
 
@@ -651,20 +652,20 @@ TEST_F(Zrk20sSim, DeactivateStopsAfterADelayOrNever) {
     for (const Case& k : cases) {
         kord_setup(z::kKindTtwPsi);
         kord_start(z::kCmdTtw);
-        ASSERT_TRUE(model->running());
+        ASSERT_TRUE(model->state().running);
         model->set_stop_delay(k.delay);
         wr(z::kRegKordCommand, {k.command});
-        EXPECT_FALSE(model->ttw_armed());
+        EXPECT_FALSE(model->state().ttw_armed);
         for (int i = 0; i < k.busy_reads; ++i) ASSERT_EQ(rd1(z::kRegCpuCtrl), 1) << i;
         if (k.delay == Zrk20sKordModel::kNeverStops) {
-            EXPECT_TRUE(model->running());
+            EXPECT_TRUE(model->state().running);
             wr(z::kRegCpuCtrl, {0});
         }
         EXPECT_EQ(rd1(z::kRegCpuCtrl), 0);
-        EXPECT_FALSE(model->running());
+        EXPECT_FALSE(model->state().running);
     }
     // Commands are recorded whether the Kord runs or not.
-    EXPECT_EQ(model->commands().back(), z::kCmdDeactivate);
+    EXPECT_EQ(model->state().commands.back(), z::kCmdDeactivate);
 }
 
 TEST_F(Zrk20sSim, AResetStopsTheKordAndForgetsItsScript) {
@@ -672,13 +673,13 @@ TEST_F(Zrk20sSim, AResetStopsTheKordAndForgetsItsScript) {
     kord_start(z::kCmdTtw);
     model->script(Zrk20sKordModel::Report::kDoubleTap, 5);
     wr(z::kRegSysCtl, {z::kSoftResetValue});
-    EXPECT_FALSE(model->running());
+    EXPECT_FALSE(model->state().running);
     EXPECT_EQ(rd1(z::kRegCpuCtrl), 0);
     EXPECT_EQ(model->loaded_kind(chip), 0) << "the instruction RAM is cleared too";
     kord_setup(z::kKindTtwPsi);
     kord_start(z::kCmdTtw);
     EXPECT_EQ(model->step_kord(chip, 10), 10u);
-    EXPECT_EQ(model->reports(), 0u);
+    EXPECT_EQ(model->state().reports, 0u);
 }
 
 }  // namespace

@@ -131,6 +131,15 @@ class Zrk20sKordModel : public Zrk20sModel {
         std::vector<uint16_t> commands;  // every word written to 0x6009, in order
     };
     State state();
+    // Single fields of it.
+    bool running() { return state().running; }
+    Role role() { return state().role; }
+    bool ttw_armed() { return state().ttw_armed; }
+    uint32_t reports() { return state().reports; }
+    uint32_t start_refusals() { return state().start_refusals; }
+    std::string last_start_refusal() { return state().last_start_refusal; }
+    std::vector<uint16_t> loads() { return state().loads; }
+    std::vector<uint16_t> commands() { return state().commands; }
     uint16_t loaded_kind(SimController& c = SimController::instance());
 
     // ---- script ----

@@ -13,6 +13,8 @@
 #include "controller/sim_controller.h"
 #include "controller/zrk20s_kord_sim.h"
 #include "controller/zrk_polarity_frames.h"
+#include "kdv_drivers.h"
+#include "rovo/kdv_registry.h"
 #include "zrkguard/zrk_guard_values.h"
 
 namespace {
@@ -680,6 +682,27 @@ TEST_F(Zrk20sSim, AResetStopsTheKordAndForgetsItsScript) {
     kord_start(z::kCmdTtw);
     EXPECT_EQ(model->step_kord(chip, 10), 10u);
     EXPECT_EQ(model->state().reports, 0u);
+}
+
+TEST_F(Zrk20sSim, AFailedStatusReadCanFollowAReport) {
+    const int32_t spi = rovo_kdv_qhi4(0, ROVO_KDV_GENERIC_HANDLE, ROVO_KDV_METHOD_OPEN,
+                                      reinterpret_cast<rovo_kdv_arg>(SPI_DRIVER_NAME));
+    ASSERT_GT(spi, 0);
+    // A full-duplex call with no transfer: refused by the driver itself.
+    auto transfer = [&] { return rovo_kdv_qhi4(0, spi, SPI_M_FULL_DUPLEX, 0); };
+    const int32_t refused = transfer();
+    ASSERT_NE(refused, 0x105);
+    kord_setup(z::kKindTtwPsi);
+    kord_start(z::kCmdTtw);
+    model->fail_status_read_after_report(1, 0x105);
+    model->script(Zrk20sKordModel::Report::kDoubleTap, 1);
+    EXPECT_EQ(model->step_kord(chip, 1), 1u);
+    EXPECT_EQ(transfer(), refused) << "armed only by the report";
+    EXPECT_EQ(model->step_kord(chip, 1), 1u);
+    EXPECT_EQ(transfer(), 0x105) << "the transfer after the report fails";
+    EXPECT_EQ(transfer(), refused) << "once";
+    kdv_hook_clear_failures();
+    rovo_kdv_close(spi);
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ void Zrk20sBoard::StopClock() {
 bool Zrk20sBoard::PlayScene(const std::string& name, bool loop, std::string* why) {
     if (!sim::play_named_scene(name, scene_.get(), loop, &script_, why)) return false;
     loop_ = loop;
+    gestures_ = sim::ttw_gestures(script_.contacts);
+    model_->watch_gestures(gestures_, loop ? script_.length_us : 0);
     return true;
 }
 

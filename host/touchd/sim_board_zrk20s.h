@@ -15,6 +15,7 @@
 #include "controller/panel_scene.h"
 #include "controller/panel_scenes.h"
 #include "controller/sim_clock_thread.h"
+#include "controller/ttw_gestures.h"
 #include "controller/zrk20s_kord_sim.h"
 
 namespace touchd {
@@ -28,9 +29,12 @@ class Zrk20sBoard {
 
     void StartClock();
     void StopClock();
-    // Plays the named scene on the panel, as the other boards do; false with
-    // the reason for an unknown name.
+    // Plays the named scene on the panel, as the other boards do (its
+    // touch-to-wake gestures go to the Kord); false with the reason for an
+    // unknown name.
     bool PlayScene(const std::string& name, bool loop, std::string* why);
+    // The touch-to-wake gestures of the scene played (empty before one is).
+    const std::vector<sim::TtwGesture>& gestures() const { return gestures_; }
     const sim::SceneScript& script() const { return script_; }
     bool looping() const { return loop_; }
     // Scene time of frame n.
@@ -44,6 +48,7 @@ class Zrk20sBoard {
     std::shared_ptr<sim::PanelScene> scene_;
     std::unique_ptr<sim::SimClockThread> clock_;
     sim::SceneScript script_;
+    std::vector<sim::TtwGesture> gestures_;
     bool loop_ = false;
 };
 

@@ -1,6 +1,8 @@
 // The simulated ZRK20S Kord microcontroller (see zrk20s_kord_sim.h).
 #include "controller/zrk20s_kord_sim.h"
 
+#include <algorithm>
+
 #include "kdv_drivers.h"
 #include "rovo.h"
 #include "rovo/kdv_registry.h"
@@ -31,7 +33,8 @@ constexpr uint16_t kKindAddr = kKordIram + kKordKindWord;
 constexpr uint16_t kProtocolAddr = kKordIram + kKordProtocolWord;
 constexpr uint16_t kRegMutIdlePthd = 0x600C;
 constexpr uint16_t kKindTtw = kKindTtwPsi | kKindTtwSci;
-constexpr uint16_t kStrokePointsMax = kFeedStrokeEndMax - kFeedStrokeEnd;
+constexpr uint64_t kTtwPeriodUs = 16667;  // the Kord's own 60 Hz without a frame period
+constexpr uint64_t kTicksPerTenUs = 192;  // 19.2 MHz
 }  // namespace
 
 std::shared_ptr<Zrk20sKordModel> Zrk20sKordModel::attach(SimController& c) {
@@ -67,26 +70,56 @@ void Zrk20sKordModel::script(Report what, uint32_t after, std::vector<uint16_t> 
     script_.push_back(std::move(s));
 }
 
-std::vector<uint16_t> Zrk20sKordModel::encode_feed(
-    const std::vector<std::vector<KordFeedPoint>>& strokes) {
-    std::vector<uint16_t> w{kFeedHeader};
-    for (const auto& stroke : strokes) {
-        for (const KordFeedPoint& p : stroke) {
-            w.push_back(p.t);
-            w.push_back(p.r);
-        }
-        const size_t n = stroke.size() < kStrokePointsMax ? stroke.size() : kStrokePointsMax;
-        w.push_back(static_cast<uint16_t>(kFeedStrokeEnd + n));
-    }
-    return w;
-}
-
-void Zrk20sKordModel::script_strokes(const std::vector<std::vector<KordFeedPoint>>& strokes,
-                                     uint32_t after) {
-    std::vector<uint16_t> w = encode_feed(strokes);
-    if (w.size() > kFeedMaxWords) w.resize(kFeedMaxWords);
+void Zrk20sKordModel::script_strokes(const UnitStrokes& strokes, uint32_t after) {
+    std::vector<uint16_t> w = ttw_feed_units(strokes, TtwFeedStyle::kEnded);
     const uint16_t bytes = static_cast<uint16_t>(2 * w.size());
     script_raw_feed(std::move(w), bytes, after);
+}
+
+void Zrk20sKordModel::watch_gestures(std::vector<TtwGesture> gestures, uint64_t loop_us) {
+    std::sort(gestures.begin(), gestures.end(),
+              [](const TtwGesture& a, const TtwGesture& b) { return a.report_us < b.report_us; });
+    std::lock_guard<std::recursive_mutex> g(kmu_);
+    gestures_ = std::move(gestures);
+    gesture_loop_us_ = loop_us;
+    next_gesture_ = 0;
+    next_play_ = 0;
+}
+
+uint64_t Zrk20sKordModel::kord_period_us(SimController& c) {
+    const uint64_t ticks = period_ticks(c);
+    return ticks != 0 ? ticks * 10 / kTicksPerTenUs : kTtwPeriodUs;
+}
+
+uint64_t Zrk20sKordModel::kord_time_us(SimController& c) {
+    const uint64_t period = kord_period_us(c);
+    const uint64_t host = frame_time_us(frames(), c);
+    std::lock_guard<std::recursive_mutex> g(kmu_);
+    return host + scans_since_start_ * period;
+}
+
+bool Zrk20sKordModel::gesture_due_locked(uint64_t now, Scripted* out) {
+    while (next_gesture_ < gestures_.size()) {
+        const TtwGesture& ges = gestures_[next_gesture_];
+        if (now < next_play_ * gesture_loop_us_ + ges.report_us) return false;
+        if (++next_gesture_ == gestures_.size() && gesture_loop_us_ != 0) {
+            next_gesture_ = 0;
+            ++next_play_;
+        }
+        if (ges.multi_finger) continue;  // the firmware refuses it
+        *out = Scripted{};
+        if (ges.kind == TtwGesture::Kind::kDoubleTap) {
+            out->what = Report::kDoubleTap;
+        } else {
+            out->what = Report::kGesture;
+            uint16_t rows = 0, cols = 0;
+            scene_lines(&rows, &cols);
+            out->words = ttw_feed(ges, rows, cols, TtwFeedStyle::kEnded);
+            out->feed_bytes = static_cast<uint16_t>(2 * out->words.size());
+        }
+        return true;
+    }
+    return false;
 }
 
 void Zrk20sKordModel::script_raw_feed(std::vector<uint16_t> words, uint16_t size_bytes,
@@ -138,11 +171,26 @@ void Zrk20sKordModel::start_role_locked(SimController& c) {
         scan_start_ticks_ = rovo_sysclock_get_hw_ticks();
         scans_since_start_ = 0;
     }
+    if (want == Role::kTtw && st_.role != Role::kTtw) {
+        // Gestures begun before touch-to-wake was entered are not seen.
+        const uint64_t now = frame_time_us(frames(), c);
+        while (next_gesture_ < gestures_.size() &&
+               next_play_ * gesture_loop_us_ + gestures_[next_gesture_].start_us < now) {
+            if (++next_gesture_ == gestures_.size() && gesture_loop_us_ != 0) {
+                next_gesture_ = 0;
+                ++next_play_;
+                break;
+            }
+        }
+    }
     st_.role = want;
     st_.ttw_armed = want == Role::kTtw;
 }
 
 uint32_t Zrk20sKordModel::step_kord(SimController& c, uint32_t n) {
+    // Read before kmu_ is taken: it is never held around a controller call.
+    const uint64_t period = kord_period_us(c);
+    const uint64_t host = frame_time_us(frames(), c);
     uint32_t done = 0;
     for (; done < n; ++done) {
         Scripted fired;
@@ -166,13 +214,15 @@ uint32_t Zrk20sKordModel::step_kord(SimController& c, uint32_t n) {
                     break;
                 }
             }
+            if (!fire_now && !idle && st_.ttw_armed)
+                fire_now = gesture_due_locked(host + scan_no * period, &fired);
         }
         // No scripted report: the idle scan measures the panel, and a contact
         // whose signal reaches the mutual idle threshold (0x600C; any signal
         // when it is 0 or below) wakes the host with the scene's frame.
         if (!fire_now && idle) {
             const int16_t pthd = static_cast<int16_t>(c.peek(kRegMutIdlePthd));
-            const uint64_t t = frame_time_us(static_cast<uint32_t>(frames() + scan_no), c);
+            const uint64_t t = host + scan_no * period;
             const double peak = scene_peak(t);
             if (pthd > 0 ? peak >= pthd : peak > 0) {
                 fired = Scripted{};
@@ -191,8 +241,7 @@ uint32_t Zrk20sKordModel::step_kord(SimController& c, uint32_t n) {
                 else
                     st_.ttw_armed = false;  // a touch-to-wake report waits for the re-arm
             }
-            if (fired.t_us == 0)
-                fired.t_us = frame_time_us(static_cast<uint32_t>(frames() + scan_no), c);
+            if (fired.t_us == 0) fired.t_us = host + scan_no * period;
             fire(c, fired);
             ++done;
             break;

@@ -227,6 +227,13 @@ double Zrk20sModel::scene_peak(uint64_t t_us) {
     return scene ? scene->peak_signal(t_us) : 0.0;
 }
 
+bool Zrk20sModel::scene_lines(uint16_t* rows, uint16_t* cols) {
+    std::lock_guard<std::mutex> g(emu_);
+    *rows = scene_ ? scene_->rows() : 0;
+    *cols = scene_ ? scene_->cols() : 0;
+    return scene_ != nullptr;
+}
+
 std::vector<uint16_t> Zrk20sModel::encode_frame(SimController& c, const PanelImage& im,
                                                 bool have_image) {
     ZrkPolarityWiring wiring;

@@ -227,6 +227,8 @@ class Zrk20sModel : public ZrkSimChip {
     bool render_scene(uint64_t t_us, PanelImage* im);
     // The strongest contact signal of the scene at t (0 without a scene).
     double scene_peak(uint64_t t_us);
+    // The scene's rows and columns (false, and 0, without a scene).
+    bool scene_lines(uint16_t* rows, uint16_t* cols);
 
   private:
     void reset_defaults(SimController& c, bool soft);

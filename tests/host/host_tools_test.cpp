@@ -156,6 +156,7 @@ TEST(Touchd, EveryRefusedOptionSaysWhy) {
          "edge-swipe, none, charger-noise, palm, water, display-noise, rest, double-tap, "
          "symbol-c, symbol-v, symbol-x)"},
         {{"--scene", ""}, "touchd: --scene: unknown scene ''"},
+        {{"--panel", "zrk99"}, "touchd: --panel: 'zrk99' is not zrk20h, zrk21s or zrk20s"},
         {{"--truth"}, "touchd: --truth needs a value"},
         {{"--truth", ""}, "touchd: --truth needs a non-empty path"},
     };
@@ -230,6 +231,27 @@ TEST(Touchd, TruthIsWrittenBesideTheEvents) {
     EXPECT_TRUE(Has(
         bad.err, "touchd: cannot write " + s.path("no/such/dir") + ": No such file or directory"))
         << bad.err;
+}
+
+// Each simulated controller plays the tap scene through the real driver:
+// the header names its panel, and the three taps come down and go up.
+TEST(Touchd, EveryPanelPlaysTheTapScene) {
+    struct Case {
+        const char* panel;
+        const char* lines;
+    } cases[] = {
+        {"zrk20h", "panel 24 Tx x 14 Rx lines"},
+        {"zrk21s", "panel 16 Tx x 10 Rx lines"},
+        {"zrk20s", "panel 18 Tx x 12 Rx lines"},
+    };
+    for (const Case& c : cases) {
+        const Result r =
+            run(TOUCHD_BIN, {"--panel", c.panel, "--scene", "tap", "--once", "--frames", "330"});
+        ASSERT_EQ(0, r.status) << c.panel << ": " << r.err;
+        EXPECT_TRUE(Has(r.out, c.lines)) << c.panel << ": " << r.out.substr(0, 200);
+        EXPECT_EQ(3u, Count(r.out, " down")) << c.panel;
+        EXPECT_EQ(3u, Count(r.out, " up")) << c.panel;
+    }
 }
 
 // Touch states as the host sees them, on the library variant whose panel

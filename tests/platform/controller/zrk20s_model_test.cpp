@@ -10,6 +10,8 @@
 
 #include "bus_bytes.h"
 #include "controller/panel_scene.h"
+#include "controller/panel_scenes.h"
+#include "controller/ttw_gestures.h"
 #include "controller/sim_controller.h"
 #include "controller/zrk20s_kord_sim.h"
 #include "controller/zrk_polarity_frames.h"
@@ -703,6 +705,75 @@ TEST_F(Zrk20sSim, AFailedStatusReadCanFollowAReport) {
     EXPECT_EQ(transfer(), refused) << "once";
     kdv_hook_clear_failures();
     rovo_kdv_close(spi);
+}
+
+// The touch-to-wake scenes: the Kord turns the scene's contacts into its
+// double-tap report and the symbol's feed, once each is due.
+TEST_F(Zrk20sSim, TouchToWakeScenesBecomeReports) {
+    struct Case {
+        const char* scene;
+        uint16_t status;
+        size_t strokes;
+    };
+    const Case cases[] = {
+        {"double-tap", z::kStatDoubleTap, 0},
+        {"symbol-c", z::kStatGesture, 1},
+        {"symbol-x", z::kStatGesture, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.scene);
+        chip.reset_state();
+        model = Zrk20sKordModel::attach(chip);
+        auto scene = std::make_shared<sim::PanelScene>(kTx, kRx, 3);
+        model->set_scene(scene, sim::ZrkPolarityWiring::straight(kTx, kRx));
+        sim::SceneScript script;
+        std::string why;
+        ASSERT_TRUE(sim::play_named_scene(k.scene, scene.get(), false, &script, &why)) << why;
+        const std::vector<sim::TtwGesture> g = sim::ttw_gestures(script.contacts);
+        ASSERT_EQ(g.size(), 1u);
+        model->watch_gestures(g);
+        kord_setup(z::kKindTtwPsi);
+        wr(z::kRegIrqEnable, {z::kIrqEnMcu});
+        kord_start(z::kCmdTtw);
+        // Nothing before the gesture is settled, then its one report.
+        uint32_t scans = 0;
+        while (model->reports() == 0 && scans < 2000) scans += model->step_kord(chip, 1);
+        ASSERT_EQ(model->reports(), 1u);
+        EXPECT_GE(model->kord_time_us(chip), g[0].report_us);
+        EXPECT_EQ(rd1(z::kRegKordStatus), k.status);
+        if (k.strokes != 0) {
+            const std::vector<uint16_t> want =
+                sim::ttw_feed(g[0], kTx, kRx, sim::TtwFeedStyle::kEnded);
+            EXPECT_EQ(rd1(z::kShmFeedSize), 2 * want.size());
+            EXPECT_EQ(rd(rd1(z::kShmFeedAddr), static_cast<uint16_t>(want.size())), want);
+            size_t ends = 0;
+            for (uint16_t w : want) ends += (w & 0xFE00) == z::kFeedStrokeEnd ? 1 : 0;
+            EXPECT_EQ(ends, k.strokes);
+        }
+        // Re-armed, the scene has nothing more to say.
+        wr(z::kRegKordCommand, {z::kCmdTtw});
+        EXPECT_EQ(model->step_kord(chip, 500), 500u);
+        EXPECT_EQ(model->reports(), 1u);
+    }
+}
+
+TEST_F(Zrk20sSim, AGestureBegunBeforeTouchToWakeIsNotReported) {
+    auto scene = std::make_shared<sim::PanelScene>(kTx, kRx, 3);
+    model->set_scene(scene, sim::ZrkPolarityWiring::straight(kTx, kRx));
+    sim::SceneScript script;
+    std::string why;
+    ASSERT_TRUE(sim::play_named_scene("double-tap", scene.get(), false, &script, &why)) << why;
+    const std::vector<sim::TtwGesture> g = sim::ttw_gestures(script.contacts);
+    ASSERT_EQ(g.size(), 1u);
+    model->watch_gestures(g);
+    // The host scans past the gesture's start before handing over.
+    bring_up();
+    while (model->frame_time_us(model->frames(), chip) <= g[0].start_us) model->step(chip, 1);
+    wr(z::kRegScanCommand, {z::kScanStop});
+    kord_setup(z::kKindTtwPsi);
+    kord_start(z::kCmdTtw);
+    EXPECT_EQ(model->step_kord(chip, 500), 500u);
+    EXPECT_EQ(model->reports(), 0u);
 }
 
 }  // namespace

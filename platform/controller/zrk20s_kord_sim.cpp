@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "controller/zrk21s_kord_sim.h"
 #include "kdv_drivers.h"
 #include "rovo.h"
 #include "rovo/kdv_registry.h"
@@ -17,13 +18,13 @@ using namespace zrk20s;
 namespace zrk20s {
 
 std::vector<uint16_t> kord_image(uint16_t kind, uint16_t version, uint16_t protocol) {
-    std::vector<uint16_t> w(kKordImageWords);
-    for (uint32_t i = 0; i < kKordImageWords; ++i)
-        w[i] = static_cast<uint16_t>((i * 5u + kind * 0x0F0Fu + 0x2000u) & 0xFFFFu);
-    w[kKordKindWord] = kind;
-    w[kKordProtocolWord] = protocol;
-    w[kKordVersionWord] = version;
-    return w;
+    // The same 10,240-word layout as the ZRK21S's images; only the protocol
+    // this firmware speaks differs.
+    static_assert(zrk21s::kKordImageWords == kKordImageWords &&
+                  zrk21s::kKordFlagsWord == kKordKindWord &&
+                  zrk21s::kKordProtocolWord == kKordProtocolWord &&
+                  zrk21s::kKordVersionWord == kKordVersionWord);
+    return zrk21s::kord_image(kind, version, protocol);
 }
 
 }  // namespace zrk20s
@@ -334,6 +335,10 @@ bool Zrk20sKordModel::reads_hooked(uint16_t addr, size_t n) {
 bool Zrk20sKordModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
     {
         std::lock_guard<std::recursive_mutex> g(kmu_);
+        if (addr >= kKordIram && addr < kKordIram + kKordImageWords && st_.running) {
+            ++st_.iram_violations;
+            return false;
+        }
         switch (addr) {
             case kRegCpuCtrl:
                 stopping_ = false;
@@ -384,8 +389,9 @@ bool Zrk20sKordModel::on_write(SimController& c, uint16_t addr, uint16_t value) 
 void Zrk20sKordModel::on_transaction_end(SimController& c, bool read, uint16_t addr,
                                          uint16_t count) {
     if (!read && addr <= kKindAddr && uint32_t{addr} + count > kKindAddr && addr >= kKordIram) {
+        // A load into a running Kord was dropped word by word.
         std::lock_guard<std::recursive_mutex> g(kmu_);
-        st_.loads.push_back(c.peek(kKindAddr));
+        if (!st_.running) st_.loads.push_back(c.peek(kKindAddr));
     }
     Zrk20sModel::on_transaction_end(c, read, addr, count);
 }

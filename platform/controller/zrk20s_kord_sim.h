@@ -5,7 +5,8 @@
 //   bit 1 idle, bit 2 or 3 touch-to-wake) and needs the protocol word
 //   (10,238) to be 6; every load that reaches the kind word is counted;
 // - Kord control 0x6047: 1 starts the Kord, 0 stops it at once; it reads 1
-//   while the Kord runs;
+//   while the Kord runs (or winds down), and instruction-RAM writes are
+//   dropped then (counted): an image is loaded into a stopped Kord only;
 // - the start-sequence check: control = 1 starts the Kord only when an image
 //   of protocol 6 is in instruction RAM, the mailbox word 0x0B2E holds its
 //   initialisation marker, the polarity flag 0x0B3A is 0, the runtime block
@@ -122,6 +123,7 @@ class Zrk20sKordModel : public Zrk20sModel {
         std::string last_start_refusal;
         std::vector<uint16_t> loads;     // kind word of every image loaded, in order
         std::vector<uint16_t> commands;  // every word written to 0x6009, in order
+        uint32_t iram_violations = 0;    // instruction-RAM writes dropped: the Kord ran
     };
     State state();
     // Single fields of it.

@@ -220,7 +220,7 @@ class Zrk21sKordModel : public Zrk21sModel {
     struct Scripted {
         Report what;
         uint32_t due;  // Kord scan at which it fires
-        std::vector<uint16_t> words;
+        std::vector<uint16_t> words{};
         uint16_t announce = 0;
         uint16_t status = 0;
     };

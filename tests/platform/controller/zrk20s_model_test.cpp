@@ -155,12 +155,12 @@ class Zrk20sSim : public ::testing::Test {
     }
     // Shared memory as the driver's Kord set-up leaves it, image loaded.
     void kord_setup(uint16_t kind) {
+        wr(z::kRegCpuCtrl, {0});
         wr(z::kKordIram, z::kord_image(kind));
         wr(z::kShmDcoNmin, {20000, 60000});
         wr(z::kShmBufferB, {z::kBufferB});
         wr(z::kShmPolarityFlag, {0});
         wr(ZRK20S_KORD_MAILBOX_ADDR, {ZRK_KORD_MAILBOX_INIT_MARKER});
-        wr(z::kRegCpuCtrl, {0});
     }
     // The start sequence of a command.
     void kord_start(uint16_t command) {
@@ -774,6 +774,23 @@ TEST_F(Zrk20sSim, AGestureBegunBeforeTouchToWakeIsNotReported) {
     kord_start(z::kCmdTtw);
     EXPECT_EQ(model->step_kord(chip, 500), 500u);
     EXPECT_EQ(model->reports(), 0u);
+}
+
+TEST_F(Zrk20sSim, AnImageLoadsOnlyIntoAStoppedKord) {
+    kord_setup(z::kKindIdle);
+    kord_start(z::kCmdStartIdle);
+    ASSERT_TRUE(model->running());
+    model->set_stop_delay(2);
+    wr(z::kRegKordCommand, {z::kCmdDeactivate});
+    // Still winding down: the load is dropped.
+    wr(z::kKordIram, z::kord_image(z::kKindTtwPsi));
+    EXPECT_EQ(model->loaded_kind(chip), z::kKindIdle);
+    EXPECT_EQ(model->state().iram_violations, static_cast<uint32_t>(z::kKordImageWords));
+    while (rd1(z::kRegCpuCtrl) != 0) {
+    }
+    wr(z::kKordIram, z::kord_image(z::kKindTtwPsi));
+    EXPECT_EQ(model->loaded_kind(chip), z::kKindTtwPsi);
+    EXPECT_EQ(model->loads(), (std::vector<uint16_t>{z::kKindIdle, z::kKindTtwPsi}));
 }
 
 }  // namespace

@@ -189,7 +189,8 @@ int zrk20s_set_sense_channel(u16* ycfg, size_t words) {
 }
 
 int zrk20s_set_frame_rate(u16 rate) {
-    return put(ZRK20S_REG_SCAN_PERIOD, rate != 0 ? static_cast<u16>(kPeriodDividend / rate) : 0);
+    return put(ZRK20S_REG_SCAN_PERIOD,
+               rate != 0 ? static_cast<u16>(kPeriodDividend / rate) : u16{0});
 }
 
 int zrk20s_initialize_mopctl(void) {

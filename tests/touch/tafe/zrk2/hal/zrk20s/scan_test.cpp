@@ -147,7 +147,9 @@ TEST_F(Scan, NoiseSenseSetUp) {
         EXPECT_EQ(reg(0x6021), YCFG[0]);
         EXPECT_EQ(reg(0x6036), r.cycles);
         EXPECT_EQ(reg(0x6027), r.gsel);
-        if (r.lower_gain) EXPECT_EQ(analog(0x100), 0x0800 | 15 << 5);
+        if (r.lower_gain) {
+            EXPECT_EQ(analog(0x100), 0x0800 | 15 << 5);
+        }
         EXPECT_EQ(pAfeCtx->irq_param.data.buffer_size, 16 * 10);
     }
 }

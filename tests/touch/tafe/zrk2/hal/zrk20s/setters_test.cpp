@@ -32,7 +32,9 @@ class Setters : public Zrk20sTest {
             SCOPED_TRACE(r.what);
             sim().clear_access_log();
             EXPECT_EQ(r.call(), r.result);
-            if (r.writes_nothing) EXPECT_TRUE(writes().empty());
+            if (r.writes_nothing) {
+                EXPECT_TRUE(writes().empty());
+            }
             for (const Expect& e : r.regs) EXPECT_EQ(reg(e.addr), e.value) << std::hex << e.addr;
             for (const Expect& e : r.analogs)
                 EXPECT_EQ(analog(e.addr), e.value) << std::hex << e.addr;

@@ -160,6 +160,14 @@ DemoPanel Zrk21sDemoPanel() {
     return p;
 }
 
+DemoPanel Zrk20sDemoPanel() {
+    DemoPanel p = Zrk21sDemoPanel();
+    p.tx_count = 18;
+    p.rx_count = 12;
+    p.controller_id = 0x00B2;
+    return p;
+}
+
 cfgpkt::SubPacket TscSubPacket(const DemoPanel& p) {
     std::vector<Entry> e = Versions(p.tsc_major, 0);
     e.push_back(Entry::U16(0x10000, 0));  // active: host-driven mutual scan

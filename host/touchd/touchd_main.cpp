@@ -24,6 +24,7 @@
 #include "hostio/hostio.h"
 #include "logpkt/logpkt.h"
 #include "sim_board.h"
+#include "sim_board_zrk20s.h"
 #include "sim_board_zrk21s.h"
 #include "touch_client.h"
 #include "touchd_options.h"
@@ -416,7 +417,10 @@ int main(int argc, char** argv) {
     }
 
     const bool zrk21s = o.panel == "zrk21s";
-    const afecfg::DemoPanel panel = zrk21s ? afecfg::Zrk21sDemoPanel() : afecfg::DemoPanel{};
+    const bool zrk20s = o.panel == "zrk20s";
+    const afecfg::DemoPanel panel = zrk21s   ? afecfg::Zrk21sDemoPanel()
+                                    : zrk20s ? afecfg::Zrk20sDemoPanel()
+                                             : afecfg::DemoPanel{};
     std::vector<uint8_t> packet;
     if (!o.dumpConfig.empty()) {
         packet = touchd::DefaultConfigPacket(panel);
@@ -473,9 +477,14 @@ int main(int argc, char** argv) {
     // the process's one copy of the platform is shared with the library.
     std::unique_ptr<touchd::SimBoard> board20h;
     std::unique_ptr<touchd::Zrk21sBoard> board21s;
+    std::unique_ptr<touchd::Zrk20sBoard> board20s;
     bool played = false;
     TruthSource source;
-    if (zrk21s) {
+    if (zrk20s) {
+        board20s = std::make_unique<touchd::Zrk20sBoard>(panel);
+        played = board20s->PlayScene(o.scene, !o.once, &why);
+        source = TruthSource::Of(*board20s);
+    } else if (zrk21s) {
         board21s = std::make_unique<touchd::Zrk21sBoard>(panel);
         played = board21s->PlayScene(o.scene, !o.once, &why);
         source = TruthSource::Of(*board21s);
@@ -501,6 +510,7 @@ int main(int argc, char** argv) {
         truthOut = std::make_unique<TruthWriter>(source, panel, f, o.truth);
     }
     if (board21s) board21s->StartClock();
+    if (board20s) board20s->StartClock();
     if (board20h) board20h->StartClock();
 
     StateWatch state;
@@ -557,7 +567,8 @@ int main(int argc, char** argv) {
     }
     if (ok)
         ok = step("KYT_DownloadFirmware",
-                  client.DownloadFirmware(handle, touchd::DefaultKordFirmware()));
+                  client.DownloadFirmware(handle, zrk20s ? touchd::Zrk20sKordFirmware()
+                                                         : touchd::DefaultKordFirmware()));
     if (ok && logging) {
         ok = step("KYT_ToggleLogging", client.ToggleLogging(handle, true));
     }
@@ -711,6 +722,7 @@ int main(int argc, char** argv) {
     sigThread.join();
     if (board20h) board20h->StopClock();
     if (board21s) board21s->StopClock();
+    if (board20s) board20s->StopClock();
     if (truthOut && !truthOut->Close()) ok = false;
 
     if (saveLog != nullptr && std::fclose(saveLog) != 0 && saveOk) {

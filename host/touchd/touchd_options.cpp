@@ -85,7 +85,7 @@ std::string Usage(const std::string& defaultLib) {
            "  --config FILE     configuration packet to send instead of the built-in\n"
            "                    packet for the simulated panel\n"
            "  --panel NAME      the simulated controller and its demo panel: zrk20h\n"
-           "                    (default) or zrk21s\n"
+           "                    (default), zrk21s or zrk20s\n"
            "  --dump-config FILE  write the built-in packet to FILE and exit\n"
            "  --frames N        stop after N frames (counted from the events' frame\n"
            "                    ids and log packets, printed or not)\n"
@@ -200,8 +200,9 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::str
         } else if (a == "--panel") {
             const char* s = nullptr;
             ok = value(&s);
-            if (ok && std::string(s) != "zrk20h" && std::string(s) != "zrk21s") {
-                *why = std::string("--panel: '") + s + "' is not zrk20h or zrk21s";
+            const std::string name = ok ? s : "";
+            if (ok && name != "zrk20h" && name != "zrk21s" && name != "zrk20s") {
+                *why = "--panel: '" + name + "' is not zrk20h, zrk21s or zrk20s";
                 return ParseResult::kRefused;
             }
             if (ok) o->panel = s;

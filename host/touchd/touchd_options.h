@@ -12,7 +12,7 @@ struct Options {
     std::string lib;
     std::string uri = "touch";
     std::string config;
-    std::string panel = "zrk20h";  // the simulated controller: zrk20h or zrk21s
+    std::string panel = "zrk20h";  // the simulated controller: zrk20h, zrk21s or zrk20s
     std::string dumpConfig;
     std::string saveLog;
     std::string scene = "swipe";  // played on the simulated panel

@@ -7,10 +7,12 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "algocfg/algocfg.h"
 #include "controller/sim_controller.h"
 #include "sim_board.h"
+#include "sim_board_zrk20s.h"
 #include "sim_board_zrk21s.h"
 #include "touch_client.h"
 
@@ -74,7 +76,8 @@ namespace {
 // event of the one before.
 template <class Board>
 SceneRun RunOn(Board& board, zipcall::Runtime& rt, const std::string& scene,
-               const afecfg::DemoPanel& panel, const FrameHook& before_frame) {
+               const afecfg::DemoPanel& panel, const FrameHook& before_frame,
+               const std::vector<uint8_t>& firmware = touchd::DefaultKordFirmware()) {
     SceneRun run;
     const sim::ScreenMap map = ReferenceScreenMap(algocfg::Panel{.afe = panel});
     if (!board.PlayScene(scene, false, &run.error)) return run;
@@ -88,7 +91,7 @@ SceneRun RunOn(Board& board, zipcall::Runtime& rt, const std::string& scene,
     const bool up =
         client.OpenSys(&h) == 0 &&
         client.SetParams(h, touchd::ConfigPacket(panel, -1, "accuracy"), &bitmap) == 0 &&
-        client.Init(h) == 0 && client.DownloadFirmware(h, touchd::DefaultKordFirmware()) == 0 &&
+        client.Init(h) == 0 && client.DownloadFirmware(h, firmware) == 0 &&
         client.ToggleLogging(h, true) == 0 && client.Start(h) == 0;
     if (!up) {
         client.DeInit(h);
@@ -154,6 +157,10 @@ SceneRun RunOn(Board& board, zipcall::Runtime& rt, const std::string& scene,
 
 SceneRun RunScene(zipcall::Runtime& rt, const std::string& scene, const afecfg::DemoPanel& panel,
                   const FrameHook& before_frame) {
+    if (panel.controller_id == afecfg::Zrk20sDemoPanel().controller_id) {
+        touchd::Zrk20sBoard board(panel);
+        return RunOn(board, rt, scene, panel, before_frame, touchd::Zrk20sKordFirmware());
+    }
     if (panel.controller_id == afecfg::Zrk21sDemoPanel().controller_id) {
         touchd::Zrk21sBoard board(panel);
         return RunOn(board, rt, scene, panel, before_frame);

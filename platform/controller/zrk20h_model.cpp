@@ -35,14 +35,6 @@ std::shared_ptr<Zrk20hModel> Zrk20hModel::attach(SimController& c) {
     return attach_chip<Zrk20hModel>(c);
 }
 
-uint32_t Zrk20hModel::id_reads() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    return id_reads_;
-}
-
-void Zrk20hModel::set_id_warmup(uint32_t reads) {
-    id_warmup_ = reads;
-}
 void Zrk20hModel::set_dco_curve(int32_t base, int32_t slope) {
     dco_base_ = base;
     dco_slope_ = slope;
@@ -77,7 +69,6 @@ void Zrk20hModel::reset_defaults_locked(SimController& c, bool soft) {
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
         reset_chip_locked(soft);
-        id_reads_ = 0;
         dco_busy_left_ = 0;
         rxcal_busy_left_ = 0;
         reset_since_dco_ = true;
@@ -121,25 +112,14 @@ void Zrk20hModel::update_line(SimController& c) {
     uint16_t gate = kStatusReset;
     if (enable & kIrqEnFrame) gate |= kFrameSources | kStatusErrorMask;
     if (enable & kIrqEnMcu) gate |= kStatusMcu;
-    const bool want = line_stuck_ || (status & gate) != 0;
-    // Only edges reach the listener, so a level held low is one interrupt.
-    if (want != c.irq_asserted()) {
-        if (want)
-            c.assert_irq();
-        else
-            c.release_irq();
-    }
+    drive_line(c, status, gate);
 }
 
 uint16_t Zrk20hModel::on_read(SimController& c, uint16_t addr, uint16_t stored) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     switch (addr) {
-        case kRegProductId: {
-            const uint32_t warm = id_warmup_;
-            ++id_reads_;
-            if (warm == kForever || id_reads_ <= warm) return 0;
-            return product_id_;
-        }
+        case kRegProductId:
+            return product_id_read_locked();
         case kRegSysCtl:
             if (stored & kDcoBusy) {
                 if (still_busy(&dco_busy_left_)) return stored;
@@ -242,15 +222,6 @@ bool Zrk20hModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
         default:
             return true;
     }
-}
-
-void Zrk20hModel::on_transaction_end(SimController& c, bool read, uint16_t, uint16_t) {
-    if (!read) update_line(c);
-}
-
-void Zrk20hModel::on_reset_asserted(SimController& c) {
-    // Held in reset the chip drives nothing.
-    if (c.irq_asserted() && !line_stuck_) c.release_irq();
 }
 
 void Zrk20hModel::on_reset_released(SimController& c) {

@@ -112,15 +112,12 @@ class Zrk20hModel : public ZrkSimChip {
     static std::shared_ptr<Zrk20hModel> attach(SimController& c = SimController::instance());
 
     // ---- test access (and the analog file, unlock and refusals of ZrkSimChip) ----
-    uint32_t id_reads();  // reads of 0x6000 since the last reset
     // Calibrations refused for a missing set-up step.
     uint32_t calibration_refusals() { return refusals(); }
 
     // ---- faults and timing ----
-    // Reads of 0x6000 that answer 0 after each reset (kForever: never the ID).
-    void set_id_warmup(uint32_t reads);
-    // (The ID answered once warm, the busy polls of 0x601D and a stuck line:
-    // ZrkSimChip.)
+    // (The ID and its warm-up after a reset, the busy polls of 0x601D and a
+    // stuck line: ZrkSimChip.)
     // Count answered for divider N: base + slope * N (non-zero and rising by
     // default; a slope of 0 makes both limits equal, a negative one inverts them).
     void set_dco_curve(int32_t base, int32_t slope);
@@ -138,8 +135,6 @@ class Zrk20hModel : public ZrkSimChip {
     uint16_t on_read(SimController& c, uint16_t addr, uint16_t stored) override;
     bool reads_hooked(uint16_t addr, size_t n) override;
     bool on_write(SimController& c, uint16_t addr, uint16_t value) override;
-    void on_transaction_end(SimController& c, bool read, uint16_t addr, uint16_t count) override;
-    void on_reset_asserted(SimController& c) override;
     void on_reset_released(SimController& c) override;
 
   private:
@@ -151,7 +146,6 @@ class Zrk20hModel : public ZrkSimChip {
     const char* rxcal_missing_locked(SimController& c) const;
 
     // Chip state, changed by the hooks under mu_ (controller lock held).
-    uint32_t id_reads_ = 0;
     uint32_t dco_busy_left_ = 0;
     uint32_t rxcal_busy_left_ = 0;
     uint32_t ddic_lag_left_ = 0;
@@ -160,7 +154,6 @@ class Zrk20hModel : public ZrkSimChip {
     bool reset_since_dco_ = true;  // a reset came after the last measurement
 
     // Fault and timing settings, set from any thread.
-    std::atomic<uint32_t> id_warmup_{2};
     std::atomic<int32_t> dco_base_{0x0180};
     std::atomic<int32_t> dco_slope_{2};
     std::atomic<uint32_t> ddic_lag_{1};

@@ -1,6 +1,9 @@
 // The simulated ZRK20S Kord microcontroller (see zrk20s_kord_sim.h).
 #include "controller/zrk20s_kord_sim.h"
 
+#include <algorithm>
+
+#include "controller/zrk21s_kord_sim.h"
 #include "kdv_drivers.h"
 #include "rovo.h"
 #include "rovo/kdv_registry.h"
@@ -15,13 +18,13 @@ using namespace zrk20s;
 namespace zrk20s {
 
 std::vector<uint16_t> kord_image(uint16_t kind, uint16_t version, uint16_t protocol) {
-    std::vector<uint16_t> w(kKordImageWords);
-    for (uint32_t i = 0; i < kKordImageWords; ++i)
-        w[i] = static_cast<uint16_t>((i * 5u + kind * 0x0F0Fu + 0x2000u) & 0xFFFFu);
-    w[kKordKindWord] = kind;
-    w[kKordProtocolWord] = protocol;
-    w[kKordVersionWord] = version;
-    return w;
+    // The same 10,240-word layout as the ZRK21S's images; only the protocol
+    // this firmware speaks differs.
+    static_assert(zrk21s::kKordImageWords == kKordImageWords &&
+                  zrk21s::kKordFlagsWord == kKordKindWord &&
+                  zrk21s::kKordProtocolWord == kKordProtocolWord &&
+                  zrk21s::kKordVersionWord == kKordVersionWord);
+    return zrk21s::kord_image(kind, version, protocol);
 }
 
 }  // namespace zrk20s
@@ -31,60 +34,21 @@ constexpr uint16_t kKindAddr = kKordIram + kKordKindWord;
 constexpr uint16_t kProtocolAddr = kKordIram + kKordProtocolWord;
 constexpr uint16_t kRegMutIdlePthd = 0x600C;
 constexpr uint16_t kKindTtw = kKindTtwPsi | kKindTtwSci;
-constexpr uint16_t kStrokePointsMax = kFeedStrokeEndMax - kFeedStrokeEnd;
+constexpr uint64_t kTtwPeriodUs = 16667;  // the Kord's own 60 Hz without a frame period
+constexpr uint64_t kTicksPerTenUs = 192;  // 19.2 MHz
 }  // namespace
 
 std::shared_ptr<Zrk20sKordModel> Zrk20sKordModel::attach(SimController& c) {
     return attach_chip<Zrk20sKordModel>(c);
 }
 
-bool Zrk20sKordModel::running() {
+Zrk20sKordModel::State Zrk20sKordModel::state() {
     std::lock_guard<std::recursive_mutex> g(kmu_);
-    return running_;
-}
-
-Zrk20sKordModel::Role Zrk20sKordModel::role() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return role_;
-}
-
-bool Zrk20sKordModel::ttw_armed() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return role_ == Role::kTtw && armed_;
+    return st_;
 }
 
 uint16_t Zrk20sKordModel::loaded_kind(SimController& c) {
     return c.peek(kKindAddr);
-}
-
-std::vector<uint16_t> Zrk20sKordModel::loads() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return loads_;
-}
-
-uint32_t Zrk20sKordModel::start_refusals() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return refusals_;
-}
-
-std::string Zrk20sKordModel::last_start_refusal() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return last_refusal_;
-}
-
-uint32_t Zrk20sKordModel::kord_scans() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return scans_;
-}
-
-uint32_t Zrk20sKordModel::reports() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return reports_;
-}
-
-std::vector<uint16_t> Zrk20sKordModel::commands() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return commands_;
 }
 
 void Zrk20sKordModel::set_stop_delay(uint32_t reads) {
@@ -102,31 +66,61 @@ void Zrk20sKordModel::script(Report what, uint32_t after, std::vector<uint16_t> 
     std::lock_guard<std::recursive_mutex> g(kmu_);
     Scripted s;
     s.what = what;
-    s.due = scans_ + after + 1;
+    s.due = st_.scans + after + 1;
     s.words = std::move(frame);
     script_.push_back(std::move(s));
 }
 
-std::vector<uint16_t> Zrk20sKordModel::encode_feed(
-    const std::vector<std::vector<KordFeedPoint>>& strokes) {
-    std::vector<uint16_t> w{kFeedHeader};
-    for (const auto& stroke : strokes) {
-        for (const KordFeedPoint& p : stroke) {
-            w.push_back(p.t);
-            w.push_back(p.r);
-        }
-        const size_t n = stroke.size() < kStrokePointsMax ? stroke.size() : kStrokePointsMax;
-        w.push_back(static_cast<uint16_t>(kFeedStrokeEnd + n));
-    }
-    return w;
-}
-
-void Zrk20sKordModel::script_strokes(const std::vector<std::vector<KordFeedPoint>>& strokes,
-                                     uint32_t after) {
-    std::vector<uint16_t> w = encode_feed(strokes);
-    if (w.size() > kFeedMaxWords) w.resize(kFeedMaxWords);
+void Zrk20sKordModel::script_strokes(const UnitStrokes& strokes, uint32_t after) {
+    std::vector<uint16_t> w = ttw_feed_units(strokes, TtwFeedStyle::kEnded);
     const uint16_t bytes = static_cast<uint16_t>(2 * w.size());
     script_raw_feed(std::move(w), bytes, after);
+}
+
+void Zrk20sKordModel::watch_gestures(std::vector<TtwGesture> gestures, uint64_t loop_us) {
+    std::sort(gestures.begin(), gestures.end(),
+              [](const TtwGesture& a, const TtwGesture& b) { return a.report_us < b.report_us; });
+    std::lock_guard<std::recursive_mutex> g(kmu_);
+    gestures_ = std::move(gestures);
+    gesture_loop_us_ = loop_us;
+    next_gesture_ = 0;
+    next_play_ = 0;
+}
+
+uint64_t Zrk20sKordModel::kord_period_us(SimController& c) {
+    const uint64_t ticks = period_ticks(c);
+    return ticks != 0 ? ticks * 10 / kTicksPerTenUs : kTtwPeriodUs;
+}
+
+uint64_t Zrk20sKordModel::kord_time_us(SimController& c) {
+    const uint64_t period = kord_period_us(c);
+    const uint64_t host = frame_time_us(frames(), c);
+    std::lock_guard<std::recursive_mutex> g(kmu_);
+    return host + scans_since_start_ * period;
+}
+
+bool Zrk20sKordModel::gesture_due_locked(uint64_t now, Scripted* out) {
+    while (next_gesture_ < gestures_.size()) {
+        const TtwGesture& ges = gestures_[next_gesture_];
+        if (now < next_play_ * gesture_loop_us_ + ges.report_us) return false;
+        if (++next_gesture_ == gestures_.size() && gesture_loop_us_ != 0) {
+            next_gesture_ = 0;
+            ++next_play_;
+        }
+        if (ges.multi_finger) continue;  // the firmware refuses it
+        *out = Scripted{};
+        if (ges.kind == TtwGesture::Kind::kDoubleTap) {
+            out->what = Report::kDoubleTap;
+        } else {
+            out->what = Report::kGesture;
+            uint16_t rows = 0, cols = 0;
+            scene_lines(&rows, &cols);
+            out->words = ttw_feed(ges, rows, cols, TtwFeedStyle::kEnded);
+            out->feed_bytes = static_cast<uint16_t>(2 * out->words.size());
+        }
+        return true;
+    }
+    return false;
 }
 
 void Zrk20sKordModel::script_raw_feed(std::vector<uint16_t> words, uint16_t size_bytes,
@@ -134,16 +128,16 @@ void Zrk20sKordModel::script_raw_feed(std::vector<uint16_t> words, uint16_t size
     std::lock_guard<std::recursive_mutex> g(kmu_);
     Scripted s;
     s.what = Report::kGesture;
-    s.due = scans_ + after + 1;
+    s.due = st_.scans + after + 1;
     s.words = std::move(words);
     s.feed_bytes = size_bytes;
     script_.push_back(std::move(s));
 }
 
 void Zrk20sKordModel::reset_kord_locked() {
-    running_ = false;
-    role_ = Role::kNone;
-    armed_ = false;
+    st_.running = false;
+    st_.role = Role::kNone;
+    st_.ttw_armed = false;
     stopping_ = false;
     stop_left_ = 0;
     script_.clear();
@@ -174,15 +168,30 @@ void Zrk20sKordModel::start_role_locked(SimController& c) {
     Role want = Role::kNone;
     if (command == kCmdStartIdle && (kind & kKindIdle) != 0) want = Role::kIdle;
     if (command == kCmdTtw && (kind & kKindTtw) != 0) want = Role::kTtw;
-    if (want != role_) {
+    if (want != st_.role) {
         scan_start_ticks_ = rovo_sysclock_get_hw_ticks();
         scans_since_start_ = 0;
     }
-    role_ = want;
-    armed_ = want == Role::kTtw;
+    if (want == Role::kTtw && st_.role != Role::kTtw) {
+        // Gestures begun before touch-to-wake was entered are not seen.
+        const uint64_t now = frame_time_us(frames(), c);
+        while (next_gesture_ < gestures_.size() &&
+               next_play_ * gesture_loop_us_ + gestures_[next_gesture_].start_us < now) {
+            if (++next_gesture_ == gestures_.size() && gesture_loop_us_ != 0) {
+                next_gesture_ = 0;
+                ++next_play_;
+                break;
+            }
+        }
+    }
+    st_.role = want;
+    st_.ttw_armed = want == Role::kTtw;
 }
 
 uint32_t Zrk20sKordModel::step_kord(SimController& c, uint32_t n) {
+    // Read before kmu_ is taken: it is never held around a controller call.
+    const uint64_t period = kord_period_us(c);
+    const uint64_t host = frame_time_us(frames(), c);
     uint32_t done = 0;
     for (; done < n; ++done) {
         Scripted fired;
@@ -191,28 +200,30 @@ uint32_t Zrk20sKordModel::step_kord(SimController& c, uint32_t n) {
         uint64_t scan_no = 0;
         {
             std::lock_guard<std::recursive_mutex> g(kmu_);
-            if (!running_ || stopping_ || role_ == Role::kNone) break;
-            ++scans_;
+            if (!st_.running || stopping_ || st_.role == Role::kNone) break;
+            ++st_.scans;
             scan_no = ++scans_since_start_;
-            idle = role_ == Role::kIdle;
-            if (idle || armed_) {
+            idle = st_.role == Role::kIdle;
+            if (idle || st_.ttw_armed) {
                 for (auto it = script_.begin(); it != script_.end(); ++it) {
                     const bool ttw_report =
                         it->what == Report::kDoubleTap || it->what == Report::kGesture;
-                    if (ttw_report == idle || it->due > scans_) continue;
+                    if (ttw_report == idle || it->due > st_.scans) continue;
                     fired = std::move(*it);
                     script_.erase(it);
                     fire_now = true;
                     break;
                 }
             }
+            if (!fire_now && !idle && st_.ttw_armed)
+                fire_now = gesture_due_locked(host + scan_no * period, &fired);
         }
         // No scripted report: the idle scan measures the panel, and a contact
         // whose signal reaches the mutual idle threshold (0x600C; any signal
         // when it is 0 or below) wakes the host with the scene's frame.
         if (!fire_now && idle) {
             const int16_t pthd = static_cast<int16_t>(c.peek(kRegMutIdlePthd));
-            const uint64_t t = frame_time_us(static_cast<uint32_t>(frames() + scan_no), c);
+            const uint64_t t = host + scan_no * period;
             const double peak = scene_peak(t);
             if (pthd > 0 ? peak >= pthd : peak > 0) {
                 fired = Scripted{};
@@ -224,15 +235,14 @@ uint32_t Zrk20sKordModel::step_kord(SimController& c, uint32_t n) {
             {
                 std::lock_guard<std::recursive_mutex> g(kmu_);
                 // The host may have taken the scan back meanwhile.
-                if (!running_ || stopping_) break;
-                ++reports_;
+                if (!st_.running || stopping_) break;
+                ++st_.reports;
                 if (idle)
-                    role_ = Role::kNone;  // an idle report ends the idle scan
+                    st_.role = Role::kNone;  // an idle report ends the idle scan
                 else
-                    armed_ = false;  // a touch-to-wake report waits for the re-arm
+                    st_.ttw_armed = false;  // a touch-to-wake report waits for the re-arm
             }
-            if (fired.t_us == 0)
-                fired.t_us = frame_time_us(static_cast<uint32_t>(frames() + scan_no), c);
+            if (fired.t_us == 0) fired.t_us = host + scan_no * period;
             fire(c, fired);
             ++done;
             break;
@@ -242,27 +252,30 @@ uint32_t Zrk20sKordModel::step_kord(SimController& c, uint32_t n) {
 }
 
 uint32_t Zrk20sKordModel::poll_kord(SimController& c) {
+    // The period first: kmu_ is never held around a controller call.
     const uint64_t period = period_ticks(c);
-    if (period == 0) return 0;
     const uint64_t now = rovo_sysclock_get_hw_ticks();
-    uint64_t due;
+    uint64_t due = 0;
     {
         std::lock_guard<std::recursive_mutex> g(kmu_);
-        if (!running_ || role_ == Role::kNone || now < scan_start_ticks_) return 0;
-        const uint64_t elapsed = (now - scan_start_ticks_) / period;
-        due = elapsed > scans_since_start_ ? elapsed - scans_since_start_ : 0;
+        if (st_.running && st_.role != Role::kNone)
+            due = frames_due(now, scan_start_ticks_, period, scans_since_start_, false);
     }
     return step_kord(c, static_cast<uint32_t>(due > 0xFFFFFFFFu ? 0xFFFFFFFFu : due));
 }
 
 void Zrk20sKordModel::fire(SimController& c, const Scripted& s) {
+    int fail = 0;
+    int32_t result = 0;
     {
         std::lock_guard<std::recursive_mutex> g(kmu_);
-        if (fail_reads_ != 0) {
-            kdv_hook_fail_method(SPI_DRIVER_NAME, SPI_M_FULL_DUPLEX, fail_result_, fail_reads_);
-            fail_reads_ = 0;
-        }
+        fail = fail_reads_;
+        result = fail_result_;
+        fail_reads_ = 0;
     }
+    // Armed before the line moves, so the driver's status read is the one
+    // that fails.
+    if (fail != 0) kdv_hook_fail_method(SPI_DRIVER_NAME, SPI_M_FULL_DUPLEX, result, fail);
     switch (s.what) {
         case Report::kTouch: {
             std::vector<uint16_t> frame = s.words;
@@ -299,19 +312,16 @@ void Zrk20sKordModel::fire(SimController& c, const Scripted& s) {
 
 uint16_t Zrk20sKordModel::on_read(SimController& c, uint16_t addr, uint16_t stored) {
     if (addr == kRegCpuCtrl) {
+        // Each read while the Kord winds down counts one down; the read
+        // after the last one sees it stopped.
         std::lock_guard<std::recursive_mutex> g(kmu_);
-        if (stopping_) {
-            if (stop_left_ == kNeverStops) return kCpuRun;
-            if (stop_left_ > 0) {
-                --stop_left_;
-                return kCpuRun;
-            }
+        const bool winding_down = stopping_ && stop_left_ != kNeverStops;
+        if (winding_down && stop_left_-- == 0) {
             stopping_ = false;
-            running_ = false;
-            role_ = Role::kNone;
+            st_.running = false;
             c.poke(kRegCpuCtrl, 0);
         }
-        return running_ ? kCpuRun : 0;
+        return st_.running ? kCpuRun : 0;
     }
     return Zrk20sModel::on_read(c, addr, stored);
 }
@@ -325,42 +335,46 @@ bool Zrk20sKordModel::reads_hooked(uint16_t addr, size_t n) {
 bool Zrk20sKordModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
     {
         std::lock_guard<std::recursive_mutex> g(kmu_);
+        if (addr >= kKordIram && addr < kKordIram + kKordImageWords && st_.running) {
+            ++st_.iram_violations;
+            return false;
+        }
         switch (addr) {
             case kRegCpuCtrl:
                 stopping_ = false;
                 if (value == kCpuRun) {
-                    if (!running_) {
+                    if (!st_.running) {
                         if (const char* missing = start_missing(c)) {
-                            ++refusals_;
-                            last_refusal_ = missing;
-                            role_ = Role::kNone;
-                            armed_ = false;
+                            ++st_.start_refusals;
+                            st_.last_start_refusal = missing;
+                            st_.role = Role::kNone;
+                            st_.ttw_armed = false;
                             return false;  // control keeps reading 0
                         }
-                        running_ = true;
+                        st_.running = true;
                         // The firmware takes the marker as it reads its block.
                         c.poke(ZRK20S_KORD_MAILBOX_ADDR, 0);
                     }
                     start_role_locked(c);
                 } else {
-                    running_ = false;
-                    role_ = Role::kNone;
-                    armed_ = false;
+                    st_.running = false;
+                    st_.role = Role::kNone;
+                    st_.ttw_armed = false;
                 }
                 break;
             case kRegKordCommand:
-                commands_.push_back(value);
+                st_.commands.push_back(value);
                 c.poke(addr, value);
-                if (!running_) break;
+                if (!st_.running) break;
                 if (value == kCmdAbort || value == kCmdDeactivate) {
-                    role_ = Role::kNone;
-                    armed_ = false;
+                    st_.role = Role::kNone;
+                    st_.ttw_armed = false;
                     stopping_ = true;
                     stop_left_ = stop_delay_;
                 } else if (value == kCmdStopIdle) {
-                    if (role_ == Role::kIdle) role_ = Role::kNone;
-                } else if (value == kCmdTtw && role_ == Role::kTtw) {
-                    armed_ = true;  // continue after a report
+                    if (st_.role == Role::kIdle) st_.role = Role::kNone;
+                } else if (value == kCmdTtw && st_.role == Role::kTtw) {
+                    st_.ttw_armed = true;  // continue after a report
                 } else {
                     start_role_locked(c);
                 }
@@ -375,8 +389,9 @@ bool Zrk20sKordModel::on_write(SimController& c, uint16_t addr, uint16_t value) 
 void Zrk20sKordModel::on_transaction_end(SimController& c, bool read, uint16_t addr,
                                          uint16_t count) {
     if (!read && addr <= kKindAddr && uint32_t{addr} + count > kKindAddr && addr >= kKordIram) {
+        // A load into a running Kord was dropped word by word.
         std::lock_guard<std::recursive_mutex> g(kmu_);
-        loads_.push_back(c.peek(kKindAddr));
+        if (!st_.running) st_.loads.push_back(c.peek(kKindAddr));
     }
     Zrk20sModel::on_transaction_end(c, read, addr, count);
 }

@@ -5,7 +5,8 @@
 //   bit 1 idle, bit 2 or 3 touch-to-wake) and needs the protocol word
 //   (10,238) to be 6; every load that reaches the kind word is counted;
 // - Kord control 0x6047: 1 starts the Kord, 0 stops it at once; it reads 1
-//   while the Kord runs;
+//   while the Kord runs (or winds down), and instruction-RAM writes are
+//   dropped then (counted): an image is loaded into a stopped Kord only;
 // - the start-sequence check: control = 1 starts the Kord only when an image
 //   of protocol 6 is in instruction RAM, the mailbox word 0x0B2E holds its
 //   initialisation marker, the polarity flag 0x0B3A is 0, the runtime block
@@ -47,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/ttw_gestures.h"
 #include "controller/zrk20s_model.h"
 
 namespace sim {
@@ -71,7 +73,7 @@ constexpr uint16_t kShmDebug = 0x0C09;
 constexpr uint16_t kShmFeedAddr = 0x0BF8;
 constexpr uint16_t kShmFeedSize = 0x0BF9;
 constexpr uint16_t kFeedBuffer = 0x0C20;
-constexpr uint16_t kFeedMaxWords = 602;
+constexpr uint16_t kFeedMaxWords = ttw::kFeedMaxWords;
 
 constexpr uint16_t kKindActive = 1;
 constexpr uint16_t kKindIdle = 2;
@@ -89,9 +91,8 @@ constexpr uint16_t kStatGesture = 0xFEED;
 constexpr uint16_t kStatIdleExit = 0xF1FA;
 constexpr uint16_t kStatEarlyWake = 0xDEED;
 
-constexpr uint16_t kFeedHeader = 0xF001;
-constexpr uint16_t kFeedStrokeEnd = 0x8000;
-constexpr uint16_t kFeedStrokeEndMax = 0x81FF;
+constexpr uint16_t kFeedHeader = ttw::kFeedHeader;
+constexpr uint16_t kFeedStrokeEnd = ttw::kStrokeEnd;
 
 // A ZRK20S Kord image: 10,240 words with the kind, protocol and version
 // words in place and a recognisable body. The container is
@@ -99,13 +100,6 @@ constexpr uint16_t kFeedStrokeEndMax = 0x81FF;
 std::vector<uint16_t> kord_image(uint16_t kind, uint16_t version = 0x0100,
                                  uint16_t protocol = kKordProtocol);
 }  // namespace zrk20s
-
-// One point of a drawn stroke as the Kord reports it: t along the TX axis and
-// r along the RX axis, in 1/128 of a channel pitch.
-struct KordFeedPoint {
-    uint16_t t = 0;
-    uint16_t r = 0;
-};
 
 class Zrk20sKordModel : public Zrk20sModel {
   public:
@@ -117,19 +111,31 @@ class Zrk20sKordModel : public Zrk20sModel {
     static std::shared_ptr<Zrk20sKordModel> attach(SimController& c = SimController::instance());
 
     // ---- state ----
-    bool running();
-    Role role();
-    bool ttw_armed();
+    // What the Kord is doing, as one consistent snapshot.
+    struct State {
+        bool running = false;
+        Role role = Role::kNone;
+        bool ttw_armed = false;  // touch-to-wake runs and may report
+        uint32_t scans = 0;      // Kord scans since attach
+        uint32_t reports = 0;
+        // Starts refused by the start-sequence check, and why the last was.
+        uint32_t start_refusals = 0;
+        std::string last_start_refusal;
+        std::vector<uint16_t> loads;     // kind word of every image loaded, in order
+        std::vector<uint16_t> commands;  // every word written to 0x6009, in order
+        uint32_t iram_violations = 0;    // instruction-RAM writes dropped: the Kord ran
+    };
+    State state();
+    // Single fields of it.
+    bool running() { return state().running; }
+    Role role() { return state().role; }
+    bool ttw_armed() { return state().ttw_armed; }
+    uint32_t reports() { return state().reports; }
+    uint32_t start_refusals() { return state().start_refusals; }
+    std::string last_start_refusal() { return state().last_start_refusal; }
+    std::vector<uint16_t> loads() { return state().loads; }
+    std::vector<uint16_t> commands() { return state().commands; }
     uint16_t loaded_kind(SimController& c = SimController::instance());
-    // Kind word of every image loaded since attach, in order.
-    std::vector<uint16_t> loads();
-    // Starts refused by the start-sequence check, and why the last one was.
-    uint32_t start_refusals();
-    std::string last_start_refusal();
-    uint32_t kord_scans();
-    uint32_t reports();
-    // Commands written to 0x6009 since attach, in order.
-    std::vector<uint16_t> commands();
 
     // ---- script ----
     // A report `after` Kord scans from now (0: the next one). Idle reports
@@ -137,14 +143,22 @@ class Zrk20sKordModel : public Zrk20sModel {
     // (double tap, gesture) while touch-to-wake is armed. A touch carries
     // `frame` (empty: the scene's frame, or a pattern without a scene).
     void script(Report what, uint32_t after = 0, std::vector<uint16_t> frame = {});
-    // A drawn gesture of these strokes (encoded as the feed format says).
-    void script_strokes(const std::vector<std::vector<KordFeedPoint>>& strokes, uint32_t after = 0);
+    // A drawn gesture of these strokes, each a list of (t, r) points in Kord
+    // units (ttw_gestures.h gives the feed format), every stroke ended.
+    using UnitStrokes = std::vector<std::vector<std::pair<uint16_t, uint16_t>>>;
+    void script_strokes(const UnitStrokes& strokes, uint32_t after = 0);
     // A gesture whose feed is exactly `words`, announced as `size_bytes`
     // (for malformed feeds).
     void script_raw_feed(std::vector<uint16_t> words, uint16_t size_bytes, uint32_t after = 0);
-    // The feed words of some strokes (header, points, stroke ends).
-    static std::vector<uint16_t> encode_feed(
-        const std::vector<std::vector<KordFeedPoint>>& strokes);
+    // Touch-to-wake scans report the scene's `gestures` (ttw_gestures of its
+    // contacts; scene times, repeating every `loop_us` when not 0) once due
+    // on the Kord's clock: a double tap as 0xCAFE, a symbol as its feed and
+    // 0xFEED; a multi-finger gesture is not reported. Those that started
+    // before touch-to-wake was entered are passed over.
+    void watch_gestures(std::vector<TtwGesture> gestures, uint64_t loop_us = 0);
+    // The Kord's clock in scene time: host frames so far plus Kord scans,
+    // each a frame period (16,667 us while 0x600B is 0).
+    uint64_t kord_time_us(SimController& c = SimController::instance());
     // Runs n Kord scans; answers how many ran (a report ends the run).
     uint32_t step_kord(SimController& c = SimController::instance(), uint32_t n = 1);
     // Runs the scans whose period (0x600B) the Rovo clock has passed.
@@ -177,26 +191,26 @@ class Zrk20sKordModel : public Zrk20sModel {
     };
     void fire(SimController& c, const Scripted& s);
     void start_role_locked(SimController& c);
+    // The next scene gesture due at `now` as a report (false: none).
+    bool gesture_due_locked(uint64_t now, Scripted* out);
+    // One Kord scan: the frame period, or the Kord's own rate without one.
+    uint64_t kord_period_us(SimController& c);
     void reset_kord_locked();
     const char* start_missing(SimController& c);
 
     // Never held around a controller call from outside a hook.
     std::recursive_mutex kmu_;
-    bool running_ = false;
-    Role role_ = Role::kNone;
-    bool armed_ = false;
+    State st_;
     bool stopping_ = false;
     uint32_t stop_left_ = 0;
     uint32_t stop_delay_ = 1;
-    uint32_t scans_ = 0;
-    uint32_t reports_ = 0;
     uint64_t scan_start_ticks_ = 0;
     uint64_t scans_since_start_ = 0;
-    uint32_t refusals_ = 0;
-    std::string last_refusal_;
-    std::vector<uint16_t> loads_;
-    std::vector<uint16_t> commands_;
     std::deque<Scripted> script_;
+    std::vector<TtwGesture> gestures_;
+    uint64_t gesture_loop_us_ = 0;
+    size_t next_gesture_ = 0;
+    uint64_t next_play_ = 0;
     int fail_reads_ = 0;
     int32_t fail_result_ = 0;
 };

@@ -69,11 +69,6 @@ uint32_t Zrk20sModel::frames() {
     return frames_;
 }
 
-uint32_t Zrk20sModel::id_reads() {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    return id_reads_;
-}
-
 uint32_t Zrk20sModel::dco_measurements() {
     std::lock_guard<std::recursive_mutex> g(mu_);
     return dco_measurements_;
@@ -82,10 +77,6 @@ uint32_t Zrk20sModel::dco_measurements() {
 uint32_t Zrk20sModel::test_mode_writes() {
     std::lock_guard<std::recursive_mutex> g(mu_);
     return test_mode_writes_;
-}
-
-void Zrk20sModel::set_id_warmup(uint32_t reads) {
-    id_warmup_ = reads;
 }
 
 void Zrk20sModel::set_dco_limits(uint16_t nmin, uint16_t nmax) {
@@ -134,7 +125,6 @@ void Zrk20sModel::reset_defaults(SimController& c, bool soft) {
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
         reset_chip_locked(soft);
-        id_reads_ = 0;
         rxcal_busy_left_ = 0;
         dco_armed_ = false;
         if (!soft) hard_reset_since_dco_ = true;
@@ -156,13 +146,7 @@ void Zrk20sModel::update_line(SimController& c) {
     uint16_t gate = kStatusReset;
     if (enable & kIrqEnFrame) gate |= kFrameSources | kStatusErrorMask;
     if (enable & kIrqEnMcu) gate |= kStatusMcu;
-    const bool want = line_stuck_ || (status & gate) != 0;
-    if (want != c.irq_asserted()) {
-        if (want)
-            c.assert_irq();
-        else
-            c.release_irq();
-    }
+    drive_line(c, status, gate);
 }
 
 const char* Zrk20sModel::dco_missing(SimController& c) const {
@@ -241,6 +225,13 @@ double Zrk20sModel::scene_peak(uint64_t t_us) {
         scene = scene_;
     }
     return scene ? scene->peak_signal(t_us) : 0.0;
+}
+
+bool Zrk20sModel::scene_lines(uint16_t* rows, uint16_t* cols) {
+    std::lock_guard<std::mutex> g(emu_);
+    *rows = scene_ ? scene_->rows() : 0;
+    *cols = scene_ ? scene_->cols() : 0;
+    return scene_ != nullptr;
 }
 
 std::vector<uint16_t> Zrk20sModel::encode_frame(SimController& c, const PanelImage& im,
@@ -327,12 +318,8 @@ uint32_t Zrk20sModel::poll(SimController& c) {
 uint16_t Zrk20sModel::on_read(SimController& c, uint16_t addr, uint16_t stored) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     switch (addr) {
-        case kRegProductId: {
-            const uint32_t warm = id_warmup_;
-            ++id_reads_;
-            if (warm == kForever || id_reads_ <= warm) return 0;
-            return product_id_;
-        }
+        case kRegProductId:
+            return product_id_read_locked();
         case kRegAfeCfg:
             if (stored & kRxCalBusy) {
                 if (still_busy(&rxcal_busy_left_)) return stored;
@@ -432,15 +419,6 @@ bool Zrk20sModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
         default:
             return true;
     }
-}
-
-void Zrk20sModel::on_transaction_end(SimController& c, bool read, uint16_t, uint16_t) {
-    if (!read) update_line(c);
-}
-
-void Zrk20sModel::on_reset_asserted(SimController& c) {
-    // Held in reset the chip drives nothing.
-    if (c.irq_asserted() && !line_stuck_) c.release_irq();
 }
 
 void Zrk20sModel::on_reset_released(SimController& c) {

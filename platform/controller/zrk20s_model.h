@@ -176,35 +176,31 @@ class Zrk20sModel : public ZrkSimChip {
     static std::shared_ptr<Zrk20sModel> attach(SimController& c = SimController::instance());
     Zrk20sModel();
 
-    // ---- panel ----
-    // Frames are rendered from `scene` through `wiring` (which chip line
-    // carries which panel row and column); without a scene frames are 0.
+    // ---- panel and scanning ----
+    // The scene the sense lines measure, and how the panel is wired to the
+    // chip's lines; with no scene every frame reads 0.
     void set_scene(std::shared_ptr<PanelScene> scene, const ZrkPolarityWiring& wiring);
-    // The image of the last frame written (empty before the first).
-    PanelImage last_image();
-    // Scene time of frame n: n periods (8,333 us while the period is 0).
+    PanelImage last_image();  // what the last frame measured (empty before one)
+    // When frame n is measured, in scene time: n frame periods (8,333 us
+    // each while 0x600B is 0).
     uint64_t frame_time_us(uint32_t frame, SimController& c = SimController::instance());
-
-    // ---- scan engine ----
     Mode mode();
-    uint32_t frames();
-    // Words of one frame for the current registers: (steps + background
-    // rows) x sense lines.
+    uint32_t frames();  // frames written since attach
+    // The size of a frame the registers now describe, in words.
     uint32_t frame_words(SimController& c = SimController::instance());
     uint64_t period_ticks(SimController& c = SimController::instance());
-    // Completes up to n frames now (a single shot one, then stops).
+    // Scans n frames at once (a single shot scans one and stops); or those
+    // whose period the Rovo clock has passed since the start.
     uint32_t step(SimController& c = SimController::instance(), uint32_t n = 1);
-    // Completes the frames whose period has elapsed on the Rovo clock.
     uint32_t poll(SimController& c = SimController::instance());
 
     // ---- test access (and the analog file, unlock and refusals of ZrkSimChip) ----
-    uint32_t id_reads();          // reads of 0x6000 since the last reset
     uint32_t dco_measurements();  // oscillator counts answered since attach
     uint32_t test_mode_writes();  // 0x6041 writes taken (after an unlock)
 
     // ---- faults and timing ----
-    // Reads of 0x6000 that answer 0 after each reset (kForever: never the ID).
-    void set_id_warmup(uint32_t reads);
+    // (Product ID and its warm-up, receiver calibration busy polls and a
+    // stuck line: ZrkSimChip.)
     // Count at divider n: nmin + (nmax - nmin) x n / 511 (the chip reports
     // half of it). nmin above nmax models a broken oscillator.
     void set_dco_limits(uint16_t nmin, uint16_t nmax);
@@ -215,8 +211,6 @@ class Zrk20sModel : public ZrkSimChip {
     uint16_t on_read(SimController& c, uint16_t addr, uint16_t stored) override;
     bool reads_hooked(uint16_t addr, size_t n) override;
     bool on_write(SimController& c, uint16_t addr, uint16_t value) override;
-    void on_transaction_end(SimController& c, bool read, uint16_t addr, uint16_t count) override;
-    void on_reset_asserted(SimController& c) override;
     void on_reset_released(SimController& c) override;
 
   protected:
@@ -233,6 +227,8 @@ class Zrk20sModel : public ZrkSimChip {
     bool render_scene(uint64_t t_us, PanelImage* im);
     // The strongest contact signal of the scene at t (0 without a scene).
     double scene_peak(uint64_t t_us);
+    // The scene's rows and columns (false, and 0, without a scene).
+    bool scene_lines(uint16_t* rows, uint16_t* cols);
 
   private:
     void reset_defaults(SimController& c, bool soft);
@@ -246,7 +242,6 @@ class Zrk20sModel : public ZrkSimChip {
     std::vector<uint8_t> sense_lines(SimController& c);
 
     // Chip state, changed by the hooks under mu_ (controller lock held).
-    uint32_t id_reads_ = 0;
     uint32_t rxcal_busy_left_ = 0;
     uint32_t dco_measurements_ = 0;
     uint32_t test_mode_writes_ = 0;
@@ -265,7 +260,6 @@ class Zrk20sModel : public ZrkSimChip {
     ZrkPolarityWiring wiring_;
     PanelImage last_;
 
-    std::atomic<uint32_t> id_warmup_{2};
     std::atomic<uint16_t> nmin_{10000};
     std::atomic<uint16_t> nmax_{30000};
 };

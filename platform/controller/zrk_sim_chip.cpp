@@ -30,6 +30,35 @@ void ZrkSimChip::set_line_stuck(SimController& c, bool stuck) {
     update_line(c);
 }
 
+uint32_t ZrkSimChip::id_reads() {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    return id_reads_;
+}
+
+void ZrkSimChip::on_reset_asserted(SimController& c) {
+    if (c.irq_asserted() && !line_stuck_) c.release_irq();
+}
+
+void ZrkSimChip::on_transaction_end(SimController& c, bool read, uint16_t, uint16_t) {
+    if (!read) update_line(c);
+}
+
+uint16_t ZrkSimChip::product_id_read_locked() {
+    const uint32_t warm = id_warmup_;
+    ++id_reads_;
+    if (warm == kForever || id_reads_ <= warm) return 0;
+    return product_id_;
+}
+
+void ZrkSimChip::drive_line(SimController& c, uint16_t status, uint16_t gate) {
+    const bool want = line_stuck_ || (status & gate) != 0;
+    if (want == c.irq_asserted()) return;
+    if (want)
+        c.assert_irq();
+    else
+        c.release_irq();
+}
+
 uint16_t ZrkSimChip::analog_peek(uint16_t addr) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     return analog_locked(addr);
@@ -88,6 +117,7 @@ void ZrkSimChip::reset_chip_locked(bool soft) {
     std::fill(analog_.begin(), analog_.end(), uint16_t{0});
     unlock_progress_ = 0;
     unlocked_ = false;
+    id_reads_ = 0;
     if (soft) ++soft_resets_;
 }
 

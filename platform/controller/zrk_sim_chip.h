@@ -84,6 +84,15 @@ class ZrkSimChip : public SimModel {
     void set_rxcal_busy_polls(uint32_t polls) { rxcal_busy_polls_ = polls; }
     // Keeps the line asserted whatever the status says.
     void set_line_stuck(SimController& c, bool stuck);
+    // Reads of 0x6000 that answer 0 after each reset (kForever: never the
+    // ID), on the models that warm up; and the reads since the last reset.
+    void set_id_warmup(uint32_t reads) { id_warmup_ = reads; }
+    uint32_t id_reads();
+
+    // Held in reset the chip drives nothing.
+    void on_reset_asserted(SimController& c) override;
+    // A write may have changed what the line shows.
+    void on_transaction_end(SimController& c, bool read, uint16_t addr, uint16_t count) override;
 
   protected:
     struct AnalogPort {
@@ -116,6 +125,11 @@ class ZrkSimChip : public SimModel {
     // The analog file and the unlock back to power-on; counts one soft reset.
     void reset_chip_locked(bool soft);
     void refuse_locked(const char* why);
+    // A read of the product ID: 0 while the chip warms up after a reset.
+    uint16_t product_id_read_locked();
+    // Asserts the line while a status bit in `gate` is pending (or the line
+    // is stuck), releases it otherwise; only edges reach the listener.
+    void drive_line(SimController& c, uint16_t status, uint16_t gate);
     // One poll of a busy bit with `left` polls to go: true while still busy.
     static bool still_busy(uint32_t* left);
 
@@ -129,6 +143,7 @@ class ZrkSimChip : public SimModel {
     std::atomic<uint32_t> dco_busy_polls_;
     std::atomic<uint32_t> rxcal_busy_polls_;
     std::atomic<bool> line_stuck_{false};
+    std::atomic<uint32_t> id_warmup_{2};
 
   private:
     AnalogPort port_;
@@ -136,6 +151,7 @@ class ZrkSimChip : public SimModel {
     unsigned unlock_progress_ = 0;
     uint32_t unlock_count_ = 0;
     uint32_t soft_resets_ = 0;
+    uint32_t id_reads_ = 0;
     uint32_t refusals_ = 0;
     std::string last_refusal_;
 };

@@ -63,11 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
-// The same road on the simulated ZRK21S demo panel.
-TEST(SceneAccuracyZrk21s, TapsFollowTheTruth) {
+// The same road on the multi-drive controllers' demo panels.
+struct PanelCase {
+    const char* name;
+    afecfg::DemoPanel (*panel)();
+};
+
+class PanelAccuracy : public ::testing::TestWithParam<PanelCase> {};
+
+TEST_P(PanelAccuracy, TapsFollowTheTruth) {
     zipcall::Runtime rt;
     rt.Attach(Zipcall_Touch_skel_handle_invoke);
-    const truth::SceneRun run = truth::RunScene(rt, "tap", afecfg::Zrk21sDemoPanel());
+    const truth::SceneRun run = truth::RunScene(rt, "tap", GetParam().panel());
     ASSERT_TRUE(run.ok) << run.error;
     const truth::Metrics& m = run.metrics;
     EXPECT_EQ(m.truth_touches, 3);
@@ -78,5 +85,12 @@ TEST(SceneAccuracyZrk21s, TapsFollowTheTruth) {
     EXPECT_LE(m.interior.p95_pitch, 0.25) << truth::Describe(m);
     EXPECT_LE(m.down_latency_max(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Panels, PanelAccuracy,
+                         ::testing::Values(PanelCase{"zrk21s", afecfg::Zrk21sDemoPanel},
+                                           PanelCase{"zrk20s", afecfg::Zrk20sDemoPanel}),
+                         [](const ::testing::TestParamInfo<PanelCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace

@@ -108,11 +108,6 @@ void expectRuns(const char* bin, const std::vector<ToolCase>& cases) {
     }
 }
 
-// The built-in packet with a short active-idle time, so a run reaches idle.
-std::vector<uint8_t> quickIdlePacket(int32_t idleMs) {
-    return touchd::ConfigPacket({}, idleMs, "host-tools-test");
-}
-
 TEST(Touchd, EveryRefusedOptionSaysWhy) {
     struct Case {
         std::vector<std::string> args;
@@ -153,8 +148,10 @@ TEST(Touchd, EveryRefusedOptionSaysWhy) {
         {{"--scene"}, "touchd: --scene needs a value"},
         {{"--scene", "bogus"},
          "touchd: --scene: unknown scene 'bogus' (scenes: tap, swipe, pinch, ten-fingers, "
-         "edge-swipe, none, charger-noise, palm, water, display-noise, rest)"},
+         "edge-swipe, none, charger-noise, palm, water, display-noise, rest, double-tap, "
+         "symbol-c, symbol-v, symbol-x)"},
         {{"--scene", ""}, "touchd: --scene: unknown scene ''"},
+        {{"--panel", "zrk99"}, "touchd: --panel: 'zrk99' is not zrk20h, zrk21s or zrk20s"},
         {{"--truth"}, "touchd: --truth needs a value"},
         {{"--truth", ""}, "touchd: --truth needs a non-empty path"},
     };
@@ -231,6 +228,27 @@ TEST(Touchd, TruthIsWrittenBesideTheEvents) {
         << bad.err;
 }
 
+// Each simulated controller plays the tap scene through the real driver:
+// the header names its panel, and the three taps come down and go up.
+TEST(Touchd, EveryPanelPlaysTheTapScene) {
+    struct Case {
+        const char* panel;
+        const char* lines;
+    } cases[] = {
+        {"zrk20h", "panel 24 Tx x 14 Rx lines"},
+        {"zrk21s", "panel 16 Tx x 10 Rx lines"},
+        {"zrk20s", "panel 18 Tx x 12 Rx lines"},
+    };
+    for (const Case& c : cases) {
+        const Result r =
+            run(TOUCHD_BIN, {"--panel", c.panel, "--scene", "tap", "--once", "--frames", "330"});
+        ASSERT_EQ(0, r.status) << c.panel << ": " << r.err;
+        EXPECT_TRUE(Has(r.out, c.lines)) << c.panel << ": " << r.out.substr(0, 200);
+        EXPECT_EQ(3u, Count(r.out, " down")) << c.panel;
+        EXPECT_EQ(3u, Count(r.out, " up")) << c.panel;
+    }
+}
+
 // Touch states as the host sees them, on the library variant whose panel
 // pump scripts one finger lifted every two seconds: down once, then moves,
 // then up.
@@ -301,22 +319,35 @@ TEST(Touchd, JsonLinesCarryTheHeaderAndTheTimes) {
 }
 
 TEST(Touchd, IdleAndTouchToWakeAreReported) {
-    Scratch s;
-    const std::string cfg = s.path("quick-idle.cfg");
-    writeFile(cfg, quickIdlePacket(100));
-    // 100 ms of touch-free frames at 120 Hz: the framework goes idle.
-    const Result idle = run(TOUCHD_BIN, {"--config", cfg, "--seconds", "1.5", "--quiet"});
-    ASSERT_EQ(0, idle.status) << idle.err;
-    const size_t active = idle.err.find("touchd: state active\n");
-    const size_t toIdle = idle.err.find("touchd: state idle\n");
-    ASSERT_NE(std::string::npos, active) << idle.err;
-    ASSERT_NE(std::string::npos, toIdle) << idle.err;
-    EXPECT_LT(active, toIdle);
-    // A stop with touch-to-wake armed.
-    const Result ttw = run(TOUCHD_BIN, {"--frames", "5", "--ttw", "0x60", "--quiet"});
-    ASSERT_EQ(0, ttw.status) << ttw.err;
-    EXPECT_TRUE(Has(ttw.err, "touchd: state touch-to-wake\n")) << ttw.err;
-    EXPECT_FALSE(Has(ttw.err, "touchd: state stopped\n")) << ttw.err;
+    struct Case {
+        const char* panel;
+        afecfg::DemoPanel config;
+    } cases[] = {
+        {"zrk20h", afecfg::DemoPanel{}},
+        {"zrk20s", afecfg::Zrk20sDemoPanel()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        Scratch s;
+        const std::string cfg = s.path("quick-idle.cfg");
+        // The built-in packet with a short active-idle time, so a run reaches idle.
+        writeFile(cfg, touchd::ConfigPacket(c.config, 100, "host-tools-test"));
+        // 100 ms of touch-free frames at 120 Hz: the framework goes idle.
+        const Result idle =
+            run(TOUCHD_BIN, {"--panel", c.panel, "--config", cfg, "--seconds", "1.5", "--quiet"});
+        ASSERT_EQ(0, idle.status) << idle.err;
+        const size_t active = idle.err.find("touchd: state active\n");
+        const size_t toIdle = idle.err.find("touchd: state idle\n");
+        ASSERT_NE(std::string::npos, active) << idle.err;
+        ASSERT_NE(std::string::npos, toIdle) << idle.err;
+        EXPECT_LT(active, toIdle);
+        // A stop with touch-to-wake armed.
+        const Result ttw =
+            run(TOUCHD_BIN, {"--panel", c.panel, "--frames", "5", "--ttw", "0x60", "--quiet"});
+        ASSERT_EQ(0, ttw.status) << ttw.err;
+        EXPECT_TRUE(Has(ttw.err, "touchd: state touch-to-wake\n")) << ttw.err;
+        EXPECT_FALSE(Has(ttw.err, "touchd: state stopped\n")) << ttw.err;
+    }
 }
 
 TEST(Touchd, CommandsRunAfterTheStartAndTheirResultSetsTheExit) {

@@ -10,9 +10,13 @@
 
 #include "bus_bytes.h"
 #include "controller/panel_scene.h"
+#include "controller/panel_scenes.h"
+#include "controller/ttw_gestures.h"
 #include "controller/sim_controller.h"
 #include "controller/zrk20s_kord_sim.h"
 #include "controller/zrk_polarity_frames.h"
+#include "kdv_drivers.h"
+#include "rovo/kdv_registry.h"
 #include "zrkguard/zrk_guard_values.h"
 
 namespace {
@@ -151,12 +155,12 @@ class Zrk20sSim : public ::testing::Test {
     }
     // Shared memory as the driver's Kord set-up leaves it, image loaded.
     void kord_setup(uint16_t kind) {
+        wr(z::kRegCpuCtrl, {0});
         wr(z::kKordIram, z::kord_image(kind));
         wr(z::kShmDcoNmin, {20000, 60000});
         wr(z::kShmBufferB, {z::kBufferB});
         wr(z::kShmPolarityFlag, {0});
         wr(ZRK20S_KORD_MAILBOX_ADDR, {ZRK_KORD_MAILBOX_INIT_MARKER});
-        wr(z::kRegCpuCtrl, {0});
     }
     // The start sequence of a command.
     void kord_start(uint16_t command) {
@@ -217,7 +221,7 @@ TEST_F(Zrk20sSim, RegistersOfOtherModelsMeanSomethingElseHere) {
         EXPECT_EQ(model->soft_reset_count(), 0u) << k.what;
         EXPECT_EQ(rd1(z::kRegStatus), 0) << k.what;
         EXPECT_EQ(model->mode(), Zrk20sKordModel::Mode::kStopped) << k.what;
-        EXPECT_FALSE(model->running()) << k.what;
+        EXPECT_FALSE(model->state().running) << k.what;
         EXPECT_EQ(rd1(k.addr), k.value) << k.what << ": plain storage here";
     }
     // The unlock of the other models does not open the test-mode register.
@@ -466,30 +470,30 @@ TEST_F(Zrk20sSim, KordStartsOnlyAfterTheFullStartSequence) {
         wr(ZRK20S_KORD_MAILBOX_ADDR, {ZRK_KORD_MAILBOX_INIT_MARKER});
         wr(k.addr, {k.value});
         wr(z::kRegCpuCtrl, {z::kCpuRun});
-        EXPECT_FALSE(model->running());
+        EXPECT_FALSE(model->state().running);
         EXPECT_EQ(rd1(z::kRegCpuCtrl), 0);
-        EXPECT_NE(model->last_start_refusal().find(k.why), std::string::npos)
-            << model->last_start_refusal();
+        EXPECT_NE(model->state().last_start_refusal.find(k.why), std::string::npos)
+            << model->state().last_start_refusal;
     }
     // Without the mailbox marker.
     kord_setup(z::kKindIdle);
     wr(ZRK20S_KORD_MAILBOX_ADDR, {0});
     wr(z::kRegKordCommand, {z::kCmdStartIdle});
     wr(z::kRegCpuCtrl, {z::kCpuRun});
-    EXPECT_FALSE(model->running());
-    EXPECT_NE(model->last_start_refusal().find("mailbox"), std::string::npos);
+    EXPECT_FALSE(model->state().running);
+    EXPECT_NE(model->state().last_start_refusal.find("mailbox"), std::string::npos);
     // While the host scan runs.
     bring_up();
     kord_setup(z::kKindIdle);
     kord_start(z::kCmdStartIdle);
-    EXPECT_NE(model->last_start_refusal().find("host scan"), std::string::npos);
+    EXPECT_NE(model->state().last_start_refusal.find("host scan"), std::string::npos);
     wr(z::kRegScanCommand, {z::kScanStop});
-    EXPECT_EQ(model->start_refusals(), 7u);
+    EXPECT_EQ(model->state().start_refusals, 7u);
 
     // The whole sequence: the Kord runs and takes the marker.
     kord_start(z::kCmdStartIdle);
-    EXPECT_TRUE(model->running());
-    EXPECT_EQ(model->role(), Zrk20sKordModel::Role::kIdle);
+    EXPECT_TRUE(model->state().running);
+    EXPECT_EQ(model->state().role, Zrk20sKordModel::Role::kIdle);
     EXPECT_EQ(rd1(z::kRegCpuCtrl), z::kCpuRun);
     EXPECT_EQ(rd1(ZRK20S_KORD_MAILBOX_ADDR), 0);
     EXPECT_EQ(model->loaded_kind(chip), z::kKindIdle);
@@ -498,7 +502,7 @@ TEST_F(Zrk20sSim, KordStartsOnlyAfterTheFullStartSequence) {
     EXPECT_EQ(rd1(z::kRegCpuCtrl), 0);
     // A restart needs the marker again.
     wr(z::kRegCpuCtrl, {z::kCpuRun});
-    EXPECT_FALSE(model->running());
+    EXPECT_FALSE(model->state().running);
 }
 
 TEST_F(Zrk20sSim, ACommandRunsOnlyOnAnImageThatServesIt) {
@@ -518,11 +522,12 @@ TEST_F(Zrk20sSim, ACommandRunsOnlyOnAnImageThatServesIt) {
     for (const Case& k : cases) {
         kord_setup(k.kind);
         kord_start(k.command);
-        EXPECT_TRUE(model->running()) << k.kind;
-        EXPECT_EQ(model->role(), k.role) << k.kind << " " << k.command;
+        EXPECT_TRUE(model->state().running) << k.kind;
+        EXPECT_EQ(model->state().role, k.role) << k.kind << " " << k.command;
     }
-    EXPECT_EQ(model->loads(), (std::vector<uint16_t>{z::kKindIdle, z::kKindActive, z::kKindTtwPsi,
-                                                     z::kKindTtwSci, z::kKindIdle, 0x000F}));
+    EXPECT_EQ(model->state().loads,
+              (std::vector<uint16_t>{z::kKindIdle, z::kKindActive, z::kKindTtwPsi, z::kKindTtwSci,
+                                     z::kKindIdle, 0x000F}));
 }
 
 TEST_F(Zrk20sSim, IdleReportsATouchWithAFrameOrAnEarlyWake) {
@@ -533,16 +538,16 @@ TEST_F(Zrk20sSim, IdleReportsATouchWithAFrameOrAnEarlyWake) {
     wr(z::kRegScanMode, {0x5001});
     wr(z::kRegIrqEnable, {z::kIrqEnMcu});
     kord_start(z::kCmdStartIdle);
-    ASSERT_EQ(model->role(), Zrk20sKordModel::Role::kIdle);
+    ASSERT_EQ(model->state().role, Zrk20sKordModel::Role::kIdle);
 
     model->script(Zrk20sKordModel::Report::kEarlyWake, 1);
     EXPECT_EQ(model->step_kord(chip, 1), 1u) << "not due yet";
-    EXPECT_EQ(model->reports(), 0u);
+    EXPECT_EQ(model->state().reports, 0u);
     EXPECT_EQ(model->step_kord(chip, 5), 1u) << "the report ends the run";
     EXPECT_EQ(rd1(z::kRegKordStatus), z::kStatEarlyWake);
     EXPECT_EQ(rd1(z::kRegStatus), z::kStatusMcu);
     EXPECT_EQ(chip.irq_level(), 0);
-    EXPECT_EQ(model->role(), Zrk20sKordModel::Role::kNone) << "the idle scan ended";
+    EXPECT_EQ(model->state().role, Zrk20sKordModel::Role::kNone) << "the idle scan ended";
     wr(z::kRegStatus, {z::kStatusMcu});
     EXPECT_EQ(chip.irq_level(), 1);
 
@@ -554,12 +559,12 @@ TEST_F(Zrk20sSim, IdleReportsATouchWithAFrameOrAnEarlyWake) {
     EXPECT_EQ(rd1(z::kRegStatus), z::kStatusMcu | z::kStatusReadyA | z::kStatusLastBufA)
         << "a ready bit comes with the idle exit";
     EXPECT_EQ(rd(z::kBufferA, 5), (std::vector<uint16_t>{1, 2, 3, 4, 0}));
-    EXPECT_EQ(model->reports(), 2u);
+    EXPECT_EQ(model->state().reports, 2u);
     // Command 0 stops an idle scan; touch-to-wake reports never fire in idle.
     kord_start(z::kCmdStartIdle);
     model->script(Zrk20sKordModel::Report::kDoubleTap);
     EXPECT_EQ(model->step_kord(chip, 3), 3u);
-    EXPECT_EQ(model->reports(), 2u);
+    EXPECT_EQ(model->state().reports, 2u);
     wr(z::kRegKordCommand, {z::kCmdStopIdle});
     EXPECT_EQ(model->step_kord(chip, 1), 0u);
 }
@@ -576,7 +581,7 @@ TEST_F(Zrk20sSim, IdleScanWakesOnATouchOfTheScene) {
     wr(z::kRegIrqEnable, {z::kIrqEnMcu});
     kord_start(z::kCmdStartIdle);
     EXPECT_EQ(model->step_kord(chip, 4), 4u);
-    EXPECT_EQ(model->reports(), 0u) << "an untouched panel";
+    EXPECT_EQ(model->state().reports, 0u) << "an untouched panel";
     sim::Contact f;
     f.path = {{0, 2.0, 2.0}};
     f.amplitude = 200;
@@ -596,21 +601,21 @@ TEST_F(Zrk20sSim, TouchToWakeReportsWaitForTheReArm) {
     wr(z::kRegIrqEnable, {z::kIrqEnMcu});
     wr(z::kRegStatus, {0xFFFF});
     kord_start(z::kCmdTtw);
-    ASSERT_TRUE(model->ttw_armed());
+    ASSERT_TRUE(model->state().ttw_armed);
     model->script(Zrk20sKordModel::Report::kDoubleTap);
     model->script(Zrk20sKordModel::Report::kDoubleTap);
     model->script(Zrk20sKordModel::Report::kTouch);  // an idle report: never here
     EXPECT_EQ(model->step_kord(chip, 3), 1u);
     EXPECT_EQ(rd1(z::kRegKordStatus), z::kStatDoubleTap);
     EXPECT_EQ(rd1(z::kRegStatus), z::kStatusMcu);
-    EXPECT_FALSE(model->ttw_armed());
+    EXPECT_FALSE(model->state().ttw_armed);
     wr(z::kRegStatus, {z::kStatusMcu});
     EXPECT_EQ(model->step_kord(chip, 3), 3u) << "nothing until the re-arm";
-    EXPECT_EQ(model->reports(), 1u);
+    EXPECT_EQ(model->state().reports, 1u);
     wr(z::kRegKordCommand, {z::kCmdTtw});  // continue, without the start sequence
-    EXPECT_TRUE(model->ttw_armed());
+    EXPECT_TRUE(model->state().ttw_armed);
     EXPECT_EQ(model->step_kord(chip, 3), 1u);
-    EXPECT_EQ(model->reports(), 2u);
+    EXPECT_EQ(model->state().reports, 2u);
     EXPECT_EQ(chip.irq_level(), 0);
 }
 
@@ -651,20 +656,20 @@ TEST_F(Zrk20sSim, DeactivateStopsAfterADelayOrNever) {
     for (const Case& k : cases) {
         kord_setup(z::kKindTtwPsi);
         kord_start(z::kCmdTtw);
-        ASSERT_TRUE(model->running());
+        ASSERT_TRUE(model->state().running);
         model->set_stop_delay(k.delay);
         wr(z::kRegKordCommand, {k.command});
-        EXPECT_FALSE(model->ttw_armed());
+        EXPECT_FALSE(model->state().ttw_armed);
         for (int i = 0; i < k.busy_reads; ++i) ASSERT_EQ(rd1(z::kRegCpuCtrl), 1) << i;
         if (k.delay == Zrk20sKordModel::kNeverStops) {
-            EXPECT_TRUE(model->running());
+            EXPECT_TRUE(model->state().running);
             wr(z::kRegCpuCtrl, {0});
         }
         EXPECT_EQ(rd1(z::kRegCpuCtrl), 0);
-        EXPECT_FALSE(model->running());
+        EXPECT_FALSE(model->state().running);
     }
     // Commands are recorded whether the Kord runs or not.
-    EXPECT_EQ(model->commands().back(), z::kCmdDeactivate);
+    EXPECT_EQ(model->state().commands.back(), z::kCmdDeactivate);
 }
 
 TEST_F(Zrk20sSim, AResetStopsTheKordAndForgetsItsScript) {
@@ -672,13 +677,120 @@ TEST_F(Zrk20sSim, AResetStopsTheKordAndForgetsItsScript) {
     kord_start(z::kCmdTtw);
     model->script(Zrk20sKordModel::Report::kDoubleTap, 5);
     wr(z::kRegSysCtl, {z::kSoftResetValue});
-    EXPECT_FALSE(model->running());
+    EXPECT_FALSE(model->state().running);
     EXPECT_EQ(rd1(z::kRegCpuCtrl), 0);
     EXPECT_EQ(model->loaded_kind(chip), 0) << "the instruction RAM is cleared too";
     kord_setup(z::kKindTtwPsi);
     kord_start(z::kCmdTtw);
     EXPECT_EQ(model->step_kord(chip, 10), 10u);
+    EXPECT_EQ(model->state().reports, 0u);
+}
+
+TEST_F(Zrk20sSim, AFailedStatusReadCanFollowAReport) {
+    const int32_t spi = rovo_kdv_qhi4(0, ROVO_KDV_GENERIC_HANDLE, ROVO_KDV_METHOD_OPEN,
+                                      reinterpret_cast<rovo_kdv_arg>(SPI_DRIVER_NAME));
+    ASSERT_GT(spi, 0);
+    // A full-duplex call with no transfer: refused by the driver itself.
+    auto transfer = [&] { return rovo_kdv_qhi4(0, spi, SPI_M_FULL_DUPLEX, 0); };
+    const int32_t refused = transfer();
+    ASSERT_NE(refused, 0x105);
+    kord_setup(z::kKindTtwPsi);
+    kord_start(z::kCmdTtw);
+    model->fail_status_read_after_report(1, 0x105);
+    model->script(Zrk20sKordModel::Report::kDoubleTap, 1);
+    EXPECT_EQ(model->step_kord(chip, 1), 1u);
+    EXPECT_EQ(transfer(), refused) << "armed only by the report";
+    EXPECT_EQ(model->step_kord(chip, 1), 1u);
+    EXPECT_EQ(transfer(), 0x105) << "the transfer after the report fails";
+    EXPECT_EQ(transfer(), refused) << "once";
+    kdv_hook_clear_failures();
+    rovo_kdv_close(spi);
+}
+
+// The touch-to-wake scenes: the Kord turns the scene's contacts into its
+// double-tap report and the symbol's feed, once each is due.
+TEST_F(Zrk20sSim, TouchToWakeScenesBecomeReports) {
+    struct Case {
+        const char* scene;
+        uint16_t status;
+        size_t strokes;
+    };
+    const Case cases[] = {
+        {"double-tap", z::kStatDoubleTap, 0},
+        {"symbol-c", z::kStatGesture, 1},
+        {"symbol-x", z::kStatGesture, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.scene);
+        chip.reset_state();
+        model = Zrk20sKordModel::attach(chip);
+        auto scene = std::make_shared<sim::PanelScene>(kTx, kRx, 3);
+        model->set_scene(scene, sim::ZrkPolarityWiring::straight(kTx, kRx));
+        sim::SceneScript script;
+        std::string why;
+        ASSERT_TRUE(sim::play_named_scene(k.scene, scene.get(), false, &script, &why)) << why;
+        const std::vector<sim::TtwGesture> g = sim::ttw_gestures(script.contacts);
+        ASSERT_EQ(g.size(), 1u);
+        model->watch_gestures(g);
+        kord_setup(z::kKindTtwPsi);
+        wr(z::kRegIrqEnable, {z::kIrqEnMcu});
+        kord_start(z::kCmdTtw);
+        // Nothing before the gesture is settled, then its one report.
+        uint32_t scans = 0;
+        while (model->reports() == 0 && scans < 2000) scans += model->step_kord(chip, 1);
+        ASSERT_EQ(model->reports(), 1u);
+        EXPECT_GE(model->kord_time_us(chip), g[0].report_us);
+        EXPECT_EQ(rd1(z::kRegKordStatus), k.status);
+        if (k.strokes != 0) {
+            const std::vector<uint16_t> want =
+                sim::ttw_feed(g[0], kTx, kRx, sim::TtwFeedStyle::kEnded);
+            EXPECT_EQ(rd1(z::kShmFeedSize), 2 * want.size());
+            EXPECT_EQ(rd(rd1(z::kShmFeedAddr), static_cast<uint16_t>(want.size())), want);
+            size_t ends = 0;
+            for (uint16_t w : want) ends += (w & 0xFE00) == z::kFeedStrokeEnd ? 1 : 0;
+            EXPECT_EQ(ends, k.strokes);
+        }
+        // Re-armed, the scene has nothing more to say.
+        wr(z::kRegKordCommand, {z::kCmdTtw});
+        EXPECT_EQ(model->step_kord(chip, 500), 500u);
+        EXPECT_EQ(model->reports(), 1u);
+    }
+}
+
+TEST_F(Zrk20sSim, AGestureBegunBeforeTouchToWakeIsNotReported) {
+    auto scene = std::make_shared<sim::PanelScene>(kTx, kRx, 3);
+    model->set_scene(scene, sim::ZrkPolarityWiring::straight(kTx, kRx));
+    sim::SceneScript script;
+    std::string why;
+    ASSERT_TRUE(sim::play_named_scene("double-tap", scene.get(), false, &script, &why)) << why;
+    const std::vector<sim::TtwGesture> g = sim::ttw_gestures(script.contacts);
+    ASSERT_EQ(g.size(), 1u);
+    model->watch_gestures(g);
+    // The host scans past the gesture's start before handing over.
+    bring_up();
+    while (model->frame_time_us(model->frames(), chip) <= g[0].start_us) model->step(chip, 1);
+    wr(z::kRegScanCommand, {z::kScanStop});
+    kord_setup(z::kKindTtwPsi);
+    kord_start(z::kCmdTtw);
+    EXPECT_EQ(model->step_kord(chip, 500), 500u);
     EXPECT_EQ(model->reports(), 0u);
+}
+
+TEST_F(Zrk20sSim, AnImageLoadsOnlyIntoAStoppedKord) {
+    kord_setup(z::kKindIdle);
+    kord_start(z::kCmdStartIdle);
+    ASSERT_TRUE(model->running());
+    model->set_stop_delay(2);
+    wr(z::kRegKordCommand, {z::kCmdDeactivate});
+    // Still winding down: the load is dropped.
+    wr(z::kKordIram, z::kord_image(z::kKindTtwPsi));
+    EXPECT_EQ(model->loaded_kind(chip), z::kKindIdle);
+    EXPECT_EQ(model->state().iram_violations, static_cast<uint32_t>(z::kKordImageWords));
+    while (rd1(z::kRegCpuCtrl) != 0) {
+    }
+    wr(z::kKordIram, z::kord_image(z::kKindTtwPsi));
+    EXPECT_EQ(model->loaded_kind(chip), z::kKindTtwPsi);
+    EXPECT_EQ(model->loads(), (std::vector<uint16_t>{z::kKindIdle, z::kKindTtwPsi}));
 }
 
 }  // namespace

@@ -51,6 +51,12 @@ struct DemoPanel {
 // same three operating points at 120 Hz.
 DemoPanel Zrk21sDemoPanel();
 
+// The demo ZRK20S panel: 18 drive x 12 sense lines (a multi-drive panel
+// with more drive lines than the decode's minimum of 10), no buttons, no
+// self-capacitance, partial-scan idle, the same three operating points at
+// 120 Hz.
+DemoPanel Zrk20sDemoPanel();
+
 cfgpkt::SubPacket SensorSubPacket(const DemoPanel& p = {});
 cfgpkt::SubPacket TscSubPacket(const DemoPanel& p = {});
 cfgpkt::SubPacket PreClassifierSubPacket(const DemoPanel& p = {});

@@ -63,6 +63,7 @@ struct Run {
     bool read_baseline = false;
     bool read_shared_memory = false;
     bool fetch_gesture = false;
+    bool feed_lost = false;
     u16 data_address = 0;
     bool used_special_spi_mode = false;
     u16 ttw_response = 0;
@@ -372,7 +373,15 @@ bool read_frame(Run& run) {
         r = read_words(chip->mcu.shared_mem_saddr, f.memdump, chip->mcu.shared_mem_size, mcu_words);
     }
     if (run.fetch_gesture && ctx->AUEInfo.AUEDataType == ZRK_MCU_GESTURE) {
-        if (chip->mcu.get_gesture_feed != nullptr) chip->mcu.get_gesture_feed();
+        const int rf = chip->mcu.get_gesture_feed != nullptr ? chip->mcu.get_gesture_feed() : -1;
+        if (rf != 0) {
+            // The context still holds the previous gesture's points: the
+            // Kord is continued, nothing is handed on.
+            TLOG(TOUCH_LOG_ERR, "%s: Gesture Feed Read Failed (%d)", "zrk_irq_handler", rf);
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
+            ctx->AUEInfo.AUEDataType = 0;
+            run.feed_lost = true;
+        }
         return false;
     }
     const u16 size = p.data.buffer_size;
@@ -730,8 +739,9 @@ int zrk_irq_handler(sAfeContext* ctx, unsigned) {
         } else if (run.ttw_response == ZRK_MCU_GESTURE_ERROR) {
             TLOG(TOUCH_LOG_MED, "%s: GESTURE_ERROR dont do anything", "post_ttw_setup");
         }
-        if (run.ttw_response == ZRK_MCU_DOUBLE_TAP || run.ttw_response == ZRK_MCU_GESTURE ||
-            run.ttw_response == ZRK_MCU_GESTURE_ERROR) {
+        if ((run.ttw_response == ZRK_MCU_DOUBLE_TAP || run.ttw_response == ZRK_MCU_GESTURE ||
+             run.ttw_response == ZRK_MCU_GESTURE_ERROR) &&
+            !run.feed_lost) {
             run.ret = 0;
             raise(ctx, SPI_EVENT_KORD_IRQ);
         }

@@ -2,6 +2,7 @@
 // each mode, idle partial scanning and touch-to-wake hand-overs, against the
 // simulated Kord that checks the start sequence and knows its image by the
 // kind word.
+#include "hal/zrk20s_uimg.h"
 #include "zrk20s_fixture.h"
 
 namespace zrk20s_test {
@@ -271,6 +272,37 @@ TEST_F(KordTtw, DoubleTapFromActiveIsReportedAndReArmed) {
         EXPECT_TRUE(writes_to(0x6047).empty());
         EXPECT_TRUE(model_->ttw_armed());
     }
+}
+
+// The feed's length cannot be read: the previous gesture's points must not
+// be handed on as this one's, and the Kord still goes on.
+int (*real_read)(u16, u16*, u16) = nullptr;
+int FailFeedSize(u16 addr, u16* words, u16 n) {
+    if (addr == ZRK20S_UIMG_REG_FEED_SIZE) return 3;
+    return real_read(addr, words, n);
+}
+
+TEST_F(KordTtw, AGestureWhoseFeedCannotBeReadIsNotHandedOn) {
+    BringUp();
+    ASSERT_EQ(zrk20s_EnterTTWKord(), 0);
+    model_->script_strokes({{{320, 1280}}, {{640, 2560}}});
+    ASSERT_EQ(model_->step_kord(), 1u);
+    Wake w = wake();
+    ASSERT_EQ(w.event, GESTURE_AFE_OUTPUT);
+    ASSERT_EQ(pAfeCtx->AUEInfo.AUEDataType, ZRK_MCU_GESTURE);
+
+    model_->script_strokes({{{100, 100}}});
+    ASSERT_EQ(model_->step_kord(), 1u);
+    Clear();
+    real_read = zrk20s_uimg.access.chip.read;
+    zrk20s_uimg.access.chip.read = FailFeedSize;
+    w = wake();
+    zrk20s_uimg.access.chip.read = real_read;
+    EXPECT_NE(w.event, GESTURE_AFE_OUTPUT);
+    EXPECT_EQ(pAfeCtx->AUEInfo.AUEDataType, 0);
+    EXPECT_EQ(logged("Gesture Feed Read Failed (3)"), 1u);
+    EXPECT_EQ(writes_to(0x6009), std::vector<uint16_t>({0x0032}));
+    EXPECT_TRUE(model_->ttw_armed());
 }
 
 TEST_F(KordTtw, EntryFromIdleDeactivatesTheIdleKordFirst) {

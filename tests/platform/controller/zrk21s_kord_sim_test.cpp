@@ -6,7 +6,9 @@
 
 #include <math.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bus_bytes.h"
@@ -751,6 +753,29 @@ TEST_F(BoardKord, TheBoardsIdleScanWakesWhenTheSceneIsTouched) {
     EXPECT_EQ(got, z::kStatIdleTouch);
     EXPECT_GE(scans, 55u);
     EXPECT_LE(scans, 65u);
+}
+
+// The board's clock thread runs the Kord's scans while the host talks to
+// the chip: the tap a second into the scene wakes the idle scan.
+TEST_F(BoardKord, TheClockThreadRunsTheIdleScanWhileTheHostPolls) {
+    std::string why;
+    ASSERT_TRUE(board->PlayScene("tap", false, &why)) << why;
+    ready();
+    write1(z::kRegScanPeriod, kPeriod60Hz);
+    write1(z::kRegSelfIdlePthd, 300);
+    write1(z::kRegIrqEnable, kIrqEnKord);
+    write1(z::kMemIdleFlag, 1);
+    start(z::kCmdIdleSelfCap);
+    board->StartClock();
+    uint16_t got = 0;
+    // Bounded by polls, not by time: the wake comes after about 60 scans.
+    for (int i = 0; i < 4000 && got == 0; ++i) {
+        got = take_report();
+        if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    board->StopClock();
+    EXPECT_EQ(got, z::kStatIdleTouch);
+    EXPECT_GE(kord->kord_scans(), 55u);
 }
 
 }  // namespace

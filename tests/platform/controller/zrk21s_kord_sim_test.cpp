@@ -733,49 +733,38 @@ TEST_F(BoardKord, TheBoardsKordPlaysTheScenesGestures) {
     }
 }
 
+// The tap a second into the scene wakes the board's idle scan, with the
+// scans stepped, and with the board's clock thread running them while the
+// host polls the chip.
 TEST_F(BoardKord, TheBoardsIdleScanWakesWhenTheSceneIsTouched) {
-    std::string why;
-    ASSERT_TRUE(board->PlayScene("tap", false, &why)) << why;
-    ready();
-    write1(z::kRegScanPeriod, kPeriod60Hz);
-    write1(z::kRegSelfIdlePthd, 300);
-    write1(z::kRegIrqEnable, kIrqEnKord);
-    write1(z::kMemIdleFlag, 1);
-    start(z::kCmdIdleSelfCap);
-    // The first tap lands a second into the scene: 60 scans and some.
-    uint32_t scans = 0;
-    uint16_t got = 0;
-    while (scans < 200 && got == 0) {
-        kord->step_kord(chip);
-        ++scans;
-        got = take_report();
+    for (const bool clock : {false, true}) {
+        SCOPED_TRACE(clock ? "clock thread" : "stepped");
+        fresh_board();
+        std::string why;
+        ASSERT_TRUE(board->PlayScene("tap", false, &why)) << why;
+        ready();
+        write1(z::kRegScanPeriod, kPeriod60Hz);
+        write1(z::kRegSelfIdlePthd, 300);
+        write1(z::kRegIrqEnable, kIrqEnKord);
+        write1(z::kMemIdleFlag, 1);
+        start(z::kCmdIdleSelfCap);
+        if (clock) board->StartClock();
+        uint16_t got = 0;
+        // Bounded by polls, not by time: the wake comes after about 60 scans.
+        for (int i = 0; i < 4000 && got == 0; ++i) {
+            if (clock)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            else
+                kord->step_kord(chip);
+            got = take_report();
+        }
+        board->StopClock();
+        EXPECT_EQ(got, z::kStatIdleTouch);
+        EXPECT_GE(kord->kord_scans(), 60u);
+        if (!clock) {
+            EXPECT_EQ(kord->kord_scans(), 61u) << "the first scan past 1 s";
+        }
     }
-    EXPECT_EQ(got, z::kStatIdleTouch);
-    EXPECT_GE(scans, 55u);
-    EXPECT_LE(scans, 65u);
-}
-
-// The board's clock thread runs the Kord's scans while the host talks to
-// the chip: the tap a second into the scene wakes the idle scan.
-TEST_F(BoardKord, TheClockThreadRunsTheIdleScanWhileTheHostPolls) {
-    std::string why;
-    ASSERT_TRUE(board->PlayScene("tap", false, &why)) << why;
-    ready();
-    write1(z::kRegScanPeriod, kPeriod60Hz);
-    write1(z::kRegSelfIdlePthd, 300);
-    write1(z::kRegIrqEnable, kIrqEnKord);
-    write1(z::kMemIdleFlag, 1);
-    start(z::kCmdIdleSelfCap);
-    board->StartClock();
-    uint16_t got = 0;
-    // Bounded by polls, not by time: the wake comes after about 60 scans.
-    for (int i = 0; i < 4000 && got == 0; ++i) {
-        got = take_report();
-        if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    board->StopClock();
-    EXPECT_EQ(got, z::kStatIdleTouch);
-    EXPECT_GE(kord->kord_scans(), 55u);
 }
 
 }  // namespace

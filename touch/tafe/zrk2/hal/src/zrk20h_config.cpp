@@ -12,6 +12,7 @@
 #include "hal/zrk_afe_context.h"
 #include "hal/zrk_chip.h"
 #include "hal/zrk_chip_access.h"
+#include "hal/zrk_model_steps.h"
 #include "zrkguard/zrk_guard_values.h"
 
 #define TOUCH_LOG_TAG "[HAL] : "
@@ -37,11 +38,15 @@ constexpr u16 kSplitRouteBit = 0x8000;
 constexpr u16 kCycleMask = 0x00FF;
 constexpr unsigned kProdRowLimit = 31;
 constexpr unsigned kProdColLimit = 32;
-constexpr u16 kAnalogRead = 0x8000;
-constexpr u16 kSoftReset = 0x0080;
-constexpr u16 kStatusReset = 0x8000;
-constexpr uint32_t kResetLowUs = 20;
-constexpr uint32_t kResetSettleUs = 20000;
+
+const zrk_model_regs kModelRegs = {
+    .analog_addr = ZRK20H_REG_ANALOG_ADDR,
+    .analog_write = ZRK20H_REG_ANALOG_WRITE,
+    .analog_read = ZRK20H_REG_ANALOG_READ,
+    .unlock = ZRK20H_REG_UNLOCK,
+    .sysctl = ZRK20H_REG_SYSCTL,
+    .status = ZRK20H_REG_STATUS,
+};
 
 u16 mul16(unsigned a, unsigned b) {
     return static_cast<u16>((a * b) & 0xFFFF);
@@ -136,37 +141,19 @@ bool check_buttons_and_cycles() {
 namespace zrk20h_access {
 
 int chip_write_analog_word(u16 reg, u16 value) {
-    int r = chip->access.write_word(ZRK20H_REG_ANALOG_ADDR, reg);
-    r |= chip->access.write_word(ZRK20H_REG_ANALOG_WRITE, value);
-    return r;
+    return zrk_model_write_analog(&kModelRegs, reg, value);
 }
 
 int chip_read_analog_word(u16 reg, u16* value) {
-    int r = chip->access.write_word(ZRK20H_REG_ANALOG_ADDR, static_cast<u16>(reg | kAnalogRead));
-    r |= chip->access.chip.read(ZRK20H_REG_ANALOG_READ, value, 1);
-    return r;
+    return zrk_model_read_analog(&kModelRegs, reg, value);
 }
 
 int chip_access_sequence(void) {
-    static const u16 seq[ZRK_ACS_UNLOCK_WORDS] = {ZRK_ACS_UNLOCK_WORD0, ZRK_ACS_UNLOCK_WORD1,
-                                                  ZRK_ACS_UNLOCK_WORD2, ZRK_ACS_UNLOCK_WORD3};
-    int r = 0;
-    for (u16 w : seq) r |= chip->access.write_word(ZRK20H_REG_UNLOCK, w);
-    return r;
+    return zrk_model_access_sequence(&kModelRegs);
 }
 
 int chip_reset_sequence(bool soft) {
-    int r = 0;
-    if (soft) {
-        r |= chip->access.write_word(ZRK20H_REG_SYSCTL, kSoftReset);
-    } else {
-        r |= chip->access.chip.reset_pin(false);
-        chip->access.chip.delay(kResetLowUs);
-        r |= chip->access.chip.reset_pin(true);
-    }
-    chip->access.chip.delay(kResetSettleUs);
-    r |= chip->access.write_word(ZRK20H_REG_STATUS, kStatusReset);
-    return r;
+    return zrk_model_reset_sequence(&kModelRegs, soft);
 }
 
 }  // namespace zrk20h_access

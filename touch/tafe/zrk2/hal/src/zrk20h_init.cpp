@@ -9,6 +9,7 @@
 #include "hal/zrk_afe_config.h"
 #include "hal/zrk_afe_context.h"
 #include "hal/zrk_chip.h"
+#include "hal/zrk_model_steps.h"
 #include "zrkguard/zrk_guard_values.h"
 
 namespace {
@@ -30,31 +31,11 @@ int read(u16 addr, u16* v) {
     return chip->access.chip.read(addr, v, 1);
 }
 
-// Common-mode and swing codes of the analog front end; out-of-range settings
-// are forced to the nearest end.
-u16 vcm_code(u16 mv, bool* forced) {
-    if (mv < 1300) return *forced = true, 0;
-    if (mv > 1800) return *forced = true, 3;
-    if (mv < 1450) return 0;
-    if (mv < 1650) return 1;
-    if (mv < 1800) return 2;
-    return 3;
-}
-
-u16 swing_code(u16 mv, bool* forced) {
-    if (mv < 1900) return *forced = true, 0;
-    if (mv > 3600) return *forced = true, 3;
-    if (mv < 2300) return 0;
-    if (mv < 2700) return 1;
-    if (mv < 3000) return 2;
-    return 3;
-}
-
 int set_voltages() {
     bool forced = false;
-    const u16 cm = vcm_code(tsc_config.mc.vcm, &forced);
-    const u16 mc_swing = swing_code(tsc_config.mc.swing, &forced);
-    const u16 sc_swing = swing_code(tsc_config.sc.swing, &forced);
+    const u16 cm = zrk_model_vcm_code(tsc_config.mc.vcm, &forced);
+    const u16 mc_swing = zrk_model_swing_code(tsc_config.mc.swing, &forced);
+    const u16 sc_swing = zrk_model_swing_code(tsc_config.sc.swing, &forced);
     if (forced) TLOG(TOUCH_LOG_ERR, "[ZRK20X] invalid voltage settings! forcing default");
     int r = chip->access.write_analog_word(
         ZRK20H_ANA_RXBUF, static_cast<u16>(mc_swing | (cm << 2) | (sc_swing << 11)));

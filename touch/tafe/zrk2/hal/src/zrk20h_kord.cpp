@@ -17,6 +17,7 @@
 #include "hal/zrk_chip.h"
 #include "zrkguard/zrk_guard_values.h"
 #include "hal/zrk_kord_fw.h"
+#include "hal/zrk_model_steps.h"
 #include "hal/zrk_irq.h"
 
 namespace {
@@ -42,16 +43,12 @@ void set_state(zrk20x_chip_states s, u16 v) {
 }
 
 bool multi_image() {
-    zrk_fw_lock();
-    const bool multi = firmware.mul_fw != 0;
-    zrk_fw_unlock();
-    return multi;
+    return zrk_fw_is_container();
 }
 
 // The image of `mode` exists and is whole (8,192 words inside the copy).
 bool image_present(afe_hal_fw_mode mode) {
-    u16* image = nullptr;
-    return zrk_fw_get_image(mode, ZRK20H_KORD_IMAGE_WORDS, &image) == 0;
+    return zrk_fw_has_image(mode, ZRK20H_KORD_IMAGE_WORDS);
 }
 
 // Before another image goes into the instruction RAM the Kord must stop.
@@ -148,39 +145,11 @@ int zrk20h_update_mcu_param(zrk20x_mcu_params, u16) {
 }
 
 int zrk20h_parse_kordstat(u16* type, u16 word) {
-    if (type == nullptr) return -1;
-    switch (word) {
-        case ZRK20H_KORD_STAT_DOUBLE_TAP:
-            *type = ZRK_MCU_DOUBLE_TAP;
-            return 0;
-        case ZRK20H_KORD_STAT_GESTURE:
-            *type = ZRK_MCU_GESTURE;
-            return 0;
-        case ZRK20H_KORD_STAT_IDLE_EXIT:
-            *type = ZRK_MCU_IDLE_EXIT_FRAME;
-            return 0;
-        case ZRK20H_KORD_STAT_EARLY_WAKE:
-            *type = ZRK_MCU_EARLY_WAKEUP;
-            return 0;
-        default:
-            return -1;
-    }
+    return zrk_model_parse_kordstat(type, word);
 }
 
 int zrk20h_check_kord_deactivated(void) {
-    int r = 0;
-    for (int i = 0; i < ZRK20H_KORD_STOP_POLLS; ++i) {
-        u16 cpuctrl = 0xFFFF;  // an unread value is not a stop
-        const int s = chip->access.chip.read(ZRK20H_REG_CPUCTRL, &cpuctrl, 1);
-        r |= s;
-        if (r != 0) TLOG(TOUCH_LOG_ERR, "[Finish Gesture] SPI read CPUCTRL register failed");
-        TLOG(TOUCH_LOG_MED, "%s: cpuctrl = 0x%04X", "zrk20h_check_kord_deactivated",
-             static_cast<unsigned>(cpuctrl));
-        if (s == 0 && cpuctrl == 0) return r;
-        chip->access.chip.delay(ZRK20H_KORD_STOP_POLL_US);
-    }
-    TLOG(TOUCH_LOG_ERR, "%s: cpuctrl not becoming 0", "zrk20h_check_kord_deactivated");
-    return r | ZRK20H_KORD_STOP_TIMEOUT_BITS;
+    return zrk_model_kord_stopped(ZRK20H_REG_CPUCTRL, "zrk20h_check_kord_deactivated");
 }
 
 int zrk20h_check_and_load_firmware(afe_hal_fw_mode mode, bool init, u16) {

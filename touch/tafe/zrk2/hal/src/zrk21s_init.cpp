@@ -12,6 +12,7 @@
 #include "hal/zrk_chip.h"
 #include "hal/zrk_chip_prims.h"
 #include "hal/zrk_common.h"
+#include "hal/zrk_model_steps.h"
 #include "zrkguard/zrk_guard_values.h"
 
 u16 zrk21s_partial_count = 5;
@@ -19,14 +20,9 @@ u16 zrk21s_partial_count = 5;
 namespace {
 
 constexpr u16 kNoLine = 0xFF;
-constexpr u16 kSoftReset = 0x0080;
-constexpr u16 kStatusResetClear = 0x8000;
-constexpr u32 kResetPulseUs = 20;
-constexpr u32 kResetSettleUs = 20000;
 constexpr u16 kSyncEnable = 0x8000;
 constexpr u16 kDcoBias = 0x0050;
 constexpr u16 kSysCtlDco = 0x0607;
-constexpr u16 kSysCtlAfterCal = 0x0600;
 constexpr u16 kDcoArm = 0x4E00;
 constexpr u16 kDcoStart = 0x4E01;
 constexpr u16 kDcoBusy = 0x0001;
@@ -34,9 +30,6 @@ constexpr int kDcoPolls = 100;
 constexpr u32 kDcoPollUs = 1500;
 constexpr u16 kDcoMinCode = 0;
 constexpr u16 kDcoMaxCode = 0x1FF;
-constexpr u16 kRxCalStart = 0x1002;
-constexpr u16 kRxCalBusy = 0x0002;
-constexpr u32 kRxCalWaitUs = 2000;
 constexpr u16 kSpiCntl = 0x2000;
 constexpr u16 kMopIsadB = 0xC3E6;
 constexpr u16 kStartScanBit6 = 0x0040;
@@ -44,6 +37,14 @@ constexpr u16 kSquareWave = 0x0080;
 constexpr u32 kUsPerSecond = 1000000;
 
 const sZrkComRegDef kRegDef = {.fsdc_addr = ZRK21S_REG_FSDC, .mopctl_addr = 0};
+const zrk_model_regs kModelRegs = {
+    .analog_addr = ZRK21S_REG_ANALOG_ADDR,
+    .analog_write = ZRK21S_REG_ANALOG_WRITE,
+    .analog_read = ZRK21S_REG_ANALOG_READ,
+    .unlock = ZRK21S_ACS_UNLOCK_ADDR,
+    .sysctl = ZRK21S_REG_SYSCTL,
+    .status = ZRK21S_REG_STATUS,
+};
 channel_config_t channel_config = {
     .drive_power_down = true, .sense_power_down = true, .bscan_enable = true, .bscan_polarity = 0};
 
@@ -55,43 +56,8 @@ int read(u16 addr, u16* v) {
 }
 
 void set_common_param() {
-    common_param.reg = &kRegDef;
-    common_param.offset_ram = OFFSET_RAM;
-    common_param.mut_pol_ram = MUT_POL_RAM;
-    common_param.xcfg = XCFG;
-    common_param.ycfg = YCFG;
-    common_param.production_tx_map = production_row_map;
-    common_param.production_rx_map = production_col_map;
-    common_param.drive_table = drive_table;
-    common_param.inverse_table = inverse_table;
-    common_param.inverse_matrix = inverse_matrix;
-    common_param.frame_data_size = frame_data_size;
-    common_param.bg_noise_data_size = bg_noise_data_size;
-    common_param.op_modes_count = 0;
-    common_param.partial_count = zrk21s_partial_count;
-    common_param.channel_config = &channel_config;
-    common_param.tsc_offset_ram_size = 32;
-    common_param.tsc_polarity_ram_size = ZRK21S_POLARITY_WORDS;
-    common_param.tsc_tx_max = 30;
-    common_param.tsc_rx_max = 22;
-    common_param.tsc_pol_chan_per_word = 8;
-    common_param.tsc_pol_word_per_cycle = 4;
-    common_param.tsc_op_modes_max = 10;
-    common_param.tsc_pts_max = 10;
-    common_param.tsc_firmware_chunks = 8;
-    common_param.tsc_tx_phs_dly_cnt = 4;
-    common_param.tsc_cor_phs_dly_cnt = 4;
-    common_param.tsc_offset_blk_cnt = 2;
-    common_param.tsc_max_button_cnt = 4;
-    common_param.tsc_mcu_instruction_ram_addr = 0x3000;
-    common_param.tsc_matrix_ram_addr = ZRK21S_MEM_MATRIX;
-    common_param.min_tx_cnt = 10;
+    zrk_com_set_model_constants(&kRegDef, &channel_config, zrk21s_partial_count);
     common_param.idle_ttw_log_mask = tsc_config.idle_ttw_debug_mask;
-    common_param.flag_is_hardware_mop_en = (tsc_config.scan.active.mode & 0x8000u) != 0;
-    common_param.flag_is_single_drive_en = (tsc_config.mc.mode >> 12) == 1;
-    common_param.flag_is_common_mode_promising_touch =
-        ((tsc_config.mc.idle.thd_det | tsc_config.sc.idle.thd_det) & 0x0400u) != 0;
-    common_param.idle_mode = static_cast<idle_type>(tsc_config.scan.idle.mode & 0xFF);
     if ((tsc_config.scan.idle.mode & (PARTIAL_SCAN_MC | SELF_CAP_COL)) == 0) {
         TLOG(TOUCH_LOG_ERR, "%s No Valid Idle mode defined in config!", "zrk21s_set_common_param");
         TLOG(TOUCH_LOG_ERR, "%s Switching to default idle mode %d", "zrk21s_set_common_param",
@@ -103,27 +69,21 @@ void set_common_param() {
 // 2-bit analog codes from millivolts; out-of-range settings are forced to
 // the nearest end code.
 u16 vcm_code(u16 mv) {
-    if (mv < 1300 || mv > 1800) {
+    bool forced = false;
+    const u16 code = zrk_model_vcm_code(mv, &forced);
+    if (forced)
         TLOG(TOUCH_LOG_ERR, "%s: invalid voltage settings (%u)! forcing default", "zrk21s_get_vcm",
              static_cast<unsigned>(mv));
-        return mv < 1300 ? 0 : 3;
-    }
-    if (mv < 1450) return 0;
-    if (mv < 1650) return 1;
-    if (mv < 1800) return 2;
-    return 3;
+    return code;
 }
 
 u16 swing_code(u16 mv) {
-    if (mv < 1900 || mv > 3600) {
+    bool forced = false;
+    const u16 code = zrk_model_swing_code(mv, &forced);
+    if (forced)
         TLOG(TOUCH_LOG_ERR, "%s: invalid voltage settings (%u)! forcing default",
              "zrk21s_get_swing", static_cast<unsigned>(mv));
-        return mv < 1900 ? 0 : 3;
-    }
-    if (mv < 2300) return 0;
-    if (mv < 2700) return 1;
-    if (mv < 3000) return 2;
-    return 3;
+    return code;
 }
 
 int set_voltage() {
@@ -144,27 +104,16 @@ int set_voltage() {
 
 // 0, a positive bus status of the finishing writes (not fatal), or -1.
 int calibrate_receivers() {
-    u16 zeros[2] = {0, 0};
-    int r = chip->access.chip.write(ZRK21S_REG_DCO0, zeros, 2);
-    r |= chip->op_pt.set_mc_cycle(1);
-    r |= write(ZRK21S_REG_AFECFG, kRxCalStart);
-    chip->access.chip.delay(kRxCalWaitUs);
-    u16 v = kRxCalBusy;
-    r |= read(ZRK21S_REG_AFECFG, &v);
-    if (r != 0 || (v & kRxCalBusy) != 0) {
-        TLOG(TOUCH_LOG_ERR, "[ZRK21S] failed calibration (%d)", r);
-        return -1;
-    }
-    u16 results[ZRK21S_RXCAL_WORDS];
-    memset(results, 0, sizeof(results));
-    r = chip->access.chip.read(ZRK21S_REG_RXCAL_RESULT, results, ZRK21S_RXCAL_WORDS);
-    for (unsigned i = 0; i < ZRK21S_RXCAL_WORDS; ++i)
-        TLOG(TOUCH_LOG_MED, "[ZRK21S] CD%d = 0x%04hX", static_cast<int>(i),
-             static_cast<unsigned short>(results[i]));
-    r |= chip->access.write_analog_word(ZRK21S_ANA_RXCAL, 0);
-    r |= write(ZRK21S_REG_SYSCTL, kSysCtlAfterCal);
-    if (r != 0) TLOG(TOUCH_LOG_ERR, "[ZRK21S] failed to finish calibration (%d)", r);
-    return r;
+    static const zrk_rxcal_regs kRxCal = {
+        .dco = ZRK21S_REG_DCO0,
+        .afecfg = ZRK21S_REG_AFECFG,
+        .results = ZRK21S_REG_RXCAL_RESULT,
+        .sysctl = ZRK21S_REG_SYSCTL,
+        .bias_analog = ZRK21S_ANA_RXCAL,
+        .tag = "ZRK21S",
+        .trace_file = 0,
+    };
+    return zrk_com_calibrate_receivers(&kRxCal);
 }
 
 void fill_irq_params(irq_param* m) {
@@ -293,57 +242,27 @@ void initialize_self_scan() {
 }  // namespace
 
 int zrk21s_write_analog_word(u16 reg, u16 value) {
-    int r = write(ZRK21S_REG_ANALOG_ADDR, reg);
-    r |= write(ZRK21S_REG_ANALOG_WRITE, value);
-    return r;
+    return zrk_model_write_analog(&kModelRegs, reg, value);
 }
 
 int zrk21s_read_analog_word(u16 reg, u16* value) {
-    if (value == nullptr) return -1;
-    int r = write(ZRK21S_REG_ANALOG_ADDR, static_cast<u16>(reg | ZRK21S_ANA_READ_FLAG));
-    r |= read(ZRK21S_REG_ANALOG_READ, value);
-    return r;
+    return zrk_model_read_analog(&kModelRegs, reg, value);
 }
 
 int zrk21s_access_sequence(void) {
-    static constexpr u16 kWords[ZRK_ACS_UNLOCK_WORDS] = {
-        ZRK_ACS_UNLOCK_WORD0, ZRK_ACS_UNLOCK_WORD1, ZRK_ACS_UNLOCK_WORD2, ZRK_ACS_UNLOCK_WORD3};
-    int r = 0;
-    for (u16 w : kWords) r |= write(ZRK21S_ACS_UNLOCK_ADDR, w);
-    return r;
+    return zrk_model_access_sequence(&kModelRegs);
 }
 
 int zrk21s_reset_sequence(bool soft) {
-    int r = 0;
-    if (soft) {
-        r = write(ZRK21S_REG_SYSCTL, kSoftReset);
-    } else {
-        r = chip->access.chip.reset_pin(false);
-        chip->access.chip.delay(kResetPulseUs);
-        r |= chip->access.chip.reset_pin(true);
-    }
-    chip->access.chip.delay(kResetSettleUs);
-    r |= write(ZRK21S_REG_STATUS, kStatusResetClear);
-    return r;
+    return zrk_model_reset_sequence(&kModelRegs, soft);
 }
 
 void zrk21s_init_drivechannel(u8* row_array, u16* xcfg, channel_config_t*) {
-    if (row_array == nullptr || xcfg == nullptr) return;
-    for (unsigned i = 0; i < 30; ++i)
-        if (row_array[i] < kNoLine) xcfg[i / 15] = static_cast<u16>(xcfg[i / 15] | 1u << (i % 15));
+    zrk_com_drive_channel_words(row_array, xcfg);
 }
 
 void zrk21s_init_sensechannel(u8* col_array, u16* ycfg, channel_config_t* cfg) {
-    if (col_array == nullptr || ycfg == nullptr) return;
-    for (unsigned i = 0; i < 22; ++i)
-        if (col_array[i] != kNoLine) ycfg[i / 11] = static_cast<u16>(ycfg[i / 11] | 1u << (i % 11));
-    if (cfg == nullptr) return;
-    u16 w = static_cast<u16>(ycfg[0] & ~0xF800u);
-    if (!cfg->sense_power_down) w = static_cast<u16>(w | 0x8000u);
-    if (!cfg->drive_power_down) w = static_cast<u16>(w | 0x4000u);
-    if (cfg->bscan_enable) w = static_cast<u16>(w | 0x2000u);
-    w = static_cast<u16>(w | (cfg->bscan_polarity & 3u) << 11);
-    ycfg[0] = w;
+    zrk_com_sense_channel_words(col_array, ycfg, cfg);
 }
 
 int zrk21s_dco_calibration(u16* output, u16 dco_value) {
@@ -417,12 +336,7 @@ int zrk21s_configure_scan(void) {
         TLOG(TOUCH_LOG_ERR, "%s Initialization failed (%d)!", "zrk21s_tr_initialize", -1);
         return -2;
     }
-    common_param.frame_data_size = static_cast<u16>(info.tx_count * info.rx_count);
-    common_param.bg_noise_data_size = info.rx_count;
-    split_count = common_param.split_count;
-    split_route = common_param.split_route;
-    frame_data_size = common_param.frame_data_size;
-    bg_noise_data_size = common_param.bg_noise_data_size;
+    zrk_com_take_layout();
     zrk21s_partial_count = common_param.partial_count;
     TLOG(TOUCH_LOG_MED, "[ZRK21S] Config loaded");
     return 0;

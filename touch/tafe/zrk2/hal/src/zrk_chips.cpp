@@ -6,6 +6,7 @@
 // which its callers must not reach until the model's own code fills it.
 // Every slot is named, so a function lands only in the slot it was meant for.
 #include "hal/zrk20h.h"
+#include "hal/zrk20s.h"
 #include "hal/zrk21s.h"
 #include "hal/zrk20h_deinterleave.h"
 #include "hal/zrk20h_freq.h"
@@ -22,7 +23,6 @@ using Config = decltype(zrk_chip::config);
 using Access = decltype(zrk_chip::access);
 using Bus = decltype(Access::chip);
 using Mcu = decltype(zrk_chip::mcu);
-using OpPt = decltype(zrk_chip::op_pt);
 
 // The limits the ZRK20S and the ZRK21S share; the ZRK21S adds its
 // self-capacitance drive groups.
@@ -92,22 +92,6 @@ constexpr Config config_of(const ConfigSlots& s) {
     return c;
 }
 
-// The ZRK20S, whose own model code is not built yet: only the
-// configuration constants.
-constexpr Config identity_config(u16 ttw_fw, u16 ttw_support_mode, bool use_special_read_mode) {
-    return config_of({
-        .ttw_fw = ttw_fw,
-        .ttw_support_mode = ttw_support_mode,
-        .use_special_read_mode = use_special_read_mode,
-        .check_if_button_exists = nullptr,
-        .update_inuse_param = nullptr,
-        .get_inuse_scan_mode = nullptr,
-        .update_partial_scan_polarity_ram = nullptr,
-        .update_configparams_for_mcu = nullptr,
-        .generate_selfcap_polarity_ram = nullptr,
-    });
-}
-
 // The ZRK21S raw frame: self-capacitance RX rows, TX rows and the idle
 // partial scan at fixed word offsets.
 constexpr Config zrk21s_config() {
@@ -139,38 +123,6 @@ constexpr Mcu firmware_only_mcu(u16 supported_protocol, u16 shared_mem_saddr, u1
     return m;
 }
 
-// The operating-point group of a model whose own setters are not built yet.
-constexpr OpPt scan_interval_only() {
-    OpPt o{};
-    o.get_scan_interval = zrk20x_get_scan_interval_us;
-    return o;
-}
-
-// Bus access of a model whose analog access, unlock and soft reset are its
-// own code (not built yet).
-constexpr Access bus_only_access(const Bus& bus, int (*write_word)(u16, u16)) {
-    return {
-        .chip = bus,
-        .write_word = write_word,
-        .write_analog_word = nullptr,
-        .read_analog_word = nullptr,
-        .access_sequence = nullptr,
-        .reset_sequence = nullptr,
-    };
-}
-
-using Init = decltype(zrk_chip::init);
-constexpr Init frames_to_drop_only(u16 frames) {
-    return {
-        .num_of_frames_to_drop_on_por = frames,
-        .configure_runtime = nullptr,
-        .initialization_sequence = nullptr,
-        .init_drive_channel = nullptr,
-        .init_sense_channel = nullptr,
-        .setup_idle = nullptr,
-    };
-}
-
 constexpr afe_hal_info hal_info_of(const char (&product)[7]) {
     afe_hal_info i = {
         .vendor = "VELMORAN",
@@ -190,15 +142,131 @@ zrk_chip zrk20s = {
     .hal_info = hal_info_of("ZRK20S"),
     .limits = kZrk2xsLimits,
     .map = {},
-    .config = identity_config(2, 4, false),
-    .access = bus_only_access(kPlainBus, chip_write_word),
-    .init = frames_to_drop_only(0),
-    .frame_process = {},
-    .scan = {},
-    .mcu = firmware_only_mcu(6, 0, 0),
+    .config = config_of({
+        .ttw_fw = 2,
+        .ttw_support_mode = 4,
+        .use_special_read_mode = false,
+        .check_if_button_exists = zrk_com_check_0D_extraction,
+        .update_inuse_param = zrk_com_update_inuse_param,
+        .get_inuse_scan_mode = zrk_com_get_inuse_scan_mode,
+        .update_partial_scan_polarity_ram = zrk20s_update_partial_scan_polarity_ram,
+        .update_configparams_for_mcu = zrk20s_update_configparams_for_mcu,
+        .generate_selfcap_polarity_ram = zrk20s_generate_selfcap_polarity_ram,
+    }),
+    .access =
+        {
+            .chip = kPlainBus,
+            .write_word = chip_write_word,
+            .write_analog_word = zrk20s_access::chip_write_analog_word,
+            .read_analog_word = zrk20s_access::chip_read_analog_word,
+            .access_sequence = zrk20s_access::chip_access_sequence,
+            .reset_sequence = zrk20s_access::chip_reset_sequence,
+        },
+    .init =
+        {
+            .num_of_frames_to_drop_on_por = 0,
+            .configure_runtime = zrk20s_configure_scan,
+            .initialization_sequence = zrk20s_initialize_scan,
+            .init_drive_channel = zrk20s_init_drivechannel,
+            .init_sense_channel = zrk20s_init_sensechannel,
+            .setup_idle = zrk20s_idle_setup,
+        },
+    .frame_process =
+        {
+            .pre_process = zrk20s_convert_frame,
+            .pre_process_idle_scan_frame = nullptr,
+            .deconvolve = zrk_com_deconvolve_with_0D,
+            .process_noiseframe = zrk_com_process_noise_frame,
+            .process_tag = zrk_com_process_tag,
+            .apply_ignore_matrix = zrk_com_apply_ignore_mask,
+            .populate_mcu_data = nullptr,
+        },
+    .scan =
+        {
+            .active_scan_rate = 0,
+            .idle_to_active_scan_rate = 0,
+            .idle_disabled = false,
+            .stop_scan_timeout = 0,
+            .start_scan = zrk20s_start_scan,
+            .stop_scan = zrk20s_stop_scan,
+            .stop_scan_workaround = zrk20s_stop_scan_workaround,
+            .stop_scan_mcu = zrk20s_stop_scan_kord_idle,
+            .sanitize_scan = zrk20s_sanitize_scan_mode,
+            .restore_scan = zrk20s_restore_scan_mode,
+            .exit_idle = zrk20s_active_kord,
+            .enter_idle = zrk20s_idle_partial_Kord,
+            .exit_ttw = zrk20s_ExitTTWKord,
+            .enter_ttw = zrk20s_EnterTTWKord,
+            .set_scan_mode = zrk20s_set_scan_mode,
+            .update_state = zrk_com_update_chip_state,
+            .get_state = zrk_com_get_chip_state,
+            .get_self_cap_scan_mode = nullptr,
+        },
+    // The gesture feed is read by the island code.
+    .mcu =
+        {
+            .supported_protocol = 6,
+            .shared_mem_saddr = 0,
+            .shared_mem_size = 0,
+            .copy_firmware = prepareToLoadfirmwareIn_init6,
+            .get_gesture_feed = nullptr,
+            .check_deactivation = zrk20s_check_kord_deactivated,
+            .send_command = zrk20s_mcu_send_command,
+            .init = zrk20s_initialize_mcu,
+            .parse_status = zrk20s_parse_kordstat,
+            .ttw_continue = zrk20s_ttw_continue,
+            .update_param = zrk20s_update_mcu_param,
+            .get_mapped_ttw_error_type = nullptr,
+            .mcu_logging_enabled = false,
+            .check_and_start_mcu_logging = nullptr,
+            .unpause_mcu_during_logging = nullptr,
+            .check_mcu_idle_ttw_debug = nullptr,
+            .stop_mcu_logging = nullptr,
+            .set_idle_ttw_logging_mask = nullptr,
+            .convert_to_screen_coordinates = nullptr,
+            .get_mapped_wdog_timeout_type = nullptr,
+        },
     .freq_search = {},
-    .test = {},
-    .op_pt = scan_interval_only(),
+    .test =
+        {
+            .select_inspection = zrk_com_inspection_select,
+            .reg_dump = zrk20s_reg_dump,
+            .set_noise_sense_mode = zrk20s_configure_noise_sense_mode,
+            .set_mc_optimal_cycle = nullptr,
+            .enable_afe_test_mode = nullptr,
+            .update_afe_test_mode = nullptr,
+            .disable_afe_test_mode = nullptr,
+        },
+    // The model has no self-capacitance scan and no background-scan list:
+    // those slots take the common module's do-nothing operations.
+    .op_pt =
+        {
+            .set = zrk_com_configure_mutual_op_mode,
+            .set_mc_frequency = zrk20s_set_frequency,
+            .set_sc_frequency = zrk_com_set_sc_frequency_stub,
+            .set_mc_cycle = zrk20s_set_cycle_count,
+            .set_sc_cycle = zrk_com_set_sc_cycle_count_stub,
+            .set_mc_gain_offset = zrk20s_set_gain_offset,
+            .set_sc_gain_offset = zrk_com_set_sc_gain_offset_stub,
+            .set_mc_gain_selection = zrk20s_set_gsel,
+            .set_sc_gain_selection = zrk_com_set_sc_gsel_stub,
+            .set_mc_drive_phase = zrk20s_set_tx_phase,
+            .set_mc_correlation_phase = zrk20s_set_cor_phase,
+            .set_mc_offset_waveform = zrk20s_set_offset_waveform,
+            .set_sc_drive_phase = nullptr,
+            .set_sc_correlation_phase = nullptr,
+            .set_sc_offset_waveform = zrk_com_set_sc_offset_waveform_stub,
+            .set_sc_coarse_dacs = nullptr,
+            .set_sc_fine_dacs = nullptr,
+            .set_polarity_ram = zrk20s_setup_polarity,
+            .set_split_scan = zrk20s_set_split_scan,
+            .set_drive_channel = zrk20s_set_drive_channel,
+            .set_sense_channel = zrk20s_set_sense_channel,
+            .set_scan_rate = zrk20s_set_frame_rate,
+            .get_scan_interval = zrk20x_get_scan_interval_us,
+            .initialize_mopctl = zrk20s_initialize_mopctl,
+            .set_bscan_list = zrk_com_set_bscan_list_stub,
+        },
 };
 
 zrk_chip zrk20h = {

@@ -239,6 +239,16 @@ int zrk_fw_get_image(afe_hal_fw_mode mode, uint16_t words, uint16_t** image) {
     return 0;
 }
 
+bool zrk_fw_is_container(void) {
+    std::lock_guard<std::recursive_mutex> g(fw_mutex());
+    return firmware.mul_fw != 0;
+}
+
+bool zrk_fw_has_image(afe_hal_fw_mode mode, uint16_t words) {
+    uint16_t* image = nullptr;
+    return zrk_fw_get_image(mode, words, &image) == 0;
+}
+
 int zrk_fw_check_and_load(afe_hal_fw_mode mode, uint16_t words, int (*deactivate)(void),
                           zrk_fw_loader_fn load, bool* already) {
     if (already != nullptr) *already = false;

@@ -68,13 +68,7 @@ class Zrk20hTest : public ::testing::Test {
         dak_hook_log_clear();
     }
 
-    void TearDown() override {
-        rovo_hook_clock_virtual(false);
-        kdv_hook_clear_failures();
-        zrk_close();
-        afe_config_reset();
-        sim().reset_state();
-    }
+    void TearDown() override { sim_support::EndDriverTest(); }
 
     void AttachModel(std::shared_ptr<sim::Zrk20hScanModel> m) {
         model_ = std::move(m);

@@ -66,16 +66,10 @@ class KordTest : public ::testing::Test {
     }
 
     static void Download(const std::vector<std::vector<uint16_t>>& images) {
-        const std::vector<uint8_t> blob = z::kord_container(images);
-        ASSERT_EQ(prepareToLoadfirmwareIn_init6(1, blob.data(), blob.size()), 0);
+        sim_support::DownloadFirmware(1, z::kord_container(images));
     }
     static void DownloadSingle(const std::vector<uint16_t>& image) {
-        std::vector<uint8_t> blob(image.size() * 2);
-        for (size_t i = 0; i < image.size(); ++i) {
-            blob[2 * i] = static_cast<uint8_t>(image[i] & 0xFF);
-            blob[2 * i + 1] = static_cast<uint8_t>(image[i] >> 8);
-        }
-        ASSERT_EQ(prepareToLoadfirmwareIn_init6(0, blob.data(), blob.size()), 0);
+        sim_support::DownloadSingleImage(image);
     }
 
     // Demo configuration, the images, open, start: the host scanning.
@@ -113,12 +107,7 @@ class KordTest : public ::testing::Test {
     }
 
     // Values written to one register since the last clear, in order.
-    static std::vector<uint16_t> writes_to(uint16_t addr) {
-        std::vector<uint16_t> out;
-        for (const auto& [a, v] : sim_support::RegisterWrites())
-            if (a == addr) out.push_back(v);
-        return out;
-    }
+    static std::vector<uint16_t> writes_to(uint16_t addr) { return sim_support::WritesTo(addr); }
     static size_t reads_of(uint16_t addr) { return sim_support::ReadsOf(addr); }
 
     std::shared_ptr<Kord> kord_;

@@ -61,11 +61,7 @@ class Zrk21sTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        rovo_hook_clock_virtual(false);
-        kdv_hook_clear_failures();
-        zrk_close();
-        afe_config_reset();
-        sim().reset_state();
+        sim_support::EndDriverTest();
         zrk21s = saved_;
     }
 

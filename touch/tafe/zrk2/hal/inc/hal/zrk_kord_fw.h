@@ -71,6 +71,11 @@ void zrk_fw_unlock(void);
 // when it exists and has at least `words` delivered words; else ZRK_FW_MISSING.
 int zrk_fw_get_image(afe_hal_fw_mode mode, uint16_t words, uint16_t** image);
 
+// The kept copy is a container (not a single image).
+bool zrk_fw_is_container(void);
+// The image of `mode` exists with at least `words` delivered words.
+bool zrk_fw_has_image(afe_hal_fw_mode mode, uint16_t words);
+
 typedef int (*zrk_fw_loader_fn)(uint16_t* image, uint16_t words);
 
 // Loads the image for `mode` into the controller with `load` (words long),

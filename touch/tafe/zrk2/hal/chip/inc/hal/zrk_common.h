@@ -141,6 +141,24 @@ int zrk_com_bscan_lookup_reset(void);
 int zrk_com_bscan_lookup_add_entry(size_t idx, u16 dcoctl);  // 0, or -1 when full
 size_t zrk_com_bscan_lookup_get_idx(u16 dcoctl);             // ZRK_BSCAN_LOOKUP_NONE if absent
 
+// ---- Kord firmware, stubs and inspection selection ----
+// Writes a Kord image (version in the last word, protocol before it) into the
+// instruction RAM in tsc_firmware_chunks writes; hal_info.fw_version takes the
+// version first. 0; -2 for a protocol other than mcu.supported_protocol
+// (nothing written); -1 for a failed write (the load stops there), or for a
+// missing image or one without its two trailer words.
+int zrk_com_load_firmware(u16* fwimage, u16 image_size);
+// Self-capacitance and background-scan operations of a model without them:
+// they touch nothing and return 0.
+int zrk_com_set_sc_frequency_stub(u16 scan_freq);
+int zrk_com_set_sc_cycle_count_stub(u8 count);
+int zrk_com_set_sc_gsel_stub(u16 gsel);
+int zrk_com_set_sc_gain_offset_stub(u16* gain, u16* offset, u8 cntrl, int channels);
+int zrk_com_set_sc_offset_waveform_stub(i16* offset_phase_delays, i16* offset_amplitudes);
+int zrk_com_set_bscan_list_stub(size_t index, zrk_param_bscan* bscan);
+// 1 noise scan, 2 sensor tuning, 3 production test; anything else null.
+struct zrk_inspection_item* zrk_com_inspection_select(u16 test_id);
+
 // One decoded sample: the dot product of n Q16 coefficients with n samples,
 // with the controller's lane arithmetic (bits 16..31 of the sum).
 i16 zrk_com_decode_dot(const i16* coef, const i16* samples, u16 n);

@@ -1,0 +1,450 @@
+// The simulated ZRK20S (see zrk20s_model.h).
+#include "controller/zrk20s_model.h"
+
+#include <bit>
+
+#include "rovo.h"
+
+namespace sim {
+
+using namespace zrk20s;
+
+namespace {
+
+constexpr uint16_t kRxCalBusy = 0x0002;
+constexpr unsigned kDcoShift = 3;
+constexpr uint16_t kDcoMask = 0x1FF;
+constexpr uint16_t kDcoMaxCode = 511;
+constexpr uint16_t kRxCalResultBase = 0x0400;  // CD i: this + i
+constexpr uint16_t kSenseMask = 0x07FF;        // 11 sense lines per YCFG word
+constexpr uint16_t kDriveMask = 0x7FFF;        // 15 drive lines per XCFG word
+constexpr uint16_t kStepMask = 0x003F;         // 0x601A bits 0-5: drive steps
+constexpr uint16_t kFrameSources = kStatusLna | kStatusReadyA | kStatusReadyB | kStatusThreshold;
+constexpr uint64_t kIdlePeriodUs = 8333;
+constexpr uint64_t kTicksPerUs = 192;  // /10: 19.2 MHz
+
+bool covers(uint16_t addr, size_t n, uint16_t r) {
+    return static_cast<size_t>(static_cast<uint16_t>(r - addr) & kAddressMask) < n;
+}
+
+}  // namespace
+
+Zrk20sModel::Zrk20sModel()
+    : ZrkSimChip({.addr_reg = kRegAnalogAddr,
+                  .read_reg = kRegAnalogRead,
+                  .size = kAnalogSize,
+                  .broadcast = kAnalogBroadcast,
+                  .receivers = kReceivers,
+                  .rx_base = analog_rx_base},
+                 {.product_id = kProductId, .dco_busy_polls = 0, .rxcal_busy_polls = 0}) {}
+
+std::shared_ptr<Zrk20sModel> Zrk20sModel::attach(SimController& c) {
+    return attach_chip<Zrk20sModel>(c);
+}
+
+void Zrk20sModel::set_scene(std::shared_ptr<PanelScene> scene, const ZrkPolarityWiring& wiring) {
+    std::lock_guard<std::mutex> g(emu_);
+    scene_ = std::move(scene);
+    wiring_ = wiring;
+}
+
+PanelImage Zrk20sModel::last_image() {
+    std::lock_guard<std::mutex> g(emu_);
+    return last_;
+}
+
+uint64_t Zrk20sModel::frame_time_us(uint32_t frame, SimController& c) {
+    const uint64_t ticks = period_ticks(c);
+    const uint64_t us = ticks != 0 ? ticks * 10 / kTicksPerUs : kIdlePeriodUs;
+    return us * frame;
+}
+
+Zrk20sModel::Mode Zrk20sModel::mode() {
+    std::lock_guard<std::mutex> g(emu_);
+    return mode_;
+}
+
+uint32_t Zrk20sModel::frames() {
+    std::lock_guard<std::mutex> g(emu_);
+    return frames_;
+}
+
+uint32_t Zrk20sModel::id_reads() {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    return id_reads_;
+}
+
+uint32_t Zrk20sModel::dco_measurements() {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    return dco_measurements_;
+}
+
+uint32_t Zrk20sModel::test_mode_writes() {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    return test_mode_writes_;
+}
+
+void Zrk20sModel::set_id_warmup(uint32_t reads) {
+    id_warmup_ = reads;
+}
+
+void Zrk20sModel::set_dco_limits(uint16_t nmin, uint16_t nmax) {
+    nmin_ = nmin;
+    nmax_ = nmax;
+}
+
+void Zrk20sModel::inject_error(SimController& c, uint16_t bits) {
+    raise_status(c, static_cast<uint16_t>(bits & kStatusErrorMask));
+}
+
+std::vector<uint8_t> Zrk20sModel::sense_lines(SimController& c) {
+    std::vector<uint8_t> lines;
+    const uint16_t y[2] = {static_cast<uint16_t>(c.peek(kRegYcfg0) & kSenseMask),
+                           static_cast<uint16_t>(c.peek(kRegYcfg1) & kSenseMask)};
+    for (unsigned w = 0; w < 2; ++w)
+        for (unsigned b = 0; b < kSensePerWord; ++b)
+            if (y[w] & (1u << b)) lines.push_back(static_cast<uint8_t>(w * kSensePerWord + b));
+    return lines;
+}
+
+uint32_t Zrk20sModel::frame_words(SimController& c) {
+    const uint32_t rows =
+        (c.peek(kRegMopCtl) & kStepMask) + ((c.peek(kRegYcfg0) & kYcfgBscan) != 0 ? 1u : 0u);
+    const uint32_t sense =
+        static_cast<uint32_t>(std::popcount(static_cast<uint16_t>(c.peek(kRegYcfg0) & kSenseMask)) +
+                              std::popcount(static_cast<uint16_t>(c.peek(kRegYcfg1) & kSenseMask)));
+    return rows * sense;
+}
+
+uint64_t Zrk20sModel::period_ticks(SimController& c) {
+    return uint64_t{c.peek(kRegScanPeriod)} * kTicksPerPeriodUnit;
+}
+
+void Zrk20sModel::refuse(const char* why) {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    refuse_locked(why);
+}
+
+void Zrk20sModel::on_chip_reset(SimController&, bool) {}
+
+void Zrk20sModel::reset_defaults(SimController& c, bool soft) {
+    std::vector<uint16_t> zeros(kRegisterCount, 0);
+    c.poke_block(0, zeros.data(), zeros.size());
+    c.poke(kRegStatus, kStatusReset);
+    {
+        std::lock_guard<std::recursive_mutex> g(mu_);
+        reset_chip_locked(soft);
+        id_reads_ = 0;
+        rxcal_busy_left_ = 0;
+        dco_armed_ = false;
+        if (!soft) hard_reset_since_dco_ = true;
+        dco_done_ = false;
+        rxcal_done_ = false;
+    }
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        mode_ = Mode::kStopped;
+        frames_since_start_ = 0;
+    }
+    on_chip_reset(c, soft);
+    update_line(c);
+}
+
+void Zrk20sModel::update_line(SimController& c) {
+    const uint16_t status = c.peek(kRegStatus);
+    const uint16_t enable = c.peek(kRegIrqEnable);
+    uint16_t gate = kStatusReset;
+    if (enable & kIrqEnFrame) gate |= kFrameSources | kStatusErrorMask;
+    if (enable & kIrqEnMcu) gate |= kStatusMcu;
+    const bool want = line_stuck_ || (status & gate) != 0;
+    if (want != c.irq_asserted()) {
+        if (want)
+            c.assert_irq();
+        else
+            c.release_irq();
+    }
+}
+
+const char* Zrk20sModel::dco_missing(SimController& c) const {
+    if (!hard_reset_since_dco_) return "no hard reset since the last oscillator measurement";
+    if (analog_locked(kAnalogBiasCfg) != kBiasDco) return "analog 0x2C not set to 0x0050";
+    if (c.peek(kRegSysCtl) != kSysCtlDco) return "0x6040 not set to 0x0607";
+    if (!dco_armed_) return "0x6027 not armed with 0x4E00";
+    return nullptr;
+}
+
+const char* Zrk20sModel::rxcal_missing(SimController& c) const {
+    if (c.peek(kRegDco0) != 0 || c.peek(kRegDco1) != 0)
+        return "oscillator words 0x6023/0x6024 not cleared";
+    if (c.peek(kRegCorCycle) != kOneCycle) return "mutual cycle count 0x6036 not one cycle";
+    if (c.peek(kRegCorStep) != static_cast<uint16_t>(kCorStepDividend / kOneCycle))
+        return "correlation step 0x603D does not match the cycle count";
+    return nullptr;
+}
+
+const char* Zrk20sModel::scan_missing(SimController& c) const {
+    if (!dco_done_) return "no oscillator measurement since the last reset";
+    if (!rxcal_done_) return "no receiver calibration since the last reset";
+    if (c.peek(kRegSysCtl) != kSysCtlRun) return "system control 0x6040 not back at 0x0600";
+    if (c.peek(kRegScanSetup0) != 0 || c.peek(kRegScanSetup1) != kScanSetup1Value)
+        return "scan set-up words 0x6018/0x6019 not 0 and 0xC3BA";
+    if (c.peek(kRegBufferA) != kBufferA || c.peek(kRegBufferB) != kBufferB ||
+        c.peek(kRegBufferBl) != kBufferBl)
+        return "frame buffer addresses 0x602C..0x602E not programmed";
+    if ((c.peek(kRegDco0) & 0x0FFF) == 0) return "no mutual frequency in 0x6023";
+    if ((c.peek(kRegMopCtl) & kStepMask) == 0) return "no drive steps in 0x601A";
+    if (((c.peek(kRegXcfg0) | c.peek(kRegXcfg1)) & kDriveMask) == 0)
+        return "no drive lines in 0x601F/0x6020";
+    if (((c.peek(kRegYcfg0) | c.peek(kRegYcfg1)) & kSenseMask) == 0)
+        return "no sense lines in 0x6021/0x6022";
+    return nullptr;
+}
+
+void Zrk20sModel::scan_command(SimController& c, uint16_t value) {
+    if (value != kScanStart) {
+        if (value != kScanStop) refuse("unknown scan command in 0x6016");
+        std::lock_guard<std::mutex> g(emu_);
+        mode_ = Mode::kStopped;
+        return;
+    }
+    const char* missing;
+    {
+        std::lock_guard<std::recursive_mutex> g(mu_);
+        missing = scan_missing(c);
+    }
+    if (missing != nullptr) {
+        refuse(missing);
+        return;
+    }
+    const bool free_run = (c.peek(kRegScanMode) & 1u) != 0;
+    std::lock_guard<std::mutex> g(emu_);
+    mode_ = free_run ? Mode::kFreeRun : Mode::kSingleShot;
+    start_ticks_ = rovo_sysclock_get_hw_ticks();
+    frames_since_start_ = 0;
+}
+
+bool Zrk20sModel::render_scene(uint64_t t_us, PanelImage* im) {
+    std::shared_ptr<PanelScene> scene;
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        scene = scene_;
+    }
+    if (!scene) return false;
+    *im = scene->render(t_us);
+    return true;
+}
+
+double Zrk20sModel::scene_peak(uint64_t t_us) {
+    std::shared_ptr<PanelScene> scene;
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        scene = scene_;
+    }
+    return scene ? scene->peak_signal(t_us) : 0.0;
+}
+
+std::vector<uint16_t> Zrk20sModel::encode_frame(SimController& c, const PanelImage& im,
+                                                bool have_image) {
+    ZrkPolarityWiring wiring;
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        wiring = wiring_;
+    }
+    const unsigned steps = c.peek(kRegMopCtl) & kStepMask;
+    const bool bscan = (c.peek(kRegYcfg0) & kYcfgBscan) != 0;
+    const std::vector<uint8_t> sense = sense_lines(c);
+    std::vector<uint16_t> ram(kPolarityWords);
+    c.peek_block(kMemPolarity, ram.data(), ram.size());
+    const ZrkPolarityFrames enc(wiring);
+    std::vector<uint16_t> words;
+    words.reserve((steps + (bscan ? 1u : 0u)) * sense.size());
+    for (unsigned s = 0; s < steps; ++s) {
+        for (const uint8_t rx : sense) {
+            uint32_t sum = 0;  // the counter wraps
+            for (unsigned line = 0; have_image && line < kTxLines; ++line) {
+                const unsigned code = enc.code(ram.data(), ram.size(), s, line);
+                const uint32_t v = static_cast<uint32_t>(enc.node(im, line, rx));
+                sum += code == 2 ? v : code == 1 ? 0u - v : 0u;
+            }
+            words.push_back(static_cast<uint16_t>(sum & 0xFFFFu));
+        }
+    }
+    if (bscan) {
+        for (const uint8_t rx : sense) {
+            const uint8_t col = rx < wiring.rx_col.size() ? wiring.rx_col[rx] : wiring.kNone;
+            const bool have = have_image && col < im.background.size();
+            words.push_back(have ? static_cast<uint16_t>(im.background[col]) : 0);
+        }
+    }
+    return words;
+}
+
+void Zrk20sModel::write_ping_pong(SimController& c, const std::vector<uint16_t>& words,
+                                  uint16_t extra) {
+    const uint16_t status = c.peek(kRegStatus);
+    const bool to_b = (status & kStatusLastBufA) != 0;
+    const uint16_t base = c.peek(to_b ? kRegBufferB : kRegBufferA);
+    const size_t room = kRegisterCount - base;
+    c.poke_block(base, words.data(), words.size() < room ? words.size() : room);
+    const uint16_t kept = static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusLastBufA);
+    c.poke(kRegStatus, static_cast<uint16_t>(kept | (to_b ? 0 : kStatusLastBufA)));
+    raise_status(c, static_cast<uint16_t>((to_b ? kStatusReadyB : kStatusReadyA) | extra));
+}
+
+void Zrk20sModel::write_frame(SimController& c, uint32_t frame) {
+    PanelImage im;
+    const bool have = render_scene(frame_time_us(frame, c), &im);
+    write_ping_pong(c, encode_frame(c, im, have), 0);
+    std::lock_guard<std::mutex> g(emu_);
+    last_ = std::move(im);
+}
+
+uint32_t Zrk20sModel::step(SimController& c, uint32_t n) {
+    return step_scan_frames(
+        emu_, mode_, frames_, frames_since_start_, n, [&](uint32_t f) { write_frame(c, f); },
+        [] {});
+}
+
+uint32_t Zrk20sModel::poll(SimController& c) {
+    const uint64_t period = period_ticks(c);
+    const uint64_t now = rovo_sysclock_get_hw_ticks();
+    uint64_t due;
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        if (mode_ == Mode::kStopped) return 0;
+        due =
+            frames_due(now, start_ticks_, period, frames_since_start_, mode_ == Mode::kSingleShot);
+        // Only the last two frames can still be seen (A and B).
+        if (due > 2) {
+            frames_ += static_cast<uint32_t>(due - 2);
+            frames_since_start_ += due - 2;
+            due = 2;
+        }
+    }
+    return step(c, static_cast<uint32_t>(due));
+}
+
+uint16_t Zrk20sModel::on_read(SimController& c, uint16_t addr, uint16_t stored) {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    switch (addr) {
+        case kRegProductId: {
+            const uint32_t warm = id_warmup_;
+            ++id_reads_;
+            if (warm == kForever || id_reads_ <= warm) return 0;
+            return product_id_;
+        }
+        case kRegAfeCfg:
+            if (stored & kRxCalBusy) {
+                if (still_busy(&rxcal_busy_left_)) return stored;
+                stored = static_cast<uint16_t>(stored & ~kRxCalBusy);
+                c.poke(addr, stored);
+                for (uint16_t i = 0; i < kRxCalWords; ++i)
+                    c.poke(static_cast<uint16_t>(kRegRxCalResult + i),
+                           static_cast<uint16_t>(kRxCalResultBase + i));
+                rxcal_done_ = true;
+            }
+            return stored;
+        default:
+            return stored;
+    }
+}
+
+bool Zrk20sModel::reads_hooked(uint16_t addr, size_t n) {
+    return covers(addr, n, kRegProductId) || covers(addr, n, kRegAfeCfg);
+}
+
+bool Zrk20sModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
+    switch (addr) {
+        case kRegProductId:
+        case kRegAnalogRead:
+        case kRegDcoCount:
+        case kRegKordStatus:
+            return false;  // read-only
+        case kRegStatus: {
+            const uint16_t clear = static_cast<uint16_t>(value & ~kStatusLastBufA);
+            c.poke(addr, static_cast<uint16_t>(c.peek(addr) & ~clear));
+            return false;
+        }
+        case kRegScanCommand:
+            c.poke(addr, value);
+            scan_command(c, value);
+            return false;
+        case kRegSysCtl:
+            if (value == kSoftResetValue) {
+                reset_defaults(c, true);
+                return false;
+            }
+            return true;
+        default:
+            break;
+    }
+    if (addr >= kRegRxCalResult && addr < kRegRxCalResult + kRxCalWords) return false;
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    switch (addr) {
+        case kRegUnlock:
+            feed_unlock_locked(value);
+            return true;
+        case kRegTestMode:
+            if (!unlocked_) {
+                refuse_locked("test mode 0x6041 written without the unlock sequence");
+                return false;
+            }
+            unlocked_ = false;
+            ++test_mode_writes_;
+            return true;
+        case kRegAnalogAddr:
+            analog_address_locked(c, value);
+            return true;
+        case kRegAnalogWrite:
+            analog_write_locked(c, value);
+            return true;
+        case kRegAfeCfg:
+            if (value == kDcoStart) {
+                const char* missing = dco_missing(c);
+                dco_armed_ = false;
+                if (missing != nullptr) {
+                    refuse_locked(missing);
+                    c.poke(kRegDcoCount, 0);
+                    return true;
+                }
+                hard_reset_since_dco_ = false;
+                dco_done_ = true;
+                ++dco_measurements_;
+                const int32_t code =
+                    static_cast<int32_t>((c.peek(kRegDco0) >> kDcoShift) & kDcoMask);
+                const int32_t lo = nmin_, hi = nmax_;
+                int32_t count = lo + (hi - lo) * code / kDcoMaxCode;
+                if (count < 0) count = 0;
+                if (count > 0x1FFFE) count = 0x1FFFE;
+                c.poke(kRegDcoCount, static_cast<uint16_t>(count / 2));
+            } else if (value == kRxCalStart) {
+                dco_armed_ = false;
+                if (const char* missing = rxcal_missing(c)) {
+                    refuse_locked(missing);
+                    rxcal_busy_left_ = kForever;
+                    return true;
+                }
+                rxcal_busy_left_ = rxcal_busy_polls_;
+            } else {
+                dco_armed_ = value == kDcoArm;
+            }
+            return true;
+        default:
+            return true;
+    }
+}
+
+void Zrk20sModel::on_transaction_end(SimController& c, bool read, uint16_t, uint16_t) {
+    if (!read) update_line(c);
+}
+
+void Zrk20sModel::on_reset_asserted(SimController& c) {
+    // Held in reset the chip drives nothing.
+    if (c.irq_asserted() && !line_stuck_) c.release_irq();
+}
+
+void Zrk20sModel::on_reset_released(SimController& c) {
+    reset_defaults(c, false);
+}
+
+}  // namespace sim

@@ -31,8 +31,9 @@
 //   scripted touch or the watched scene (a contact reaching the idle
 //   threshold: 0x600C for the partial scan, 0x6010 for self-cap; any signal
 //   when it is 0 or below) reports 0xF1FA; an early wake-up 0xDEED, a
-//   watchdog 0x8BAD. After a report the idle scan holds until the host
-//   takes it back;
+//   watchdog 0x8BAD. Reports carry no frame, and the scene is measured
+//   against the threshold alone (not the baseline at 0x07CC). After a
+//   report the idle scan holds until the host takes it back;
 // - touch-to-wake scans: a scripted double tap reports 0xCAFE, scripted
 //   strokes or a raw feed are written at the feed address (0x0E00 unless
 //   set) with the address in 0x0C7C and the size in bytes in 0x0C7D, then
@@ -42,10 +43,10 @@
 //   they pass unreported). With 0x0C80 = 1 (single-stroke gestures) each
 //   stroke of a symbol is a feed of its own. After a report nothing comes
 //   until the continue command;
-// - logging: with a control word in 0x0DD4 every Kord scan posts a log
-//   status 0xDC00 | what (0x10 frame, 0x01 baseline, 0x100 shared memory
-//   as asked; the data itself is not modelled) and the Kord waits for the unpause word in 0x0DD5,
-//   which it takes;
+// - logging: with a control word in 0x0DD4 every Kord scan that reports
+//   nothing else posts a log status 0xDC00 | what (0x10 frame, 0x01
+//   baseline, 0x100 shared memory, as asked; the data itself is not
+//   modelled) and waits for the unpause word in 0x0DD5, which it takes;
 // - every report leaves its word in 0x600A and raises status bit 9 (gated
 //   by 0x6003 bit 0x0200).
 //
@@ -220,16 +221,22 @@ class Zrk21sKordModel : public Zrk21sModel {
     struct Scripted {
         Report what;
         uint32_t due;  // Kord scan at which it fires
-        std::vector<uint16_t> words{};
+        std::vector<uint16_t> words = {};
         uint16_t announce = 0;
         uint16_t status = 0;
     };
     struct Fired {
         uint16_t status = 0;
-        std::vector<uint16_t> feed;  // written at the feed address when not empty
+        std::vector<uint16_t> feed = {};  // written at the feed address when not empty
         uint16_t announce = 0;
         bool log = false;
     };
+    // A copy of a field, taken under our lock.
+    template <class T>
+    T locked(const T& field) {
+        std::lock_guard<std::recursive_mutex> g(kmu_);
+        return field;
+    }
     static bool idle_report(Report r) {
         return r == Report::kTouch || r == Report::kEarlyWake || r == Report::kIdleWatchdog;
     }

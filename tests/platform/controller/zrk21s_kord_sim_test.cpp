@@ -6,7 +6,9 @@
 
 #include <math.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bus_bytes.h"
@@ -14,6 +16,7 @@
 #include "controller/sim_controller.h"
 #include "controller/ttw_gestures.h"
 #include "controller/zrk21s_kord_sim.h"
+#include "sim_board_zrk21s.h"
 #include "zrkguard/zrk_guard_values.h"
 
 namespace {
@@ -676,6 +679,91 @@ TEST_F(KordScenes, TheKordsStrokeRulesShapeItsReports) {
             write1(z::kRegKordCommand, z::kCmdTtw);
         }
         EXPECT_EQ(got, k.reports);
+    }
+}
+
+// ---- the ZRK21S board's Kord ----
+
+class BoardKord : public KordSim {
+  protected:
+    void SetUp() override { fresh_board(); }
+    void TearDown() override {
+        board.reset();
+        KordSim::TearDown();
+    }
+    void fresh_board() {
+        board.reset();
+        kord.reset();
+        board = std::make_unique<touchd::Zrk21sBoard>();
+        kord = std::dynamic_pointer_cast<Kord>(chip.model());
+        write1(z::kRegStatus, z::kStatusReset);
+    }
+    uint16_t run_until_report(uint32_t most = 600) {
+        for (uint32_t i = 0; i < most; ++i) {
+            kord->step_kord(chip);
+            if (const uint16_t w = take_report()) return w;
+        }
+        return 0;
+    }
+    std::unique_ptr<touchd::Zrk21sBoard> board;
+};
+
+TEST_F(BoardKord, TheBoardsKordPlaysTheScenesGestures) {
+    const std::pair<const char*, uint16_t> cases[] = {{"double-tap", z::kStatDoubleTap},
+                                                      {"symbol-v", z::kStatFeed},
+                                                      {"symbol-x", z::kStatFeed},
+                                                      {"tap", 0}};
+    for (const auto& [name, report] : cases) {
+        SCOPED_TRACE(name);
+        fresh_board();
+        ASSERT_TRUE(kord) << "the board attaches the Kord model";
+        std::string why;
+        ASSERT_TRUE(board->PlayScene(name, false, &why)) << why;
+        ready();
+        write1(z::kRegScanPeriod, kPeriod60Hz);
+        enter_ttw();
+        EXPECT_EQ(run_until_report(), report);
+        if (report != z::kStatFeed) continue;
+        ASSERT_EQ(board->gestures().size(), 1u);
+        const uint16_t addr = read1(z::kMemFeedAddr);
+        const uint16_t bytes = read1(z::kMemFeedSize);
+        EXPECT_EQ(
+            read(addr, static_cast<uint16_t>(bytes / 2)),
+            sim::ttw_feed(board->gestures()[0], board->scene().rows(), board->scene().cols()));
+    }
+}
+
+// The tap a second into the scene wakes the board's idle scan, with the
+// scans stepped, and with the board's clock thread running them while the
+// host polls the chip.
+TEST_F(BoardKord, TheBoardsIdleScanWakesWhenTheSceneIsTouched) {
+    for (const bool clock : {false, true}) {
+        SCOPED_TRACE(clock ? "clock thread" : "stepped");
+        fresh_board();
+        std::string why;
+        ASSERT_TRUE(board->PlayScene("tap", false, &why)) << why;
+        ready();
+        write1(z::kRegScanPeriod, kPeriod60Hz);
+        write1(z::kRegSelfIdlePthd, 300);
+        write1(z::kRegIrqEnable, kIrqEnKord);
+        write1(z::kMemIdleFlag, 1);
+        start(z::kCmdIdleSelfCap);
+        if (clock) board->StartClock();
+        uint16_t got = 0;
+        // Bounded by polls, not by time: the wake comes after about 60 scans.
+        for (int i = 0; i < 4000 && got == 0; ++i) {
+            if (clock)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            else
+                kord->step_kord(chip);
+            got = take_report();
+        }
+        board->StopClock();
+        EXPECT_EQ(got, z::kStatIdleTouch);
+        EXPECT_GE(kord->kord_scans(), 60u);
+        if (!clock) {
+            EXPECT_EQ(kord->kord_scans(), 61u) << "the first scan past 1 s";
+        }
     }
 }
 

@@ -1,6 +1,6 @@
-// ZRK21S scan control (the host-run scan; the Kord branches come with the
-// Kord model), the chip state words, the idle scan registers, the frame hooks
-// and the polarity RAM areas of the partial and self-capacitance scans.
+// ZRK21S scan control (the host-run scan and the Kord's), the chip state
+// words, the idle scan registers, the frame hooks and the polarity RAM areas
+// of the partial and self-capacitance scans.
 #define TOUCH_LOG_TAG "[HAL] : "
 
 #include <string.h>
@@ -73,7 +73,7 @@ int zrk21s_start_scan(bool mop_en) {
             chip->mcu.check_and_start_mcu_logging(ZRK20X_ACTIVE);
         r |= write(ZRK21S_KORD_SCAN_COMMAND, cmd);
         r |= write(ZRK21S_KORD_IDLE_FLAG, 0);
-        r |= chip->mcu.send_command(0x0011, true);
+        r |= chip->mcu.send_command(ZRK21S_KORD_CMD_ACTIVE, true);
         TLOG(TOUCH_LOG_MED, "%s: start scan in HAL korD", "zrk21s_start_scan");
         kord = 1;
     }
@@ -93,8 +93,10 @@ int zrk21s_stop_scan(void) {
         TLOG(TOUCH_LOG_MED, "%s Stopping korD with KORD_ABORT_WITH_SCANOFF", "zrk21s_stop_scan");
         if (chip->mcu.mcu_logging_enabled && chip->mcu.stop_mcu_logging != nullptr)
             chip->mcu.stop_mcu_logging();
-        int k = chip->mcu.send_command != nullptr ? chip->mcu.send_command(0xF00F, false) : -1;
-        chip->access.chip.delay(18000);
+        int k = chip->mcu.send_command != nullptr
+                    ? chip->mcu.send_command(ZRK21S_KORD_CMD_DEACTIVATE, false)
+                    : -1;
+        chip->access.chip.delay(ZRK21S_KORD_DEACTIVATE_WAIT_US);
         if (k == 0)
             k = chip->mcu.check_deactivation != nullptr ? chip->mcu.check_deactivation() : -1;
         if (k != 0) {
@@ -141,6 +143,16 @@ int zrk21s_stop_scan_workaround(void) {
     r |= write(ZRK21S_REG_TSTMOD, 0x0400);
     r |= chip->access.access_sequence();
     r |= write(ZRK21S_REG_TSTMOD, 0);
+    return r;
+}
+
+int zrk21s_stop_scan_kord_idle(void) {
+    const int r = chip->mcu.send_command(ZRK21S_KORD_CMD_STOP_IDLE, false);
+    chip->access.chip.delay(chip->scan.stop_scan_timeout);
+    chip->scan.update_state(ZRK20X_MCU, 0);
+    chip->scan.update_state(ZRK20X_TTW, 0);
+    chip->scan.update_state(ZRK20X_IDLE, 0);
+    chip->scan.update_state(ZRK20X_ACTIVE, 0);
     return r;
 }
 

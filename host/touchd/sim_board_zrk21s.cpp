@@ -8,13 +8,20 @@ namespace touchd {
 Zrk21sBoard::Zrk21sBoard(const afecfg::DemoPanel& panel) {
     sim::SimController& c = sim::SimController::instance();
     c.reset_state();
-    model_ = sim::Zrk21sModel::attach(c);
+    model_ = sim::Zrk21sKordModel::attach(c);
     scene_ = std::make_shared<sim::PanelScene>(panel.tx_count, panel.rx_count, 7);
     // Multi-drive sums up to every drive line's coupling: a low baseline keeps
     // the raw counts inside 16 bits.
     scene_->set_baseline(400, 25);
     // The demo configuration maps line i to row / column i.
     model_->set_scene(scene_, sim::ZrkPolarityWiring::straight(panel.tx_count, panel.rx_count));
+    // The Kord sees the panel where the frames left it, and on from there
+    // one Kord scan at a time.
+    std::weak_ptr<sim::Zrk21sKordModel> m = model_;
+    model_->watch_scene(scene_, [m]() -> uint64_t {
+        auto model = m.lock();
+        return model ? model->frame_time_us(model->frames()) + model->kord_time_us() : 0;
+    });
 }
 
 Zrk21sBoard::~Zrk21sBoard() {
@@ -23,10 +30,10 @@ Zrk21sBoard::~Zrk21sBoard() {
 
 void Zrk21sBoard::StartClock() {
     if (clock_) return;
-    std::weak_ptr<sim::Zrk21sModel> m = model_;
+    std::weak_ptr<sim::Zrk21sKordModel> m = model_;
     clock_ = std::make_unique<sim::SimClockThread>([m](sim::SimController& ctl) -> uint64_t {
         auto model = m.lock();
-        return model ? model->poll(ctl) : 0;
+        return model ? model->poll_kord(ctl) : 0;
     });
 }
 
@@ -47,7 +54,17 @@ void Zrk21sBoard::AddDemoFinger() {
 bool Zrk21sBoard::PlayScene(const std::string& name, bool loop, std::string* why) {
     if (!sim::play_named_scene(name, scene_.get(), loop, &script_, why)) return false;
     loop_ = loop;
+    gestures_ = sim::ttw_gestures(script_.contacts);
+    model_->watch_gestures(gestures_, loop ? script_.length_us : 0);
     return true;
+}
+
+std::vector<uint8_t> DefaultZrk21sKordFirmware() {
+    namespace z = sim::zrk21s;
+    return z::kord_container({z::kord_image(z::kFlagActive),
+                              z::kord_image(z::kFlagIdle),
+                              {},
+                              z::kord_image(z::kFlagTtwSci)});
 }
 
 }  // namespace touchd

@@ -1,17 +1,20 @@
 // The simulated ZRK21S board: the demo ZRK21S panel (afecfg::Zrk21sDemoPanel)
 // behind the SPI, interrupt and reset stand-ins, frames rendered from a panel
-// scene through the polarity RAM the driver programs, and optionally a
-// real-time clock thread so frames come at the programmed rate.
+// scene through the polarity RAM the driver programs, its Kord watching the
+// same scene (idle wake-up, and the scene's touch-to-wake gestures), and
+// optionally a real-time clock thread so frames and Kord scans come at the
+// programmed rate.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "afecfg/afecfg.h"
 #include "controller/panel_scene.h"
 #include "controller/panel_scenes.h"
 #include "controller/sim_clock_thread.h"
-#include "controller/zrk21s_model.h"
+#include "controller/zrk21s_kord_sim.h"
 
 namespace touchd {
 
@@ -34,15 +37,23 @@ class Zrk21sBoard {
     // Scene time of frame n.
     uint64_t frame_time_us(uint32_t n) { return model_->frame_time_us(n); }
 
-    sim::Zrk21sModel& model() { return *model_; }
+    // The touch-to-wake gestures of the scene played (empty before one is).
+    const std::vector<sim::TtwGesture>& gestures() const { return gestures_; }
+
+    sim::Zrk21sKordModel& model() { return *model_; }
     sim::PanelScene& scene() { return *scene_; }
 
   private:
-    std::shared_ptr<sim::Zrk21sModel> model_;
+    std::shared_ptr<sim::Zrk21sKordModel> model_;
     std::shared_ptr<sim::PanelScene> scene_;
     std::unique_ptr<sim::SimClockThread> clock_;
     sim::SceneScript script_;
+    std::vector<sim::TtwGesture> gestures_;
     bool loop_ = false;
 };
+
+// A ZRK21S Kord firmware container: an active, an idle and a touch-to-wake
+// (self-capacitance) image, as the host hands it to the driver.
+std::vector<uint8_t> DefaultZrk21sKordFirmware();
 
 }  // namespace touchd

@@ -198,6 +198,55 @@ void rest(const Panel& p, SceneScript* s) {
     s->contacts.push_back(finger({p.at(kLeadInUs, 0.45, 0.55)}, kLeadInUs + 2000 * kMs));
 }
 
+// Touch-to-wake: what a user does on a sleeping phone. Quick taps on one
+// spot; symbols drawn at a steady pace, a stroke every 400 ms or so.
+constexpr uint64_t kQuickTapUs = 80 * kMs, kTapGapUs = 150 * kMs;
+constexpr uint64_t kStrokeGapUs = 250 * kMs;
+
+void doubleTap(const Panel& p, SceneScript* s) {
+    s->about = "a double tap, as on a sleeping phone";
+    const uint64_t a = kLeadInUs, b = a + kQuickTapUs + kTapGapUs;
+    s->contacts.push_back(finger({p.at(a, 0.55, 0.5)}, a + kQuickTapUs));
+    // The second lands a little off the first, as a thumb does.
+    PathPoint again = p.at(b, 0.55, 0.5);
+    again.col += 0.2;
+    s->contacts.push_back(finger({again}, b + kQuickTapUs));
+}
+
+// One stroke through `pts` (panel fractions), `step` apart.
+Contact stroke(const Panel& p, uint64_t t0, uint64_t step,
+               const std::vector<std::pair<double, double>>& pts) {
+    std::vector<PathPoint> path;
+    for (size_t i = 0; i < pts.size(); ++i)
+        path.push_back(p.at(t0 + i * step, pts[i].first, pts[i].second));
+    return finger(std::move(path), t0 + (pts.size() - 1) * step + step / 2);
+}
+
+void symbolC(const Panel& p, SceneScript* s) {
+    s->about = "a C drawn in one stroke";
+    std::vector<std::pair<double, double>> arc;
+    // From the upper right, round the left, to the lower right.
+    for (int deg = -60; deg >= -300; deg -= 20) {
+        const double a = deg * M_PI / 180;
+        arc.emplace_back(0.5 + 0.3 * sin(a), 0.5 + 0.3 * cos(a));
+    }
+    s->contacts.push_back(stroke(p, kLeadInUs, 40 * kMs, arc));
+}
+
+void symbolV(const Panel& p, SceneScript* s) {
+    s->about = "a V drawn in one stroke";
+    s->contacts.push_back(
+        stroke(p, kLeadInUs, 200 * kMs, {{0.25, 0.25}, {0.75, 0.5}, {0.25, 0.75}}));
+}
+
+void symbolX(const Panel& p, SceneScript* s) {
+    s->about = "an X drawn in two strokes";
+    const Contact a = stroke(p, kLeadInUs, 400 * kMs, {{0.25, 0.25}, {0.75, 0.75}});
+    s->contacts.push_back(a);
+    s->contacts.push_back(
+        stroke(p, a.lift_us + kStrokeGapUs, 400 * kMs, {{0.25, 0.75}, {0.75, 0.25}}));
+}
+
 struct Entry {
     const char* name;
     void (*build)(const Panel&, SceneScript*);
@@ -215,6 +264,10 @@ constexpr Entry kScenes[] = {
     {.name = "water", .build = water},
     {.name = "display-noise", .build = displayNoise},
     {.name = "rest", .build = rest},
+    {.name = "double-tap", .build = doubleTap},
+    {.name = "symbol-c", .build = symbolC},
+    {.name = "symbol-v", .build = symbolV},
+    {.name = "symbol-x", .build = symbolX},
 };
 
 }  // namespace

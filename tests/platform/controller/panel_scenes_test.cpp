@@ -29,8 +29,9 @@ sim::ScreenMap nodes() {
 }
 
 TEST(PanelScenes, TheNamedScenesExist) {
-    for (const char* name : {"tap", "swipe", "pinch", "ten-fingers", "edge-swipe", "none",
-                             "charger-noise", "palm", "water", "display-noise", "rest"}) {
+    for (const char* name :
+         {"tap", "swipe", "pinch", "ten-fingers", "edge-swipe", "none", "charger-noise", "palm",
+          "water", "display-noise", "rest", "double-tap", "symbol-c", "symbol-v", "symbol-x"}) {
         sim::SceneScript s;
         EXPECT_TRUE(sim::make_scene(name, 24, 14, &s)) << name;
         EXPECT_EQ(s.name, name);
@@ -41,7 +42,7 @@ TEST(PanelScenes, TheNamedScenesExist) {
     EXPECT_FALSE(sim::make_scene("", 24, 14, &s));
     EXPECT_EQ(sim::scene_name_list(),
               "tap, swipe, pinch, ten-fingers, edge-swipe, none, charger-noise, palm, water, "
-              "display-noise, rest");
+              "display-noise, rest, double-tap, symbol-c, symbol-v, symbol-x");
 }
 
 // Every scene on every panel: quiet lead-in and tail, fingers a finger's

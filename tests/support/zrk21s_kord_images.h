@@ -1,43 +1,38 @@
-// ZRK21S Kord firmware as the host delivers it: 10,240-word images whose
-// last three words are the mode flags, the protocol (12) and the version,
-// alone or in the driver core's container (one record per slot).
+// ZRK21S Kord firmware as the host delivers it: the simulated Kord's images
+// (10,240 words ending in the mode flags, the protocol and the version),
+// alone or in the driver core's container.
 #pragma once
 
 #include <stdint.h>
 
 #include <vector>
 
-#include "controller/zrk20h_kord_sim.h"
+#include "controller/zrk21s_kord_sim.h"
 
 namespace sim_support {
 
-constexpr uint16_t kZrk21sImageWords = 10240;
-constexpr uint16_t kZrk21sProtocol = 12;
-
+// An image of `words` words (shorter ones cut from the whole image, so the
+// trailer words are missing); `protocol` other than 12 for a wrong image.
 inline std::vector<uint16_t> Zrk21sKordImage(uint16_t flags, uint16_t version = 0x0210,
-                                             uint16_t protocol = kZrk21sProtocol,
-                                             uint16_t words = kZrk21sImageWords) {
-    std::vector<uint16_t> img(words);
-    // A recognisable body: the slot's flags in the high byte, the index below.
-    for (uint16_t i = 0; i < words; ++i) img[i] = static_cast<uint16_t>(flags << 12 ^ i);
-    if (words >= 3) {
-        img[words - 3] = flags;
-        img[words - 2] = protocol;
-        img[words - 1] = version;
-    }
+                                             uint16_t protocol = sim::zrk21s::kKordProtocol,
+                                             size_t words = sim::zrk21s::kKordImageWords) {
+    std::vector<uint16_t> img = sim::zrk21s::kord_image(flags, version, protocol);
+    img.resize(words);
     return img;
 }
 
-// Slots in afe_hal_fw_mode order (an empty vector leaves the slot out); the
-// container layout is the driver core's, the same for every model.
+// Slots in afe_hal_fw_mode order (an empty vector leaves the slot out).
 inline std::vector<uint8_t> Zrk21sKordContainer(const std::vector<std::vector<uint16_t>>& slots) {
-    return sim::zrk20h::kord_container(slots);
+    return sim::zrk21s::kord_container(slots);
 }
 
 // Active, idle and self-capacitance touch-to-wake images.
 inline std::vector<uint8_t> Zrk21sDefaultFirmware() {
-    return Zrk21sKordContainer(
-        {Zrk21sKordImage(1, 0x0211), Zrk21sKordImage(2, 0x0212), {}, Zrk21sKordImage(8, 0x0218)});
+    namespace z = sim::zrk21s;
+    return Zrk21sKordContainer({Zrk21sKordImage(z::kFlagActive, 0x0211),
+                                Zrk21sKordImage(z::kFlagIdle, 0x0212),
+                                {},
+                                Zrk21sKordImage(z::kFlagTtwSci, 0x0218)});
 }
 
 inline std::vector<uint8_t> WordsToBytes(const std::vector<uint16_t>& words) {

@@ -84,7 +84,9 @@ TEST_F(Firmware, StartLoadsTheActiveImageOrFailsCleanly) {
         }
         const int r = Start();
         EXPECT_EQ(r == 0, c.up) << r;
-        if (c.message != nullptr) EXPECT_EQ(logged(c.message, 3), 1u);
+        if (c.message != nullptr) {
+            EXPECT_EQ(logged(c.message, 3), 1u);
+        }
         EXPECT_EQ(held_flags(), c.held);
         if (c.up) {
             EXPECT_EQ(iram_writes(), whole_image());
@@ -145,7 +147,10 @@ TEST_F(Firmware, ImageLoadTable) {
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint16_t> img = Zrk21sKordImage(1, 0x0300, c.protocol, c.words);
+        // Version last, protocol before it, whatever the length.
+        std::vector<uint16_t> img(c.words, 0x1111);
+        img[c.words - 1] = 0x0300;
+        img[c.words - 2] = c.protocol;
         zrk21s.hal_info.fw_version = 0;
         Clear();
         if (c.fail_first) kdv_hook_fail_method("/dev/spi", SPI_M_FULL_DUPLEX, 5, 1);
@@ -160,7 +165,9 @@ TEST_F(Firmware, ImageLoadTable) {
             EXPECT_EQ(w[i].second, c.words / 8);
         }
         EXPECT_EQ(logged("[HAL] : inside zrk_com_load_firmware", 2), 1u);
-        if (c.result == -1) EXPECT_EQ(logged("[HAL] : [ZRK20X] failed to add message (", 3), 1u);
+        if (c.result == -1) {
+            EXPECT_EQ(logged("[HAL] : [ZRK20X] failed to add message (", 3), 1u);
+        }
     }
     EXPECT_EQ(zrk_com_load_firmware(nullptr, 10240), -1);
 }

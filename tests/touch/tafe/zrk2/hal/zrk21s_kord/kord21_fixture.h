@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../zrk21s/zrk21s_fixture.h"
+#include "controller/zrk21s_kord_sim.h"
 #include "hal/zrk21s.h"
 #include "hal/zrk_kord_fw.h"
 #include "hal/zrk_power.h"
@@ -35,6 +36,10 @@ class Kord21Test : public zrk21s_test::Zrk21sTest {
   protected:
     void SetUp() override {
         Zrk21sTest::SetUp();
+        // The ZRK21S with its Kord in place of the plain model.
+        kord_ = sim::Zrk21sKordModel::attach();
+        model_ = kord_;
+        model_->set_dco_limits(zrk21s_test::kNmin, zrk21s_test::kNmax);
         zrk21s_debug_ttw_mcu = 1;
     }
     void TearDown() override {
@@ -91,6 +96,8 @@ class Kord21Test : public zrk21s_test::Zrk21sTest {
     }
 
     static uint16_t held_flags() { return firmware.current_supported_firmware; }
+
+    std::shared_ptr<sim::Zrk21sKordModel> kord_;
 };
 
 }  // namespace kord21_test

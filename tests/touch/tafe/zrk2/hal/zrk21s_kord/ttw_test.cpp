@@ -15,7 +15,9 @@ class Ttw : public Kord21Test {
   protected:
     // Entered and armed, from active scanning or from idle.
     void Enter(bool from_idle) {
-        if (from_idle) ASSERT_EQ(zrk_enter_idle_mode(), 0);
+        if (from_idle) {
+            ASSERT_EQ(zrk_enter_idle_mode(), 0);
+        }
         Clear();
         ASSERT_EQ(chip->scan.enter_ttw(), 0);
         ASSERT_EQ(kord_->role(), Role::kTtw) << kord_->last_start_refusal();

@@ -557,7 +557,8 @@ int main(int argc, char** argv) {
     }
     if (ok)
         ok = step("KYT_DownloadFirmware",
-                  client.DownloadFirmware(handle, touchd::DefaultKordFirmware()));
+                  client.DownloadFirmware(handle, zrk21s ? touchd::DefaultZrk21sKordFirmware()
+                                                         : touchd::DefaultKordFirmware()));
     if (ok && logging) {
         ok = step("KYT_ToggleLogging", client.ToggleLogging(handle, true));
     }

@@ -60,6 +60,13 @@ MatchOptions SceneMatchOptions(const sim::ScreenMap& map, const afecfg::DemoPane
 
 namespace {
 
+// The Kord firmware the host delivers for the panel's controller.
+std::vector<uint8_t> KordFirmwareFor(const afecfg::DemoPanel& panel) {
+    return panel.controller_id == afecfg::Zrk21sDemoPanel().controller_id
+               ? touchd::DefaultZrk21sKordFirmware()
+               : touchd::DefaultKordFirmware();
+}
+
 // The scene on one board: the chip completes a frame when the host has the
 // event of the one before.
 template <class Board>
@@ -78,7 +85,7 @@ SceneRun RunOn(Board& board, zipcall::Runtime& rt, const std::string& scene,
     const bool up =
         client.OpenSys(&h) == 0 &&
         client.SetParams(h, touchd::ConfigPacket(panel, -1, "accuracy"), &bitmap) == 0 &&
-        client.Init(h) == 0 && client.DownloadFirmware(h, touchd::DefaultKordFirmware()) == 0 &&
+        client.Init(h) == 0 && client.DownloadFirmware(h, KordFirmwareFor(panel)) == 0 &&
         client.ToggleLogging(h, true) == 0 && client.Start(h) == 0;
     if (!up) {
         client.DeInit(h);

@@ -21,10 +21,8 @@ constexpr u16 kIrqFrameMop = 0x0400;
 constexpr u16 kReadyA = 0x0010, kReadyB = 0x0020;
 constexpr u16 kReadyAMop = 0x0410, kReadyBMop = 0x0820;
 constexpr u16 kIdleCommonMode = 0x0400;
-constexpr u16 kManualThresholdWord = 0x0DE1;
 constexpr u16 kKordSingleDrive = 0x0DD7;
 constexpr u16 kKordStartDelay = 0x0DD6;
-constexpr u16 kKordWdogRecovery = 0x0DD2;
 constexpr u32 kWdogRecoveryBit = 0x0800;
 constexpr u16 kKordIdlePulses = 0x0DFA;
 constexpr u16 kTtwScan = 8;
@@ -272,16 +270,18 @@ int zrk21s_idle_setup(i16* baseline, size_t words, u16 control) {
     r |= write(ZRK21S_REG_IDLE_CTRL, control);
     const bool manual = (common_param.idle_mode & MANUAL_THRESHOLDING) != 0;
     const bool detect = (common_param.idle_mode & MANUAL_THR_DETECTMODE) != 0;
-    r |= write(kManualThresholdWord, static_cast<u16>((manual ? 1u : 0u) | (detect ? 0x100u : 0u)));
+    r |= write(ZRK21S_KORD_MANUAL_THRESHOLD,
+               static_cast<u16>((manual ? 1u : 0u) | (detect ? 0x100u : 0u)));
     r |= write(kKordSingleDrive, common_param.flag_is_single_drive_en ? 1 : 0);
     r |= write(kKordStartDelay, tsc_config.scan.active_scan_start_delay_time);
     const u16 wdog = (sensor_config.err_config.afe_err_recovery_mask & kWdogRecoveryBit) ? 1 : 0;
-    r |= write(kKordWdogRecovery, wdog);
+    r |= write(ZRK21S_KORD_WDOG_RECOVERY, wdog);
     TLOG(TOUCH_LOG_MED, "%s: KordWDOGEnable=0x%x ManualTHREnable= 0x%x", "zrk21s_idle_setup",
          static_cast<unsigned>(wdog), static_cast<unsigned>(manual ? 1 : 0));
     r |= chip->op_pt.set_scan_rate(tsc_config.scan.idle.frame_rate);
     const auto& c = chip->config;
-    r |= write(0x0CAB, chip->config.get_inuse_scan_mode() == kTtwScan ? 0 : c.button.rx_count);
+    r |= write(ZRK21S_KORD_BUTTON_RX,
+               chip->config.get_inuse_scan_mode() == kTtwScan ? 0 : c.button.rx_count);
     const sensor_button_s& b = sensor_config.button;
     r |= write(0x0CAC,
                static_cast<u16>((b.self_cap_based & 1u) | (b.dedicated_rx & 1u) << 1 |

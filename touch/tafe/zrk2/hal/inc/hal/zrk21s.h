@@ -182,7 +182,7 @@ typedef enum afe_wdog_timeout_type {
 
 // Analog block of receiver i (0..21): +0 mutual LNA, +1 self LNA, +3 fine DAC.
 static inline uint16_t zrk21s_analog_rx_base(unsigned i) {
-    return (uint16_t)((((i / 11u) + 1u) * 16u | (i % 11u + 1u)) * 4u);
+    return static_cast<uint16_t>((((i / 11u) + 1u) * 16u | (i % 11u + 1u)) * 4u);
 }
 
 // Scan command words.

@@ -601,6 +601,15 @@ void Zrk21sKordModel::on_transaction_end(SimController& c, bool read, uint16_t a
     Zrk21sModel::on_transaction_end(c, read, addr, count);
 }
 
+void Zrk21sKordModel::on_reset_asserted(SimController& c) {
+    {
+        // Held in reset the Kord neither runs nor reports.
+        std::lock_guard<std::recursive_mutex> g(kmu_);
+        reset_kord_locked();
+    }
+    Zrk21sModel::on_reset_asserted(c);
+}
+
 void Zrk21sKordModel::on_reset_released(SimController& c) {
     {
         std::lock_guard<std::recursive_mutex> g(kmu_);

@@ -213,6 +213,7 @@ class Zrk21sKordModel : public Zrk21sModel {
     bool reads_hooked(uint16_t addr, size_t n) override;
     bool on_write(SimController& c, uint16_t addr, uint16_t value) override;
     void on_transaction_end(SimController& c, bool read, uint16_t addr, uint16_t count) override;
+    void on_reset_asserted(SimController& c) override;
     void on_reset_released(SimController& c) override;
 
   private:

@@ -153,7 +153,8 @@ TEST(Touchd, EveryRefusedOptionSaysWhy) {
         {{"--scene"}, "touchd: --scene needs a value"},
         {{"--scene", "bogus"},
          "touchd: --scene: unknown scene 'bogus' (scenes: tap, swipe, pinch, ten-fingers, "
-         "edge-swipe, none, charger-noise, palm, water, display-noise, rest)"},
+         "edge-swipe, none, charger-noise, palm, water, display-noise, rest, double-tap, "
+         "symbol-c, symbol-v, symbol-x)"},
         {{"--scene", ""}, "touchd: --scene: unknown scene ''"},
         {{"--truth"}, "touchd: --truth needs a value"},
         {{"--truth", ""}, "touchd: --truth needs a non-empty path"},

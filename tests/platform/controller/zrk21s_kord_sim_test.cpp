@@ -512,16 +512,36 @@ TEST_F(KordSim, DeactivationTakesItsDelayOrNeverCompletes) {
 }
 
 TEST_F(KordSim, AResetClearsTheImageAndStopsTheKord) {
-    ready();
-    enter_idle();
-    ASSERT_TRUE(kord->running());
-    write1(z::kRegSysCtl, z::kSoftResetValue);
-    EXPECT_FALSE(kord->running());
-    EXPECT_EQ(kord->image_flags(), 0);
-    params();
-    enter_idle();
-    EXPECT_FALSE(kord->running());
-    EXPECT_EQ(kord->last_start_refusal(), "no complete image in instruction RAM");
+    for (const bool pin : {false, true}) {
+        SCOPED_TRACE(pin ? "reset pin" : "soft reset");
+        fresh();
+        ready();
+        enter_idle();
+        ASSERT_TRUE(kord->running());
+        kord->script(Kord::Report::kTouch, 1);
+        if (pin) {
+            chip.set_reset_pin(false);
+            EXPECT_FALSE(kord->running()) << "held in reset";
+            EXPECT_EQ(kord->step_kord(chip, 3), 0u);
+            chip.set_reset_pin(true);
+        } else {
+            write1(z::kRegSysCtl, z::kSoftResetValue);
+        }
+        EXPECT_FALSE(kord->running());
+        EXPECT_EQ(kord->image_flags(), 0);
+        write1(z::kRegStatus, z::kStatusReset);
+        params();
+        enter_idle();
+        EXPECT_FALSE(kord->running());
+        EXPECT_EQ(kord->last_start_refusal(), "no complete image in instruction RAM");
+        // Reloaded, the Kord starts; the script from before the reset is gone.
+        unblock();
+        load(z::kord_image(kAllModes));
+        enter_idle();
+        ASSERT_TRUE(kord->running());
+        kord->step_kord(chip, 4);
+        EXPECT_EQ(take_report(), 0);
+    }
 }
 
 TEST_F(KordSim, LoggingPostsALogStatusAndPausesForTheUnpauseWord) {

@@ -37,6 +37,14 @@ inline std::vector<std::pair<uint16_t, uint16_t>> RegisterWrites() {
     return out;
 }
 
+// Values written to one register since the last clear, in order.
+inline std::vector<uint16_t> WritesTo(uint16_t addr) {
+    std::vector<uint16_t> out;
+    for (const auto& [a, v] : RegisterWrites())
+        if (a == addr) out.push_back(v);
+    return out;
+}
+
 // Reads starting at one register since the last clear.
 inline size_t ReadsOf(uint16_t addr) {
     size_t n = 0;

@@ -20,8 +20,6 @@ u16 zrk21s_debug_ttw_mcu = 1;
 
 namespace {
 
-constexpr u32 kMaxBaselinePeriod = 1023;
-constexpr u32 kPerMille = 1000;
 constexpr u16 kByteMask = 0x00FF;
 constexpr float kUnitsPerChannel = 128.0f;
 constexpr float kMaxWord = 65535.0f;
@@ -33,13 +31,6 @@ int write(u16 addr, u16 v) {
 
 void set_state(zrk20x_chip_states s, u16 v) {
     chip->scan.update_state(s, v);
-}
-
-bool multi_image() {
-    zrk_fw_lock();
-    const bool multi = firmware.mul_fw != 0;
-    zrk_fw_unlock();
-    return multi;
 }
 
 int deactivate_for_load() {
@@ -55,12 +46,6 @@ int deactivate_for_load() {
 u16 partial_word() {
     const u16 p = static_cast<u16>(zrk21s_partial_count & kByteMask);
     return split_count != 0 ? static_cast<u16>(p | p << 8) : p;
-}
-
-u16 baseline_period(u16 rate, u16 bpriod) {
-    u32 v = u32{rate} * bpriod / kPerMille;
-    if (v > kMaxBaselinePeriod) v = kMaxBaselinePeriod;
-    return static_cast<u16>(v);
 }
 
 // a / b, 0 for a zero divisor (a pitch the host left out).
@@ -79,6 +64,20 @@ u16 to_word(float v) {
 }  // namespace
 
 extern "C" {
+
+bool zrk21s_kord_container(void) {
+    zrk_fw_lock();
+    const bool multi = firmware.mul_fw != 0;
+    zrk_fw_unlock();
+    return multi;
+}
+
+u16 zrk21s_baseline_period(u16 rate, u16 bpriod) {
+    constexpr u32 kMaxBaselinePeriod = 1023;
+    constexpr u32 kPerMille = 1000;
+    const u32 v = u32{rate} * bpriod / kPerMille;
+    return static_cast<u16>(v > kMaxBaselinePeriod ? kMaxBaselinePeriod : v);
+}
 
 int zrk21s_mcu_send_command(u16 command, bool init) {
     int r = 0;
@@ -137,7 +136,7 @@ int zrk21s_initialize_mcu(void) {
         return -1;
     }
     int r;
-    if (multi_image()) {
+    if (zrk21s_kord_container()) {
         // Bring-up follows a reset: whatever the record says, the
         // instruction RAM no longer holds the image.
         zrk_fw_lock();
@@ -227,7 +226,7 @@ int zrk21s_runtime_based_ConfigParams_for_mcu(void) {
     r |= write(0x0BCD, common_param.dco_nmax);
     const u16 f = tsc_config.scan.gesture_idle.frame_rate;
     r |= write(ZRK21S_KORD_GESTURE_IDLE_RATE, f);
-    const u16 v = baseline_period(f, tsc_config.mc.gesture_idle.bpriod);
+    const u16 v = zrk21s_baseline_period(f, tsc_config.mc.gesture_idle.bpriod);
     const u16 shifts = static_cast<u16>((tsc_config.mc.pts.cfg.bshift & 7u) << 9 |
                                         (tsc_config.mc.gesture_idle.bshift & 7u) << 6 |
                                         (tsc_config.sc.gesture_idle.bshift & 7u) << 3);
@@ -333,29 +332,23 @@ int zrk21s_active_kord(bool wait_stop) {
 int zrk21s_parse_kordstat(u16* type, u16 value) {
     if (type == nullptr) return -1;
     // Exact words first: several of them have every log bit set.
-    switch (value) {
-        case ZRK21S_KORD_STAT_DOUBLE_TAP:
-            *type = ZRK_MCU_DOUBLE_TAP;
-            return 0;
-        case ZRK21S_KORD_STAT_GESTURE:
-            *type = ZRK_MCU_GESTURE;
-            return 0;
-        case ZRK21S_KORD_STAT_ERR_LENGTH:
-        case ZRK21S_KORD_STAT_ERR_STROKES:
-        case ZRK21S_KORD_STAT_ERR_FINGERS:
-            *type = ZRK_MCU_GESTURE_ERROR;
-            return 0;
-        case ZRK21S_KORD_STAT_IDLE_TOUCH:
-            *type = ZRK_MCU_IDLE_EXIT_FRAME;
-            return 0;
-        case ZRK21S_KORD_STAT_EARLY_WAKE:
-            *type = ZRK_MCU_EARLY_WAKEUP;
-            return 0;
-        case ZRK21S_KORD_STAT_IDLE_WDOG:
-            *type = ZRK_MCU_WATCHDOG;
-            return 0;
-        default:
-            break;
+    static constexpr struct {
+        u16 word;
+        u16 type;
+    } kWords[] = {
+        {ZRK21S_KORD_STAT_DOUBLE_TAP, ZRK_MCU_DOUBLE_TAP},
+        {ZRK21S_KORD_STAT_GESTURE, ZRK_MCU_GESTURE},
+        {ZRK21S_KORD_STAT_ERR_LENGTH, ZRK_MCU_GESTURE_ERROR},
+        {ZRK21S_KORD_STAT_ERR_STROKES, ZRK_MCU_GESTURE_ERROR},
+        {ZRK21S_KORD_STAT_ERR_FINGERS, ZRK_MCU_GESTURE_ERROR},
+        {ZRK21S_KORD_STAT_IDLE_TOUCH, ZRK_MCU_IDLE_EXIT_FRAME},
+        {ZRK21S_KORD_STAT_EARLY_WAKE, ZRK_MCU_EARLY_WAKEUP},
+        {ZRK21S_KORD_STAT_IDLE_WDOG, ZRK_MCU_WATCHDOG},
+    };
+    for (const auto& w : kWords) {
+        if (w.word != value) continue;
+        *type = w.type;
+        return 0;
     }
     if ((value & ZRK21S_KORD_STAT_LOG_BITS) == ZRK21S_KORD_STAT_LOG_BITS &&
         chip->mcu.mcu_logging_enabled) {

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr u32 kMaxBaselinePeriod = 1023;
-constexpr u32 kPerMille = 1000;
 constexpr u16 kIrqKordOnly = 0x0200;
 constexpr u16 kMaxFeedWords = ZRK21S_FEED_MAX_BYTES / 2;
 constexpr size_t kMaxPointWords = 2u * ZRK_MAX_STROKE_POINTS;
@@ -56,13 +54,6 @@ void set_state(zrk20x_chip_states s, u16 v) {
     chip->scan.update_state(s, v);
 }
 
-bool multi_image() {
-    zrk_fw_lock();
-    const bool multi = firmware.mul_fw != 0;
-    zrk_fw_unlock();
-    return multi;
-}
-
 // The image of `mode` exists whole inside the kept copy and speaks the
 // model's protocol, so the load cannot refuse it once the scan has stopped.
 bool image_present(afe_hal_fw_mode mode) {
@@ -77,12 +68,6 @@ bool image_present(afe_hal_fw_mode mode) {
 bool ttw_image_present() {
     const u16 slot = chip->config.ttw_fw;
     return slot < MAX_FW && image_present(static_cast<afe_hal_fw_mode>(slot));
-}
-
-u16 baseline_period(u16 rate, u16 bpriod) {
-    u32 v = u32{rate} * bpriod / kPerMille;
-    if (v > kMaxBaselinePeriod) v = kMaxBaselinePeriod;
-    return static_cast<u16>(v);
 }
 
 // The idle entries share everything after their own registers.
@@ -109,7 +94,7 @@ bool idle_refused(IdleKind k) {
     }
     if (op_mode == nullptr) return true;
     // Without an idle image the Kord cannot scan: the host keeps scanning.
-    if (multi_image() && !image_present(IDLE_FW)) {
+    if (zrk21s_kord_container() && !image_present(IDLE_FW)) {
         TLOG(TOUCH_LOG_ERR, "%s IDLE FW doesn't exist", fn);
         return true;
     }
@@ -142,7 +127,7 @@ int enter_idle(IdleKind k, i16* baseline) {
     }
     r |= write(ZRK21S_REG_IRQ_ENABLE, kIrqKordOnly);
     r |= write(ZRK21S_REG_IDLE_BASELINE_PERIOD,
-               baseline_period(tsc_config.scan.idle.frame_rate, bpriod));
+               zrk21s_baseline_period(tsc_config.scan.idle.frame_rate, bpriod));
     r |= chip->init.setup_idle(baseline, chip->config.inuserawframe.frame_data, 0);
     r |= write(ZRK21S_KORD_IDLE_TO_ACTIVE_RATE, chip->scan.idle_to_active_scan_rate);
     if (k == IdleKind::Partial) {
@@ -151,7 +136,8 @@ int enter_idle(IdleKind k, i16* baseline) {
     }
     r |= zrk21s_ConfigParamsToKord();
     zrk21s_check_and_start_kord_logging(ZRK20X_IDLE);
-    if (multi_image()) r |= zrk21s_check_and_load_firmware(IDLE_FW, false, ZRK21S_KORD_FLAG_IDLE);
+    if (zrk21s_kord_container())
+        r |= zrk21s_check_and_load_firmware(IDLE_FW, false, ZRK21S_KORD_FLAG_IDLE);
     r |= write(ZRK21S_KORD_IDLE_FLAG, 1);
     r |= chip->mcu.send_command(
         k == IdleKind::Partial ? ZRK21S_KORD_CMD_PARTIAL_IDLE : ZRK21S_KORD_CMD_SELF_IDLE, true);
@@ -162,20 +148,20 @@ int enter_idle(IdleKind k, i16* baseline) {
     return r;
 }
 
-// The touch-to-wake image step of the entry: its load result.
-int load_ttw_image() {
+// The touch-to-wake image (from a container; the scan is stopped, so no
+// deactivation first), then the parameter blocks and the idle words
+// touch-to-wake clears.
+int ttw_image_and_parameters(bool container) {
     const auto& cfg = chip->config;
-    TLOG(TOUCH_LOG_MED, "%s loading TTW FW=%d TTW_SUPPORT=%d", "zrk21s_EnterTTWKord",
-         static_cast<int>(cfg.ttw_fw), static_cast<int>(cfg.ttw_support_mode));
-    // The scan is stopped: no deactivation before the load.
-    return zrk21s_check_and_load_firmware(static_cast<afe_hal_fw_mode>(cfg.ttw_fw), true,
-                                          cfg.ttw_support_mode);
-}
-
-// The parameter blocks and the idle words touch-to-wake clears.
-int ttw_parameters() {
+    int r = 0;
+    if (container) {
+        TLOG(TOUCH_LOG_MED, "%s loading TTW FW=%d TTW_SUPPORT=%d", "zrk21s_EnterTTWKord",
+             static_cast<int>(cfg.ttw_fw), static_cast<int>(cfg.ttw_support_mode));
+        r = zrk21s_check_and_load_firmware(static_cast<afe_hal_fw_mode>(cfg.ttw_fw), true,
+                                           cfg.ttw_support_mode);
+    }
     chip->config.update_inuse_param(ZRK_TTW_SCAN);
-    int r = zrk21s_update_configparams_for_mcu();
+    r |= zrk21s_update_configparams_for_mcu();
     r |= zrk21s_EdgeSuppressionConfigParamsToKord();
     TLOG(TOUCH_LOG_MED, "%s: KORD_MANUAL_THR_ENABLE_IDLEMODE = 0x%x", "zrk21s_EnterTTWKord", 0u);
     r |= write(ZRK21S_KORD_MANUAL_THRESHOLD, 0);
@@ -239,7 +225,7 @@ int zrk21s_idle_mode_Kord(i16* baseline) {
 }
 
 int zrk21s_EnterTTWKord(void) {
-    const bool multi = multi_image();
+    const bool multi = zrk21s_kord_container();
     // Without its image the Kord cannot watch: refused while the host still
     // scans, so the caller stays where it was.
     if (multi && !ttw_image_present()) {
@@ -252,8 +238,7 @@ int zrk21s_EnterTTWKord(void) {
         TLOG(TOUCH_LOG_MED, "Enter TTW after entering active idle, and dont call zrk21s_suspend");
         r |= chip->scan.stop_scan();
         r |= read(ZRK21S_KORD_SCAN_MODE, &mode_word);
-        if (multi) r |= load_ttw_image();
-        r |= ttw_parameters();
+        r |= ttw_image_and_parameters(multi);
         zrk21s_check_and_start_kord_logging(ZRK20X_TTW);
         r |= write(ZRK21S_KORD_SCAN_MODE, mode_word);
         r |= chip->mcu.send_command(ZRK21S_KORD_CMD_TTW, true);
@@ -261,8 +246,7 @@ int zrk21s_EnterTTWKord(void) {
         stop_timer();
         r |= chip->scan.stop_scan();
         r |= read(ZRK21S_KORD_SCAN_MODE, &mode_word);
-        if (multi) r |= load_ttw_image();
-        r |= ttw_parameters();
+        r |= ttw_image_and_parameters(multi);
         r |= write(ZRK21S_KORD_SCAN_MODE, mode_word);
         zrk21s_check_and_start_kord_logging(ZRK20X_TTW);
         r |= write(ZRK21S_REG_IRQ_ENABLE, kIrqKordOnly);
@@ -280,7 +264,7 @@ int zrk21s_EnterTTWKord(void) {
 
 int zrk21s_ExitTTWKord(void) {
     int r = chip->scan.stop_scan();
-    if (multi_image()) {
+    if (zrk21s_kord_container()) {
         if (!image_present(ACTIVE_FW)) {
             TLOG(TOUCH_LOG_ERR, "%s ACTIVE FW doesn't exist", "zrk21s_ExitTTWKord");
             r = -1;

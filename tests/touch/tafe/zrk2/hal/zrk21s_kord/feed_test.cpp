@@ -30,14 +30,6 @@ class Feed : public Kord21Test {
         sim().poke(ZRK21S_KORD_FEED_SIZE, bytes < 0 ? static_cast<uint16_t>(2 * feed.size())
                                                     : static_cast<uint16_t>(bytes));
     }
-    static std::vector<uint16_t> Points() {
-        const AUE_Info& a = pAfeCtx->AUEInfo;
-        return {a.CoOrdForAUE, a.CoOrdForAUE + a.FEED_SIZE / 2};
-    }
-    static std::vector<uint16_t> Strokes() {
-        const AUE_Info& a = pAfeCtx->AUEInfo;
-        return {a.StrokeLength, a.StrokeLength + a.NoOfStrokes};
-    }
 };
 
 const std::vector<uint16_t> kExampleFeed = {0xF001, 1024, 512,  512,   1024,

@@ -2,13 +2,8 @@
 // and on mode changes, and every way a delivered image can be unusable.
 #include <string>
 
+#include "hal/zrk20h_freq.h"
 #include "kord21_fixture.h"
-
-extern "C" {
-extern const struct zrk_inspection_item noise_scan __attribute__((weak));
-extern const struct zrk_inspection_item sensor_tuning __attribute__((weak));
-extern const struct zrk_inspection_item production_test __attribute__((weak));
-}
 
 namespace kord21_test {
 namespace {
@@ -227,14 +222,15 @@ TEST_F(Firmware, StubsAndInspectionSelection) {
     EXPECT_EQ(zrk_com_set_sc_gain_offset_stub(nullptr, nullptr, 0, -1), 0);
     EXPECT_EQ(zrk_com_set_sc_offset_waveform_stub(nullptr, nullptr), 0);
     EXPECT_EQ(zrk_com_set_bscan_list_stub(99, nullptr), 0);
-    const struct {
-        uint16_t id;
-        const zrk_inspection_item* item;
-    } table[] = {{0, nullptr},          {1, &noise_scan}, {2, &sensor_tuning},
-                 {3, &production_test}, {4, nullptr},     {0xFFFF, nullptr}};
-    for (const auto& t : table) {
-        EXPECT_EQ(zrk_com_inspection_select(t.id), t.item) << t.id;
-        EXPECT_EQ(zrk21s.test.select_inspection(t.id), t.item) << t.id;
+    // The items of the inspection code, as the other model selects them
+    // (null while that code is not linked); nothing for other numbers.
+    for (uint16_t id : {uint16_t{1}, uint16_t{2}, uint16_t{3}}) {
+        EXPECT_EQ(zrk_com_inspection_select(id), zrk20h_inspection_select(id)) << id;
+        EXPECT_EQ(zrk21s.test.select_inspection(id), zrk20h_inspection_select(id)) << id;
+    }
+    for (uint16_t id : {uint16_t{0}, uint16_t{4}, uint16_t{0xFFFF}}) {
+        EXPECT_EQ(zrk_com_inspection_select(id), nullptr) << id;
+        EXPECT_EQ(zrk21s.test.select_inspection(id), nullptr) << id;
     }
 }
 

@@ -58,11 +58,12 @@ class Kord21Test : public zrk21s_test::Zrk21sTest {
         dak_hook_log_clear();
     }
 
-    // One interrupt as the AFE thread takes it: handler, then event step.
+    // One interrupt as the AFE thread takes it (the wait answers the line,
+    // then the handler and the event step run); the event step's result.
     static AFEDriverRetType TakeInterrupt() {
-        EXPECT_TRUE(sim().irq_asserted());
-        (void)zrk_irq_handler(pAfeCtx, 0);
-        return zrk_process_spi_events();
+        const sim_support::Wake w = wake();
+        EXPECT_EQ(w.wait, sim_support::kWaitIrq);
+        return static_cast<AFEDriverRetType>(w.event);
     }
 
     // Chip states as (MCU, IDLE, TTW, ACTIVE).
@@ -70,12 +71,17 @@ class Kord21Test : public zrk21s_test::Zrk21sTest {
         return {pAfeCtx->Kord_state, pAfeCtx->Kord_idle, pAfeCtx->Kord_TTW, pAfeCtx->Kord_active};
     }
 
-    // Values written to one register since the last clear, in order.
-    static std::vector<uint16_t> writes_to(uint16_t addr) {
-        std::vector<uint16_t> out;
-        for (const auto& [a, v] : writes())
-            if (a == addr) out.push_back(v);
-        return out;
+    static std::vector<uint16_t> writes_to(uint16_t addr) { return sim_support::WritesTo(addr); }
+
+    // The gesture the driver hands on: its points (x, y alternating) and
+    // stroke lengths.
+    static std::vector<uint16_t> Points() {
+        const AUE_Info& a = pAfeCtx->AUEInfo;
+        return {a.CoOrdForAUE, a.CoOrdForAUE + a.FEED_SIZE / 2};
+    }
+    static std::vector<uint16_t> Strokes() {
+        const AUE_Info& a = pAfeCtx->AUEInfo;
+        return {a.StrokeLength, a.StrokeLength + a.NoOfStrokes};
     }
 
     // Block writes into the instruction RAM since the last clear: (address, words).

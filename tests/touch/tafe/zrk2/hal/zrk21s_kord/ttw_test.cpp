@@ -28,14 +28,6 @@ class Ttw : public Kord21Test {
         EXPECT_EQ(kord_->step_kord(), 1u);
         return TakeInterrupt();
     }
-    static std::vector<uint16_t> Points() {
-        const AUE_Info& a = pAfeCtx->AUEInfo;
-        return {a.CoOrdForAUE, a.CoOrdForAUE + a.FEED_SIZE / 2};
-    }
-    static std::vector<uint16_t> Strokes() {
-        const AUE_Info& a = pAfeCtx->AUEInfo;
-        return {a.StrokeLength, a.StrokeLength + a.NoOfStrokes};
-    }
 };
 
 TEST_F(Ttw, EntryFromActiveOrIdleArmsTheKordAndADoubleTapIsContinued) {

@@ -249,6 +249,10 @@ int zrk21s_ttw_continue(void);
 int zrk21s_update_mcu_param(zrk20x_mcu_params param_id, u16 value);
 int zrk21s_get_mapped_ttw_error_type(u16 value);
 int zrk21s_get_mapped_wdog_timeout_type(u16 value);
+// The host delivered a container of images (not a single image).
+bool zrk21s_kord_container(void);
+// A baseline period word: rate x bpriod / 1000, at most 1023.
+u16 zrk21s_baseline_period(u16 rate, u16 bpriod);
 // The debug word sent with every touch-to-wake block (initially 1).
 extern u16 zrk21s_debug_ttw_mcu;
 

@@ -61,48 +61,38 @@ std::shared_ptr<Zrk21sKordModel> Zrk21sKordModel::attach(SimController& c) {
 }
 
 bool Zrk21sKordModel::running() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return running_;
+    return locked(running_);
 }
 Zrk21sKordModel::Role Zrk21sKordModel::role() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return role_;
+    return locked(role_);
 }
 bool Zrk21sKordModel::ttw_armed() {
     std::lock_guard<std::recursive_mutex> g(kmu_);
     return running_ && role_ == Role::kTtw && armed_;
 }
 uint16_t Zrk21sKordModel::image_flags() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return flags_;
+    return locked(flags_);
 }
 uint16_t Zrk21sKordModel::image_protocol() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return protocol_;
+    return locked(protocol_);
 }
 uint16_t Zrk21sKordModel::image_version() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return version_;
+    return locked(version_);
 }
 std::vector<uint16_t> Zrk21sKordModel::loads() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return loads_;
+    return locked(loads_);
 }
 uint32_t Zrk21sKordModel::iram_violations() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return violations_;
+    return locked(violations_);
 }
 uint32_t Zrk21sKordModel::start_refusals() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return refusals_;
+    return locked(refusals_);
 }
 std::string Zrk21sKordModel::last_start_refusal() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return last_refusal_;
+    return locked(last_refusal_);
 }
 uint32_t Zrk21sKordModel::kord_scans() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return scans_;
+    return locked(scans_);
 }
 uint64_t Zrk21sKordModel::kord_time_us(SimController& c) {
     const uint64_t period = kord_period_us(c);
@@ -110,8 +100,7 @@ uint64_t Zrk21sKordModel::kord_time_us(SimController& c) {
     return uint64_t{scans_} * period;
 }
 std::vector<uint16_t> Zrk21sKordModel::reports() {
-    std::lock_guard<std::recursive_mutex> g(kmu_);
-    return reports_;
+    return locked(reports_);
 }
 
 void Zrk21sKordModel::script(Report what, uint32_t after) {
@@ -522,13 +511,12 @@ uint32_t Zrk21sKordModel::poll_kord(SimController& c) {
 uint16_t Zrk21sKordModel::on_read(SimController& c, uint16_t addr, uint16_t stored) {
     if (addr == kRegCpuCtrl) {
         std::lock_guard<std::recursive_mutex> g(kmu_);
-        if (stopping_) {
-            if (stop_left_ == kNeverStops) return kCpuRun;
-            if (stop_left_ > 0) {
+        // A stopping firmware winds down over a number of these reads.
+        if (stopping_ && stop_left_ != kNeverStops) {
+            if (stop_left_ == 0)
+                stop_kord_locked(c);
+            else
                 --stop_left_;
-                return kCpuRun;
-            }
-            stop_kord_locked(c);
         }
         return running_ ? kCpuRun : 0;
     }
@@ -536,9 +524,7 @@ uint16_t Zrk21sKordModel::on_read(SimController& c, uint16_t addr, uint16_t stor
 }
 
 bool Zrk21sKordModel::reads_hooked(uint16_t addr, size_t n) {
-    if (static_cast<size_t>(static_cast<uint16_t>(kRegCpuCtrl - addr) & kAddressMask) < n)
-        return true;
-    return Zrk21sModel::reads_hooked(addr, n);
+    return covers(addr, n, kRegCpuCtrl) || Zrk21sModel::reads_hooked(addr, n);
 }
 
 bool Zrk21sKordModel::on_write(SimController& c, uint16_t addr, uint16_t value) {

@@ -220,16 +220,22 @@ class Zrk21sKordModel : public Zrk21sModel {
     struct Scripted {
         Report what;
         uint32_t due;  // Kord scan at which it fires
-        std::vector<uint16_t> words;
+        std::vector<uint16_t> words = {};
         uint16_t announce = 0;
         uint16_t status = 0;
     };
     struct Fired {
         uint16_t status = 0;
-        std::vector<uint16_t> feed;  // written at the feed address when not empty
+        std::vector<uint16_t> feed = {};  // written at the feed address when not empty
         uint16_t announce = 0;
         bool log = false;
     };
+    // A copy of a field, taken under our lock.
+    template <class T>
+    T locked(const T& field) {
+        std::lock_guard<std::recursive_mutex> g(kmu_);
+        return field;
+    }
     static bool idle_report(Report r) {
         return r == Report::kTouch || r == Report::kEarlyWake || r == Report::kIdleWatchdog;
     }

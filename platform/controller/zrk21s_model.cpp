@@ -28,11 +28,6 @@ constexpr uint16_t kIrqEnFrame = 0x0020, kIrqEnCrc = 0x0080, kIrqEnMcu = 0x0200;
 constexpr uint16_t kIrqEnMop = 0x0400, kIrqEnPause = 0x1000;
 constexpr uint16_t kStatusReadyMop = 0x0C00;
 
-// Whether [addr, addr + n) (wrapping past 0x7FFF) holds r.
-bool covers(uint16_t addr, size_t n, uint16_t r) {
-    return static_cast<size_t>(static_cast<uint16_t>(r - addr) & kAddressMask) < n;
-}
-
 }  // namespace
 
 Zrk21sModel::Zrk21sModel()
@@ -338,6 +333,10 @@ uint16_t Zrk21sModel::on_read(SimController& c, uint16_t addr, uint16_t stored) 
         default:
             return stored;
     }
+}
+
+bool Zrk21sModel::covers(uint16_t addr, size_t n, uint16_t r) {
+    return static_cast<size_t>(static_cast<uint16_t>(r - addr) & kAddressMask) < n;
 }
 
 bool Zrk21sModel::reads_hooked(uint16_t addr, size_t n) {

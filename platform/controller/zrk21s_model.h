@@ -186,6 +186,10 @@ class Zrk21sModel : public ZrkSimChip {
     void on_reset_released(SimController& c) override;
     void on_crc_error(SimController& c, uint16_t addr, uint16_t count) override;
 
+  protected:
+    // Whether [addr, addr + n) (wrapping past 0x7FFF) holds r.
+    static bool covers(uint16_t addr, size_t n, uint16_t r);
+
   private:
     void reset_defaults(SimController& c, bool soft);
     void update_line(SimController& c) override;

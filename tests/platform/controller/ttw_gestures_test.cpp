@@ -56,7 +56,9 @@ TEST(TtwGestures, TheTouchToWakeScenesHoldTheirGesture) {
         EXPECT_LE(g[0].report_us, s.length_us) << "reported before the scene ends";
         for (const auto& stroke : g[0].strokes) {
             ASSERT_FALSE(stroke.empty());
-            if (k.kind == Kind::kSymbol) EXPECT_GE(stroke.size(), 10u) << "a stroke is drawn";
+            if (k.kind == Kind::kSymbol) {
+                EXPECT_GE(stroke.size(), 10u) << "a stroke is drawn";
+            }
         }
     }
     // Two fingers at once: a multi-finger gesture.

@@ -14,6 +14,7 @@
 #include "controller/sim_controller.h"
 #include "controller/ttw_gestures.h"
 #include "controller/zrk21s_kord_sim.h"
+#include "sim_board_zrk21s.h"
 #include "zrkguard/zrk_guard_values.h"
 
 namespace {
@@ -677,6 +678,79 @@ TEST_F(KordScenes, TheKordsStrokeRulesShapeItsReports) {
         }
         EXPECT_EQ(got, k.reports);
     }
+}
+
+// ---- the ZRK21S board's Kord ----
+
+class BoardKord : public KordSim {
+  protected:
+    void SetUp() override { fresh_board(); }
+    void TearDown() override {
+        board.reset();
+        KordSim::TearDown();
+    }
+    void fresh_board() {
+        board.reset();
+        kord.reset();
+        board = std::make_unique<touchd::Zrk21sBoard>();
+        kord = std::dynamic_pointer_cast<Kord>(chip.model());
+        write1(z::kRegStatus, z::kStatusReset);
+    }
+    uint16_t run_until_report(uint32_t most = 600) {
+        for (uint32_t i = 0; i < most; ++i) {
+            kord->step_kord(chip);
+            if (const uint16_t w = take_report()) return w;
+        }
+        return 0;
+    }
+    std::unique_ptr<touchd::Zrk21sBoard> board;
+};
+
+TEST_F(BoardKord, TheBoardsKordPlaysTheScenesGestures) {
+    const std::pair<const char*, uint16_t> cases[] = {{"double-tap", z::kStatDoubleTap},
+                                                      {"symbol-v", z::kStatFeed},
+                                                      {"symbol-x", z::kStatFeed},
+                                                      {"tap", 0}};
+    for (const auto& [name, report] : cases) {
+        SCOPED_TRACE(name);
+        fresh_board();
+        ASSERT_TRUE(kord) << "the board attaches the Kord model";
+        std::string why;
+        ASSERT_TRUE(board->PlayScene(name, false, &why)) << why;
+        ready();
+        write1(z::kRegScanPeriod, kPeriod60Hz);
+        enter_ttw();
+        EXPECT_EQ(run_until_report(), report);
+        if (report != z::kStatFeed) continue;
+        ASSERT_EQ(board->gestures().size(), 1u);
+        const uint16_t addr = read1(z::kMemFeedAddr);
+        const uint16_t bytes = read1(z::kMemFeedSize);
+        EXPECT_EQ(
+            read(addr, static_cast<uint16_t>(bytes / 2)),
+            sim::ttw_feed(board->gestures()[0], board->scene().rows(), board->scene().cols()));
+    }
+}
+
+TEST_F(BoardKord, TheBoardsIdleScanWakesWhenTheSceneIsTouched) {
+    std::string why;
+    ASSERT_TRUE(board->PlayScene("tap", false, &why)) << why;
+    ready();
+    write1(z::kRegScanPeriod, kPeriod60Hz);
+    write1(z::kRegSelfIdlePthd, 300);
+    write1(z::kRegIrqEnable, kIrqEnKord);
+    write1(z::kMemIdleFlag, 1);
+    start(z::kCmdIdleSelfCap);
+    // The first tap lands a second into the scene: 60 scans and some.
+    uint32_t scans = 0;
+    uint16_t got = 0;
+    while (scans < 200 && got == 0) {
+        kord->step_kord(chip);
+        ++scans;
+        got = take_report();
+    }
+    EXPECT_EQ(got, z::kStatIdleTouch);
+    EXPECT_GE(scans, 55u);
+    EXPECT_LE(scans, 65u);
 }
 
 }  // namespace

@@ -105,8 +105,7 @@ std::vector<uint16_t> Zrk21sKordModel::reports() {
 
 void Zrk21sKordModel::script(Report what, uint32_t after) {
     std::lock_guard<std::recursive_mutex> g(kmu_);
-    script_.push_back(
-        Scripted{.what = what, .due = scans_ + after + 1, .words = {}, .announce = 0, .status = 0});
+    script_.push_back(Scripted{.what = what, .due = scans_ + after + 1});
 }
 
 void Zrk21sKordModel::script_feed(std::vector<uint16_t> words, uint16_t announce_bytes,
@@ -140,11 +139,8 @@ void Zrk21sKordModel::script_strokes(const TtwGesture& gesture, TtwFeedStyle sty
 
 void Zrk21sKordModel::script_status(uint16_t status, uint32_t after) {
     std::lock_guard<std::recursive_mutex> g(kmu_);
-    script_.push_back(Scripted{.what = Report::kStatus,
-                               .due = scans_ + after + 1,
-                               .words = {},
-                               .announce = 0,
-                               .status = status});
+    script_.push_back(
+        Scripted{.what = Report::kStatus, .due = scans_ + after + 1, .status = status});
 }
 
 void Zrk21sKordModel::watch_scene(std::shared_ptr<PanelScene> scene, SceneClock now_us) {

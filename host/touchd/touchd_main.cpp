@@ -567,8 +567,9 @@ int main(int argc, char** argv) {
     }
     if (ok)
         ok = step("KYT_DownloadFirmware",
-                  client.DownloadFirmware(handle, zrk20s ? touchd::Zrk20sKordFirmware()
-                                                         : touchd::DefaultKordFirmware()));
+                  client.DownloadFirmware(handle, zrk20s   ? touchd::Zrk20sKordFirmware()
+                                                  : zrk21s ? touchd::DefaultZrk21sKordFirmware()
+                                                           : touchd::DefaultKordFirmware()));
     if (ok && logging) {
         ok = step("KYT_ToggleLogging", client.ToggleLogging(handle, true));
     }

@@ -163,7 +163,7 @@ SceneRun RunScene(zipcall::Runtime& rt, const std::string& scene, const afecfg::
     }
     if (panel.controller_id == afecfg::Zrk21sDemoPanel().controller_id) {
         touchd::Zrk21sBoard board(panel);
-        return RunOn(board, rt, scene, panel, before_frame);
+        return RunOn(board, rt, scene, panel, before_frame, touchd::DefaultZrk21sKordFirmware());
     }
     touchd::SimBoard board(panel);
     return RunOn(board, rt, scene, panel, before_frame);

@@ -1,6 +1,6 @@
-// ZRK21S scan control (the host-run scan; the Kord branches come with the
-// Kord model), the chip state words, the idle scan registers, the frame hooks
-// and the polarity RAM areas of the partial and self-capacitance scans.
+// ZRK21S scan control (the host-run scan and the Kord's), the chip state
+// words, the idle scan registers, the frame hooks and the polarity RAM areas
+// of the partial and self-capacitance scans.
 #define TOUCH_LOG_TAG "[HAL] : "
 
 #include <string.h>
@@ -21,10 +21,8 @@ constexpr u16 kIrqFrameMop = 0x0400;
 constexpr u16 kReadyA = 0x0010, kReadyB = 0x0020;
 constexpr u16 kReadyAMop = 0x0410, kReadyBMop = 0x0820;
 constexpr u16 kIdleCommonMode = 0x0400;
-constexpr u16 kManualThresholdWord = 0x0DE1;
 constexpr u16 kKordSingleDrive = 0x0DD7;
 constexpr u16 kKordStartDelay = 0x0DD6;
-constexpr u16 kKordWdogRecovery = 0x0DD2;
 constexpr u32 kWdogRecoveryBit = 0x0800;
 constexpr u16 kKordIdlePulses = 0x0DFA;
 constexpr u16 kTtwScan = 8;
@@ -73,7 +71,7 @@ int zrk21s_start_scan(bool mop_en) {
             chip->mcu.check_and_start_mcu_logging(ZRK20X_ACTIVE);
         r |= write(ZRK21S_KORD_SCAN_COMMAND, cmd);
         r |= write(ZRK21S_KORD_IDLE_FLAG, 0);
-        r |= chip->mcu.send_command(0x0011, true);
+        r |= chip->mcu.send_command(ZRK21S_KORD_CMD_ACTIVE, true);
         TLOG(TOUCH_LOG_MED, "%s: start scan in HAL korD", "zrk21s_start_scan");
         kord = 1;
     }
@@ -93,8 +91,10 @@ int zrk21s_stop_scan(void) {
         TLOG(TOUCH_LOG_MED, "%s Stopping korD with KORD_ABORT_WITH_SCANOFF", "zrk21s_stop_scan");
         if (chip->mcu.mcu_logging_enabled && chip->mcu.stop_mcu_logging != nullptr)
             chip->mcu.stop_mcu_logging();
-        int k = chip->mcu.send_command != nullptr ? chip->mcu.send_command(0xF00F, false) : -1;
-        chip->access.chip.delay(18000);
+        int k = chip->mcu.send_command != nullptr
+                    ? chip->mcu.send_command(ZRK21S_KORD_CMD_DEACTIVATE, false)
+                    : -1;
+        chip->access.chip.delay(ZRK21S_KORD_DEACTIVATE_WAIT_US);
         if (k == 0)
             k = chip->mcu.check_deactivation != nullptr ? chip->mcu.check_deactivation() : -1;
         if (k != 0) {
@@ -141,6 +141,16 @@ int zrk21s_stop_scan_workaround(void) {
     r |= write(ZRK21S_REG_TSTMOD, 0x0400);
     r |= chip->access.access_sequence();
     r |= write(ZRK21S_REG_TSTMOD, 0);
+    return r;
+}
+
+int zrk21s_stop_scan_kord_idle(void) {
+    const int r = chip->mcu.send_command(ZRK21S_KORD_CMD_STOP_IDLE, false);
+    chip->access.chip.delay(chip->scan.stop_scan_timeout);
+    chip->scan.update_state(ZRK20X_MCU, 0);
+    chip->scan.update_state(ZRK20X_TTW, 0);
+    chip->scan.update_state(ZRK20X_IDLE, 0);
+    chip->scan.update_state(ZRK20X_ACTIVE, 0);
     return r;
 }
 
@@ -260,16 +270,18 @@ int zrk21s_idle_setup(i16* baseline, size_t words, u16 control) {
     r |= write(ZRK21S_REG_IDLE_CTRL, control);
     const bool manual = (common_param.idle_mode & MANUAL_THRESHOLDING) != 0;
     const bool detect = (common_param.idle_mode & MANUAL_THR_DETECTMODE) != 0;
-    r |= write(kManualThresholdWord, static_cast<u16>((manual ? 1u : 0u) | (detect ? 0x100u : 0u)));
+    r |= write(ZRK21S_KORD_MANUAL_THRESHOLD,
+               static_cast<u16>((manual ? 1u : 0u) | (detect ? 0x100u : 0u)));
     r |= write(kKordSingleDrive, common_param.flag_is_single_drive_en ? 1 : 0);
     r |= write(kKordStartDelay, tsc_config.scan.active_scan_start_delay_time);
     const u16 wdog = (sensor_config.err_config.afe_err_recovery_mask & kWdogRecoveryBit) ? 1 : 0;
-    r |= write(kKordWdogRecovery, wdog);
+    r |= write(ZRK21S_KORD_WDOG_RECOVERY, wdog);
     TLOG(TOUCH_LOG_MED, "%s: KordWDOGEnable=0x%x ManualTHREnable= 0x%x", "zrk21s_idle_setup",
          static_cast<unsigned>(wdog), static_cast<unsigned>(manual ? 1 : 0));
     r |= chip->op_pt.set_scan_rate(tsc_config.scan.idle.frame_rate);
     const auto& c = chip->config;
-    r |= write(0x0CAB, chip->config.get_inuse_scan_mode() == kTtwScan ? 0 : c.button.rx_count);
+    r |= write(ZRK21S_KORD_BUTTON_RX,
+               chip->config.get_inuse_scan_mode() == kTtwScan ? 0 : c.button.rx_count);
     const sensor_button_s& b = sensor_config.button;
     r |= write(0x0CAC,
                static_cast<u16>((b.self_cap_based & 1u) | (b.dedicated_rx & 1u) << 1 |

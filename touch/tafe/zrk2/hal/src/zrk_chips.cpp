@@ -104,24 +104,13 @@ constexpr Config zrk21s_config() {
         .update_inuse_param = zrk_com_update_inuse_param,
         .get_inuse_scan_mode = zrk_com_get_inuse_scan_mode,
         .update_partial_scan_polarity_ram = zrk21s_update_partial_scan_polarity_ram,
-        .update_configparams_for_mcu = nullptr,
+        .update_configparams_for_mcu = zrk21s_update_configparams_for_mcu,
         .generate_selfcap_polarity_ram = zrk21s_generate_selfcap_polarity_ram,
     });
     c.rawframe_selfcap_col_offset = 726;
     c.rawframe_selfcap_row_offset = 748;
     c.rawframe_partialcap_offset = 778;
     return c;
-}
-
-// The microcontroller group of a model whose Kord code is not built yet:
-// its constants and the shared firmware loader, every operation empty.
-constexpr Mcu firmware_only_mcu(u16 supported_protocol, u16 shared_mem_saddr, u16 shared_mem_size) {
-    Mcu m{};
-    m.supported_protocol = supported_protocol;
-    m.shared_mem_saddr = shared_mem_saddr;
-    m.shared_mem_size = shared_mem_size;
-    m.copy_firmware = prepareToLoadfirmwareIn_init6;
-    return m;
 }
 
 constexpr afe_hal_info hal_info_of(const char (&product)[7]) {
@@ -482,8 +471,6 @@ zrk_chip zrk21s = {
             .apply_ignore_matrix = zrk_com_apply_ignore_mask,
             .populate_mcu_data = zrk21s_populate_mcu_data,
         },
-    // The Kord branches (idle, touch-to-wake, Kord-run active scans) come
-    // with the Kord model: their slots stay empty until then.
     .scan =
         {
             .active_scan_rate = 0,
@@ -493,21 +480,52 @@ zrk_chip zrk21s = {
             .start_scan = zrk21s_start_scan,
             .stop_scan = zrk21s_stop_scan,
             .stop_scan_workaround = zrk21s_stop_scan_workaround,
-            .stop_scan_mcu = nullptr,
+            .stop_scan_mcu = zrk21s_stop_scan_kord_idle,
             .sanitize_scan = nullptr,
             .restore_scan = nullptr,
-            .exit_idle = nullptr,
-            .enter_idle = nullptr,
-            .exit_ttw = nullptr,
-            .enter_ttw = nullptr,
+            .exit_idle = zrk21s_active_kord,
+            .enter_idle = zrk21s_idle_mode_Kord,
+            .exit_ttw = zrk21s_ExitTTWKord,
+            .enter_ttw = zrk21s_EnterTTWKord,
             .set_scan_mode = zrk21s_set_scan_mode,
             .update_state = zrk21s_com_update_chip_state,
             .get_state = zrk21s_com_get_chip_state,
             .get_self_cap_scan_mode = zrk21s_get_self_cap_scan_mode,
         },
-    .mcu = firmware_only_mcu(12, 0x0D91, 109),
+    .mcu =
+        {
+            .supported_protocol = ZRK21S_KORD_PROTOCOL,
+            .shared_mem_saddr = 0x0D91,
+            .shared_mem_size = 109,
+            .copy_firmware = prepareToLoadfirmwareIn_init6,
+            .get_gesture_feed = zrk21s_GetCoOrds,
+            .check_deactivation = zrk21s_check_kord_deactivated,
+            .send_command = zrk21s_mcu_send_command,
+            .init = zrk21s_initialize_mcu,
+            .parse_status = zrk21s_parse_kordstat,
+            .ttw_continue = zrk21s_ttw_continue,
+            .update_param = zrk21s_update_mcu_param,
+            .get_mapped_ttw_error_type = zrk21s_get_mapped_ttw_error_type,
+            .mcu_logging_enabled = false,
+            .check_and_start_mcu_logging = zrk21s_check_and_start_kord_logging,
+            .unpause_mcu_during_logging = zrk21s_unpause_kord_during_logging,
+            .check_mcu_idle_ttw_debug = zrk21s_check_mcu_idle_ttw_debug,
+            .stop_mcu_logging = zrk21s_stop_kord_logging,
+            .set_idle_ttw_logging_mask = zrk21s_set_idle_ttw_logging_mask,
+            .convert_to_screen_coordinates = zrk21s_convert_to_screen_coordinates,
+            .get_mapped_wdog_timeout_type = zrk21s_get_mapped_wdog_timeout_type,
+        },
     .freq_search = {},
-    .test = {},
+    .test =
+        {
+            .select_inspection = zrk_com_inspection_select,
+            .reg_dump = nullptr,
+            .set_noise_sense_mode = nullptr,
+            .set_mc_optimal_cycle = nullptr,
+            .enable_afe_test_mode = nullptr,
+            .update_afe_test_mode = nullptr,
+            .disable_afe_test_mode = nullptr,
+        },
     .op_pt =
         {
             .set = zrk21s_configure_op_mode,

@@ -1,66 +1,22 @@
 // The idle hand-over with the interrupt path on a thread of its own, as the
 // SPI thread runs it: interrupt wait, handler, event step.
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-#include "kdv_drivers.h"
+#include "afe_thread_runner.h"
 #include "kord_fixture.h"
-#include "touchplat/touch_platform.h"
 
 namespace kord_test {
 namespace {
 
 class KordWithAfeThread : public KordTest {
   protected:
-    void StartAfeThread() {
-        afe_ = std::thread([this] {
-            for (;;) {
-                const int32_t ev = touch_irq_wait();
-                {
-                    std::lock_guard<std::mutex> g(mu_);
-                    if (stop_) return;
-                }
-                if (ev != static_cast<int32_t>(TOUCH_IRQ_EVENT_IRQ)) continue;
-                (void)zrk_irq_handler(pAfeCtx, 0);
-                const int r = zrk_process_spi_events();
-                {
-                    std::lock_guard<std::mutex> g(mu_);
-                    results_.push_back(r);
-                }
-                cv_.notify_all();
-            }
-        });
-        touch_drv_hook_await_irq_waiters(1);
-    }
-
-    void StopAfeThread() {
-        if (!afe_.joinable()) return;
-        {
-            std::lock_guard<std::mutex> g(mu_);
-            stop_ = true;
-        }
-        touch_irq_stop();
-        afe_.join();
-    }
-
+    void StartAfeThread() { afe_.Start(); }
     void TearDown() override {
-        StopAfeThread();
+        afe_.Stop();
         KordTest::TearDown();
     }
-
     // The result of the n-th interrupt handled (1-based).
-    int AwaitResult(size_t n) {
-        std::unique_lock<std::mutex> lk(mu_);
-        cv_.wait(lk, [&] { return results_.size() >= n; });
-        return results_[n - 1];
-    }
+    int AwaitResult(size_t n) { return afe_.Await(n); }
 
-    std::thread afe_;
-    std::mutex mu_;
-    std::condition_variable cv_;
-    bool stop_ = false;
-    std::vector<int> results_;
+    sim_support::AfeThreadRunner afe_;
 };
 
 TEST_F(KordWithAfeThread, IdleTouchAndBackToHostFrames) {

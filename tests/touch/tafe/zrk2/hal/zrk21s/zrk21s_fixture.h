@@ -28,11 +28,13 @@
 #include "hal/zrk_common.h"
 #include "hal/zrk_frame.h"
 #include "hal/zrk_irq.h"
+#include "hal/zrk_kord_fw.h"
 #include "kdv/kdv_hooks.h"
 #include "rovo/kdv_registry.h"
 #include "rovo/rovo_hooks.h"
 #include "sim_platform.h"
 #include "zrk_afe_thread.h"
+#include "zrk21s_kord_images.h"
 #include "zrk_demo_setup.h"
 
 namespace zrk21s_test {
@@ -85,6 +87,10 @@ class Zrk21sTest : public ::testing::Test {
     int Start(const Edit& edit = nullptr) {
         Configure(edit);
         AttachScene();
+        // The host hands the Kord firmware over before the first start.
+        if (!firmware_.empty() &&
+            prepareToLoadfirmwareIn_init6(firmware_mul_, firmware_.data(), firmware_.size()) != 0)
+            return -101;
         if (zrk_open() != 0) return -100;
         pAfeCtx->image_mask = 1;
         return zrk_init();
@@ -109,6 +115,9 @@ class Zrk21sTest : public ::testing::Test {
         return sim_support::RegisterWrites();
     }
 
+    // Delivered at Start (a container, or a single image with mul 0); empty: none.
+    std::vector<uint8_t> firmware_ = sim_support::Zrk21sDefaultFirmware();
+    uint32_t firmware_mul_ = 1;
     zrk_chip saved_{};
     std::shared_ptr<sim::Zrk21sModel> model_;
     std::shared_ptr<sim::PanelScene> scene_;

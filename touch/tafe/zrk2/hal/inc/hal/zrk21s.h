@@ -93,6 +93,83 @@ struct tsc_op_mode_s;
 #define ZRK21S_KORD_BSCAN_DCO 0x0D72u
 #define ZRK21S_KORD_IDLE_FLAG 0x0DD1u
 
+// ---- Kord microcontroller ----
+#define ZRK21S_REG_IDLE_BASELINE_PERIOD 0x6014u
+#define ZRK21S_KORD_IMAGE_WORDS 0x2800u
+#define ZRK21S_KORD_IMAGE_FLAGS_WORD 10237u
+#define ZRK21S_KORD_PROTOCOL 12u
+// Image mode flags (bit k = afe_hal_fw_mode k).
+#define ZRK21S_KORD_FLAG_ACTIVE 1u
+#define ZRK21S_KORD_FLAG_IDLE 2u
+// Commands written to 0x6009.
+#define ZRK21S_KORD_CMD_STOP_IDLE 0x0000u
+#define ZRK21S_KORD_CMD_PARTIAL_IDLE 0x0001u
+#define ZRK21S_KORD_CMD_SELF_IDLE 0x0003u
+#define ZRK21S_KORD_CMD_ABORT 0x000Fu
+#define ZRK21S_KORD_CMD_ACTIVE 0x0011u
+#define ZRK21S_KORD_CMD_IDLE_TO_ACTIVE 0x0031u
+#define ZRK21S_KORD_CMD_TTW 0x0034u
+#define ZRK21S_KORD_CMD_DEACTIVATE 0xF00Fu
+// Status words posted in 0x600A.
+#define ZRK21S_KORD_STAT_DOUBLE_TAP 0xCAFEu
+#define ZRK21S_KORD_STAT_GESTURE 0xFEEDu
+#define ZRK21S_KORD_STAT_ERR_LENGTH 0xDE01u
+#define ZRK21S_KORD_STAT_ERR_STROKES 0xDE02u
+#define ZRK21S_KORD_STAT_ERR_FINGERS 0xDE04u
+#define ZRK21S_KORD_STAT_IDLE_TOUCH 0xF1FAu
+#define ZRK21S_KORD_STAT_EARLY_WAKE 0xDEEDu
+#define ZRK21S_KORD_STAT_IDLE_WDOG 0x8BADu
+#define ZRK21S_KORD_STAT_TTW_WDOG 0x7BADu
+#define ZRK21S_KORD_STAT_LOG_BITS 0xDC00u
+// CPU control: 1 runs the Kord, 0 stops it (reads 0 once stopped).
+#define ZRK21S_KORD_CPU_RUN 1u
+#define ZRK21S_KORD_CPU_STOP 0u
+#define ZRK21S_KORD_STOP_POLLS 60
+#define ZRK21S_KORD_STOP_POLL_US 18000u
+#define ZRK21S_KORD_STOP_TIMEOUT_BITS 5
+#define ZRK21S_KORD_DEACTIVATE_WAIT_US 18000u
+#define ZRK21S_KORD_ABORT_WAIT_US 1000u
+// Shared words.
+#define ZRK21S_KORD_POLARITY_FLAG 0x0BBEu
+#define ZRK21S_KORD_FRAME_WORDS 0x0BB8u
+#define ZRK21S_KORD_PARTIAL_WORD_A 0x0BBDu
+#define ZRK21S_KORD_GESTURE_IDLE_RATE 0x0BBFu
+#define ZRK21S_KORD_TTW_BASELINE_PERIOD 0x0BC9u
+#define ZRK21S_KORD_PARTIAL_WORD_B 0x0BCFu
+#define ZRK21S_KORD_FEED_ADDR 0x0C7Cu
+#define ZRK21S_KORD_FEED_SIZE 0x0C7Du
+#define ZRK21S_KORD_STROKE_TIMEOUT 0x0C80u
+#define ZRK21S_KORD_DEBUG 0x0C8Du
+#define ZRK21S_KORD_IDLE_TO_ACTIVE_RATE 0x0C95u
+#define ZRK21S_KORD_BUTTON_RX 0x0CABu
+#define ZRK21S_KORD_WDOG_RECOVERY 0x0DD2u
+#define ZRK21S_KORD_GESTURE_OFFSET 0x0DD3u
+#define ZRK21S_KORD_LOG_CONTROL 0x0DD4u
+#define ZRK21S_KORD_MANUAL_THRESHOLD 0x0DE1u
+#define ZRK21S_KORD_EDGE_LEFT 0x0DD8u
+#define ZRK21S_KORD_EDGE_HOR_MAX 0x0DFBu
+#define ZRK21S_KORD_TTW_ERROR_EN 0x0DFDu
+// Gesture error and watchdog kinds of a status word.
+typedef enum afe_ttw_error_type {
+    AFE_TTW_ERROR_NONE = 0,
+    AFE_TTW_ERROR_GESTURE_LEN = 1,
+    AFE_TTW_ERROR_STROKE_NUM = 2,
+    AFE_TTW_ERROR_MULTI_FINGER = 3
+} afe_ttw_error_type;
+typedef enum afe_wdog_timeout_type {
+    AFE_WDOG_ERROR_NONE = 0,
+    AFE_WDOG_IDLEMODE_TIMEOUT_ERROR = 1,
+    AFE_WDOG_TTWMODE_TIMEOUT_ERROR = 2
+} afe_wdog_timeout_type;
+// Gesture feed.
+#define ZRK21S_FEED_HEADER 0xF001u
+#define ZRK21S_FEED_STROKE_SEPARATOR 0xC001u
+#define ZRK21S_FEED_STROKE_END_FIRST 0x8000u
+#define ZRK21S_FEED_STROKE_END_LAST 0x81FFu
+#define ZRK21S_FEED_MAX_BYTES 1204u
+// Kord point units per channel pitch.
+#define ZRK21S_KORD_UNITS_PER_CHANNEL 128u
+
 // ---- analog registers ----
 #define ZRK21S_ANA_RXCAL 0x2Cu
 #define ZRK21S_ANA_VOLT_MC 0x30u
@@ -105,7 +182,7 @@ struct tsc_op_mode_s;
 
 // Analog block of receiver i (0..21): +0 mutual LNA, +1 self LNA, +3 fine DAC.
 static inline uint16_t zrk21s_analog_rx_base(unsigned i) {
-    return (uint16_t)((((i / 11u) + 1u) * 16u | (i % 11u + 1u)) * 4u);
+    return static_cast<uint16_t>((((i / 11u) + 1u) * 16u | (i % 11u + 1u)) * 4u);
 }
 
 // Scan command words.
@@ -151,6 +228,47 @@ int zrk21s_set_scan_mode(zrk20x_scan_mode mode, bool mop_en);
 void zrk21s_com_update_chip_state(zrk20x_chip_states selection, u16 state);
 u16 zrk21s_com_get_chip_state(zrk20x_chip_states selection);
 e_self_cap_scan_mode zrk21s_get_self_cap_scan_mode(void);
+
+int zrk21s_stop_scan_kord_idle(void);
+
+// ---- Kord (mcu group) ----
+int zrk21s_initialize_mcu(void);
+// Loads the image of `mode` unless the Kord holds one whose mode flags have
+// `fw_flag`; without `init` the Kord is deactivated first. A missing or short
+// image is refused; the held image is recorded only after a whole load.
+int zrk21s_check_and_load_firmware(afe_hal_fw_mode mode, bool init, u16 fw_flag);
+int zrk21s_update_configparams_for_mcu(void);
+int zrk21s_ConfigParamsToKord(void);
+int zrk21s_runtime_based_ConfigParams_for_mcu(void);
+int zrk21s_EdgeSuppressionConfigParamsToKord(void);
+int zrk21s_mcu_send_command(u16 command, bool init);
+int zrk21s_check_kord_deactivated(void);
+int zrk21s_active_kord(bool wait_stop);
+int zrk21s_parse_kordstat(u16* type, u16 value);
+int zrk21s_ttw_continue(void);
+int zrk21s_update_mcu_param(zrk20x_mcu_params param_id, u16 value);
+int zrk21s_get_mapped_ttw_error_type(u16 value);
+int zrk21s_get_mapped_wdog_timeout_type(u16 value);
+// The host delivered a container of images (not a single image).
+bool zrk21s_kord_container(void);
+// A baseline period word: rate x bpriod / 1000, at most 1023.
+u16 zrk21s_baseline_period(u16 rate, u16 bpriod);
+// The debug word sent with every touch-to-wake block (initially 1).
+extern u16 zrk21s_debug_ttw_mcu;
+
+// ---- idle and touch-to-wake under the Kord ----
+int zrk21s_idle_mode_Kord(i16* baseline);
+int zrk21s_idle_partial_Kord(i16* baseline);
+int zrk21s_idle_selfcap_Kord(i16* baseline);
+int zrk21s_EnterTTWKord(void);
+int zrk21s_ExitTTWKord(void);
+int zrk21s_GetCoOrds(void);
+void zrk21s_convert_to_screen_coordinates(i16* buf);
+bool zrk21s_check_mcu_idle_ttw_debug(u16 debug_mask);
+void zrk21s_set_idle_ttw_logging_mask(u16 log_mask);
+void zrk21s_check_and_start_kord_logging(zrk20x_chip_states selection);
+void zrk21s_unpause_kord_during_logging(void);
+void zrk21s_stop_kord_logging(void);
 
 // ---- operating points ----
 int zrk21s_configure_op_mode(struct tsc_op_mode_s* op_mode, bool mode_change);

@@ -1,6 +1,8 @@
 // The simulated ZRK21S (see zrk21s_model.h).
 #include "controller/zrk21s_model.h"
 
+#include <math.h>
+
 #include <bit>
 
 #include "rovo.h"
@@ -27,6 +29,8 @@ constexpr uint64_t kTicksPerUs = 192;  // /10: 19.2 MHz
 constexpr uint16_t kIrqEnFrame = 0x0020, kIrqEnCrc = 0x0080, kIrqEnMcu = 0x0200;
 constexpr uint16_t kIrqEnMop = 0x0400, kIrqEnPause = 0x1000;
 constexpr uint16_t kStatusReadyMop = 0x0C00;
+constexpr double kKhzPerCount = 320.0 / 2048.0;  // oscillator frequency of one count
+constexpr unsigned kDcoMdivMask = 0x7;
 
 // Whether [addr, addr + n) (wrapping past 0x7FFF) holds r.
 bool covers(uint16_t addr, size_t n, uint16_t r) {
@@ -51,9 +55,28 @@ std::shared_ptr<Zrk21sModel> Zrk21sModel::attach(SimController& c) {
 }
 
 void Zrk21sModel::set_scene(std::shared_ptr<PanelScene> scene, const ZrkPolarityWiring& wiring) {
+    if (scene) {
+        std::shared_ptr<const Oscillator> osc = osc_;
+        scene->set_scan_frequency_source([osc] { return osc->khz(); });
+    }
     std::lock_guard<std::mutex> g(emu_);
     scene_ = std::move(scene);
     wiring_ = wiring;
+}
+
+double Zrk21sModel::Oscillator::khz() const {
+    const uint16_t w = mutual.load();
+    const int32_t code = (w >> kDcoShift) & kDcoMask;
+    const unsigned mdiv = w & kDcoMdivMask;
+    if ((w & 0x0FFF) == 0) return 0;
+    const int32_t lo = nmin.load(), hi = nmax.load();
+    int32_t count = lo + (hi - lo) * code / kDcoMaxCode;
+    if (count < 0) count = 0;
+    return count * kKhzPerCount / static_cast<double>(1u << mdiv);
+}
+
+double Zrk21sModel::mutual_scan_khz() const {
+    return osc_->khz();
 }
 
 PanelImage Zrk21sModel::last_image() {
@@ -75,6 +98,11 @@ Zrk21sModel::Mode Zrk21sModel::mode() {
 uint32_t Zrk21sModel::frames() {
     std::lock_guard<std::mutex> g(emu_);
     return frames_;
+}
+
+bool Zrk21sModel::paused() {
+    std::lock_guard<std::mutex> g(emu_);
+    return paused_;
 }
 
 std::vector<uint8_t> Zrk21sModel::sense_lines(SimController& c) {
@@ -104,8 +132,8 @@ uint32_t Zrk21sModel::crc_errors() {
     return crc_errors_;
 }
 void Zrk21sModel::set_dco_limits(uint16_t nmin, uint16_t nmax) {
-    nmin_ = nmin;
-    nmax_ = nmax;
+    osc_->nmin = nmin;
+    osc_->nmax = nmax;
 }
 
 void Zrk21sModel::refuse(const char* why) {
@@ -132,7 +160,9 @@ void Zrk21sModel::reset_defaults(SimController& c, bool soft) {
         std::lock_guard<std::mutex> g(emu_);
         mode_ = Mode::kStopped;
         frames_since_start_ = 0;
+        paused_ = false;
     }
+    osc_->mutual = 0;
     update_line(c);
 }
 
@@ -185,14 +215,48 @@ const char* Zrk21sModel::scan_missing(SimController& c) const {
     return nullptr;
 }
 
+void Zrk21sModel::release_pause(SimController& c, bool stopping) {
+    bool ended;
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        if (!paused_) return;  // nothing waits for a release
+        paused_ = false;
+        if (stopping) mode_ = Mode::kStopped;
+        ended = mode_ == Mode::kStopped;
+        // The period starts again from the release.
+        start_ticks_ = rovo_sysclock_get_hw_ticks();
+        frames_since_start_ = 0;
+    }
+    uint16_t status = static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusSelfPause);
+    if (ended) status = static_cast<uint16_t>(status & ~kStatusScanActive);
+    c.poke(kRegStatus, status);
+}
+
 void Zrk21sModel::scan_command(SimController& c, uint16_t value) {
+    const bool run = (value & kScanRun) == kScanRun;
+    if (value & kScanRelease) {
+        // A release goes on with the scan in progress (or ends it); it never
+        // starts one.
+        release_pause(c, !run);
+        if (!run) {
+            {
+                std::lock_guard<std::mutex> g(emu_);
+                mode_ = Mode::kStopped;
+            }
+            c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusScanActive));
+        }
+        return;
+    }
     const uint16_t status = c.peek(kRegStatus);
-    if ((value & kScanRun) != kScanRun) {
+    if (!run) {
+        bool held;
         {
             std::lock_guard<std::mutex> g(emu_);
             mode_ = Mode::kStopped;
+            held = paused_;
         }
-        c.poke(kRegStatus, static_cast<uint16_t>(status & ~kStatusScanActive));
+        // A paused scan finishes only once it is released.
+        if (!held) c.poke(kRegStatus, static_cast<uint16_t>(status & ~kStatusScanActive));
         return;
     }
     const char* missing;
@@ -204,9 +268,10 @@ void Zrk21sModel::scan_command(SimController& c, uint16_t value) {
         refuse(missing);
         return;
     }
-    const bool free_run = (c.peek(kRegScanMode) & 1u) != 0;
+    const bool free_run = (c.peek(kRegScanMode) & kScanModeFreeRun) != 0;
     {
         std::lock_guard<std::mutex> g(emu_);
+        paused_ = false;
         mode_ = free_run ? Mode::kFreeRun : Mode::kSingleShot;
         start_ticks_ = rovo_sysclock_get_hw_ticks();
         frames_since_start_ = 0;
@@ -227,10 +292,12 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
     std::vector<uint16_t> ram(kPolarityWords);
     c.peek_block(kMemPolarity, ram.data(), ram.size());
     PanelImage im;
-    if (scene) im = scene->render(frame_time_us(frame, c));
+    const uint64_t t = frame_time_us(frame, c);
+    if (scene) im = scene->render(t);
     const ZrkPolarityFrames enc(wiring);
     std::vector<uint16_t> words(static_cast<size_t>(steps) * sense.size(), 0);
     for (unsigned s = 0; s < steps; ++s) {
+        bool driven = false;
         for (size_t j = 0; j < sense.size(); ++j) {
             int32_t sum = 0;
             if (scene) {
@@ -238,10 +305,12 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
                     const unsigned code = enc.code(ram.data(), ram.size(), s, line);
                     if (code == 2) sum += enc.node(im, line, sense[j]);
                     if (code == 1) sum -= enc.node(im, line, sense[j]);
+                    driven = driven || code == 1 || code == 2;
                 }
             }
             words[s * sense.size() + j] = static_cast<uint16_t>(sum);
         }
+        if (!driven && scene) noise_row(c, im, t, s, sense, words.data() + s * sense.size());
     }
     const uint16_t status = c.peek(kRegStatus);
     const bool to_b = (status & kStatusLastBufA) != 0;
@@ -250,19 +319,53 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
     c.poke_block(base, words.data(), words.size() < room ? words.size() : room);
     const uint16_t kept = static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusLastBufA);
     c.poke(kRegStatus, static_cast<uint16_t>(kept | (to_b ? 0 : kStatusLastBufA)));
+    const bool pause = (c.peek(kRegScanMode) & kScanModeTestPause) != 0;
     {
         std::lock_guard<std::mutex> g(emu_);
         last_ = std::move(im);
+        if (pause) paused_ = true;
     }
-    raise_status(c, to_b ? kStatusReadyB : kStatusReadyA);
+    raise_status(c, static_cast<uint16_t>((to_b ? kStatusReadyB : kStatusReadyA) |
+                                          (pause ? kStatusSelfPause : 0)));
+}
+
+void Zrk21sModel::noise_row(SimController&, const PanelImage& im, uint64_t t, unsigned step,
+                            const std::vector<uint8_t>& sense, uint16_t* out) {
+    std::shared_ptr<PanelScene> scene;
+    ZrkPolarityWiring wiring;
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        scene = scene_;
+        wiring = wiring_;
+    }
+    if (!scene || im.rows == 0) return;
+    // Each step listens on the nodes of one panel row: what they carry
+    // beyond their noise-free value.
+    const unsigned row = step % im.rows;
+    for (size_t j = 0; j < sense.size(); ++j) {
+        const uint8_t col =
+            sense[j] < wiring.rx_col.size() ? wiring.rx_col[sense[j]] : ZrkPolarityWiring::kNone;
+        if (col == ZrkPolarityWiring::kNone || col >= im.cols) continue;
+        const double noise = im.at(row, col) - scene->ideal(row, col, t);
+        out[j] = static_cast<uint16_t>(static_cast<int16_t>(lround(noise)));
+    }
 }
 
 uint32_t Zrk21sModel::step(SimController& c, uint32_t n) {
-    return step_scan_frames(
-        emu_, mode_, frames_, frames_since_start_, n, [&](uint32_t f) { write_frame(c, f); },
-        [&] {
-            c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusScanActive));
-        });
+    uint32_t done = 0;
+    // One frame at a time: a frame may pause the scan.
+    while (done < n && !paused()) {
+        const uint32_t k = step_scan_frames(
+            emu_, mode_, frames_, frames_since_start_, 1, [&](uint32_t f) { write_frame(c, f); },
+            [&] {
+                // A paused single shot stays active until it is released.
+                if (paused()) return;
+                c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusScanActive));
+            });
+        if (k == 0) break;
+        done += k;
+    }
+    return done;
 }
 
 uint32_t Zrk21sModel::poll(SimController& c) {
@@ -271,7 +374,7 @@ uint32_t Zrk21sModel::poll(SimController& c) {
     uint64_t due;
     {
         std::lock_guard<std::mutex> g(emu_);
-        if (mode_ == Mode::kStopped) return 0;
+        if (mode_ == Mode::kStopped || paused_) return 0;
         due =
             frames_due(now, start_ticks_, period, frames_since_start_, mode_ == Mode::kSingleShot);
         // Only the last two frames can still be seen (A and B).
@@ -360,6 +463,9 @@ bool Zrk21sModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
             c.poke(addr, value);
             scan_command(c, value);
             return false;
+        case kRegDco0:
+            osc_->mutual = value;
+            return true;
         case kRegSysCtl:
             if (value == kSoftResetValue) {
                 reset_defaults(c, true);
@@ -399,7 +505,7 @@ bool Zrk21sModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
                 reset_since_dco_ = false;
                 const int32_t code =
                     static_cast<int32_t>((c.peek(kRegDco0) >> kDcoShift) & kDcoMask);
-                const int32_t lo = nmin_, hi = nmax_;
+                const int32_t lo = osc_->nmin, hi = osc_->nmax;
                 int32_t count = lo + (hi - lo) * code / kDcoMaxCode;
                 if (count < 0) count = 0;
                 if (count > 0x1FFFE) count = 0x1FFFE;

@@ -425,8 +425,8 @@ zrk_chip zrk21s = {
             .stop_scan = zrk21s_stop_scan,
             .stop_scan_workaround = zrk21s_stop_scan_workaround,
             .stop_scan_mcu = nullptr,
-            .sanitize_scan = nullptr,
-            .restore_scan = nullptr,
+            .sanitize_scan = zrk21s_sanitize_scan_mode,
+            .restore_scan = zrk21s_restore_scan_mode,
             .exit_idle = nullptr,
             .enter_idle = nullptr,
             .exit_ttw = nullptr,
@@ -437,8 +437,23 @@ zrk_chip zrk21s = {
             .get_self_cap_scan_mode = zrk21s_get_self_cap_scan_mode,
         },
     .mcu = firmware_only_mcu(12, 0x0D91, 109),
-    .freq_search = {},
-    .test = {},
+    .freq_search =
+        {
+            .init = zrk_com_frequency_scan_init,
+            .scan = zrk_com_frequency_scan,
+            .complete = zrk_com_frequency_scan_complete,
+            .hop = zrk_com_frequency_hop,
+        },
+    .test =
+        {
+            .select_inspection = nullptr,
+            .reg_dump = zrk21s_reg_dump,
+            .set_noise_sense_mode = zrk21s_configure_noise_sense_mode,
+            .set_mc_optimal_cycle = zrk_com_set_mc_optimal_cycle,
+            .enable_afe_test_mode = zrk21s_enable_afe_test_mode,
+            .update_afe_test_mode = zrk21s_update_afe_test_mode,
+            .disable_afe_test_mode = zrk21s_disable_afe_test_mode,
+        },
     .op_pt =
         {
             .set = zrk21s_configure_op_mode,

@@ -138,6 +138,30 @@ TEST_F(Diag, TestBracketPausesAndReleasesTheScan) {
     EXPECT_EQ(model_->refusals(), 0u) << model_->last_refusal();
 }
 
+// The controller's side of the pause: a stop does not end a paused scan;
+// the release does, and a release with nothing paused starts nothing.
+TEST_F(Diag, APausedScanEndsOnlyWithItsRelease) {
+    BringUp();
+    ASSERT_EQ(chip->test.enable_afe_test_mode(nullptr, E_AFE_TEST_SELF_CAP_2D_PAUSE), 0);
+    ASSERT_EQ(model_->step(), 1u);
+    ASSERT_TRUE(model_->paused());
+    const uint16_t run = reg(ZRK21S_REG_SCAN_COMMAND);
+    ASSERT_EQ(chip->access.write_word(ZRK21S_REG_SCAN_COMMAND, run & ZRK21S_SCAN_STOP_MASK), 0);
+    EXPECT_EQ(model_->mode(), sim::Zrk21sModel::Mode::kStopped);
+    EXPECT_EQ(reg(0x6001) & 0x1001, 0x1001) << "still active, still paused";
+    ASSERT_EQ(chip->access.write_word(ZRK21S_REG_SCAN_COMMAND,
+                                      (run & ZRK21S_SCAN_STOP_MASK) | ZRK21S_SCAN_FORCED_STOP),
+              0);
+    EXPECT_FALSE(model_->paused());
+    EXPECT_EQ(reg(0x6001) & 0x1001, 0);
+    EXPECT_EQ(model_->step(), 0u);
+    // Nothing paused: a release is no start.
+    ASSERT_EQ(chip->access.write_word(ZRK21S_REG_SCAN_COMMAND, run | ZRK21S_SCAN_FORCED_STOP), 0);
+    EXPECT_EQ(model_->mode(), sim::Zrk21sModel::Mode::kStopped);
+    EXPECT_EQ(model_->step(), 0u);
+    ASSERT_EQ(chip->test.disable_afe_test_mode(nullptr, E_AFE_TEST_SELF_CAP_2D_PAUSE), 0);
+}
+
 TEST_F(Diag, TestBracketIgnoresOtherParameters) {
     BringUp();
     const uint16_t mode = reg(ZRK21S_REG_SCAN_MODE), inten = reg(ZRK21S_REG_IRQ_ENABLE);

@@ -5,8 +5,10 @@
 #include <math.h>
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
+#include "controller/panel_scenes.h"
 #include "zrk21s_fixture.h"
 
 namespace zrk21s_test {
@@ -140,6 +142,51 @@ TEST_F(Freq, SearchSensesNoiseAtACandidateAndEndsOnTheChosenPoint) {
     scene_->set_noise(0);
     ExpectDecodedFrame();
     EXPECT_EQ(logged("[ZRK20X] Old freq = 1000, Current freq = 1700", 2), 1u);
+    EXPECT_EQ(model_->refusals(), 0u) << model_->last_refusal();
+}
+
+// The charger of the `charger-noise` scene couples into three sense lines
+// near 1 MHz: a search hears it at the point that scans there and not at
+// the others.
+TEST_F(Freq, ChargerNoiseIsHeardOnlyAtThePointInItsBand) {
+    BringUp();
+    sim::SceneScript script;
+    std::string why;
+    ASSERT_TRUE(sim::play_named_scene("charger-noise", scene_.get(), false, &script, &why)) << why;
+    ASSERT_FALSE(script.charger.cols.empty());
+    auto charged = [&](unsigned col) {
+        for (uint16_t k : script.charger.cols)
+            if (k == col) return true;
+        return false;
+    };
+    struct Row {
+        size_t point;
+        bool loud;
+    } rows[] = {{0, true}, {1, false}, {2, false}};
+    ASSERT_EQ(zrk_com_frequency_scan_init(), 0);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.point);
+        double on[2] = {0, 0};  // sum of squares: quiet columns, charged columns
+        unsigned n[2] = {0, 0};
+        for (int shot = 0; shot < 6; ++shot) {
+            ASSERT_EQ(zrk_com_frequency_scan(r.point), 0);
+            ASSERT_EQ(model_->step(), 1u);
+            OutFrame out;
+            ASSERT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
+            for (unsigned i = 0; i < 160; ++i) {
+                const int k = charged(i % 10) ? 1 : 0;
+                on[k] += static_cast<double>(out.data[i]) * out.data[i];
+                ++n[k];
+            }
+        }
+        const double quiet = sqrt(on[0] / n[0]), charger = sqrt(on[1] / n[1]);
+        EXPECT_LT(quiet, 2 * script.noise + 2) << "white noise only";
+        if (r.loud)
+            EXPECT_GT(charger, 4 * quiet);
+        else
+            EXPECT_LT(charger, 2 * quiet + 3);
+    }
+    ASSERT_EQ(zrk_com_frequency_scan_complete(2, nullptr), 0);
     EXPECT_EQ(model_->refusals(), 0u) << model_->last_refusal();
 }
 

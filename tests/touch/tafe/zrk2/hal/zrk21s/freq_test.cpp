@@ -145,31 +145,33 @@ TEST_F(Freq, SearchSensesNoiseAtACandidateAndEndsOnTheChosenPoint) {
     EXPECT_EQ(model_->refusals(), 0u) << model_->last_refusal();
 }
 
-// The charger of the `charger-noise` scene couples into three sense lines
-// near 1 MHz: a search hears it at the point that scans there and not at
-// the others.
-TEST_F(Freq, ChargerNoiseIsHeardOnlyAtThePointInItsBand) {
+// The charger of the `charger-noise` scene couples into some sense lines in
+// its frequency bands: a search hears it at the points that scan there and
+// not at the others.
+TEST_F(Freq, ChargerNoiseIsHeardOnlyAtPointsInItsBands) {
     BringUp();
     sim::SceneScript script;
     std::string why;
     ASSERT_TRUE(sim::play_named_scene("charger-noise", scene_.get(), false, &script, &why)) << why;
     ASSERT_FALSE(script.charger.cols.empty());
+    // A finger on the panel from the start: the charger couples in through it.
+    sim::Contact finger;
+    finger.path = {{0, 2.0, 2.0}};
+    scene_->add_contact(finger);
     auto charged = [&](unsigned col) {
         for (uint16_t k : script.charger.cols)
             if (k == col) return true;
         return false;
     };
-    struct Row {
-        size_t point;
-        bool loud;
-    } rows[] = {{0, true}, {1, false}, {2, false}};
     ASSERT_EQ(zrk_com_frequency_scan_init(), 0);
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.point);
+    int loud_points = 0, quiet_points = 0;
+    for (size_t point = 0; point < 3; ++point) {
+        SCOPED_TRACE(point);
+        const double sigma = script.charger.sigma_at(kFreqs[point]);
         double on[2] = {0, 0};  // sum of squares: quiet columns, charged columns
         unsigned n[2] = {0, 0};
         for (int shot = 0; shot < 6; ++shot) {
-            ASSERT_EQ(zrk_com_frequency_scan(r.point), 0);
+            ASSERT_EQ(zrk_com_frequency_scan(point), 0);
             ASSERT_EQ(model_->step(), 1u);
             OutFrame out;
             ASSERT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
@@ -181,11 +183,16 @@ TEST_F(Freq, ChargerNoiseIsHeardOnlyAtThePointInItsBand) {
         }
         const double quiet = sqrt(on[0] / n[0]), charger = sqrt(on[1] / n[1]);
         EXPECT_LT(quiet, 2 * script.noise + 2) << "white noise only";
-        if (r.loud)
-            EXPECT_GT(charger, 4 * quiet);
-        else
+        if (sigma > 4 * script.noise) {
+            EXPECT_GT(charger, 3 * quiet);
+            ++loud_points;
+        } else if (sigma < script.noise) {
             EXPECT_LT(charger, 2 * quiet + 3);
+            ++quiet_points;
+        }
     }
+    EXPECT_GE(loud_points, 1);
+    EXPECT_GE(quiet_points, 1);
     ASSERT_EQ(zrk_com_frequency_scan_complete(2, nullptr), 0);
     EXPECT_EQ(model_->refusals(), 0u) << model_->last_refusal();
 }

@@ -17,27 +17,22 @@
 namespace {
 
 // Register files of the dump, in order.
-struct DumpFile {
-    enum Kind { kBlock, kAnalog, kWave } kind;
-    u16 count;
-    u16 first;
+constexpr zrk_dump_file kDumpFiles[ZRK21S_REG_DUMP_FILES] = {
+    {.kind = ZRK_DUMP_BLOCK, .count = 84, .first = 0x6000},
+    {.kind = ZRK_DUMP_BLOCK, .count = 31, .first = 0x6080},
+    {.kind = ZRK_DUMP_ANALOG, .count = 44, .first = 0x0044},
+    {.kind = ZRK_DUMP_ANALOG, .count = 44, .first = 0x0084},
+    {.kind = ZRK_DUMP_ANALOG, .count = 2, .first = 0x002C},
+    {.kind = ZRK_DUMP_ANALOG, .count = 4, .first = 0x0034},
+    {.kind = ZRK_DUMP_ANALOG, .count = 2, .first = 0x0038},
+    {.kind = ZRK_DUMP_ANALOG, .count = 2, .first = 0x003C},
+    // The offset waveform RAMs, in two reads.
+    {.kind = ZRK_DUMP_RAM, .count = 64, .first = ZRK21S_MEM_MC_OFFSET},
 };
-constexpr DumpFile kDumpFiles[ZRK21S_REG_DUMP_FILES] = {
-    {.kind = DumpFile::kBlock, .count = 84, .first = 0x6000},
-    {.kind = DumpFile::kBlock, .count = 31, .first = 0x6080},
-    {.kind = DumpFile::kAnalog, .count = 44, .first = 0x0044},
-    {.kind = DumpFile::kAnalog, .count = 44, .first = 0x0084},
-    {.kind = DumpFile::kAnalog, .count = 2, .first = 0x002C},
-    {.kind = DumpFile::kAnalog, .count = 4, .first = 0x0034},
-    {.kind = DumpFile::kAnalog, .count = 2, .first = 0x0038},
-    {.kind = DumpFile::kAnalog, .count = 2, .first = 0x003C},
-    {.kind = DumpFile::kWave, .count = 64, .first = ZRK21S_MEM_MC_OFFSET},
-};
-constexpr u16 kWaveReadWords = 32;
 
 constexpr u16 dump_words() {
     u16 n = 1;
-    for (const DumpFile& f : kDumpFiles) n = static_cast<u16>(n + 2 + f.count);
+    for (const zrk_dump_file& f : kDumpFiles) n = static_cast<u16>(n + 2 + f.count);
     return n;
 }
 static_assert(dump_words() == ZRK21S_REG_DUMP_WORDS, "296 words in all");
@@ -162,29 +157,8 @@ void best_offset(zrk_afe_test_tuning& t) {
 int zrk21s_reg_dump(u16* buffer) {
     if (buffer == nullptr) return -1;
     TLOG(TOUCH_LOG_MED, "ZRK21S register dump!");
-    size_t pos = 1;
-    for (const DumpFile& f : kDumpFiles) {
-        buffer[pos++] = f.count;
-        buffer[pos++] = f.first;
-        u16* out = buffer + pos;
-        for (u16 i = 0; i < f.count; ++i) out[i] = 0;
-        // Statuses are not checked: the dump shows whatever could be read.
-        switch (f.kind) {
-            case DumpFile::kBlock:
-                (void)chip->access.chip.read(f.first, out, f.count);
-                break;
-            case DumpFile::kAnalog:
-                for (u16 i = 0; i < f.count; ++i)
-                    (void)chip->access.read_analog_word(static_cast<u16>(f.first + i), out + i);
-                break;
-            case DumpFile::kWave:
-                for (u16 i = 0; i < f.count; i = static_cast<u16>(i + kWaveReadWords))
-                    (void)chip->access.chip.read(static_cast<u16>(f.first + i), out + i,
-                                                 kWaveReadWords);
-                break;
-        }
-        pos += f.count;
-    }
+    // Whatever could be read: the results are not checked.
+    (void)zrk_dump_register_files(kDumpFiles, ZRK21S_REG_DUMP_FILES, buffer);
     buffer[0] = ZRK21S_REG_DUMP_FILES;
     return 0;
 }

@@ -143,10 +143,47 @@ constexpr uint16_t kRejectBlobPixelsAroundPeak = 5;   // a blob this full around
 constexpr int16_t kRejectBlobMaxMutualToFringe = -4;  // or one whose ratio reaches this
 constexpr int16_t kRejectBlobPeakThd = 100;           // and whose peak is at least this
 
-// Environment governor.
-constexpr uint8_t kGovernorEnabled = 0;  // frequency hopping and rate changes: 0 off
-constexpr uint16_t kOpPoint = 0;         // operating point the scan starts on
-constexpr uint16_t kScanMode = 2;        // scan mode the scan starts in
+// Environment governor: charger noise on the background-scan line of touched
+// frames starts a frequency search over the operating points of the default
+// class (one noise-sensing frame each); the quietest is switched to. Noise
+// values are the largest background sample off its line's median, counts.
+constexpr uint8_t kGovernorEnabled = 1;    // frequency hopping: 0 off
+constexpr uint16_t kOpPoint = 0;           // operating point the scan starts on
+constexpr uint16_t kScanMode = 2;          // scan mode the scan starts in
+constexpr uint16_t kDefaultOpPtClass = 0;  // class searched and returned to
+// Noise present: Lc of the last samples above L, Hc of them above H, or one
+// above 2 H. A quiet panel (white noise of 6 counts) stays below 30.
+constexpr uint16_t kLowNoiseThd = 45;           // L: raise when a quiet panel searches
+constexpr uint16_t kLowNoiseCount = 8;          // Lc
+constexpr uint16_t kHighNoiseThd = 80;          // H
+constexpr uint16_t kHighNoiseCount = 4;         // Hc: lower to search sooner
+constexpr uint16_t kHighNoiseDensityCount = 8;  // of the last 15 above H, in noise mode 1
+constexpr uint32_t kFreqSearchRecurMs = 5000;   // least time between noise-triggered searches
+// A probe at or below this ends the search early: 0 probes every point.
+constexpr uint16_t kEarlyFreqSearchEndNoise = 0;
+// 1: a noise-sensing frame is measured per sense line (against its mean over
+// the drive slots), 0 per drive slot.
+constexpr int32_t kNoiseSensingPerColumn = 1;
+// A chosen point at most this noisy (noise-sensing frame, counts) is
+// switched to at once, touches on; a noisier one waits for the lift, frames
+// dropped meanwhile.
+constexpr uint16_t kImmediateSwitchNoise = 60;
+constexpr uint8_t kWaitUntilNoTouch = 1;  // 0: every switch at once
+constexpr uint32_t kNoTouchThd = 100;     // frame peak below which the panel is untouched
+// The panel's baseline is the same at every operating point: a switch keeps
+// the baseline, shifted by the golden differences (left out: 0), and the
+// baseline is captured afresh once the panel is untouched.
+constexpr uint8_t kGoldenDiffOnSwitch = 1;
+// One noise mode with one class: no move to a next class or noise mode and
+// no return to the default class to make.
+constexpr uint8_t kReturnToDefault = 0;
+constexpr uint32_t kNextClassNoise = 0xFFFFu;   // probe noise that moves to the next class
+constexpr uint32_t kNoiseMode1Noise = 0xFFFFu;  // noise that searches noise mode 1
+// Noise category of the long-term estimate (counts).
+constexpr uint16_t kNoiseLevelLow = 45;
+constexpr uint16_t kNoiseLevelMedium = 80;
+constexpr uint16_t kNoiseLevelHigh = 150;
+constexpr uint16_t kNoiseLevelUltra = 300;
 
 // Subsystems off in the reference: each needs its own tuning first.
 constexpr uint8_t kOff = 0;
@@ -235,9 +272,9 @@ void baseline(std::vector<Entry>& e) {
     e.push_back(Entry::U16(0x525, kRapidUpdateTimeAfterReset));
     e.push_back(Entry::U8(0x513, kRecoveryNoiseLevel));
     e.push_back(Entry::U16(0x51D, kDeltaSignalGain));
-    e.push_back(Entry::Bool(0x52E, kOff));  // golden difference
-    e.push_back(Entry::Bool(0x51F, kOff));  // golden 2-D difference
-    e.push_back(Entry::Bool(0x530, kOff));  // delta normalization
+    e.push_back(Entry::Bool(0x52E, kGoldenDiffOnSwitch));  // golden difference
+    e.push_back(Entry::Bool(0x51F, kOff));                 // golden 2-D difference
+    e.push_back(Entry::Bool(0x530, kOff));                 // delta normalization
 }
 
 void outputFilters(std::vector<Entry>& e) {
@@ -325,6 +362,25 @@ void governor(const Panel& p, std::vector<Entry>& e) {
     e.push_back(Entry::U16(0x10012, kOpPoint));
     e.push_back(Entry::U16(0x10013, kScanMode));
     e.push_back(Entry::I32(0x10014, p.afe.frame_rate));
+    e.push_back(Entry::U16(0x10016, kDefaultOpPtClass));
+    e.push_back(Entry::U16(0x10033, kLowNoiseThd));
+    e.push_back(Entry::U16(0x10034, kLowNoiseCount));
+    e.push_back(Entry::U16(0x10035, kHighNoiseThd));
+    e.push_back(Entry::U16(0x10036, kHighNoiseCount));
+    e.push_back(Entry::U16(0x1003A, kHighNoiseDensityCount));
+    e.push_back(Entry::U32(0x10004, kFreqSearchRecurMs));
+    e.push_back(Entry::U16(0x10026, kEarlyFreqSearchEndNoise));
+    e.push_back(Entry::I32(0x10017, kNoiseSensingPerColumn));
+    e.push_back(Entry::U16(0x1002A, kImmediateSwitchNoise));
+    e.push_back(Entry::Bool(0x10031, kWaitUntilNoTouch));
+    e.push_back(Entry::U32(0x1002B, kNoTouchThd));
+    e.push_back(Entry::Bool(0x10030, kReturnToDefault));
+    e.push_back(Entry::U32(0x10021, kNextClassNoise));
+    e.push_back(Entry::U32(0x10023, kNoiseMode1Noise));
+    e.push_back(Entry::U16(0xB13, kNoiseLevelLow));
+    e.push_back(Entry::U16(0xB12, kNoiseLevelMedium));
+    e.push_back(Entry::U16(0xB11, kNoiseLevelHigh));
+    e.push_back(Entry::U16(0xB15, kNoiseLevelUltra));
 }
 
 }  // namespace

@@ -44,6 +44,16 @@ std::vector<Report> reportsOf(const touchd::Event& ev) {
     return out;
 }
 
+// A frame the library dropped tells the host nothing about the touches: it
+// keeps what it had, so the frame is not scored.
+bool droppedWhole(const touchd::Event& ev) {
+    const int nf = std::clamp(ev.numFrame, 0, kMaxOutputFrames);
+    if (nf == 0) return false;
+    for (int i = 0; i < nf; ++i)
+        if (ev.frame[i].isDropFrame == 0) return false;
+    return true;
+}
+
 }  // namespace
 
 MatchOptions SceneMatchOptions(const sim::ScreenMap& map, const afecfg::DemoPanel& panel) {
@@ -126,6 +136,7 @@ SceneRun RunOn(Board& board, zipcall::Runtime& rt, const std::string& scene,
             ev = in.events.front();
             in.events.pop_front();
         }
+        if (droppedWhole(ev)) continue;
         truthNow.clear();
         for (const sim::TruthContact& k : now) truthNow.push_back({k.id, k.x, k.y});
         matcher.AddFrame(truthNow, reportsOf(ev));

@@ -263,7 +263,15 @@ PanelImage PanelScene::render(uint64_t t) {
     return im;
 }
 
-uint64_t PanelScene::render_into(uint64_t t, PanelImage* out) {
+int16_t PanelImage::background_at(unsigned r, unsigned c) const {
+    if (cols == 0 || c >= cols || background.empty()) return 0;
+    const size_t n = background.size() / cols;
+    if (n == 0) return 0;
+    const size_t row = r < n ? r : n - 1;
+    return background[row * cols + c];
+}
+
+uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t background_rows) {
     // The scan frequency first, outside the lock: its source may take the
     // controller's lock.
     std::function<double()> source;
@@ -273,7 +281,12 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out) {
     }
     const double khz = source ? source() : 0;
     std::lock_guard<std::mutex> g(mu_);
-    const double csig = charger_.sigma_at(khz);
+    bool fingerOn = !charger_.through_finger;
+    double row = 0, col = 0;
+    for (const Contact& k : contacts_)
+        if (!fingerOn && k.kind == ContactKind::kFinger)
+            fingerOn = position_locked(k, t, &row, &col);
+    const double csig = fingerOn ? charger_.sigma_at(khz) : 0.0;
     auto charged = [&](unsigned c) {
         if (csig <= 0) return false;
         for (uint16_t k : charger_.cols)
@@ -309,12 +322,15 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out) {
     im.buttons.resize(buttons_.size());
     for (size_t b = 0; b < buttons_.size(); ++b)
         im.buttons[b] = clamp16(button_level_ + sign_ * buttons_[b] + gauss_locked());
-    im.background.resize(cols_);
-    for (unsigned c = 0; c < cols_; ++c) {
-        double v = background_ + gauss_locked();
-        if (charged(c)) v += charger_gauss_locked(csig);
-        im.background[c] = clamp16(v);
-    }
+    // Each background row is a scan of its own: noise is drawn afresh.
+    im.background_rows = background_rows > 0 ? background_rows : uint16_t{1};
+    im.background.resize(static_cast<size_t>(im.background_rows) * cols_);
+    for (unsigned r = 0; r < im.background_rows; ++r)
+        for (unsigned c = 0; c < cols_; ++c) {
+            double v = background_ + gauss_locked();
+            if (charged(c)) v += charger_gauss_locked(csig);
+            im.background[static_cast<size_t>(r) * cols_ + c] = clamp16(v);
+        }
     return revision_;
 }
 

@@ -62,7 +62,8 @@ bool contact_position_at(const Contact& c, uint64_t t_us, double* row, double* c
 // in proportion to how close its scan frequency is to one of the charger's
 // bands: sigma x exp(-(f - centre)^2 / (2 width^2)), the strongest band
 // winning. Mutual, background and self-capacitance values of those columns
-// all see it.
+// all see it. It reaches the panel through a touching finger: with
+// `through_finger`, none while no finger is on the panel.
 struct ChargerBand {
     double centre_khz = 0;
     double width_khz = 1;
@@ -71,6 +72,7 @@ struct ChargerNoise {
     std::vector<uint16_t> cols;  // sense lines that carry it (outside the panel: ignored)
     double sigma = 0;            // counts at the centre of a band
     std::vector<ChargerBand> bands;
+    bool through_finger = true;
     // Noise sigma at scan frequency f (0 for f <= 0: nothing scans).
     double sigma_at(double khz) const;
 };
@@ -78,12 +80,17 @@ struct ChargerNoise {
 // One rendered frame.
 struct PanelImage {
     uint16_t rows = 0, cols = 0;
-    std::vector<int16_t> mutual;      // rows x cols, row-major
-    std::vector<int16_t> self_col;    // cols: self-capacitance of each sense line
-    std::vector<int16_t> self_row;    // rows: self-capacitance of each drive line
-    std::vector<int16_t> buttons;     // one value per button
-    std::vector<int16_t> background;  // cols: background (noise) scan of each sense line
+    std::vector<int16_t> mutual;    // rows x cols, row-major
+    std::vector<int16_t> self_col;  // cols: self-capacitance of each sense line
+    std::vector<int16_t> self_row;  // rows: self-capacitance of each drive line
+    std::vector<int16_t> buttons;   // one value per button
+    // background_rows x cols, row-major: background (noise) scans of each
+    // sense line, each row a measurement of its own.
+    std::vector<int16_t> background;
+    uint16_t background_rows = 1;
     int16_t at(unsigned r, unsigned c) const { return mutual[static_cast<size_t>(r) * cols + c]; }
+    // Background row r (the last one past the end) at sense line c.
+    int16_t background_at(unsigned r, unsigned c) const;
 };
 
 class PanelScene {
@@ -136,9 +143,10 @@ class PanelScene {
 
     // Renders one frame at time t, drawing fresh noise.
     PanelImage render(uint64_t t_us);
-    // The same into `im`, reusing its buffers; answers the scene's revision
-    // the image belongs to.
-    uint64_t render_into(uint64_t t_us, PanelImage* im);
+    // The same into `im`, reusing its buffers, with `background_rows` rows
+    // of background scans (at least one); answers the scene's revision the
+    // image belongs to.
+    uint64_t render_into(uint64_t t_us, PanelImage* im, uint16_t background_rows = 1);
     // True when an image rendered at `then` (at `revision`) is exactly what
     // rendering at `now` would give: the scene has not changed since, draws
     // no noise, and no contact moves, arrives or lifts between the two times.

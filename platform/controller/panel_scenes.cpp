@@ -21,10 +21,12 @@ constexpr uint64_t kTailUs = 400 * kMs;
 constexpr double kFingerAmplitude = 900;
 constexpr double kFingerSigma = 0.7;
 constexpr double kNoise = 6;  // white noise of a quiet panel, counts
-// Charger noise: on three sense lines, strongest near 1 MHz.
+// Charger noise: on three sense lines, in a band around 1 MHz and a narrow
+// spur at 1.3 MHz. The demo panel's operating points scan at 1000, 1300 and
+// 1700 kHz: the first two pick it up in full, the third stays quiet.
 constexpr double kChargerSigma = 70;
 constexpr double kChargerBandKhz = 1000, kChargerBandWidthKhz = 120;
-constexpr double kChargerSpurKhz = 1450, kChargerSpurWidthKhz = 60;
+constexpr double kChargerSpurKhz = 1300, kChargerSpurWidthKhz = 60;
 // A palm: a plateau a third of the panel across, softer than a fingertip at
 // its centre but far wider.
 constexpr double kPalmAmplitude = 700, kPalmEdge = 0.8;

@@ -92,8 +92,8 @@ void Zrk20hFrames::encode_locked(const PanelImage& im, const Geometry& g,
                    ? im.buttons[static_cast<size_t>(b)]
                    : 0;
     };
-    auto background = [&](unsigned col) -> int16_t {
-        return col < im.background.size() ? im.background[col] : 0;
+    auto background = [&](unsigned bgRow, unsigned col) -> int16_t {
+        return im.background_at(bgRow, col);
     };
     for (unsigned row = 0; row < rows; ++row) {
         for (unsigned k = 0; k < nr; ++k) {
@@ -110,16 +110,16 @@ void Zrk20hFrames::encode_locked(const PanelImage& im, const Geometry& g,
                     else if (is2d)
                         v = im.at(row, col);
                     else
-                        v = background(0);
+                        v = background(0, 0);
                 } else {
                     // The dedicated button drive row.
                     if (b >= 0 && w.dedicated_tx && !w.self_cap)
                         v = button_value(b);
                     else
-                        v = background(is2d ? col : 0);
+                        v = background(0, is2d ? col : 0);
                 }
             } else if (row < g.m + g.b) {
-                v = background(is2d ? col : 0);
+                v = background(row - g.m, is2d ? col : 0);
             } else {
                 if (b >= 0 && !is2d)
                     v = button_value(b);
@@ -148,7 +148,8 @@ void Zrk20hFrames::write_frame(uint32_t frame, uint16_t* out, uint32_t n) {
     const bool same =
         have_frame_ && (frame == frame_ || scene_->same_image(scene_revision_, frame_t_us_, t));
     if (!same || !g.same_registers(frame_geometry_)) {
-        scene_revision_ = scene_->render_into(t, &image_);
+        // A noise-sensing frame is all background rows, each a scan of its own.
+        scene_revision_ = scene_->render_into(t, &image_, static_cast<uint16_t>(g.b > 1 ? g.b : 1));
         encode_locked(image_, g, &raw_);
         frame_geometry_ = g;
     }

@@ -252,8 +252,8 @@ TEST(ChargerNoise, StrengthFollowsTheScanFrequency) {
     struct Case {
         double khz;
         double lo, hi;  // of sigma_at / sigma
-    } cases[] = {{0, 0, 0},         {-5, 0, 0},      {1000, 1, 1},
-                 {1300, 0.03, 0.3}, {1700, 0, 0.01}, {NAN, 0, 0}};
+    } cases[] = {{0, 0, 0},    {-5, 0, 0},      {1000, 1, 1},    {1150, 0.3, 0.6},
+                 {1300, 1, 1}, {1500, 0, 0.01}, {1700, 0, 0.01}, {NAN, 0, 0}};
     for (const Case& c : cases) {
         const double g = n.sigma_at(c.khz) / n.sigma;
         EXPECT_GE(g, c.lo) << c.khz;
@@ -266,6 +266,7 @@ TEST(ChargerNoise, ThePanelRendersItOnItsLinesAtTheFrequencyItIsGiven) {
     sim::SceneScript s;
     ASSERT_TRUE(sim::make_scene("charger-noise", 24, 14, &s));
     s.noise = 0;
+    s.charger.through_finger = false;  // before the finger comes
     sim::PanelScene panel(24, 14, 5);
     panel.set_baseline(2000, 0);
     panel.set_self_baseline(1500);
@@ -300,6 +301,35 @@ TEST(ChargerNoise, ThePanelRendersItOnItsLinesAtTheFrequencyItIsGiven) {
     EXPECT_LT(spread(noisy), 1);
     panel.set_scan_frequency_source({});
     EXPECT_EQ(spread(noisy), 0) << "no scan frequency, no pick-up";
+}
+
+// The charger's noise comes through a touching finger: none on the
+// background scans of the charged lines until the scene's finger is down,
+// then in every background row, each drawn afresh.
+TEST(ChargerNoise, ItReachesThePanelThroughAFinger) {
+    sim::SceneScript s;
+    ASSERT_TRUE(sim::make_scene("charger-noise", 24, 14, &s));
+    s.noise = 0;
+    ASSERT_TRUE(s.charger.through_finger);
+    sim::PanelScene panel(24, 14, 5);
+    sim::play_scene(s, &panel, false);
+    panel.set_scan_frequency_source([] { return 1000.0; });
+    const uint16_t noisy = s.charger.cols[1];
+    ASSERT_FALSE(s.contacts.empty());
+    const uint64_t down = s.contacts[0].path.front().t_us;
+    struct Case {
+        uint64_t t_us;
+        bool noise;
+    } cases[] = {{100, false}, {down - 1, false}, {down, true}, {down + 100000, true}};
+    for (const Case& k : cases) {
+        sim::PanelImage im;
+        panel.render_into(k.t_us, &im, 24);
+        ASSERT_EQ(im.background.size(), 24u * 14u);
+        std::set<int16_t> values;
+        for (unsigned r = 0; r < 24; ++r) values.insert(im.background_at(r, noisy));
+        EXPECT_EQ(values.size() > 4, k.noise) << k.t_us;
+        if (!k.noise) EXPECT_EQ(values, std::set<int16_t>{0}) << k.t_us;
+    }
 }
 
 // The chip scans at the frequency of its oscillator divider: the words the

@@ -106,8 +106,9 @@ void advance_clock(TOUCH_INTERNAL_TEST_SET* h, const vrex_input_type* input) {
 
     int32_t& R = h->config.maxReportRate;
     int32_t r = input->currAfeSetting.reportRate;
-    // An unknown (or impossible) rate is the configured one.
-    if (r <= 0) r = R;
+    // An unknown (or impossible) rate is the configured one; so is a
+    // noise-sensing frame's, whose interval is one measurement, not a report.
+    if (r <= 0 || input->frameType == VREX_FRAME_TYPE_NOISE_SENSING) r = R;
     float factor = 1.0f;
     if (R <= 0) {
         h->T += 1;
@@ -481,11 +482,12 @@ int vrex_exec_command(vrex_handle_type handle, uint8_t command, int32_t value, c
             return 0;
         case ENABLE_FREQUENCY_SEARCH:
             if (noValue) return -2;
-            h->config.envGov.enabled = value != 0;
             if (env_gov_enable(h->sc.envGov, value != 0, &msg, &h->config.envGov) != 0) {
                 return_text(msg, out, outLen, used);
                 return -1;
             }
+            // Only a change the governor took: a later reset must not undo a refusal.
+            h->config.envGov.enabled = value != 0;
             return 0;
         case DISABLE_TOUCH_REPORT:
             if (noValue) return -2;

@@ -3,7 +3,8 @@
 // linked and attached) is brought up as the host daemon does it with
 // logging on, and the chip completes one frame at a time; a host thread
 // takes each frame's event through the skeleton, and the touches of its last
-// output frame are matched to the contacts of that frame.
+// output frame are matched to the contacts of that frame. A frame whose
+// output is wholly dropped is not scored: the host keeps its touches.
 #pragma once
 
 #include <stdint.h>

@@ -327,7 +327,7 @@ TEST_F(FramesTest, NoiseSenseFrameIsDeinterleaved) {
     const sim::PanelImage im = frames_->last_image();
     for (unsigned r = 0; r < rows; ++r)
         for (unsigned c = 0; c < cols; ++c)
-            ASSERT_EQ(out.data[r * cols + c], im.background[c]) << r << "," << c;
+            ASSERT_EQ(out.data[r * cols + c], im.background_at(r, c)) << r << "," << c;
     EXPECT_EQ(out.data[rows * cols], 0x5A5A);
 }
 

@@ -1,8 +1,6 @@
 // The simulated ZRK21S (see zrk21s_model.h).
 #include "controller/zrk21s_model.h"
 
-#include <math.h>
-
 #include <bit>
 
 #include "rovo.h"
@@ -291,26 +289,37 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
     const std::vector<uint8_t> sense = sense_lines(c);
     std::vector<uint16_t> ram(kPolarityWords);
     c.peek_block(kMemPolarity, ram.data(), ram.size());
-    PanelImage im;
-    const uint64_t t = frame_time_us(frame, c);
-    if (scene) im = scene->render(t);
     const ZrkPolarityFrames enc(wiring);
-    std::vector<uint16_t> words(static_cast<size_t>(steps) * sense.size(), 0);
+    // A step that drives no line is a noise measurement of its own.
+    std::vector<bool> driven(steps, false);
+    bool any_undriven = false;
     for (unsigned s = 0; s < steps; ++s) {
-        bool driven = false;
+        for (unsigned line = 0; line < kTxLines && !driven[s]; ++line) {
+            const unsigned code = enc.code(ram.data(), ram.size(), s, line);
+            driven[s] = code == 1 || code == 2;
+        }
+        any_undriven = any_undriven || !driven[s];
+    }
+    PanelImage im;
+    if (scene)
+        scene->render_into(frame_time_us(frame, c), &im,
+                           any_undriven ? static_cast<uint16_t>(steps) : uint16_t{1});
+    std::vector<uint16_t> words(static_cast<size_t>(steps) * sense.size(), 0);
+    for (unsigned s = 0; s < steps && scene; ++s) {
+        uint16_t* row = words.data() + s * sense.size();
+        if (!driven[s]) {
+            noise_row(im, s, sense, wiring, row);
+            continue;
+        }
         for (size_t j = 0; j < sense.size(); ++j) {
             int32_t sum = 0;
-            if (scene) {
-                for (unsigned line = 0; line < kTxLines; ++line) {
-                    const unsigned code = enc.code(ram.data(), ram.size(), s, line);
-                    if (code == 2) sum += enc.node(im, line, sense[j]);
-                    if (code == 1) sum -= enc.node(im, line, sense[j]);
-                    driven = driven || code == 1 || code == 2;
-                }
+            for (unsigned line = 0; line < kTxLines; ++line) {
+                const unsigned code = enc.code(ram.data(), ram.size(), s, line);
+                if (code == 2) sum += enc.node(im, line, sense[j]);
+                if (code == 1) sum -= enc.node(im, line, sense[j]);
             }
-            words[s * sense.size() + j] = static_cast<uint16_t>(sum);
+            row[j] = static_cast<uint16_t>(sum);
         }
-        if (!driven && scene) noise_row(c, im, t, s, sense, words.data() + s * sense.size());
     }
     const uint16_t status = c.peek(kRegStatus);
     const bool to_b = (status & kStatusLastBufA) != 0;
@@ -329,25 +338,15 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
                                           (pause ? kStatusSelfPause : 0)));
 }
 
-void Zrk21sModel::noise_row(SimController&, const PanelImage& im, uint64_t t, unsigned step,
-                            const std::vector<uint8_t>& sense, uint16_t* out) {
-    std::shared_ptr<PanelScene> scene;
-    ZrkPolarityWiring wiring;
-    {
-        std::lock_guard<std::mutex> g(emu_);
-        scene = scene_;
-        wiring = wiring_;
-    }
-    if (!scene || im.rows == 0) return;
-    // Each step listens on the nodes of one panel row: what they carry
-    // beyond their noise-free value.
-    const unsigned row = step % im.rows;
+void Zrk21sModel::noise_row(const PanelImage& im, unsigned step, const std::vector<uint8_t>& sense,
+                            const ZrkPolarityWiring& wiring, uint16_t* out) {
+    // What each sense line's column picks up without drive: the scene's
+    // background scan of that step.
     for (size_t j = 0; j < sense.size(); ++j) {
         const uint8_t col =
             sense[j] < wiring.rx_col.size() ? wiring.rx_col[sense[j]] : ZrkPolarityWiring::kNone;
-        if (col == ZrkPolarityWiring::kNone || col >= im.cols) continue;
-        const double noise = im.at(row, col) - scene->ideal(row, col, t);
-        out[j] = static_cast<uint16_t>(static_cast<int16_t>(lround(noise)));
+        if (col == ZrkPolarityWiring::kNone) continue;
+        out[j] = static_cast<uint16_t>(im.background_at(step, col));
     }
 }
 

@@ -43,10 +43,11 @@
 // - the special-read port 0x7FFD: word 0 reads 0, word 1 the status, then the
 //   oldest ready buffer (the last written one when none is ready); the read
 //   clears that buffer's ready bit and the LNA and SPI bits;
-// - noise sensing: in a scan step that drives no line (a zero polarity RAM)
-//   each sense line hears only what the panel couples in without drive, the
-//   noise of its column (white and charger noise); the scene's charger noise
-//   follows the mutual frequency in 0x6026 (mutual_scan_khz);
+// - noise sensing: a scan step that drives no line (a zero polarity RAM) is
+//   a background scan of its own: each sense line hears only what its column
+//   picks up without drive (the scene's background row for that step, white
+//   and charger noise); the charger noise follows the mutual frequency in
+//   0x6026 (mutual_scan_khz);
 // - the test pause: with 0x6015 bit 11 the controller pauses after each
 //   frame (status bit 12, gated by 0x6003 bit 12) and scans no further until
 //   0x6016 is written with bit 11, which releases it (and with bits 0 and 7
@@ -215,8 +216,8 @@ class Zrk21sModel : public ZrkSimChip {
     std::vector<uint8_t> sense_lines(SimController& c);
     void special_read_snapshot(SimController& c);
     void release_pause(SimController& c, bool stopping);
-    void noise_row(SimController& c, const PanelImage& im, uint64_t t, unsigned step,
-                   const std::vector<uint8_t>& sense, uint16_t* out);
+    static void noise_row(const PanelImage& im, unsigned step, const std::vector<uint8_t>& sense,
+                          const ZrkPolarityWiring& wiring, uint16_t* out);
 
     // Chip state, changed by the hooks under mu_ (controller lock held).
     uint32_t crc_errors_ = 0;

@@ -29,6 +29,9 @@ constexpr uint16_t kIrqEnMop = 0x0400, kIrqEnPause = 0x1000;
 constexpr uint16_t kStatusReadyMop = 0x0C00;
 constexpr double kKhzPerCount = 320.0 / 2048.0;  // oscillator frequency of one count
 constexpr unsigned kDcoMdivMask = 0x7;
+constexpr uint16_t kYcfgBackgroundScan = 0x2000;  // YCFG word 0 bit 13
+constexpr uint16_t kKordBscanCount = 0x0D71;      // entries of the background-scan list
+constexpr unsigned kMaxBackgroundRows = 3;
 
 // Whether [addr, addr + n) (wrapping past 0x7FFF) holds r.
 bool covers(uint16_t addr, size_t n, uint16_t r) {
@@ -114,11 +117,17 @@ std::vector<uint8_t> Zrk21sModel::sense_lines(SimController& c) {
 }
 
 uint32_t Zrk21sModel::frame_words(SimController& c) {
-    const uint32_t steps = c.peek(kRegMopCtl) & 0x3Fu;
+    const uint32_t steps = (c.peek(kRegMopCtl) & 0x3Fu) + background_rows(c);
     const uint32_t sense =
         static_cast<uint32_t>(std::popcount(static_cast<uint16_t>(c.peek(kRegYcfg0) & kSenseMask)) +
                               std::popcount(static_cast<uint16_t>(c.peek(kRegYcfg1) & kSenseMask)));
     return steps * sense;
+}
+
+unsigned Zrk21sModel::background_rows(SimController& c) {
+    if ((c.peek(kRegYcfg0) & kYcfgBackgroundScan) == 0) return 0;
+    const unsigned n = c.peek(kKordBscanCount);
+    return n < kMaxBackgroundRows ? n : kMaxBackgroundRows;
 }
 
 uint64_t Zrk21sModel::period_ticks(SimController& c) {
@@ -300,11 +309,17 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
         }
         any_undriven = any_undriven || !driven[s];
     }
+    // Background scans follow the mutual steps, each a measurement of its
+    // own after the undriven steps' ones.
+    const unsigned first_bg = any_undriven ? steps : 0;
+    const unsigned bg = background_rows(c);
     PanelImage im;
     if (scene)
         scene->render_into(frame_time_us(frame, c), &im,
-                           any_undriven ? static_cast<uint16_t>(steps) : uint16_t{1});
-    std::vector<uint16_t> words(static_cast<size_t>(steps) * sense.size(), 0);
+                           static_cast<uint16_t>(first_bg + bg > 0 ? first_bg + bg : 1));
+    std::vector<uint16_t> words(static_cast<size_t>(steps + bg) * sense.size(), 0);
+    for (unsigned k = 0; k < bg && scene; ++k)
+        noise_row(im, first_bg + k, sense, wiring, words.data() + (steps + k) * sense.size());
     for (unsigned s = 0; s < steps && scene; ++s) {
         uint16_t* row = words.data() + s * sense.size();
         if (!driven[s]) {

@@ -48,6 +48,10 @@
 //   picks up without drive (the scene's background row for that step, white
 //   and charger noise); the charger noise follows the mutual frequency in
 //   0x6026 (mutual_scan_khz);
+// - background scans: with 0x6024 bit 13 (background scan on) each frame
+//   carries, after its mutual steps, one background row per entry of the
+//   background-scan list (count at 0x0D71, at most 3): the scene's
+//   background scan of every sense line;
 // - the test pause: with 0x6015 bit 11 the controller pauses after each
 //   frame (status bit 12, gated by 0x6003 bit 12) and scans no further until
 //   0x6016 is written with bit 11, which releases it (and with bits 0 and 7
@@ -178,8 +182,12 @@ class Zrk21sModel : public ZrkSimChip {
     uint32_t frames();
     // Paused after a frame in test-pause mode, waiting for the release.
     bool paused();
-    // Words of one frame for the current registers: steps x sense lines.
+    // Words of one frame for the current registers: (steps + background
+    // rows) x sense lines.
     uint32_t frame_words(SimController& c = SimController::instance());
+    // Background-scan rows after the mutual steps: with YCFG bit 13 one per
+    // entry of the background-scan list (0x0D71), at most 3.
+    unsigned background_rows(SimController& c = SimController::instance());
     uint64_t period_ticks(SimController& c = SimController::instance());
     // Completes up to n frames now (a single shot one, then stops).
     uint32_t step(SimController& c = SimController::instance(), uint32_t n = 1);

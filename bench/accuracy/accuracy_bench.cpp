@@ -10,7 +10,8 @@
 // touch-down to the first report and from the lift to the last one. A table
 // at the end sets them against the targets (median at most 0.05 pitch, 95th
 // percentile at most 0.15 away from the edge; no ID switch, ghost or missed
-// touch on tap, swipe, pinch and ten-fingers; first report within 2 frames).
+// touch on tap, swipe, pinch, ten-fingers and charger-noise, whose noise the
+// governor leaves behind by moving the scan; first report within 2 frames).
 //
 // TOUCH_ACCURACY_LIB names another library to load.
 #include <benchmark/benchmark.h>
@@ -97,8 +98,8 @@ BENCHMARK(BM_Accuracy)
 // Where a scene misses a target ("" when it meets them all).
 std::string misses(const Result& r) {
     const truth::Metrics& m = r.m;
-    const bool clean =
-        r.scene == "tap" || r.scene == "swipe" || r.scene == "pinch" || r.scene == "ten-fingers";
+    const bool clean = r.scene == "tap" || r.scene == "swipe" || r.scene == "pinch" ||
+                       r.scene == "ten-fingers" || r.scene == "charger-noise";
     std::string out;
     auto add = [&out](const std::string& what) { out += (out.empty() ? "" : ",") + what; };
     if (m.interior.samples > 0 && m.interior.median_pitch > kTargets.median_pitch) add("p50");

@@ -35,7 +35,8 @@ class NoiseEnv : public E2E {
     std::vector<Step> Play(const std::string& scene) {
         std::vector<Step> steps;
         std::string why;
-        EXPECT_TRUE(board_->PlayScene(scene, false, &why)) << why;
+        // An empty name goes on with the scene already playing.
+        if (!scene.empty()) EXPECT_TRUE(board_->PlayScene(scene, false, &why)) << why;
         const sim::SceneScript& s = board_->script();
         for (;;) {
             Step st;
@@ -75,6 +76,20 @@ class NoiseEnv : public E2E {
             }
         }
         return best;
+    }
+
+    // The operating point the driver context records, read as the driver
+    // writes it: under the command lock.
+    struct DriverPoint {
+        uint16_t op = 0;
+        bool searching = false;
+        uint16_t khz = 0;
+    };
+    static DriverPoint Driver() {
+        MM_ScopedLock lock(pAfeCtx->mutex_command);
+        return DriverPoint{.op = pAfeCtx->op_pt_index,
+                           .searching = pAfeCtx->frequency_scan,
+                           .khz = pAfeCtx->burst_freq};
     }
 
     double Gate() const { return std::max(map_.pitch_x_px(), map_.pitch_y_px()); }
@@ -131,9 +146,10 @@ TEST_F(NoiseEnv, ChargerNoiseMovesTheScanToTheQuietOperatingPoint) {
         EXPECT_DOUBLE_EQ(steps[i].khz, freqs[i < probes[0] ? 0 : chosen]);
     }
     SettleFramework();
-    EXPECT_EQ(pAfeCtx->op_pt_index, chosen);
-    EXPECT_FALSE(pAfeCtx->frequency_scan);
-    EXPECT_EQ(pAfeCtx->burst_freq, freqs[chosen]);
+    const DriverPoint d = Driver();
+    EXPECT_EQ(d.op, chosen);
+    EXPECT_FALSE(d.searching);
+    EXPECT_EQ(d.khz, freqs[chosen]);
 
     // The finger keeps its ID across the switch; the switch costs the probe
     // frames and the frame that moves the baseline to the new point.
@@ -178,6 +194,44 @@ TEST_F(NoiseEnv, ChargerNoiseMovesTheScanToTheQuietOperatingPoint) {
     EXPECT_EQ(m.id_switches, 0) << truth::Describe(m);
 }
 
+// When even the quietest point is noisy, the switch waits for the finger to
+// lift: the scan goes back to the point holding the baseline, its frames
+// are dropped while touched, and the first untouched frame moves the scan.
+TEST_F(NoiseEnv, ANoisyChoiceWaitsForTheLiftWithFramesDropped) {
+    Open();
+    Start();
+    std::string why;
+    ASSERT_TRUE(board_->PlayScene("charger-noise", false, &why)) << why;
+    // A third band half as strong at the last point's frequency (1.18
+    // widths off its centre): it stays the quietest, but not quiet.
+    sim::ChargerNoise noise = board_->script().charger;
+    const double width = 85;
+    noise.bands.push_back({panel_.op_point_freqs[2] + 1.18 * width, width});
+    board_->scene().set_charger_noise(noise);
+    const std::vector<Step> steps = Play("");
+    ASSERT_FALSE(steps.empty());
+    const std::vector<size_t> probes = Probes(steps);
+    ASSERT_EQ(probes.size(), 3u);
+    const uint64_t lift = board_->script().contacts.at(0).lift_us;
+    size_t moved = 0;
+    for (size_t i = probes.back() + 1; i < steps.size() && moved == 0; ++i)
+        if (steps[i].record.op_pt_index != 0) moved = i;
+    ASSERT_GT(moved, 0u) << "the scan never left the default point";
+    EXPECT_EQ(steps[moved].record.op_pt_index, 2);
+    EXPECT_GE(steps[moved].t_us, lift) << "switched with the finger down";
+    size_t held = 0;
+    for (size_t i = probes.back() + 1; i < moved; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(steps[i].record.op_pt_index, 0);
+        EXPECT_EQ(steps[i].record.scan_mode, ZRK_NORMAL_SCAN);
+        if (steps[i].t_us >= lift) continue;
+        EXPECT_TRUE(steps[i].dropped()) << "a touched wait frame";
+        ++held;
+    }
+    EXPECT_GT(held, 60u) << "the search ended too close to the lift to wait";
+    for (size_t i = moved; i < steps.size(); ++i) EXPECT_EQ(steps[i].record.op_pt_index, 2) << i;
+}
+
 // Scenes without a charger never search: the scan stays on the default
 // operating point in mutual mode from the first frame to the last.
 class CleanScene : public NoiseEnv, public ::testing::WithParamInterface<const char*> {};
@@ -192,7 +246,8 @@ TEST_P(CleanScene, StaysOnTheDefaultOperatingPoint) {
         ASSERT_FALSE(steps[i].probe());
         ASSERT_EQ(steps[i].record.op_pt_index, 0);
     }
-    EXPECT_EQ(pAfeCtx->op_pt_index, 0);
+    SettleFramework();
+    EXPECT_EQ(Driver().op, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, CleanScene,
@@ -252,7 +307,13 @@ TEST_F(NoiseEnv, AForcedSearchProbesEveryPointAndCannotBeStoppedHalfway) {
         EXPECT_EQ(frames[i].scan_mode, ZRK_NORMAL_SCAN);
         EXPECT_EQ(frames[i].op_pt_index, settled);
     }
-    // The refused switch-off left the governor on: it searches again.
+    // The refused switch-off left the governor on, also for the settings a
+    // reset loads again: it searches again.
+    SettleFramework();
+    text.clear();
+    ASSERT_EQ(Command("resetBaseline", {}, &text), 0) << text;
+    StepFrame();
+    NextEvent();
     SettleFramework();
     text.clear();
     EXPECT_EQ(Command("triggerFrequencySearch", {}, &text), 0) << text;

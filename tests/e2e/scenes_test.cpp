@@ -30,6 +30,10 @@ TEST_F(E2E, TheChipScansAtItsOperatingPointAndChargerNoiseFollows) {
     std::string why;
     ASSERT_TRUE(board_->PlayScene("charger-noise", false, &why)) << why;
     const sim::SceneScript& s = board_->script();
+    // The charger's noise from the first frame, without waiting for a finger.
+    sim::ChargerNoise noise = s.charger;
+    noise.through_finger = false;
+    board_->scene().set_charger_noise(noise);
     Open();
     Start();
     StepFrame();
@@ -39,6 +43,7 @@ TEST_F(E2E, TheChipScansAtItsOperatingPointAndChargerNoiseFollows) {
     // Before the first touch: the charged lines are far noisier than the rest.
     double charged = 0, quiet = 0;
     for (int f = 0; f < 4; ++f) {
+        SettleFramework();
         StepFrame();
         const sim::PanelImage im = board_->frames().last_image();
         ASSERT_EQ(im.cols, panel.rx_count);
@@ -50,6 +55,13 @@ TEST_F(E2E, TheChipScansAtItsOperatingPointAndChargerNoiseFollows) {
     }
     EXPECT_GT(charged, 40);
     EXPECT_LT(quiet, 40);
+    // The noise starts the governor's search; a stop waits until it is over.
+    // Each probe is a single shot the framework asks for after the frame
+    // before: the next frame comes once it has.
+    for (int f = 0; f < 8; ++f) {
+        SettleFramework();
+        StepFrame();
+    }
     SettleFramework();
 }
 

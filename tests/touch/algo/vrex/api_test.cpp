@@ -130,6 +130,7 @@ struct ClockCase {
     uint32_t ticks;  // T advances by
     float factor;    // tracker's frame-rate factor
     int32_t maxRateAfter;
+    bool noiseSensing = false;  // the frame is a noise-sensing frame
 };
 
 TEST_F(Api, FrameClockCountsTicksOfTheConfiguredRate) {
@@ -145,6 +146,8 @@ TEST_F(Api, FrameClockCountsTicksOfTheConfiguredRate) {
         {"just over 0.5 s", 120, 500001, 61, 1.0f, 120},
         {"time went back", 120, -3000000, 1, 1.0f, 120},
         {"240 Hz raises R", 240, 4166, 1, 1.0f, 240},
+        // Its interval is one measurement, not a report rate.
+        {"a noise-sensing frame counts as R", 228, 4378, 1, 1.0f, 120, true},
     };
     for (const ClockCase& k : cases) {
         Open();
@@ -153,6 +156,7 @@ TEST_F(Api, FrameClockCountsTicksOfTheConfiguredRate) {
         ASSERT_NE(nullptr, inst);
         const uint32_t t0 = inst->T;
         input_.currAfeSetting.reportRate = k.rate;
+        input_.frameType = k.noiseSensing ? VREX_FRAME_TYPE_NOISE_SENSING : kMutualFrame;
         input_.timeUs = static_cast<uint64_t>(static_cast<int64_t>(input_.timeUs) + k.gapUs) -
                         kPeriodUs;  // Step adds one period
         dak_hook_log_clear();
@@ -161,7 +165,7 @@ TEST_F(Api, FrameClockCountsTicksOfTheConfiguredRate) {
         EXPECT_FLOAT_EQ(k.factor, inst->deBnce.eb.frameRateFactor) << k.what;
         EXPECT_EQ(k.maxRateAfter, inst->config.maxReportRate) << k.what;
         EXPECT_EQ(
-            k.rate > 120 ? 1u : 0u,
+            k.rate > 120 && !k.noiseSensing ? 1u : 0u,
             Logged("AFE report rate 240 is higher than config report rate 120", TOUCH_LOG_ERR))
             << k.what;
         Close();
@@ -254,7 +258,10 @@ TEST_F(Api, CommandsAndTheirAnswers) {
         {"baseline update on", ENABLE_BASELINE_UPDATE, 1, 0, nullptr},
         {"baseline update off", ENABLE_BASELINE_UPDATE, 0, 0, nullptr},
         {"reset needs no value", RESET_BASELINE, kNoValue, 0, nullptr},
+        {"search off", ENABLE_FREQUENCY_SEARCH, 0, 0, nullptr},
         {"search on a disabled governor", TRIGGER_FREQUENCY_SEARCH, kNoValue, -1, kSearchDisabled},
+        {"search on", ENABLE_FREQUENCY_SEARCH, 1, 0, nullptr},
+        {"search on an enabled governor", TRIGGER_FREQUENCY_SEARCH, kNoValue, 0, nullptr},
         {"search enable without value", ENABLE_FREQUENCY_SEARCH, kNoValue, -2, nullptr},
         {"touch report without value", DISABLE_TOUCH_REPORT, kNoValue, -2, nullptr},
         {"touch report 256 disables", DISABLE_TOUCH_REPORT, 256, 0, nullptr},

@@ -36,7 +36,9 @@ class NoiseEnv : public E2E {
         std::vector<Step> steps;
         std::string why;
         // An empty name goes on with the scene already playing.
-        if (!scene.empty()) EXPECT_TRUE(board_->PlayScene(scene, false, &why)) << why;
+        if (!scene.empty()) {
+            EXPECT_TRUE(board_->PlayScene(scene, false, &why)) << why;
+        }
         const sim::SceneScript& s = board_->script();
         for (;;) {
             Step st;

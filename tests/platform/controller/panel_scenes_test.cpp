@@ -328,7 +328,9 @@ TEST(ChargerNoise, ItReachesThePanelThroughAFinger) {
         std::set<int16_t> values;
         for (unsigned r = 0; r < 24; ++r) values.insert(im.background_at(r, noisy));
         EXPECT_EQ(values.size() > 4, k.noise) << k.t_us;
-        if (!k.noise) EXPECT_EQ(values, std::set<int16_t>{0}) << k.t_us;
+        if (!k.noise) {
+            EXPECT_EQ(values, std::set<int16_t>{0}) << k.t_us;
+        }
     }
 }
 

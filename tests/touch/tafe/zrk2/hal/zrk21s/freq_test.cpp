@@ -197,6 +197,23 @@ TEST_F(Freq, ChargerNoiseIsHeardOnlyAtPointsInItsBands) {
     EXPECT_EQ(model_->refusals(), 0u) << model_->last_refusal();
 }
 
+// Each frame carries a background scan of every sense line after the
+// mutual steps, one row per entry of the background-scan list.
+TEST_F(Freq, FramesCarryTheBackgroundScanOfThePointInForce) {
+    BringUp();
+    ASSERT_EQ(model_->background_rows(), 1u);
+    scene_->set_background_level(37);
+    OutFrame out;
+    ASSERT_EQ(model_->step(), 1u);
+    ASSERT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
+    EXPECT_EQ(out.rec.numBkgndScan, 1);
+    for (unsigned c = 0; c < 10; ++c) EXPECT_EQ(out.data[160 + c], 37) << c;
+    // A hop moves the list with the point.
+    ASSERT_EQ(zrk_com_frequency_hop(2, nullptr), 0);
+    ExpectListOf(2);
+    EXPECT_EQ(model_->background_rows(), 1u);
+}
+
 TEST_F(Freq, CompletionWithoutAValidChoiceReturnsToThePointInForce) {
     const int indices[] = {-1, 3, 10, INT_MAX, INT_MIN};
     BringUp();

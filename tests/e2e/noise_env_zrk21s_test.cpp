@@ -42,9 +42,18 @@ Scan Observe() {
     return s;
 }
 
-TEST(NoiseEnvZrk21s, ChargerNoiseMovesTheScanToTheQuietOperatingPoint) {
+// `scene` played once on the ZRK21S demo panel through the whole stack; what
+// the controller scanned each frame at in *frames.
+truth::SceneRun Play(const std::string& scene, std::vector<Scan>* frames) {
     zipcall::Runtime rt;
     rt.Attach(Zipcall_Touch_skel_handle_invoke);
+    return truth::RunScene(rt, scene, afecfg::Zrk21sDemoPanel(),
+                           [frames](uint32_t, const std::vector<sim::TruthContact>&) {
+                               frames->push_back(Observe());
+                           });
+}
+
+TEST(NoiseEnvZrk21s, ChargerNoiseMovesTheScanToTheQuietOperatingPoint) {
     const afecfg::DemoPanel panel = afecfg::Zrk21sDemoPanel();
     const std::vector<uint16_t>& freqs = panel.op_point_freqs;
     ASSERT_EQ(freqs.size(), 3u);
@@ -56,9 +65,7 @@ TEST(NoiseEnvZrk21s, ChargerNoiseMovesTheScanToTheQuietOperatingPoint) {
     ASSERT_EQ(quiet, std::set<size_t>{2}) << "the scene's charger bands moved";
 
     std::vector<Scan> frames;
-    const truth::SceneRun run = truth::RunScene(
-        rt, "charger-noise", panel,
-        [&](uint32_t, const std::vector<sim::TruthContact>&) { frames.push_back(Observe()); });
+    const truth::SceneRun run = Play("charger-noise", &frames);
     ASSERT_TRUE(run.ok) << run.error;
     ASSERT_GT(frames.size(), 100u);
 
@@ -95,13 +102,9 @@ TEST(NoiseEnvZrk21s, ChargerNoiseMovesTheScanToTheQuietOperatingPoint) {
 
 // A scene without a charger never searches on the ZRK21S either.
 TEST(NoiseEnvZrk21s, ACleanSceneStaysOnTheDefaultPoint) {
-    zipcall::Runtime rt;
-    rt.Attach(Zipcall_Touch_skel_handle_invoke);
     const afecfg::DemoPanel panel = afecfg::Zrk21sDemoPanel();
     std::vector<Scan> frames;
-    const truth::SceneRun run = truth::RunScene(
-        rt, "tap", panel,
-        [&](uint32_t, const std::vector<sim::TruthContact>&) { frames.push_back(Observe()); });
+    const truth::SceneRun run = Play("tap", &frames);
     ASSERT_TRUE(run.ok) << run.error;
     ASSERT_GT(frames.size(), 100u);
     for (size_t i = 0; i < frames.size(); ++i) {

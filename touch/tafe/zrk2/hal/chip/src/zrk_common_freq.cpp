@@ -51,8 +51,19 @@ size_t rx_channels() {
                : (static_cast<size_t>(n) < SENSOR_MAX_RX ? static_cast<size_t>(n) : SENSOR_MAX_RX);
 }
 
-void fail_trace() {
+// Logs a failure with its trace record; -1.
+int fail(const char* text) {
+    TLOG(TOUCH_LOG_ERR, "%s", text);
     KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
+    return -1;
+}
+
+// Interrupt off and watchdog stopped around a reconfiguration; the stop's
+// result.
+int stop_for_change() {
+    chip->access.chip.disable_irq();
+    stop_timer();
+    return chip->scan.stop_scan();
 }
 
 u16 interval_of(const tsc_op_mode_s& m) {
@@ -89,17 +100,11 @@ int zrk_com_frequency_scan_init(void) {
     if (chip == nullptr) return -1;
     common_param.Old_ScanFrequency = common_param.Curr_ScanFreq;
     common_param.Prev_freq_Index = Best_freq_Index;
-    chip->access.chip.disable_irq();
-    stop_timer();
-    int r = chip->scan.stop_scan();
+    int r = stop_for_change();
     chip->config.update_inuse_param(ZRK_NOISE_SCAN);
     r |= chip->test.set_noise_sense_mode(false);
     chip->access.chip.enable_irq();
-    if (r != 0) {
-        TLOG(TOUCH_LOG_ERR, "[ZRK20X] failed to set register");
-        fail_trace();
-        return -1;
-    }
+    if (r != 0) return fail("[ZRK20X] failed to set register");
     if (pAfeCtx != nullptr) pAfeCtx->frequency_scan = true;
     TLOG(TOUCH_LOG_MED, "[ZRK20X] zrk20x_frequency_scan_init : X");
     return 0;
@@ -107,11 +112,8 @@ int zrk_com_frequency_scan_init(void) {
 
 int zrk_com_frequency_scan(size_t index) {
     TLOG(TOUCH_LOG_MED, "[ZRK20X] zrk20x_frequency_scan : E");
-    if (chip == nullptr || index >= point_count()) {
-        TLOG(TOUCH_LOG_ERR, "%s: invalid index", "zrk_com_frequency_scan");
-        fail_trace();
-        return -1;
-    }
+    if (chip == nullptr || index >= point_count())
+        return fail("zrk_com_frequency_scan: invalid index");
     take_point(index);
     u16 gains[SENSOR_MAX_RX];
     for (u16& g : gains) g = kScanGain;
@@ -121,11 +123,7 @@ int zrk_com_frequency_scan(size_t index) {
     r |= o.set_mc_gain_offset(gains, op_mode->mc.offset, rx_channels());
     r |= o.set_mc_cycle(static_cast<u8>(op_mode->mc.cycle & kCycleMask));
     r |= chip->scan.start_scan(false);
-    if (r != 0) {
-        TLOG(TOUCH_LOG_ERR, "[ZRK20X] zrk20x_frequency_scan failed");
-        fail_trace();
-        return -1;
-    }
+    if (r != 0) return fail("[ZRK20X] zrk20x_frequency_scan failed");
     if (sAfeContext* c = pAfeCtx) {
         c->frequency_scan = true;
         c->op_pt_index = static_cast<u16>(index);
@@ -145,11 +143,8 @@ int zrk_com_frequency_scan_complete(int index, zrk_param_bscan* bscan) {
     const int prev = common_param.Prev_freq_Index;
     // Without a valid choice the search ends on the point in force before it.
     const int applied = chosen ? index : prev;
-    if (applied < 0 || static_cast<size_t>(applied) >= count) {
-        TLOG(TOUCH_LOG_ERR, "[ZRK20X] zrk20x_frequency_scan_complete failed");
-        fail_trace();
-        return -1;
-    }
+    if (applied < 0 || static_cast<size_t>(applied) >= count)
+        return fail("[ZRK20X] zrk20x_frequency_scan_complete failed");
     const size_t p = static_cast<size_t>(applied);
     take_point(p);
     zrk_update_scan_param(zrk_find_active_operating_class(p));
@@ -163,11 +158,7 @@ int zrk_com_frequency_scan_complete(int index, zrk_param_bscan* bscan) {
     r |= chip->op_pt.set_bscan_list(p, bscan);
     r |= chip->op_pt.set_scan_rate(chip->scan.active_scan_rate);
     r |= chip->scan.start_scan(true);
-    if (r != 0) {
-        TLOG(TOUCH_LOG_ERR, "[ZRK20X] zrk20x_frequency_scan_complete failed");
-        fail_trace();
-        return -1;
-    }
+    if (r != 0) return fail("[ZRK20X] zrk20x_frequency_scan_complete failed");
     if (chosen) record_point(p);
     report_point(p, false);
     TLOG(TOUCH_LOG_MED, "[ZRK20X] zrk20x_frequency_scan_complete : X");
@@ -177,26 +168,16 @@ int zrk_com_frequency_scan_complete(int index, zrk_param_bscan* bscan) {
 int zrk_com_frequency_hop(size_t index, zrk_param_bscan* bscan) {
     TLOG(TOUCH_LOG_MED, "[ZRK20X] zrk20x_frequency_hop : E");
     operating_class* cls = index < point_count() ? zrk_find_active_operating_class(index) : nullptr;
-    if (chip == nullptr || cls == nullptr) {
-        TLOG(TOUCH_LOG_ERR, "%s: invalid index", "zrk_com_frequency_hop");
-        fail_trace();
-        return -1;
-    }
+    if (chip == nullptr || cls == nullptr) return fail("zrk_com_frequency_hop: invalid index");
     take_point(index);
-    chip->access.chip.disable_irq();
-    stop_timer();
-    int r = chip->scan.stop_scan();
+    int r = stop_for_change();
     zrk_update_scan_param(cls);
     r |= chip->op_pt.set(op_mode, false);
     r |= chip->op_pt.set_bscan_list(index, bscan);
     r |= chip->op_pt.set_scan_rate(chip->scan.active_scan_rate);
     r |= chip->scan.start_scan(false);
     chip->access.chip.enable_irq();
-    if (r != 0) {
-        TLOG(TOUCH_LOG_ERR, "[ZRK20X] zrk20x_frequency_hop failed");
-        fail_trace();
-        return -1;
-    }
+    if (r != 0) return fail("[ZRK20X] zrk20x_frequency_hop failed");
     report_point(index, false);
     record_point(index);
     TLOG(TOUCH_LOG_MED, "[ZRK20X] zrk20x_frequency_hop : X");
@@ -211,7 +192,7 @@ int zrk_com_set_mc_optimal_cycle(u16 time_us) {
         TLOG(TOUCH_LOG_ERR, "[ZRK20X] %s received invalid input %u < %u",
              "zrk_com_set_mc_optimal_cycle", static_cast<unsigned>(time_us),
              static_cast<unsigned>(conversion));
-        fail_trace();
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
         return -1;
     }
     const uint64_t ticks =

@@ -27,6 +27,11 @@ constexpr uint64_t kTicksPerUs = 192;  // /10: 19.2 MHz
 constexpr uint16_t kIrqEnFrame = 0x0020, kIrqEnCrc = 0x0080, kIrqEnMcu = 0x0200;
 constexpr uint16_t kIrqEnMop = 0x0400, kIrqEnPause = 0x1000;
 constexpr uint16_t kStatusReadyMop = 0x0C00;
+constexpr double kKhzPerCount = 320.0 / 2048.0;  // oscillator frequency of one count
+constexpr unsigned kDcoMdivMask = 0x7;
+constexpr uint16_t kYcfgBackgroundScan = 0x2000;  // YCFG word 0 bit 13
+constexpr uint16_t kKordBscanCount = 0x0D71;      // entries of the background-scan list
+constexpr unsigned kMaxBackgroundRows = 3;
 
 }  // namespace
 
@@ -46,9 +51,28 @@ std::shared_ptr<Zrk21sModel> Zrk21sModel::attach(SimController& c) {
 }
 
 void Zrk21sModel::set_scene(std::shared_ptr<PanelScene> scene, const ZrkPolarityWiring& wiring) {
+    if (scene) {
+        std::shared_ptr<const Oscillator> osc = osc_;
+        scene->set_scan_frequency_source([osc] { return osc->khz(); });
+    }
     std::lock_guard<std::mutex> g(emu_);
     scene_ = std::move(scene);
     wiring_ = wiring;
+}
+
+double Zrk21sModel::Oscillator::khz() const {
+    const uint16_t w = mutual.load();
+    const int32_t code = (w >> kDcoShift) & kDcoMask;
+    const unsigned mdiv = w & kDcoMdivMask;
+    if ((w & 0x0FFF) == 0) return 0;
+    const int32_t lo = nmin.load(), hi = nmax.load();
+    int32_t count = lo + (hi - lo) * code / kDcoMaxCode;
+    if (count < 0) count = 0;
+    return count * kKhzPerCount / static_cast<double>(1u << mdiv);
+}
+
+double Zrk21sModel::mutual_scan_khz() const {
+    return osc_->khz();
 }
 
 PanelImage Zrk21sModel::last_image() {
@@ -72,6 +96,11 @@ uint32_t Zrk21sModel::frames() {
     return frames_;
 }
 
+bool Zrk21sModel::paused() {
+    std::lock_guard<std::mutex> g(emu_);
+    return paused_;
+}
+
 std::vector<uint8_t> Zrk21sModel::sense_lines(SimController& c) {
     std::vector<uint8_t> lines;
     const uint16_t y[2] = {static_cast<uint16_t>(c.peek(kRegYcfg0) & kSenseMask),
@@ -83,11 +112,17 @@ std::vector<uint8_t> Zrk21sModel::sense_lines(SimController& c) {
 }
 
 uint32_t Zrk21sModel::frame_words(SimController& c) {
-    const uint32_t steps = c.peek(kRegMopCtl) & 0x3Fu;
+    const uint32_t steps = (c.peek(kRegMopCtl) & 0x3Fu) + background_rows(c);
     const uint32_t sense =
         static_cast<uint32_t>(std::popcount(static_cast<uint16_t>(c.peek(kRegYcfg0) & kSenseMask)) +
                               std::popcount(static_cast<uint16_t>(c.peek(kRegYcfg1) & kSenseMask)));
     return steps * sense;
+}
+
+unsigned Zrk21sModel::background_rows(SimController& c) {
+    if ((c.peek(kRegYcfg0) & kYcfgBackgroundScan) == 0) return 0;
+    const unsigned n = c.peek(kKordBscanCount);
+    return n < kMaxBackgroundRows ? n : kMaxBackgroundRows;
 }
 
 uint64_t Zrk21sModel::period_ticks(SimController& c) {
@@ -99,8 +134,8 @@ uint32_t Zrk21sModel::crc_errors() {
     return crc_errors_;
 }
 void Zrk21sModel::set_dco_limits(uint16_t nmin, uint16_t nmax) {
-    nmin_ = nmin;
-    nmax_ = nmax;
+    osc_->nmin = nmin;
+    osc_->nmax = nmax;
 }
 
 void Zrk21sModel::refuse(const char* why) {
@@ -127,7 +162,9 @@ void Zrk21sModel::reset_defaults(SimController& c, bool soft) {
         std::lock_guard<std::mutex> g(emu_);
         mode_ = Mode::kStopped;
         frames_since_start_ = 0;
+        paused_ = false;
     }
+    osc_->mutual = 0;
     update_line(c);
 }
 
@@ -180,14 +217,48 @@ const char* Zrk21sModel::scan_missing(SimController& c) const {
     return nullptr;
 }
 
+void Zrk21sModel::release_pause(SimController& c, bool stopping) {
+    bool ended;
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        if (!paused_) return;  // nothing waits for a release
+        paused_ = false;
+        if (stopping) mode_ = Mode::kStopped;
+        ended = mode_ == Mode::kStopped;
+        // The period starts again from the release.
+        start_ticks_ = rovo_sysclock_get_hw_ticks();
+        frames_since_start_ = 0;
+    }
+    uint16_t status = static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusSelfPause);
+    if (ended) status = static_cast<uint16_t>(status & ~kStatusScanActive);
+    c.poke(kRegStatus, status);
+}
+
 void Zrk21sModel::scan_command(SimController& c, uint16_t value) {
+    const bool run = (value & kScanRun) == kScanRun;
+    if (value & kScanRelease) {
+        // A release goes on with the scan in progress (or ends it); it never
+        // starts one.
+        release_pause(c, !run);
+        if (!run) {
+            {
+                std::lock_guard<std::mutex> g(emu_);
+                mode_ = Mode::kStopped;
+            }
+            c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusScanActive));
+        }
+        return;
+    }
     const uint16_t status = c.peek(kRegStatus);
-    if ((value & kScanRun) != kScanRun) {
+    if (!run) {
+        bool held;
         {
             std::lock_guard<std::mutex> g(emu_);
             mode_ = Mode::kStopped;
+            held = paused_;
         }
-        c.poke(kRegStatus, static_cast<uint16_t>(status & ~kStatusScanActive));
+        // A paused scan finishes only once it is released.
+        if (!held) c.poke(kRegStatus, static_cast<uint16_t>(status & ~kStatusScanActive));
         return;
     }
     const char* missing;
@@ -199,9 +270,10 @@ void Zrk21sModel::scan_command(SimController& c, uint16_t value) {
         refuse(missing);
         return;
     }
-    const bool free_run = (c.peek(kRegScanMode) & 1u) != 0;
+    const bool free_run = (c.peek(kRegScanMode) & kScanModeFreeRun) != 0;
     {
         std::lock_guard<std::mutex> g(emu_);
+        paused_ = false;
         mode_ = free_run ? Mode::kFreeRun : Mode::kSingleShot;
         start_ticks_ = rovo_sysclock_get_hw_ticks();
         frames_since_start_ = 0;
@@ -221,21 +293,42 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
     const std::vector<uint8_t> sense = sense_lines(c);
     std::vector<uint16_t> ram(kPolarityWords);
     c.peek_block(kMemPolarity, ram.data(), ram.size());
-    PanelImage im;
-    if (scene) im = scene->render(frame_time_us(frame, c));
     const ZrkPolarityFrames enc(wiring);
-    std::vector<uint16_t> words(static_cast<size_t>(steps) * sense.size(), 0);
+    // A step that drives no line is a noise measurement of its own.
+    std::vector<bool> driven(steps, false);
+    bool any_undriven = false;
     for (unsigned s = 0; s < steps; ++s) {
+        for (unsigned line = 0; line < kTxLines && !driven[s]; ++line) {
+            const unsigned code = enc.code(ram.data(), ram.size(), s, line);
+            driven[s] = code == 1 || code == 2;
+        }
+        any_undriven = any_undriven || !driven[s];
+    }
+    // Background scans follow the mutual steps, each a measurement of its
+    // own after the undriven steps' ones.
+    const unsigned first_bg = any_undriven ? steps : 0;
+    const unsigned bg = background_rows(c);
+    PanelImage im;
+    if (scene)
+        scene->render_into(frame_time_us(frame, c), &im,
+                           static_cast<uint16_t>(first_bg + bg > 0 ? first_bg + bg : 1));
+    std::vector<uint16_t> words(static_cast<size_t>(steps + bg) * sense.size(), 0);
+    for (unsigned k = 0; k < bg && scene; ++k)
+        noise_row(im, first_bg + k, sense, wiring, words.data() + (steps + k) * sense.size());
+    for (unsigned s = 0; s < steps && scene; ++s) {
+        uint16_t* row = words.data() + s * sense.size();
+        if (!driven[s]) {
+            noise_row(im, s, sense, wiring, row);
+            continue;
+        }
         for (size_t j = 0; j < sense.size(); ++j) {
             int32_t sum = 0;
-            if (scene) {
-                for (unsigned line = 0; line < kTxLines; ++line) {
-                    const unsigned code = enc.code(ram.data(), ram.size(), s, line);
-                    if (code == 2) sum += enc.node(im, line, sense[j]);
-                    if (code == 1) sum -= enc.node(im, line, sense[j]);
-                }
+            for (unsigned line = 0; line < kTxLines; ++line) {
+                const unsigned code = enc.code(ram.data(), ram.size(), s, line);
+                if (code == 2) sum += enc.node(im, line, sense[j]);
+                if (code == 1) sum -= enc.node(im, line, sense[j]);
             }
-            words[s * sense.size() + j] = static_cast<uint16_t>(sum);
+            row[j] = static_cast<uint16_t>(sum);
         }
     }
     const uint16_t status = c.peek(kRegStatus);
@@ -245,19 +338,43 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
     c.poke_block(base, words.data(), words.size() < room ? words.size() : room);
     const uint16_t kept = static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusLastBufA);
     c.poke(kRegStatus, static_cast<uint16_t>(kept | (to_b ? 0 : kStatusLastBufA)));
+    const bool pause = (c.peek(kRegScanMode) & kScanModeTestPause) != 0;
     {
         std::lock_guard<std::mutex> g(emu_);
         last_ = std::move(im);
+        if (pause) paused_ = true;
     }
-    raise_status(c, to_b ? kStatusReadyB : kStatusReadyA);
+    raise_status(c, static_cast<uint16_t>((to_b ? kStatusReadyB : kStatusReadyA) |
+                                          (pause ? kStatusSelfPause : 0)));
+}
+
+void Zrk21sModel::noise_row(const PanelImage& im, unsigned step, const std::vector<uint8_t>& sense,
+                            const ZrkPolarityWiring& wiring, uint16_t* out) {
+    // What each sense line's column picks up without drive: the scene's
+    // background scan of that step.
+    for (size_t j = 0; j < sense.size(); ++j) {
+        const uint8_t col =
+            sense[j] < wiring.rx_col.size() ? wiring.rx_col[sense[j]] : ZrkPolarityWiring::kNone;
+        if (col == ZrkPolarityWiring::kNone) continue;
+        out[j] = static_cast<uint16_t>(im.background_at(step, col));
+    }
 }
 
 uint32_t Zrk21sModel::step(SimController& c, uint32_t n) {
-    return step_scan_frames(
-        emu_, mode_, frames_, frames_since_start_, n, [&](uint32_t f) { write_frame(c, f); },
-        [&] {
-            c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusScanActive));
-        });
+    uint32_t done = 0;
+    // One frame at a time: a frame may pause the scan.
+    while (done < n && !paused()) {
+        const uint32_t k = step_scan_frames(
+            emu_, mode_, frames_, frames_since_start_, 1, [&](uint32_t f) { write_frame(c, f); },
+            [&] {
+                // A paused single shot stays active until it is released.
+                if (paused()) return;
+                c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusScanActive));
+            });
+        if (k == 0) break;
+        done += k;
+    }
+    return done;
 }
 
 uint32_t Zrk21sModel::poll(SimController& c) {
@@ -266,7 +383,7 @@ uint32_t Zrk21sModel::poll(SimController& c) {
     uint64_t due;
     {
         std::lock_guard<std::mutex> g(emu_);
-        if (mode_ == Mode::kStopped) return 0;
+        if (mode_ == Mode::kStopped || paused_) return 0;
         due =
             frames_due(now, start_ticks_, period, frames_since_start_, mode_ == Mode::kSingleShot);
         // Only the last two frames can still be seen (A and B).
@@ -359,6 +476,9 @@ bool Zrk21sModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
             c.poke(addr, value);
             scan_command(c, value);
             return false;
+        case kRegDco0:
+            osc_->mutual = value;
+            return true;
         case kRegSysCtl:
             if (value == kSoftResetValue) {
                 reset_defaults(c, true);
@@ -398,7 +518,7 @@ bool Zrk21sModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
                 reset_since_dco_ = false;
                 const int32_t code =
                     static_cast<int32_t>((c.peek(kRegDco0) >> kDcoShift) & kDcoMask);
-                const int32_t lo = nmin_, hi = nmax_;
+                const int32_t lo = osc_->nmin, hi = osc_->nmax;
                 int32_t count = lo + (hi - lo) * code / kDcoMaxCode;
                 if (count < 0) count = 0;
                 if (count > 0x1FFFE) count = 0x1FFFE;

@@ -42,7 +42,21 @@
 //   and each enabled sense line sums the panel scene's coupling;
 // - the special-read port 0x7FFD: word 0 reads 0, word 1 the status, then the
 //   oldest ready buffer (the last written one when none is ready); the read
-//   clears that buffer's ready bit and the LNA and SPI bits.
+//   clears that buffer's ready bit and the LNA and SPI bits;
+// - noise sensing: a scan step that drives no line (a zero polarity RAM) is
+//   a background scan of its own: each sense line hears only what its column
+//   picks up without drive (the scene's background row for that step, white
+//   and charger noise); the charger noise follows the mutual frequency in
+//   0x6026 (mutual_scan_khz);
+// - background scans: with 0x6024 bit 13 (background scan on) each frame
+//   carries, after its mutual steps, one background row per entry of the
+//   background-scan list (count at 0x0D71, at most 3): the scene's
+//   background scan of every sense line;
+// - the test pause: with 0x6015 bit 11 the controller pauses after each
+//   frame (status bit 12, gated by 0x6003 bit 12) and scans no further until
+//   0x6016 is written with bit 11, which releases it (and with bits 0 and 7
+//   clear also ends the scan). A stop while paused leaves scan-active set
+//   until the release.
 //
 // The Kord microcontroller comes with its own model work; its shared words
 // are plain RAM here.
@@ -120,7 +134,10 @@ constexpr uint16_t kSysCtlDco = 0x0607;
 constexpr uint16_t kDcoArm = 0x4E00;
 constexpr uint16_t kDcoStart = 0x4E01;
 constexpr uint16_t kRxCalStart = 0x1002;
-constexpr uint16_t kScanRun = 0x0081;  // bits 0 and 7 of 0x6016
+constexpr uint16_t kScanRun = 0x0081;      // bits 0 and 7 of 0x6016
+constexpr uint16_t kScanRelease = 0x0800;  // 0x6016 bit 11: go on after a pause
+constexpr uint16_t kScanModeFreeRun = 0x0001;
+constexpr uint16_t kScanModeTestPause = 0x0800;  // 0x6015 bit 11
 constexpr uint16_t kSpiCntlValue = 0x2000;
 constexpr uint16_t kBufferB = 0x03E6;
 constexpr uint16_t kBufferBl = 0x07CC;
@@ -156,12 +173,21 @@ class Zrk21sModel : public ZrkSimChip {
     PanelImage last_image();
     // Scene time of frame n: n periods (8,333 us while the period is 0).
     uint64_t frame_time_us(uint32_t frame, SimController& c = SimController::instance());
+    // The mutual scan frequency the oscillator words in 0x6026 give (kHz; 0
+    // before one is set). set_scene makes it the scene's frequency source.
+    double mutual_scan_khz() const;
 
     // ---- scan engine ----
     Mode mode();
     uint32_t frames();
-    // Words of one frame for the current registers: steps x sense lines.
+    // Paused after a frame in test-pause mode, waiting for the release.
+    bool paused();
+    // Words of one frame for the current registers: (steps + background
+    // rows) x sense lines.
     uint32_t frame_words(SimController& c = SimController::instance());
+    // Background-scan rows after the mutual steps: with YCFG bit 13 one per
+    // entry of the background-scan list (0x0D71), at most 3.
+    unsigned background_rows(SimController& c = SimController::instance());
     uint64_t period_ticks(SimController& c = SimController::instance());
     // Completes up to n frames now (a single shot one, then stops).
     uint32_t step(SimController& c = SimController::instance(), uint32_t n = 1);
@@ -201,6 +227,9 @@ class Zrk21sModel : public ZrkSimChip {
     void write_frame(SimController& c, uint32_t frame);
     std::vector<uint8_t> sense_lines(SimController& c);
     void special_read_snapshot(SimController& c);
+    void release_pause(SimController& c, bool stopping);
+    static void noise_row(const PanelImage& im, unsigned step, const std::vector<uint8_t>& sense,
+                          const ZrkPolarityWiring& wiring, uint16_t* out);
 
     // Chip state, changed by the hooks under mu_ (controller lock held).
     uint32_t crc_errors_ = 0;
@@ -221,9 +250,17 @@ class Zrk21sModel : public ZrkSimChip {
     std::shared_ptr<PanelScene> scene_;
     ZrkPolarityWiring wiring_;
     PanelImage last_;
+    bool paused_ = false;
 
-    std::atomic<uint16_t> nmin_{10000};
-    std::atomic<uint16_t> nmax_{30000};
+    // The oscillator curve and the mutual word, shared with the scene's
+    // frequency source (which may outlive the model).
+    struct Oscillator {
+        std::atomic<uint16_t> nmin{10000};
+        std::atomic<uint16_t> nmax{30000};
+        std::atomic<uint16_t> mutual{0};
+        double khz() const;
+    };
+    std::shared_ptr<Oscillator> osc_ = std::make_shared<Oscillator>();
 };
 
 }  // namespace sim

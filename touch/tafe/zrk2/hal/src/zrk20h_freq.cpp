@@ -54,30 +54,25 @@ operating_class* usable_class(size_t index, const char* fn) {
 }
 
 // Register files of the dump, in order.
-struct DumpFile {
-    enum Kind { kDirect, kAnalog, kWave } kind;
-    u16 count;
-    u16 first;
+constexpr zrk_dump_file kDumpFiles[ZRK20H_REG_DUMP_FILES] = {
+    {.kind = ZRK_DUMP_BLOCK, .count = 64, .first = 0x6000},
+    {.kind = ZRK_DUMP_BLOCK, .count = 64, .first = 0x6080},
+    {.kind = ZRK_DUMP_BLOCK, .count = 8, .first = 0x60E0},
+    {.kind = ZRK_DUMP_ANALOG, .count = 32, .first = 0x0004},
+    {.kind = ZRK_DUMP_ANALOG, .count = 32, .first = 0x0044},
+    {.kind = ZRK_DUMP_ANALOG, .count = 32, .first = 0x0084},
+    {.kind = ZRK_DUMP_ANALOG, .count = 32, .first = 0x00C4},
+    {.kind = ZRK_DUMP_ANALOG, .count = 2, .first = 0x002C},
+    {.kind = ZRK_DUMP_ANALOG, .count = 4, .first = 0x0034},
+    {.kind = ZRK_DUMP_ANALOG, .count = 2, .first = 0x0038},
+    {.kind = ZRK_DUMP_ANALOG, .count = 2, .first = 0x003C},
+    {.kind = ZRK_DUMP_RAM, .count = 128, .first = 0x2000},
 };
-constexpr DumpFile kDumpFiles[ZRK20H_REG_DUMP_FILES] = {
-    {.kind = DumpFile::kDirect, .count = 64, .first = 0x6000},
-    {.kind = DumpFile::kDirect, .count = 64, .first = 0x6080},
-    {.kind = DumpFile::kDirect, .count = 8, .first = 0x60E0},
-    {.kind = DumpFile::kAnalog, .count = 32, .first = 0x0004},
-    {.kind = DumpFile::kAnalog, .count = 32, .first = 0x0044},
-    {.kind = DumpFile::kAnalog, .count = 32, .first = 0x0084},
-    {.kind = DumpFile::kAnalog, .count = 32, .first = 0x00C4},
-    {.kind = DumpFile::kAnalog, .count = 2, .first = 0x002C},
-    {.kind = DumpFile::kAnalog, .count = 4, .first = 0x0034},
-    {.kind = DumpFile::kAnalog, .count = 2, .first = 0x0038},
-    {.kind = DumpFile::kAnalog, .count = 2, .first = 0x003C},
-    {.kind = DumpFile::kWave, .count = 128, .first = 0x2000},
-};
-constexpr u16 kWaveReadWords = ZRK20H_OFFSET_WAVE_WORDS;
+static_assert(ZRK20H_OFFSET_WAVE_WORDS == ZRK_DUMP_RAM_READ_WORDS, "waveform RAM read per block");
 
 constexpr u16 dump_values() {
     u16 n = 0;
-    for (const DumpFile& f : kDumpFiles) n = static_cast<u16>(n + f.count);
+    for (const zrk_dump_file& f : kDumpFiles) n = static_cast<u16>(n + f.count);
     return n;
 }
 static_assert(dump_values() == ZRK20H_REG_DUMP_VALUES, "402 register values");
@@ -239,31 +234,8 @@ zrk_inspection_item* zrk20h_inspection_select(u16 test_id) {
 int zrk20h_reg_dump(u16* buffer) {
     if (buffer == nullptr) return -1;
     TLOG(TOUCH_LOG_MED, "ZRK register dump!");
-    size_t pos = 1;
-    u16 values = 0;
-    for (const DumpFile& f : kDumpFiles) {
-        buffer[pos++] = f.count;
-        buffer[pos++] = f.first;
-        u16* out = buffer + pos;
-        for (u16 i = 0; i < f.count; ++i) out[i] = 0;
-        // Statuses are not checked: the dump shows whatever could be read.
-        switch (f.kind) {
-            case DumpFile::kDirect:
-                (void)chip->access.chip.read(f.first, out, f.count);
-                break;
-            case DumpFile::kAnalog:
-                for (u16 i = 0; i < f.count; ++i)
-                    (void)chip->access.read_analog_word(static_cast<u16>(f.first + i), out + i);
-                break;
-            case DumpFile::kWave:
-                for (u16 i = 0; i < f.count; i = static_cast<u16>(i + kWaveReadWords))
-                    (void)chip->access.chip.read(static_cast<u16>(f.first + i), out + i,
-                                                 kWaveReadWords);
-                break;
-        }
-        pos += f.count;
-        values = static_cast<u16>(values + f.count);
-    }
+    // Statuses are not checked: the dump shows whatever could be read.
+    const u16 values = zrk_dump_register_files(kDumpFiles, ZRK20H_REG_DUMP_FILES, buffer);
     TLOG(TOUCH_LOG_MED, "%s Total register size %d", "zrk20h_reg_dump", static_cast<int>(values));
     buffer[0] = ZRK20H_REG_DUMP_FILES;
     return 0;

@@ -481,8 +481,8 @@ zrk_chip zrk21s = {
             .stop_scan = zrk21s_stop_scan,
             .stop_scan_workaround = zrk21s_stop_scan_workaround,
             .stop_scan_mcu = zrk21s_stop_scan_kord_idle,
-            .sanitize_scan = nullptr,
-            .restore_scan = nullptr,
+            .sanitize_scan = zrk21s_sanitize_scan_mode,
+            .restore_scan = zrk21s_restore_scan_mode,
             .exit_idle = zrk21s_active_kord,
             .enter_idle = zrk21s_idle_mode_Kord,
             .exit_ttw = zrk21s_ExitTTWKord,
@@ -515,16 +515,22 @@ zrk_chip zrk21s = {
             .convert_to_screen_coordinates = zrk21s_convert_to_screen_coordinates,
             .get_mapped_wdog_timeout_type = zrk21s_get_mapped_wdog_timeout_type,
         },
-    .freq_search = {},
+    .freq_search =
+        {
+            .init = zrk_com_frequency_scan_init,
+            .scan = zrk_com_frequency_scan,
+            .complete = zrk_com_frequency_scan_complete,
+            .hop = zrk_com_frequency_hop,
+        },
     .test =
         {
             .select_inspection = zrk_com_inspection_select,
-            .reg_dump = nullptr,
-            .set_noise_sense_mode = nullptr,
-            .set_mc_optimal_cycle = nullptr,
-            .enable_afe_test_mode = nullptr,
-            .update_afe_test_mode = nullptr,
-            .disable_afe_test_mode = nullptr,
+            .reg_dump = zrk21s_reg_dump,
+            .set_noise_sense_mode = zrk21s_configure_noise_sense_mode,
+            .set_mc_optimal_cycle = zrk_com_set_mc_optimal_cycle,
+            .enable_afe_test_mode = zrk21s_enable_afe_test_mode,
+            .update_afe_test_mode = zrk21s_update_afe_test_mode,
+            .disable_afe_test_mode = zrk21s_disable_afe_test_mode,
         },
     .op_pt =
         {

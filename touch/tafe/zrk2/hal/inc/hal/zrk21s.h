@@ -297,6 +297,48 @@ int zrk21s_set_frame_rate(u16 rate);
 int zrk21s_initialize_mopctl(void);
 int zrk21s_set_bscan_list(size_t index, zrk_param_bscan* bscan);
 
+// ---- diagnostics and test support ----
+// Register dump: word 0 the file count, then per file its word count, its
+// first address and the values.
+#define ZRK21S_REG_DUMP_FILES 9u
+#define ZRK21S_REG_DUMP_WORDS 296u
+// Fills `buffer` (at least ZRK21S_REG_DUMP_WORDS words); 0 whatever the
+// reads return, -1 for a null buffer.
+int zrk21s_reg_dump(u16* buffer);
+// Single-shot scans with nothing driven; `lower_gain` also lowers cycles
+// and gains. The OR of the results.
+int zrk21s_configure_noise_sense_mode(bool lower_gain);
+
+// Self-capacitance 2D phase settings of one scan (columns, row A, row B).
+typedef struct selfcap_2d_config_t {
+    i16 tx_phase_delays[5];
+    i16 cor_phase_delays[4];
+    i16 offset_phase_delays[4];
+} selfcap_2d_config_t;
+// What the AFE test-mode operations read and write of a tuning run: the
+// self-capacitance arrangement, its 2D phase settings and the best mutual
+// phases the tuning items found. Passed as their untyped argument.
+typedef struct zrk_afe_test_tuning {
+    e_self_cap_scan_mode self_cap_scan_mode;
+    selfcap_2d_config_t selfcap_2d_coln;
+    selfcap_2d_config_t selfcap_2d_rowa;
+    selfcap_2d_config_t selfcap_2d_rowb;
+    u16 mut_tx_best_phase[5];
+    u16 mut_corr_best_phase[4];
+    u16 mut_offset_best_phase[4];
+} zrk_afe_test_tuning;
+// The AFE test-mode bracket (`tuning` is a zrk_afe_test_tuning*); the OR of
+// the register results as a signed 16-bit value, 0 for a parameter that
+// does not apply.
+int zrk21s_enable_afe_test_mode(void* tuning, e_afe_test_update_param p);
+int zrk21s_update_afe_test_mode(void* tuning, e_afe_test_update_param p);
+int zrk21s_disable_afe_test_mode(void* tuning, e_afe_test_update_param p);
+
+// Stops the scan for a test (leaving a Kord idle scan first) and puts it
+// back afterwards, idle again when it was idle.
+int zrk21s_sanitize_scan_mode(void);
+int zrk21s_restore_scan_mode(void);
+
 #ifdef __cplusplus
 }
 #endif

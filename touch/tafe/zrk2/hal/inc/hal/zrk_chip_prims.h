@@ -43,6 +43,20 @@ int zrk_register_dump(void);
 #define ZRK_REG_DUMP_BASE 0x6000u
 #define ZRK_REG_DUMP_WORDS 72u
 
+// One register file of a model's register dump: registers read as one
+// block, analog registers one by one, or RAM in reads of 32 words.
+enum { ZRK_DUMP_BLOCK = 0, ZRK_DUMP_ANALOG = 1, ZRK_DUMP_RAM = 2 };
+typedef struct zrk_dump_file {
+    uint8_t kind;
+    uint16_t count;
+    uint16_t first;
+} zrk_dump_file;
+#define ZRK_DUMP_RAM_READ_WORDS 32u
+// Fills `buffer` from word 1: per file its count, its first address and
+// its values (0 where a read failed; the results are not checked). Word 0
+// is the caller's. Answers the number of values.
+uint16_t zrk_dump_register_files(const zrk_dump_file* files, size_t n, uint16_t* buffer);
+
 // Module state.
 extern struct tsc_op_mode_s* op_mode;  // element Best_freq_Index of tsc_config.op_modes
 extern int16_t Best_freq_Index;

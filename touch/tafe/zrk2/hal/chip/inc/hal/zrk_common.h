@@ -134,6 +134,17 @@ struct tsc_op_mode_s;
 // The mutual half of applying an operating point, through the model's
 // setters; 0, -1 for no point, or the OR of the failing results.
 int zrk_com_configure_mutual_op_mode(struct tsc_op_mode_s* op_mode, bool mode_change);
+// Frequency search (noise sensing at one candidate point per scan call,
+// then the chosen point, or the one in force before the search when the
+// index is not a configured point) and the direct hop; 0 or -1.
+int zrk_com_frequency_scan_init(void);
+int zrk_com_frequency_scan(size_t index);
+int zrk_com_frequency_scan_complete(int index, zrk_param_bscan* bscan);
+int zrk_com_frequency_hop(size_t index, zrk_param_bscan* bscan);
+// The mutual cycle count (8..64) that fills `time_us` of integration at the
+// current frequency; the model's cycle write, or -1 when the receivers'
+// conversion alone takes longer.
+int zrk_com_set_mc_optimal_cycle(u16 time_us);
 // Background-scan lookup: which operating point a DCO word belongs to.
 #define ZRK_BSCAN_LOOKUP_ENTRIES 16
 #define ZRK_BSCAN_LOOKUP_NONE 0xFFFFu

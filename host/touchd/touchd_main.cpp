@@ -549,6 +549,13 @@ int main(int argc, char** argv) {
     });
 
     std::thread eventThread;
+    // Set before the stop: its event is the last this run takes, so the
+    // event thread ends with it rather than calling into a library being
+    // de-initialised.
+    std::atomic<bool> stopping{false};
+    // Set before the de-initialisation: a call that then finds the
+    // framework down ends the event thread instead of counting as a failure.
+    std::atomic<bool> goingDown{false};
     if (ok) {
         ok = step("KYT_OpenSys", client.OpenSys(&handle));
         opened = ok;
@@ -600,6 +607,7 @@ int main(int argc, char** argv) {
                 Received r;
                 int res = client.GetTouchEvent(handle, &r.ev);
                 if (res == 3) break;  // the framework is going down
+                if (res != 0 && goingDown.load()) break;
                 if (res != 0) {
                     // Failures repeat only when something is badly wrong.
                     if (++failures > 100) {
@@ -638,6 +646,7 @@ int main(int argc, char** argv) {
                 rs.frames += framesOf(r, &rs);
                 if (o.frames >= 0 && rs.frames >= o.frames) rs.stopRequested = true;
                 rs.cv.notify_all();
+                if (r.ev.frameID == touchd::kStopFrameId && stopping.load()) break;
             }
             std::lock_guard<std::mutex> g(rs.lock);
             rs.eventThreadDone = true;
@@ -689,6 +698,7 @@ int main(int argc, char** argv) {
     if (started) {
         if (pump != nullptr) pump(0);
         if (o.ttw >= 0) step("KYT_SetTTW", client.SetTTW(handle, static_cast<uint32_t>(o.ttw)));
+        stopping.store(true);
         const bool stopped = step("KYT_Stop", client.Stop(handle));
         ok = stopped && ok;
         if (stopped) state.Set(o.ttw > 0 ? StateWatch::kTouchToWake : StateWatch::kStopped);
@@ -702,6 +712,7 @@ int main(int argc, char** argv) {
     }
     bool deinited = true;
     if (inited) {
+        goingDown.store(true);
         deinited = step("KYT_DeInit", client.DeInit(handle));
         ok = deinited && ok;
     }

@@ -1,8 +1,6 @@
 // The simulated ZRK20S (see zrk20s_model.h).
 #include "controller/zrk20s_model.h"
 
-#include <bit>
-
 #include "rovo.h"
 
 namespace sim {
@@ -11,62 +9,33 @@ using namespace zrk20s;
 
 namespace {
 
-constexpr uint16_t kRxCalBusy = 0x0002;
-constexpr unsigned kDcoShift = 3;
-constexpr uint16_t kDcoMask = 0x1FF;
-constexpr uint16_t kDcoMaxCode = 511;
 constexpr uint16_t kRxCalResultBase = 0x0400;  // CD i: this + i
 constexpr uint16_t kSenseMask = 0x07FF;        // 11 sense lines per YCFG word
 constexpr uint16_t kDriveMask = 0x7FFF;        // 15 drive lines per XCFG word
 constexpr uint16_t kStepMask = 0x003F;         // 0x601A bits 0-5: drive steps
 constexpr uint16_t kFrameSources = kStatusLna | kStatusReadyA | kStatusReadyB | kStatusThreshold;
-constexpr uint64_t kIdlePeriodUs = 8333;
-constexpr uint64_t kTicksPerUs = 192;  // /10: 19.2 MHz
-
-bool covers(uint16_t addr, size_t n, uint16_t r) {
-    return static_cast<size_t>(static_cast<uint16_t>(r - addr) & kAddressMask) < n;
-}
 
 }  // namespace
 
 Zrk20sModel::Zrk20sModel()
-    : ZrkSimChip({.addr_reg = kRegAnalogAddr,
-                  .read_reg = kRegAnalogRead,
-                  .size = kAnalogSize,
-                  .broadcast = kAnalogBroadcast,
-                  .receivers = kReceivers,
-                  .rx_base = analog_rx_base},
-                 {.product_id = kProductId, .dco_busy_polls = 0, .rxcal_busy_polls = 0}) {}
+    : ZrkMultidriveScan({.addr_reg = kRegAnalogAddr,
+                         .read_reg = kRegAnalogRead,
+                         .size = kAnalogSize,
+                         .broadcast = kAnalogBroadcast,
+                         .receivers = kReceivers,
+                         .rx_base = analog_rx_base},
+                        {.product_id = kProductId, .dco_busy_polls = 0, .rxcal_busy_polls = 0},
+                        {.ycfg0 = kRegYcfg0,
+                         .ycfg1 = kRegYcfg1,
+                         .buffer_a = kRegBufferA,
+                         .buffer_b = kRegBufferB}) {}
 
 std::shared_ptr<Zrk20sModel> Zrk20sModel::attach(SimController& c) {
     return attach_chip<Zrk20sModel>(c);
 }
 
 void Zrk20sModel::set_scene(std::shared_ptr<PanelScene> scene, const ZrkPolarityWiring& wiring) {
-    std::lock_guard<std::mutex> g(emu_);
-    scene_ = std::move(scene);
-    wiring_ = wiring;
-}
-
-PanelImage Zrk20sModel::last_image() {
-    std::lock_guard<std::mutex> g(emu_);
-    return last_;
-}
-
-uint64_t Zrk20sModel::frame_time_us(uint32_t frame, SimController& c) {
-    const uint64_t ticks = period_ticks(c);
-    const uint64_t us = ticks != 0 ? ticks * 10 / kTicksPerUs : kIdlePeriodUs;
-    return us * frame;
-}
-
-Zrk20sModel::Mode Zrk20sModel::mode() {
-    std::lock_guard<std::mutex> g(emu_);
-    return mode_;
-}
-
-uint32_t Zrk20sModel::frames() {
-    std::lock_guard<std::mutex> g(emu_);
-    return frames_;
+    store_scene(std::move(scene), wiring);
 }
 
 uint32_t Zrk20sModel::dco_measurements() {
@@ -88,40 +57,16 @@ void Zrk20sModel::inject_error(SimController& c, uint16_t bits) {
     raise_status(c, static_cast<uint16_t>(bits & kStatusErrorMask));
 }
 
-std::vector<uint8_t> Zrk20sModel::sense_lines(SimController& c) {
-    std::vector<uint8_t> lines;
-    const uint16_t y[2] = {static_cast<uint16_t>(c.peek(kRegYcfg0) & kSenseMask),
-                           static_cast<uint16_t>(c.peek(kRegYcfg1) & kSenseMask)};
-    for (unsigned w = 0; w < 2; ++w)
-        for (unsigned b = 0; b < kSensePerWord; ++b)
-            if (y[w] & (1u << b)) lines.push_back(static_cast<uint8_t>(w * kSensePerWord + b));
-    return lines;
-}
-
 uint32_t Zrk20sModel::frame_words(SimController& c) {
     const uint32_t rows =
         (c.peek(kRegMopCtl) & kStepMask) + ((c.peek(kRegYcfg0) & kYcfgBscan) != 0 ? 1u : 0u);
-    const uint32_t sense =
-        static_cast<uint32_t>(std::popcount(static_cast<uint16_t>(c.peek(kRegYcfg0) & kSenseMask)) +
-                              std::popcount(static_cast<uint16_t>(c.peek(kRegYcfg1) & kSenseMask)));
-    return rows * sense;
-}
-
-uint64_t Zrk20sModel::period_ticks(SimController& c) {
-    return uint64_t{c.peek(kRegScanPeriod)} * kTicksPerPeriodUnit;
-}
-
-void Zrk20sModel::refuse(const char* why) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    refuse_locked(why);
+    return rows * sense_count(c);
 }
 
 void Zrk20sModel::on_chip_reset(SimController&, bool) {}
 
 void Zrk20sModel::reset_defaults(SimController& c, bool soft) {
-    std::vector<uint16_t> zeros(kRegisterCount, 0);
-    c.poke_block(0, zeros.data(), zeros.size());
-    c.poke(kRegStatus, kStatusReset);
+    clear_registers(c);
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
         reset_chip_locked(soft);
@@ -209,10 +154,7 @@ void Zrk20sModel::scan_command(SimController& c, uint16_t value) {
 
 bool Zrk20sModel::render_scene(uint64_t t_us, PanelImage* im) {
     std::shared_ptr<PanelScene> scene;
-    {
-        std::lock_guard<std::mutex> g(emu_);
-        scene = scene_;
-    }
+    scene_snapshot(&scene, nullptr);
     if (!scene) return false;
     *im = scene->render(t_us);
     return true;
@@ -220,27 +162,22 @@ bool Zrk20sModel::render_scene(uint64_t t_us, PanelImage* im) {
 
 double Zrk20sModel::scene_peak(uint64_t t_us) {
     std::shared_ptr<PanelScene> scene;
-    {
-        std::lock_guard<std::mutex> g(emu_);
-        scene = scene_;
-    }
+    scene_snapshot(&scene, nullptr);
     return scene ? scene->peak_signal(t_us) : 0.0;
 }
 
 bool Zrk20sModel::scene_lines(uint16_t* rows, uint16_t* cols) {
-    std::lock_guard<std::mutex> g(emu_);
-    *rows = scene_ ? scene_->rows() : 0;
-    *cols = scene_ ? scene_->cols() : 0;
-    return scene_ != nullptr;
+    std::shared_ptr<PanelScene> scene;
+    scene_snapshot(&scene, nullptr);
+    *rows = scene ? scene->rows() : 0;
+    *cols = scene ? scene->cols() : 0;
+    return scene != nullptr;
 }
 
 std::vector<uint16_t> Zrk20sModel::encode_frame(SimController& c, const PanelImage& im,
                                                 bool have_image) {
     ZrkPolarityWiring wiring;
-    {
-        std::lock_guard<std::mutex> g(emu_);
-        wiring = wiring_;
-    }
+    scene_snapshot(nullptr, &wiring);
     const unsigned steps = c.peek(kRegMopCtl) & kStepMask;
     const bool bscan = (c.peek(kRegYcfg0) & kYcfgBscan) != 0;
     const std::vector<uint8_t> sense = sense_lines(c);
@@ -272,14 +209,8 @@ std::vector<uint16_t> Zrk20sModel::encode_frame(SimController& c, const PanelIma
 
 void Zrk20sModel::write_ping_pong(SimController& c, const std::vector<uint16_t>& words,
                                   uint16_t extra) {
-    const uint16_t status = c.peek(kRegStatus);
-    const bool to_b = (status & kStatusLastBufA) != 0;
-    const uint16_t base = c.peek(to_b ? kRegBufferB : kRegBufferA);
-    const size_t room = kRegisterCount - base;
-    c.poke_block(base, words.data(), words.size() < room ? words.size() : room);
-    const uint16_t kept = static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusLastBufA);
-    c.poke(kRegStatus, static_cast<uint16_t>(kept | (to_b ? 0 : kStatusLastBufA)));
-    raise_status(c, static_cast<uint16_t>((to_b ? kStatusReadyB : kStatusReadyA) | extra));
+    const bool to_b = write_buffer(c, words);
+    raise_status(c, static_cast<uint16_t>(ready_bit(to_b) | extra));
 }
 
 void Zrk20sModel::write_frame(SimController& c, uint32_t frame) {
@@ -291,28 +222,12 @@ void Zrk20sModel::write_frame(SimController& c, uint32_t frame) {
 }
 
 uint32_t Zrk20sModel::step(SimController& c, uint32_t n) {
-    return step_scan_frames(
-        emu_, mode_, frames_, frames_since_start_, n, [&](uint32_t f) { write_frame(c, f); },
-        [] {});
+    return step_frames(
+        n, [&](uint32_t f) { write_frame(c, f); }, [] {});
 }
 
-uint32_t Zrk20sModel::poll(SimController& c) {
-    const uint64_t period = period_ticks(c);
-    const uint64_t now = rovo_sysclock_get_hw_ticks();
-    uint64_t due;
-    {
-        std::lock_guard<std::mutex> g(emu_);
-        if (mode_ == Mode::kStopped) return 0;
-        due =
-            frames_due(now, start_ticks_, period, frames_since_start_, mode_ == Mode::kSingleShot);
-        // Only the last two frames can still be seen (A and B).
-        if (due > 2) {
-            frames_ += static_cast<uint32_t>(due - 2);
-            frames_since_start_ += due - 2;
-            due = 2;
-        }
-    }
-    return step(c, static_cast<uint32_t>(due));
+uint32_t Zrk20sModel::run_frames(SimController& c, uint32_t n) {
+    return step(c, n);
 }
 
 uint16_t Zrk20sModel::on_read(SimController& c, uint16_t addr, uint16_t stored) {
@@ -321,16 +236,7 @@ uint16_t Zrk20sModel::on_read(SimController& c, uint16_t addr, uint16_t stored) 
         case kRegProductId:
             return product_id_read_locked();
         case kRegAfeCfg:
-            if (stored & kRxCalBusy) {
-                if (still_busy(&rxcal_busy_left_)) return stored;
-                stored = static_cast<uint16_t>(stored & ~kRxCalBusy);
-                c.poke(addr, stored);
-                for (uint16_t i = 0; i < kRxCalWords; ++i)
-                    c.poke(static_cast<uint16_t>(kRegRxCalResult + i),
-                           static_cast<uint16_t>(kRxCalResultBase + i));
-                rxcal_done_ = true;
-            }
-            return stored;
+            return rxcal_poll_locked(c, addr, stored, kRxCalResultBase);
         default:
             return stored;
     }
@@ -397,21 +303,10 @@ bool Zrk20sModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
                 hard_reset_since_dco_ = false;
                 dco_done_ = true;
                 ++dco_measurements_;
-                const int32_t code =
-                    static_cast<int32_t>((c.peek(kRegDco0) >> kDcoShift) & kDcoMask);
-                const int32_t lo = nmin_, hi = nmax_;
-                int32_t count = lo + (hi - lo) * code / kDcoMaxCode;
-                if (count < 0) count = 0;
-                if (count > 0x1FFFE) count = 0x1FFFE;
-                c.poke(kRegDcoCount, static_cast<uint16_t>(count / 2));
+                c.poke(kRegDcoCount, dco_half_count(c.peek(kRegDco0), nmin_, nmax_));
             } else if (value == kRxCalStart) {
                 dco_armed_ = false;
-                if (const char* missing = rxcal_missing(c)) {
-                    refuse_locked(missing);
-                    rxcal_busy_left_ = kForever;
-                    return true;
-                }
-                rxcal_busy_left_ = rxcal_busy_polls_;
+                rxcal_start_locked(rxcal_missing(c));
             } else {
                 dco_armed_ = value == kDcoArm;
             }

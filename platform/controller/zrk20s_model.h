@@ -62,6 +62,7 @@
 #include "controller/panel_scene.h"
 #include "controller/sim_controller.h"
 #include "controller/zrk_polarity_frames.h"
+#include "controller/zrk_multidrive_scan.h"
 #include "controller/zrk_sim_chip.h"
 
 namespace sim {
@@ -167,10 +168,8 @@ constexpr uint16_t analog_rx_base(unsigned i) {
 }
 }  // namespace zrk20s
 
-class Zrk20sModel : public ZrkSimChip {
+class Zrk20sModel : public ZrkMultidriveScan {
   public:
-    enum class Mode { kStopped, kFreeRun, kSingleShot };
-
     // Makes a ZRK20S the controller's model and puts it in its reset state,
     // as after power-up with the reset pin released.
     static std::shared_ptr<Zrk20sModel> attach(SimController& c = SimController::instance());
@@ -179,20 +178,13 @@ class Zrk20sModel : public ZrkSimChip {
     // ---- panel and scanning ----
     // The scene the sense lines measure, and how the panel is wired to the
     // chip's lines; with no scene every frame reads 0.
+    // (The last image, frame times, mode, frame count, period and poll():
+    // ZrkMultidriveScan.)
     void set_scene(std::shared_ptr<PanelScene> scene, const ZrkPolarityWiring& wiring);
-    PanelImage last_image();  // what the last frame measured (empty before one)
-    // When frame n is measured, in scene time: n frame periods (8,333 us
-    // each while 0x600B is 0).
-    uint64_t frame_time_us(uint32_t frame, SimController& c = SimController::instance());
-    Mode mode();
-    uint32_t frames();  // frames written since attach
     // The size of a frame the registers now describe, in words.
     uint32_t frame_words(SimController& c = SimController::instance());
-    uint64_t period_ticks(SimController& c = SimController::instance());
-    // Scans n frames at once (a single shot scans one and stops); or those
-    // whose period the Rovo clock has passed since the start.
+    // Scans n frames at once (a single shot scans one and stops).
     uint32_t step(SimController& c = SimController::instance(), uint32_t n = 1);
-    uint32_t poll(SimController& c = SimController::instance());
 
     // ---- test access (and the analog file, unlock and refusals of ZrkSimChip) ----
     uint32_t dco_measurements();  // oscillator counts answered since attach
@@ -233,32 +225,19 @@ class Zrk20sModel : public ZrkSimChip {
   private:
     void reset_defaults(SimController& c, bool soft);
     void update_line(SimController& c) override;
+    uint32_t run_frames(SimController& c, uint32_t n) override;
     void scan_command(SimController& c, uint16_t value);
     const char* dco_missing(SimController& c) const;
     const char* rxcal_missing(SimController& c) const;
     const char* scan_missing(SimController& c) const;
-    void refuse(const char* why);  // takes mu_
     void write_frame(SimController& c, uint32_t frame);
-    std::vector<uint8_t> sense_lines(SimController& c);
 
     // Chip state, changed by the hooks under mu_ (controller lock held).
-    uint32_t rxcal_busy_left_ = 0;
     uint32_t dco_measurements_ = 0;
     uint32_t test_mode_writes_ = 0;
     bool dco_armed_ = false;
     bool hard_reset_since_dco_ = true;
     bool dco_done_ = false;
-    bool rxcal_done_ = false;
-
-    // Engine state; never held around a controller call.
-    std::mutex emu_;
-    Mode mode_ = Mode::kStopped;
-    uint64_t start_ticks_ = 0;
-    uint64_t frames_since_start_ = 0;
-    uint32_t frames_ = 0;
-    std::shared_ptr<PanelScene> scene_;
-    ZrkPolarityWiring wiring_;
-    PanelImage last_;
 
     std::atomic<uint16_t> nmin_{10000};
     std::atomic<uint16_t> nmax_{30000};

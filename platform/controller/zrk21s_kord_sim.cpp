@@ -2,7 +2,6 @@
 #include "controller/zrk21s_kord_sim.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "controller/zrk20h_kord_sim.h"
 #include "rovo.h"
@@ -47,7 +46,6 @@ constexpr uint64_t kPeriodUnitUsX100 = 3125;  // 31.25 us
 constexpr uint64_t kTicksPerUsX10 = 192;      // 19.2 MHz
 constexpr uint64_t kMostScansPerPoll = 16;
 constexpr uint16_t kMopTxMask = 0x3F;
-constexpr uint16_t kSenseMask = 0x07FF;
 
 bool in_iram(uint16_t addr) {
     return addr >= kKordIram && addr < kIramEnd;
@@ -130,9 +128,7 @@ void Zrk21sKordModel::script_strokes(const TtwGesture& gesture, TtwFeedStyle sty
     if (tx == 0 || rx == 0) {
         SimController& c = SimController::instance();
         tx = static_cast<uint16_t>(c.peek(kRegMopCtl) & kMopTxMask);
-        rx = static_cast<uint16_t>(
-            std::popcount(static_cast<uint16_t>(c.peek(kRegYcfg0) & kSenseMask)) +
-            std::popcount(static_cast<uint16_t>(c.peek(kRegYcfg1) & kSenseMask)));
+        rx = static_cast<uint16_t>(sense_count(c));
     }
     script_feed(ttw_feed(gesture, tx, rx, style), 0, after);
 }
@@ -350,9 +346,7 @@ uint32_t Zrk21sKordModel::step_kord(SimController& c, uint32_t n) {
                     .strokes = c.peek(kMemStrokeCount),
                     .single = c.peek(kMemStrokeTimeout) == kSingleStroke,
                     .tx = static_cast<uint16_t>(c.peek(kRegMopCtl) & kMopTxMask),
-                    .rx = static_cast<uint16_t>(
-                        std::popcount(static_cast<uint16_t>(c.peek(kRegYcfg0) & kSenseMask)) +
-                        std::popcount(static_cast<uint16_t>(c.peek(kRegYcfg1) & kSenseMask)))};
+                    .rx = static_cast<uint16_t>(sense_count(c))};
         Role role;
         SceneClock clock;
         uint32_t scan;

@@ -1,8 +1,6 @@
 // The simulated ZRK21S (see zrk21s_model.h).
 #include "controller/zrk21s_model.h"
 
-#include <bit>
-
 #include "rovo.h"
 
 namespace sim {
@@ -12,7 +10,6 @@ using namespace zrk21s;
 namespace {
 
 constexpr uint16_t kDcoBusy = 0x0001;
-constexpr uint16_t kRxCalBusy = 0x0002;
 constexpr uint16_t kSyncEnable = 0x8000;
 constexpr unsigned kDcoShift = 3;
 constexpr uint16_t kDcoMask = 0x1FF;
@@ -20,10 +17,7 @@ constexpr uint16_t kDcoMaxCode = 511;
 constexpr uint16_t kRxCalResultBase = 0x0300;  // result of receiver i: this + i
 constexpr uint16_t kStateBits = kStatusLastBufA | kStatusScanActive;
 constexpr uint16_t kSenseMask = 0x07FF;  // 11 sense lines per YCFG word
-constexpr unsigned kSensePerWord = 11;
 constexpr unsigned kTxLines = 30;
-constexpr uint64_t kIdlePeriodUs = 8333;
-constexpr uint64_t kTicksPerUs = 192;  // /10: 19.2 MHz
 constexpr uint16_t kIrqEnFrame = 0x0020, kIrqEnCrc = 0x0080, kIrqEnMcu = 0x0200;
 constexpr uint16_t kIrqEnMop = 0x0400, kIrqEnPause = 0x1000;
 constexpr uint16_t kStatusReadyMop = 0x0C00;
@@ -36,13 +30,17 @@ constexpr unsigned kMaxBackgroundRows = 3;
 }  // namespace
 
 Zrk21sModel::Zrk21sModel()
-    : ZrkSimChip({.addr_reg = kRegAnalogAddr,
-                  .read_reg = kRegAnalogRead,
-                  .size = kAnalogSize,
-                  .broadcast = kAnalogBroadcast,
-                  .receivers = kReceivers,
-                  .rx_base = analog_rx_base},
-                 {.product_id = kProductId, .dco_busy_polls = 2, .rxcal_busy_polls = 0}) {}
+    : ZrkMultidriveScan({.addr_reg = kRegAnalogAddr,
+                         .read_reg = kRegAnalogRead,
+                         .size = kAnalogSize,
+                         .broadcast = kAnalogBroadcast,
+                         .receivers = kReceivers,
+                         .rx_base = analog_rx_base},
+                        {.product_id = kProductId, .dco_busy_polls = 2, .rxcal_busy_polls = 0},
+                        {.ycfg0 = kRegYcfg0,
+                         .ycfg1 = kRegYcfg1,
+                         .buffer_a = kRegBufferA,
+                         .buffer_b = kRegBufferB}) {}
 
 std::shared_ptr<Zrk21sModel> Zrk21sModel::attach(SimController& c) {
     // CRC mode before the reset is released: every write carries one.
@@ -55,9 +53,7 @@ void Zrk21sModel::set_scene(std::shared_ptr<PanelScene> scene, const ZrkPolarity
         std::shared_ptr<const Oscillator> osc = osc_;
         scene->set_scan_frequency_source([osc] { return osc->khz(); });
     }
-    std::lock_guard<std::mutex> g(emu_);
-    scene_ = std::move(scene);
-    wiring_ = wiring;
+    store_scene(std::move(scene), wiring);
 }
 
 double Zrk21sModel::Oscillator::khz() const {
@@ -75,58 +71,20 @@ double Zrk21sModel::mutual_scan_khz() const {
     return osc_->khz();
 }
 
-PanelImage Zrk21sModel::last_image() {
-    std::lock_guard<std::mutex> g(emu_);
-    return last_;
-}
-
-uint64_t Zrk21sModel::frame_time_us(uint32_t frame, SimController& c) {
-    const uint64_t ticks = period_ticks(c);
-    const uint64_t us = ticks != 0 ? ticks * 10 / kTicksPerUs : kIdlePeriodUs;
-    return us * frame;
-}
-
-Zrk21sModel::Mode Zrk21sModel::mode() {
-    std::lock_guard<std::mutex> g(emu_);
-    return mode_;
-}
-
-uint32_t Zrk21sModel::frames() {
-    std::lock_guard<std::mutex> g(emu_);
-    return frames_;
-}
-
 bool Zrk21sModel::paused() {
     std::lock_guard<std::mutex> g(emu_);
     return paused_;
 }
 
-std::vector<uint8_t> Zrk21sModel::sense_lines(SimController& c) {
-    std::vector<uint8_t> lines;
-    const uint16_t y[2] = {static_cast<uint16_t>(c.peek(kRegYcfg0) & kSenseMask),
-                           static_cast<uint16_t>(c.peek(kRegYcfg1) & kSenseMask)};
-    for (unsigned w = 0; w < 2; ++w)
-        for (unsigned b = 0; b < kSensePerWord; ++b)
-            if (y[w] & (1u << b)) lines.push_back(static_cast<uint8_t>(w * kSensePerWord + b));
-    return lines;
-}
-
 uint32_t Zrk21sModel::frame_words(SimController& c) {
     const uint32_t steps = (c.peek(kRegMopCtl) & 0x3Fu) + background_rows(c);
-    const uint32_t sense =
-        static_cast<uint32_t>(std::popcount(static_cast<uint16_t>(c.peek(kRegYcfg0) & kSenseMask)) +
-                              std::popcount(static_cast<uint16_t>(c.peek(kRegYcfg1) & kSenseMask)));
-    return steps * sense;
+    return steps * sense_count(c);
 }
 
 unsigned Zrk21sModel::background_rows(SimController& c) {
     if ((c.peek(kRegYcfg0) & kYcfgBackgroundScan) == 0) return 0;
     const unsigned n = c.peek(kKordBscanCount);
     return n < kMaxBackgroundRows ? n : kMaxBackgroundRows;
-}
-
-uint64_t Zrk21sModel::period_ticks(SimController& c) {
-    return uint64_t{c.peek(kRegScanPeriod)} * kTicksPerPeriodUnit;
 }
 
 uint32_t Zrk21sModel::crc_errors() {
@@ -138,15 +96,8 @@ void Zrk21sModel::set_dco_limits(uint16_t nmin, uint16_t nmax) {
     osc_->nmax = nmax;
 }
 
-void Zrk21sModel::refuse(const char* why) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    refuse_locked(why);
-}
-
 void Zrk21sModel::reset_defaults(SimController& c, bool soft) {
-    std::vector<uint16_t> zeros(kRegisterCount, 0);
-    c.poke_block(0, zeros.data(), zeros.size());
-    c.poke(kRegStatus, kStatusReset);
+    clear_registers(c);
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
         reset_chip_locked(soft);
@@ -177,13 +128,7 @@ void Zrk21sModel::update_line(SimController& c) {
     if (enable & kIrqEnMcu) gate |= kStatusMcu;
     if (enable & kIrqEnMop) gate |= kStatusReadyMop;
     if (enable & kIrqEnPause) gate |= kStatusSelfPause;
-    const bool want = line_stuck_ || (status & gate) != 0;
-    if (want != c.irq_asserted()) {
-        if (want)
-            c.assert_irq();
-        else
-            c.release_irq();
-    }
+    drive_line(c, status, gate);
 }
 
 const char* Zrk21sModel::dco_missing(SimController& c) const {
@@ -284,11 +229,7 @@ void Zrk21sModel::scan_command(SimController& c, uint16_t value) {
 void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
     std::shared_ptr<PanelScene> scene;
     ZrkPolarityWiring wiring;
-    {
-        std::lock_guard<std::mutex> g(emu_);
-        scene = scene_;
-        wiring = wiring_;
-    }
+    scene_snapshot(&scene, &wiring);
     const unsigned steps = c.peek(kRegMopCtl) & 0x3Fu;
     const std::vector<uint8_t> sense = sense_lines(c);
     std::vector<uint16_t> ram(kPolarityWords);
@@ -331,21 +272,14 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
             row[j] = static_cast<uint16_t>(sum);
         }
     }
-    const uint16_t status = c.peek(kRegStatus);
-    const bool to_b = (status & kStatusLastBufA) != 0;
-    const uint16_t base = c.peek(to_b ? kRegBufferB : kRegBufferA);
-    const size_t room = kRegisterCount - base;
-    c.poke_block(base, words.data(), words.size() < room ? words.size() : room);
-    const uint16_t kept = static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusLastBufA);
-    c.poke(kRegStatus, static_cast<uint16_t>(kept | (to_b ? 0 : kStatusLastBufA)));
+    const bool to_b = write_buffer(c, words);
     const bool pause = (c.peek(kRegScanMode) & kScanModeTestPause) != 0;
     {
         std::lock_guard<std::mutex> g(emu_);
         last_ = std::move(im);
         if (pause) paused_ = true;
     }
-    raise_status(c, static_cast<uint16_t>((to_b ? kStatusReadyB : kStatusReadyA) |
-                                          (pause ? kStatusSelfPause : 0)));
+    raise_status(c, static_cast<uint16_t>(ready_bit(to_b) | (pause ? kStatusSelfPause : 0)));
 }
 
 void Zrk21sModel::noise_row(const PanelImage& im, unsigned step, const std::vector<uint8_t>& sense,
@@ -364,8 +298,8 @@ uint32_t Zrk21sModel::step(SimController& c, uint32_t n) {
     uint32_t done = 0;
     // One frame at a time: a frame may pause the scan.
     while (done < n && !paused()) {
-        const uint32_t k = step_scan_frames(
-            emu_, mode_, frames_, frames_since_start_, 1, [&](uint32_t f) { write_frame(c, f); },
+        const uint32_t k = step_frames(
+            1, [&](uint32_t f) { write_frame(c, f); },
             [&] {
                 // A paused single shot stays active until it is released.
                 if (paused()) return;
@@ -377,23 +311,8 @@ uint32_t Zrk21sModel::step(SimController& c, uint32_t n) {
     return done;
 }
 
-uint32_t Zrk21sModel::poll(SimController& c) {
-    const uint64_t period = period_ticks(c);
-    const uint64_t now = rovo_sysclock_get_hw_ticks();
-    uint64_t due;
-    {
-        std::lock_guard<std::mutex> g(emu_);
-        if (mode_ == Mode::kStopped || paused_) return 0;
-        due =
-            frames_due(now, start_ticks_, period, frames_since_start_, mode_ == Mode::kSingleShot);
-        // Only the last two frames can still be seen (A and B).
-        if (due > 2) {
-            frames_ += static_cast<uint32_t>(due - 2);
-            frames_since_start_ += due - 2;
-            due = 2;
-        }
-    }
-    return step(c, static_cast<uint32_t>(due));
+uint32_t Zrk21sModel::run_frames(SimController& c, uint32_t n) {
+    return step(c, n);
 }
 
 void Zrk21sModel::special_read_snapshot(SimController& c) {
@@ -437,23 +356,10 @@ uint16_t Zrk21sModel::on_read(SimController& c, uint16_t addr, uint16_t stored) 
                 stored = static_cast<uint16_t>(stored & ~kDcoBusy);
                 c.poke(addr, stored);
             }
-            if (stored & kRxCalBusy) {
-                if (still_busy(&rxcal_busy_left_)) return stored;
-                stored = static_cast<uint16_t>(stored & ~kRxCalBusy);
-                c.poke(addr, stored);
-                for (uint16_t i = 0; i < kRxCalWords; ++i)
-                    c.poke(static_cast<uint16_t>(kRegRxCalResult + i),
-                           static_cast<uint16_t>(kRxCalResultBase + i));
-                rxcal_done_ = true;
-            }
-            return stored;
+            return rxcal_poll_locked(c, addr, stored, kRxCalResultBase);
         default:
             return stored;
     }
-}
-
-bool Zrk21sModel::covers(uint16_t addr, size_t n, uint16_t r) {
-    return static_cast<size_t>(static_cast<uint16_t>(r - addr) & kAddressMask) < n;
 }
 
 bool Zrk21sModel::reads_hooked(uint16_t addr, size_t n) {
@@ -516,22 +422,11 @@ bool Zrk21sModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
                     return true;
                 }
                 reset_since_dco_ = false;
-                const int32_t code =
-                    static_cast<int32_t>((c.peek(kRegDco0) >> kDcoShift) & kDcoMask);
-                const int32_t lo = osc_->nmin, hi = osc_->nmax;
-                int32_t count = lo + (hi - lo) * code / kDcoMaxCode;
-                if (count < 0) count = 0;
-                if (count > 0x1FFFE) count = 0x1FFFE;
-                c.poke(kRegDcoCount, static_cast<uint16_t>(count / 2));
+                c.poke(kRegDcoCount, dco_half_count(c.peek(kRegDco0), osc_->nmin, osc_->nmax));
                 dco_busy_left_ = dco_busy_polls_;
             } else if (value == kRxCalStart) {
                 dco_armed_ = false;
-                if (const char* missing = rxcal_missing(c)) {
-                    refuse_locked(missing);
-                    rxcal_busy_left_ = kForever;
-                    return true;
-                }
-                rxcal_busy_left_ = rxcal_busy_polls_;
+                rxcal_start_locked(rxcal_missing(c));
             } else {
                 dco_armed_ = value == kDcoArm;
             }
@@ -556,10 +451,6 @@ void Zrk21sModel::on_crc_error(SimController& c, uint16_t, uint16_t) {
         ++crc_errors_;
     }
     c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) | kStatusCrcError));
-}
-
-void Zrk21sModel::on_reset_asserted(SimController& c) {
-    if (c.irq_asserted() && !line_stuck_) c.release_irq();
 }
 
 void Zrk21sModel::on_reset_released(SimController& c) {

@@ -74,6 +74,7 @@
 #include "controller/panel_scene.h"
 #include "controller/sim_controller.h"
 #include "controller/zrk_polarity_frames.h"
+#include "controller/zrk_multidrive_scan.h"
 #include "controller/zrk_sim_chip.h"
 
 namespace sim {
@@ -156,10 +157,8 @@ constexpr uint16_t analog_rx_base(unsigned i) {
 }
 }  // namespace zrk21s
 
-class Zrk21sModel : public ZrkSimChip {
+class Zrk21sModel : public ZrkMultidriveScan {
   public:
-    enum class Mode { kStopped, kFreeRun, kSingleShot };
-
     // Makes a ZRK21S the controller's model (CRC mode on) and puts it in its
     // reset state, as after power-up with the reset pin released.
     static std::shared_ptr<Zrk21sModel> attach(SimController& c = SimController::instance());
@@ -168,18 +167,14 @@ class Zrk21sModel : public ZrkSimChip {
     // ---- panel ----
     // Frames are rendered from `scene` through `wiring` (which chip line
     // carries which panel row and column); without a scene frames are 0.
+    // (The last image and frame times: ZrkMultidriveScan.)
     void set_scene(std::shared_ptr<PanelScene> scene, const ZrkPolarityWiring& wiring);
-    // The image of the last frame written (empty before the first).
-    PanelImage last_image();
-    // Scene time of frame n: n periods (8,333 us while the period is 0).
-    uint64_t frame_time_us(uint32_t frame, SimController& c = SimController::instance());
     // The mutual scan frequency the oscillator words in 0x6026 give (kHz; 0
     // before one is set). set_scene makes it the scene's frequency source.
     double mutual_scan_khz() const;
 
     // ---- scan engine ----
-    Mode mode();
-    uint32_t frames();
+    // (Mode, frame count, period and poll(): ZrkMultidriveScan.)
     // Paused after a frame in test-pause mode, waiting for the release.
     bool paused();
     // Words of one frame for the current registers: (steps + background
@@ -188,11 +183,8 @@ class Zrk21sModel : public ZrkSimChip {
     // Background-scan rows after the mutual steps: with YCFG bit 13 one per
     // entry of the background-scan list (0x0D71), at most 3.
     unsigned background_rows(SimController& c = SimController::instance());
-    uint64_t period_ticks(SimController& c = SimController::instance());
     // Completes up to n frames now (a single shot one, then stops).
     uint32_t step(SimController& c = SimController::instance(), uint32_t n = 1);
-    // Completes the frames whose period has elapsed on the Rovo clock.
-    uint32_t poll(SimController& c = SimController::instance());
 
     // ---- test access (and the analog file, unlock and refusals of ZrkSimChip) ----
     uint32_t crc_errors();
@@ -208,24 +200,19 @@ class Zrk21sModel : public ZrkSimChip {
     bool reads_hooked(uint16_t addr, size_t n) override;
     bool on_write(SimController& c, uint16_t addr, uint16_t value) override;
     void on_transaction_end(SimController& c, bool read, uint16_t addr, uint16_t count) override;
-    void on_reset_asserted(SimController& c) override;
     void on_reset_released(SimController& c) override;
     void on_crc_error(SimController& c, uint16_t addr, uint16_t count) override;
-
-  protected:
-    // Whether [addr, addr + n) (wrapping past 0x7FFF) holds r.
-    static bool covers(uint16_t addr, size_t n, uint16_t r);
 
   private:
     void reset_defaults(SimController& c, bool soft);
     void update_line(SimController& c) override;
+    uint32_t run_frames(SimController& c, uint32_t n) override;
+    bool held_locked() const override { return paused_; }
     void scan_command(SimController& c, uint16_t value);
     const char* dco_missing(SimController& c) const;
     const char* rxcal_missing(SimController& c) const;
     const char* scan_missing(SimController& c) const;
-    void refuse(const char* why);  // takes mu_
     void write_frame(SimController& c, uint32_t frame);
-    std::vector<uint8_t> sense_lines(SimController& c);
     void special_read_snapshot(SimController& c);
     void release_pause(SimController& c, bool stopping);
     static void noise_row(const PanelImage& im, unsigned step, const std::vector<uint8_t>& sense,
@@ -234,22 +221,12 @@ class Zrk21sModel : public ZrkSimChip {
     // Chip state, changed by the hooks under mu_ (controller lock held).
     uint32_t crc_errors_ = 0;
     uint32_t dco_busy_left_ = 0;
-    uint32_t rxcal_busy_left_ = 0;
     bool dco_armed_ = false;
     bool reset_since_dco_ = true;
-    bool rxcal_done_ = false;
     std::vector<uint16_t> port_;  // special-read snapshot
     size_t port_pos_ = 0;
 
-    // Engine state; never held around a controller call.
-    std::mutex emu_;
-    Mode mode_ = Mode::kStopped;
-    uint64_t start_ticks_ = 0;
-    uint64_t frames_since_start_ = 0;
-    uint32_t frames_ = 0;
-    std::shared_ptr<PanelScene> scene_;
-    ZrkPolarityWiring wiring_;
-    PanelImage last_;
+    // Engine state beyond ZrkMultidriveScan's, under its emu_.
     bool paused_ = false;
 
     // The oscillator curve and the mutual word, shared with the scene's

@@ -1,0 +1,169 @@
+// The shared scan engine of the simulated multi-drive controllers (see
+// zrk_multidrive_scan.h).
+#include "controller/zrk_multidrive_scan.h"
+
+#include <bit>
+
+#include "rovo.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint16_t kRegScanPeriod = 0x600B;
+constexpr uint16_t kStatusLastBufA = 0x0008;
+constexpr uint16_t kStatusReadyA = 0x0010;
+constexpr uint16_t kStatusReadyB = 0x0020;
+constexpr uint16_t kSenseMask = 0x07FF;  // 11 sense lines per YCFG word
+constexpr unsigned kSensePerWord = 11;
+constexpr uint64_t kTicksPerPeriodUnit = 600;  // 31.25 us at 19.2 MHz
+constexpr uint64_t kIdlePeriodUs = 8333;
+constexpr uint64_t kTicksPerUs = 192;  // /10: 19.2 MHz
+constexpr uint16_t kStatusReset = 0x8000;
+constexpr uint16_t kRxCalBusy = 0x0002;
+constexpr uint16_t kRegRxCalResult = 0x6080;
+constexpr uint16_t kRxCalWords = 22;
+constexpr unsigned kDcoShift = 3;
+constexpr uint16_t kDcoMask = 0x1FF;
+constexpr uint16_t kDcoMaxCode = 511;
+
+}  // namespace
+
+ZrkMultidriveScan::ZrkMultidriveScan(const AnalogPort& port, const Defaults& defaults,
+                                     const ScanRegs& regs)
+    : ZrkSimChip(port, defaults), regs_(regs) {}
+
+void ZrkMultidriveScan::store_scene(std::shared_ptr<PanelScene> scene,
+                                    const ZrkPolarityWiring& wiring) {
+    std::lock_guard<std::mutex> g(emu_);
+    scene_ = std::move(scene);
+    wiring_ = wiring;
+}
+
+void ZrkMultidriveScan::scene_snapshot(std::shared_ptr<PanelScene>* scene,
+                                       ZrkPolarityWiring* wiring) {
+    std::lock_guard<std::mutex> g(emu_);
+    if (scene != nullptr) *scene = scene_;
+    if (wiring != nullptr) *wiring = wiring_;
+}
+
+PanelImage ZrkMultidriveScan::last_image() {
+    std::lock_guard<std::mutex> g(emu_);
+    return last_;
+}
+
+uint64_t ZrkMultidriveScan::frame_time_us(uint32_t frame, SimController& c) {
+    const uint64_t ticks = period_ticks(c);
+    const uint64_t us = ticks != 0 ? ticks * 10 / kTicksPerUs : kIdlePeriodUs;
+    return us * frame;
+}
+
+ZrkMultidriveScan::Mode ZrkMultidriveScan::mode() {
+    std::lock_guard<std::mutex> g(emu_);
+    return mode_;
+}
+
+uint32_t ZrkMultidriveScan::frames() {
+    std::lock_guard<std::mutex> g(emu_);
+    return frames_;
+}
+
+uint64_t ZrkMultidriveScan::period_ticks(SimController& c) {
+    return uint64_t{c.peek(kRegScanPeriod)} * kTicksPerPeriodUnit;
+}
+
+std::vector<uint8_t> ZrkMultidriveScan::sense_lines(SimController& c) {
+    std::vector<uint8_t> lines;
+    const uint16_t y[2] = {static_cast<uint16_t>(c.peek(regs_.ycfg0) & kSenseMask),
+                           static_cast<uint16_t>(c.peek(regs_.ycfg1) & kSenseMask)};
+    for (unsigned w = 0; w < 2; ++w)
+        for (unsigned b = 0; b < kSensePerWord; ++b)
+            if (y[w] & (1u << b)) lines.push_back(static_cast<uint8_t>(w * kSensePerWord + b));
+    return lines;
+}
+
+uint32_t ZrkMultidriveScan::sense_count(SimController& c) {
+    return static_cast<uint32_t>(
+        std::popcount(static_cast<uint16_t>(c.peek(regs_.ycfg0) & kSenseMask)) +
+        std::popcount(static_cast<uint16_t>(c.peek(regs_.ycfg1) & kSenseMask)));
+}
+
+bool ZrkMultidriveScan::write_buffer(SimController& c, const std::vector<uint16_t>& words) {
+    const uint16_t status = c.peek(kRegStatus);
+    const bool to_b = (status & kStatusLastBufA) != 0;
+    const uint16_t base = c.peek(to_b ? regs_.buffer_b : regs_.buffer_a);
+    const size_t room = kRegisterCount - base;
+    c.poke_block(base, words.data(), words.size() < room ? words.size() : room);
+    const uint16_t kept = static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusLastBufA);
+    c.poke(kRegStatus, static_cast<uint16_t>(kept | (to_b ? 0 : kStatusLastBufA)));
+    return to_b;
+}
+
+uint16_t ZrkMultidriveScan::ready_bit(bool to_b) {
+    return to_b ? kStatusReadyB : kStatusReadyA;
+}
+
+bool ZrkMultidriveScan::covers(uint16_t addr, size_t n, uint16_t r) {
+    return static_cast<size_t>(static_cast<uint16_t>(r - addr) & kAddressMask) < n;
+}
+
+void ZrkMultidriveScan::refuse(const char* why) {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    refuse_locked(why);
+}
+
+void ZrkMultidriveScan::clear_registers(SimController& c) {
+    std::vector<uint16_t> zeros(kRegisterCount, 0);
+    c.poke_block(0, zeros.data(), zeros.size());
+    c.poke(kRegStatus, kStatusReset);
+}
+
+uint16_t ZrkMultidriveScan::dco_half_count(uint16_t word, int32_t nmin, int32_t nmax) {
+    const int32_t code = static_cast<int32_t>((word >> kDcoShift) & kDcoMask);
+    int32_t count = nmin + (nmax - nmin) * code / kDcoMaxCode;
+    if (count < 0) count = 0;
+    if (count > 0x1FFFE) count = 0x1FFFE;
+    return static_cast<uint16_t>(count / 2);
+}
+
+uint16_t ZrkMultidriveScan::rxcal_poll_locked(SimController& c, uint16_t addr, uint16_t stored,
+                                              uint16_t result_base) {
+    if ((stored & kRxCalBusy) == 0) return stored;
+    if (still_busy(&rxcal_busy_left_)) return stored;
+    stored = static_cast<uint16_t>(stored & ~kRxCalBusy);
+    c.poke(addr, stored);
+    for (uint16_t i = 0; i < kRxCalWords; ++i)
+        c.poke(static_cast<uint16_t>(kRegRxCalResult + i), static_cast<uint16_t>(result_base + i));
+    rxcal_done_ = true;
+    return stored;
+}
+
+void ZrkMultidriveScan::rxcal_start_locked(const char* missing) {
+    if (missing != nullptr) {
+        refuse_locked(missing);
+        rxcal_busy_left_ = kForever;
+        return;
+    }
+    rxcal_busy_left_ = rxcal_busy_polls_;
+}
+
+uint32_t ZrkMultidriveScan::poll(SimController& c) {
+    const uint64_t period = period_ticks(c);
+    const uint64_t now = rovo_sysclock_get_hw_ticks();
+    uint64_t due;
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        if (mode_ == Mode::kStopped || held_locked()) return 0;
+        due =
+            frames_due(now, start_ticks_, period, frames_since_start_, mode_ == Mode::kSingleShot);
+        // Only the last two frames can still be seen (A and B).
+        if (due > 2) {
+            frames_ += static_cast<uint32_t>(due - 2);
+            frames_since_start_ += due - 2;
+            due = 2;
+        }
+    }
+    return run_frames(c, static_cast<uint32_t>(due));
+}
+
+}  // namespace sim

@@ -4,6 +4,7 @@
 // below makes one instance per process.
 #define TOUCH_LOG_TAG ""
 
+#include <limits.h>
 #include <string.h>
 
 #include <algorithm>
@@ -351,6 +352,13 @@ int pull_in(int v, int size, int limitLow, int limitHigh) {
     return v;
 }
 
+// A reported coordinate moved by the configured offset; a far offset stops
+// at the end of the coordinate's range.
+int offset_coord(int v, int32_t off) {
+    const int64_t sum = static_cast<int64_t>(v) + off;
+    return static_cast<int>(std::clamp<int64_t>(sum, INT_MIN, INT_MAX));
+}
+
 void fill_point(const TOUCH_INTERNAL_TEST_SET* p, const VREX_BEFilters& be,
                 const VREX_TOUCH_ELEM* e, int f, vrex_touch_output_point_type* pt) {
     const vrex_config_lcd_type& lcd = p->config.lcd;
@@ -369,8 +377,8 @@ void fill_point(const TOUCH_INTERNAL_TEST_SET* p, const VREX_BEFilters& be,
     // several output frames must not take it more than once.
     const int offX = lcd.touchReportOffsetEnabled ? lcd.touchReportOffsetX : 0;
     const int offY = lcd.touchReportOffsetEnabled ? lcd.touchReportOffsetY : 0;
-    pt->x = pos.xy.x + offX;
-    pt->y = pos.xy.y + offY;
+    pt->x = offset_coord(pos.xy.x, offX);
+    pt->y = offset_coord(pos.xy.y, offY);
     const VREX_SCREEN& scr = p->screen;
     if (scr.pullInOutOfBoundPtEnable) {
         const int w = lcd.coordSwapXY ? lcd.numTxPixel : lcd.numRxPixel;
@@ -380,8 +388,9 @@ void fill_point(const TOUCH_INTERNAL_TEST_SET* p, const VREX_BEFilters& be,
     }
     const int ux = lcd.coordSwapXY ? e->unfiltered_y : e->unfiltered_x;
     const int uy = lcd.coordSwapXY ? e->unfiltered_x : e->unfiltered_y;
-    pt->unfiltered_x = lcd.touchReportOffsetX + ux;
-    pt->unfiltered_y = lcd.touchReportOffsetY + uy;
+    // The unfiltered position takes the offset whether or not it is enabled.
+    pt->unfiltered_x = offset_coord(ux, lcd.touchReportOffsetX);
+    pt->unfiltered_y = offset_coord(uy, lcd.touchReportOffsetY);
 }
 
 void fill_frames(const TOUCH_INTERNAL_TEST_SET* p, const VREX_BEFilters& be, bool isDropFrame,

@@ -3,8 +3,11 @@
 // distance, and the remembered frame with the smallest average distance wins.
 #include "algo/vrex_tracker.h"
 
+#include <limits.h>
 #include <math.h>
 #include <string.h>
+
+#include <algorithm>
 
 #include "algo/vrex_mhype.h"
 
@@ -16,6 +19,7 @@ constexpr int kMaxDepth = VREX_TRACK_RING_SLOTS;
 constexpr int kWarmupFrames = 3;  // hypothesis-store frames with a wider window
 constexpr int kFlickTouches = 2;  // at most this many confirmed: velocity widens the window
 constexpr int kNoIdx = -1;
+constexpr double kMaxWindowQ4 = INT_MAX / 5;  // the widest window, x5/2, still fits
 
 constexpr uint8_t kDivMult[VREX_MAX_TOUCH_IDS + 1] = {0,  1,  1,  85, 1,  51, 21, 9, 1,  7, 51,
                                                       23, 21, 39, 9,  17, 1,  15, 7, 53, 51};
@@ -284,12 +288,16 @@ int vrex_EucBipart_reset(EucBipart_Type* pE, int drummingThresholdUM,
     pE->splitDebouncingDepth = depth;
     pE->split_circbuf_mask = (depth == 3 ? kMaxDepth : depth) - 1;
     const double pitch = pLcd->pixelPitchRxUm;
-    pE->drummingThresh_npixQ4 =
-        pitch > 0.0 ? static_cast<int>(16.0 * drummingThresholdUM / pitch + 0.5) : 0;
+    // A negative threshold gates nothing wider than the predicted spot; the
+    // window stays small enough for its widened forms to fit an int.
+    const double q4 = pitch > 0.0 ? 16.0 * drummingThresholdUM / pitch + 0.5 : 0.0;
+    pE->drummingThresh_npixQ4 = static_cast<int>(std::clamp(q4, 0.0, kMaxWindowQ4));
     pE->fastFlickFactor = fastFlickFactor;
     pE->frameRateFactor = 1.0f;
     const double r = pitch > 0.0 ? pLcd->sensorPitchRxUm / pitch : 0.0;
-    pE->fFastMovingTouchThreshold_nPixSq = static_cast<int>(0.3125 * r * r + 0.5);
+    const double sq = 0.3125 * r * r + 0.5;
+    pE->fFastMovingTouchThreshold_nPixSq =
+        sq < static_cast<double>(INT_MAX) ? static_cast<int>(sq) : INT_MAX;
     pE->bFastMoving = pE->bFastMovingPrev = false;
     pE->trackingDistVolumeFeature = trackingDistVolumeFeature;
     EucBipart_Hung4_ResetBuffer();
@@ -352,8 +360,11 @@ int32_t EucBipart_Hung4_inner(const EucBipart_Type* pE, const EucBiPart_circBuf_
     } else if (vrex_multhype_frameCount() <= kWarmupFrames) {
         W = D * 2;
     }
-    const auto Wf = static_cast<long>(static_cast<float>(W) * pE->frameRateFactor);
-    const long f = pCnts->nA <= kFlickTouches ? pE->fastFlickFactor : 1;
+    // 64 bits: the factors are the packet's and `long` may be 32 bits wide.
+    const double wf = static_cast<double>(W) * static_cast<double>(pE->frameRateFactor);
+    const int64_t Wf = wf < kMaxWindowQ4 * 16.0 ? static_cast<int64_t>(wf)
+                                                : static_cast<int64_t>(kMaxWindowQ4 * 16.0);
+    const int64_t f = pCnts->nA <= kFlickTouches ? pE->fastFlickFactor : 1;
 
     int inUse = 0;
     for (int p = 0; p < P; ++p) {
@@ -365,7 +376,8 @@ int32_t EucBipart_Hung4_inner(const EucBipart_Type* pE, const EucBiPart_circBuf_
         if (pCircBuf->state[p] == TOUCH_STATE_NONE) continue;
         ++inUse;
         const int id = pCircBuf->id[p];
-        long pr[2], m[2] = {0, 0};
+        long pr[2];
+        int64_t m[2] = {0, 0};
         for (int a = 0; a < 2; ++a) {
             pr[a] = pCircBuf->ulxy[2 * p + a] + pCircBuf->velocity[2 * p + a];
             if (pVel != NULL && valid_id(id) && pVel[id].velocity != NULL) {
@@ -379,7 +391,7 @@ int32_t EucBipart_Hung4_inner(const EucBipart_Type* pE, const EucBiPart_circBuf_
             const VREX_TOUCH_ELEM* ne = newIDs->touch[n];
             bool inside = true;
             for (int a = 0; a < 2; ++a) {
-                if (labs_(ne->xy.ulxy[a] - pr[a]) - f * m[a] > Wf) inside = false;
+                if (int64_t{labs_(ne->xy.ulxy[a] - pr[a])} - f * m[a] > Wf) inside = false;
             }
             if (!inside) continue;
             uint32_t d[2];

@@ -1,8 +1,10 @@
 // The per-frame touch pipeline end to end on a real instance: what the
 // report holds for the contacts of a delta image, frame after frame.
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -248,9 +250,20 @@ TEST(TouchPipeline, AConfirmedTouchBringsItsPendingSamplesAsExtraFrames) {
 
 TEST(TouchPipeline, TheReportOffsetIsAddedOncePerReportedPoint) {
     struct Offset {
-        int x, y;
+        int32_t x, y;
         bool enabled;  // the unfiltered position takes the offset either way
-    } cases[] = {{7, -5, true}, {-3, 12, true}, {0, 0, true}, {5, 9, false}};
+    } cases[] = {{7, -5, true},
+                 {-3, 12, true},
+                 {0, 0, true},
+                 {5, 9, false},
+                 {INT_MAX, INT_MIN, true},
+                 {INT_MIN, INT_MAX, true},
+                 {INT_MAX, INT_MAX, false},
+                 {INT_MIN, INT_MIN, false}};
+    // A far offset stops at the end of the coordinate's range.
+    auto moved = [](int v, int32_t off) {
+        return static_cast<int>(std::clamp<int64_t>(int64_t{v} + off, INT_MIN, INT_MAX));
+    };
     // The same frames without an offset give the reference points.
     auto run = [](bool enabled, Offset off) {
         Pipeline pl([&](vrex_config_type& cfg) {
@@ -283,10 +296,12 @@ TEST(TouchPipeline, TheReportOffsetIsAddedOncePerReportedPoint) {
                     const vrex_touch_output_point_type& r = ref[i].frame[f].pt[k];
                     const vrex_touch_output_point_type& g = got[i].frame[f].pt[k];
                     EXPECT_EQ(r.id, g.id);
-                    EXPECT_EQ(r.x + dx, g.x) << "call " << i << " frame " << f << " id " << r.id;
-                    EXPECT_EQ(r.y + dy, g.y) << "call " << i << " frame " << f << " id " << r.id;
-                    EXPECT_EQ(r.unfiltered_x + off.x, g.unfiltered_x);
-                    EXPECT_EQ(r.unfiltered_y + off.y, g.unfiltered_y);
+                    EXPECT_EQ(moved(r.x, dx), g.x)
+                        << "call " << i << " frame " << f << " id " << r.id;
+                    EXPECT_EQ(moved(r.y, dy), g.y)
+                        << "call " << i << " frame " << f << " id " << r.id;
+                    EXPECT_EQ(moved(r.unfiltered_x, off.x), g.unfiltered_x);
+                    EXPECT_EQ(moved(r.unfiltered_y, off.y), g.unfiltered_y);
                 }
             }
         }

@@ -1,6 +1,8 @@
 // Frame-to-frame assignment on sequences of ID maps.
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include <vector>
 
 #include "algo/vrex_tracker.h"
@@ -125,6 +127,37 @@ TEST_F(Tracker, NothingRememberedGivesNoIds) {
     t.Assign({}, true);
     t.Assign({}, true);
     EXPECT_EQ(t.Assign({{10, 10}}), std::vector<int>{-1});
+}
+
+TEST_F(Tracker, AnyDrummingThresholdGivesABoundedWindow) {
+    struct Case {
+        int32_t drummingUm;
+        float pitchUm;
+        bool farJumpKeepsId;  // 40 pixels away: only a huge window bridges it
+    };
+    // A negative threshold is a window of nothing beyond the predicted spot;
+    // a huge one, on any pitch, still widens for water without overflowing.
+    const Case cases[] = {
+        {INT_MIN, 16.0f, false}, {INT_MIN, 1.0f, false}, {-100, 100.0f, false},
+        {-1, 100.0f, false},     {0, 100.0f, false},     {100, 100.0f, false},
+        {INT_MAX, 16.0f, true},  {INT_MAX, 1.0f, true},  {INT_MAX, 1e-30f, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool water : {false, true}) {
+            auto cfg = TrackConfig();
+            cfg->debounce.drummingThresholdUm = c.drummingUm;
+            cfg->lcd.pixelPitchRxUm = c.pitchUm;
+            Tracking t(*cfg);
+            t.water = water;
+            const std::string what = std::to_string(c.drummingUm) + " um on " +
+                                     std::to_string(c.pitchUm) + (water ? " in water" : "");
+            EXPECT_GE(t.Deb().eb.drummingThresh_npixQ4, 0) << what;
+            t.Assign({{20, 50}});
+            EXPECT_EQ(t.Assign({{20, 50}}), std::vector<int>{0}) << "resting, " << what;
+            EXPECT_EQ(t.Assign({{60, 50}}), std::vector<int>{c.farJumpKeepsId ? 0 : -1})
+                << "far jump, " << what;
+        }
+    }
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ class Tracking {
         long dist[VREX_MAX_TOUCH_ELEMS] = {};
         bool ignore = true;
         EXPECT_EQ(EucBipart_Hung4(&deb_.eb, prev_, next_, dist, &ignore, deb_.velocity,
-                                  deb_.msec_per_frame_Q, deb_.upHyst_msQ, false, &cfg_),
+                                  deb_.msec_per_frame_Q, deb_.upHyst_msQ, water, &cfg_),
                   0);
         EXPECT_FALSE(ignore);
         std::vector<int> ids;

@@ -147,8 +147,8 @@ void vrex_self_cap_median_filterTx(const vrex_config_type* config,
     const int rows = touch_runtime.Row, cols = touch_runtime.Col;
     if (rows > kMaxLines) return;
     // Line maxima, then the minima right after all Row of them: with more
-    // lines than columns an offset of Col would overlap the maxima. The
-    // scratch is the frame's image-sized one, far above 2 x Row.
+    // lines than columns an offset of Col would overlap the maxima. Signal
+    // conditioning sizes its scratch for the 2 x Row values.
     for (int r = 0; r < rows; ++r)
         Find_Max_Min(image + r * cols, static_cast<uint32_t>(cols), &scratch[r], &scratch[rows + r],
                      nullptr, nullptr);

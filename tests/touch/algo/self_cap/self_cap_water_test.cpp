@@ -271,4 +271,30 @@ TEST_F(SelfCapWater, TheTouchCheckRejectsWideTouchesWhileWaterIsPossible) {
     touch_runtime.potential_water_flag = false;
 }
 
+// The self-cap to mutual scale from the configured peaks, at full-scale
+// profiles: a strong pixel under full-scale self-cap is a finger the
+// profiles explain (it holds the countdown) at any positive scale, and an
+// unexplained one at scale 0 (a negative target); nothing overflows.
+TEST_F(SelfCapWater, AnyConfiguredPeakScalesFullScaleProfilesWithoutOverflow) {
+    struct Case {
+        int16_t target;
+        uint16_t peak;
+        bool explained;
+    };
+    const Case cases[] = {{1000, 100, true},    {4095, 1, true},
+                          {INT16_MAX, 1, true}, {INT16_MAX, UINT16_MAX, true},
+                          {-1000, 100, false},  {INT16_MIN, 1, false},
+                          {1000, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.target << " / " << c.peak);
+        sc.config().imageNormalizationOpPt[0].targetPeak = c.target;
+        sc.config().selfcapProc.Tx_Peak = sc.config().selfcapProc.Rx_Peak = c.peak;
+        vrex_water_reset(&sc.config());
+        for (size_t i = 0; i < kN; ++i) tx[i] = rx[i] = INT16_MAX;
+        touch_runtime.waterMap[at(0, 0)] = 500;  // a hold the finger keeps
+        detect(image({{at(2, 2), 600}}));
+        EXPECT_EQ(map(0, 0), c.explained ? 500 : 500 - kFrameQ);
+    }
+}
+
 }  // namespace

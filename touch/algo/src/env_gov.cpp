@@ -38,6 +38,14 @@ Gov* as_gov(env_handle_type h) {
     return static_cast<Gov*>(h);
 }
 
+// n x f truncated; a NaN or negative factor gives 0 and products past 32
+// bits saturate (the factors come from the host unchecked).
+uint32_t scaled(uint32_t n, float f) {
+    const float v = static_cast<float>(n) * f;
+    if (!(v > 0.0f)) return 0;
+    return v >= static_cast<float>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(v);
+}
+
 uint32_t ms_to_ticks(uint32_t ms) {
     return static_cast<uint32_t>(uint64_t{ms} * 120u / 1000u);
 }
@@ -537,10 +545,10 @@ bool move_to_next_class(Gov& g) {
 void state_transition_after_freq_search(Gov& g, const env_process_input_type* in,
                                         env_process_output_type* out) {
     const uint32_t min = g.minSensedNoiseStrength;
-    const uint32_t rise = std::max(
-        g.overBudgetFreqSearchMinNsRise,
-        static_cast<uint32_t>(static_cast<float>(min) * g.overBudgetFreqSearchMinNsRisePercentage));
-    g.threshOverBudgetFreqSearchNs = min + rise;
+    const uint32_t rise = std::max(g.overBudgetFreqSearchMinNsRise,
+                                   scaled(min, g.overBudgetFreqSearchMinNsRisePercentage));
+    g.threshOverBudgetFreqSearchNs =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{min} + rise, UINT32_MAX));
     g.numElemInFfNsResult = static_cast<uint8_t>(g.curProbedOpPtIndex);
     g.opPtMinSensedNoiseStrength = g.selectedOpPt;
     g.bAtLowerApPtClass = min >= g.threshSwitchToLowerOpPtClass && move_to_next_class(g);
@@ -549,9 +557,7 @@ void state_transition_after_freq_search(Gov& g, const env_process_input_type* in
     g.opPtForRefNoiseEst = g.selectedOpPt;
     g.noiseChangeThresh = static_cast<uint16_t>(std::max<uint32_t>(
         g.minSignificantNoiseChangeThresh,
-        std::min<uint32_t>(
-            static_cast<uint32_t>(static_cast<float>(min) * g.significantNoiseChangePercent),
-            UINT16_MAX)));
+        std::min<uint32_t>(scaled(min, g.significantNoiseChangePercent), UINT16_MAX)));
     start_switch_to_primary_cap_op_pt(g, in, out, g.selectedOpPt, min, g.preFreqSearchOpPt, true);
     if (g.programmableBscanFreq)
         enable_multi_op_pt_bscan_around_op_pt(g, out, out->requestedAfeSetting.opPtIndex);

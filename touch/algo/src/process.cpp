@@ -595,11 +595,15 @@ int signal_conditioning_modules_init(const vrex_config_type* config) {
     }
     const size_t N = hybrid_samples();
     const size_t P = size_t{tr.Row} * tr.Col;
+    // The scratch also takes the Tx filter's line maxima and minima (2 x Row)
+    // and the two self-cap baselines (Row + Col), which on a panel with one
+    // Rx line exceed the hybrid frame.
+    const size_t S = std::max(N, 2 * size_t{tr.Row} + tr.Col);
     signal_conditioning_images_type& s = sc_images;
     const env_config_type& gov = config->envGov;
     const bool mwa = gov.noise_temporal_filter_mwa;
     bool ok =
-        make(&s.image, N) && make(&s.raw_image, N) && make(&s.baseline, N) && make(&s.scratch, N) &&
+        make(&s.image, N) && make(&s.raw_image, N) && make(&s.baseline, N) && make(&s.scratch, S) &&
         make(&s.scratch2, N) && make(&s.delta_image_before_display_filter, N) &&
         make(&s.sc_working_buffer, N) && make(&s.selfcap_Tx_array, tr.Row) &&
         make(&s.selfcap_Tx_raw_array, tr.Row) && make(&s.selfcap_Tx_fastBaseline, tr.Row) &&

@@ -33,6 +33,15 @@ int16_t wrap16(int32_t v) {
     return static_cast<int16_t>(v);
 }
 
+// Truncation toward zero, saturated: a pitch or offset from the host may put
+// a position anywhere, or make it NaN, which reads 0.
+int16_t trunc16(float v) {
+    if (!(v == v)) return 0;
+    if (v >= static_cast<float>(INT16_MAX)) return INT16_MAX;
+    if (v <= static_cast<float>(INT16_MIN)) return INT16_MIN;
+    return static_cast<int16_t>(v);
+}
+
 struct Axis {
     int len;
     uint16_t noiseMax, noiseMin, engThd, peakThd;
@@ -81,9 +90,9 @@ int16_t smooth(int16_t now, int16_t before, int w) {
 
 int16_t vrex_self_cap_init(vrex_self_cap_detect_type* detector, const vrex_config_type* config) {
     if (detector == nullptr || config == nullptr) return 1;
-    debounceFrames =
-        static_cast<int32_t>(static_cast<uint64_t>(static_cast<uint32_t>(config->maxReportRate)) *
-                             config->selfcapProc.debounce_Thd / 1000u);
+    const uint64_t frames = static_cast<uint64_t>(static_cast<uint32_t>(config->maxReportRate)) *
+                            config->selfcapProc.debounce_Thd / 1000u;
+    debounceFrames = static_cast<int32_t>(frames < INT32_MAX ? frames : INT32_MAX);
     reset_state(detector);
     return 0;
 }
@@ -153,7 +162,7 @@ int16_t vrex_self_cap_blob_extract(int16_t* p, vrex_self_cap_blob_type* blob,
     // A blob with nothing above its noise threshold has no position.
     if (length == 0 || sum == 0) return 0;
     float pos = (a.offset + static_cast<float>(moment) / static_cast<float>(sum)) * a.scale;
-    if (a.flip) pos = static_cast<float>(a.pixels - 1) - pos;
+    if (a.flip) pos = static_cast<float>(a.pixels) - 1.0f - pos;
     if (pos < a.lowThd)
         pos += a.lowFactor * (a.lowThd - pos);
     else if (pos > a.highThd)
@@ -161,7 +170,7 @@ int16_t vrex_self_cap_blob_extract(int16_t* p, vrex_self_cap_blob_type* blob,
     blob->peak = peak;
     blob->energy = wrap16(static_cast<int32_t>(sum));
     blob->length = static_cast<int16_t>(length);
-    blob->coordinate = static_cast<int16_t>(pos);
+    blob->coordinate = trunc16(pos);
     return 1;
 }
 

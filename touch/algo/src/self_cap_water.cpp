@@ -34,8 +34,10 @@ inline int pos(int v) {
     return v > 0 ? v : 0;
 }
 
-int sum_with_neighbors(const int16_t* p, int i, int limit, int scale) {
-    int s;
+// In 64 bits: a small configured peak gives scales up to 65535, which with
+// full-scale profiles passes 32 bits.
+int64_t sum_with_neighbors(const int16_t* p, int i, int limit, int scale) {
+    int64_t s;
     if (limit < 2)
         s = 2 * pos(p[0]);
     else if (i == 0)
@@ -83,6 +85,13 @@ int clampi(int v, int lo, int hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
+// Self-cap counts to mutual counts in Q4; a negative target or one far above
+// the axis peak saturates instead of wrapping into another scale.
+uint16_t scale_q4(int target, uint16_t peak) {
+    if (peak == 0) return 16;
+    return static_cast<uint16_t>(clampi(target * 16 / peak, 0, UINT16_MAX));
+}
+
 // The end of a bezel touch, per axis: the ignored level is re-seeded from
 // the profile once the peak stops falling.
 void end_bezel_axis(int32_t* history, int16_t peak, int16_t* ignored, const int16_t* profile,
@@ -109,8 +118,8 @@ void vrex_water_reset(const vrex_config_type* config) {
     if (config == nullptr) return;
     const vrex_config_selfcap_proc_type& s = config->selfcapProc;
     const int target = config->imageNormalizationOpPt[0].targetPeak;
-    txScaleQ4 = static_cast<uint16_t>(s.Tx_Peak != 0 ? target * 16 / s.Tx_Peak : 16);
-    rxScaleQ4 = static_cast<uint16_t>(s.Rx_Peak != 0 ? target * 16 / s.Rx_Peak : 16);
+    txScaleQ4 = scale_q4(target, s.Tx_Peak);
+    rxScaleQ4 = scale_q4(target, s.Rx_Peak);
     // The lines outside group A split into the upper and lower half; both
     // lists are cleared whole so that a shorter panel leaves no old entries.
     memset(txSelfCapGroupB, 0, sizeof(txSelfCapGroupB));
@@ -147,8 +156,8 @@ void vrex_self_cap_median_filterTx(const vrex_config_type* config,
     const int rows = touch_runtime.Row, cols = touch_runtime.Col;
     if (rows > kMaxLines) return;
     // Line maxima, then the minima right after all Row of them: with more
-    // lines than columns an offset of Col would overlap the maxima. The
-    // scratch is the frame's image-sized one, far above 2 x Row.
+    // lines than columns an offset of Col would overlap the maxima. Signal
+    // conditioning sizes its scratch for the 2 x Row values.
     for (int r = 0; r < rows; ++r)
         Find_Max_Min(image + r * cols, static_cast<uint32_t>(cols), &scratch[r], &scratch[rows + r],
                      nullptr, nullptr);
@@ -222,8 +231,8 @@ vrex_water_result_type vrex_self_cap_water_detection(const vrex_config_type* con
                 const int i = r * cols + c;
                 const int p = image[i];
                 int16_t& M = map[i];
-                const int Stx = sum_with_neighbors(tx, r, rows, txScaleQ4);
-                const int Srx = sum_with_neighbors(rx, c, cols, rxScaleQ4);
+                const int64_t Stx = sum_with_neighbors(tx, r, rows, txScaleQ4);
+                const int64_t Srx = sum_with_neighbors(rx, c, cols, rxScaleQ4);
                 const int b = self_cap_bezel_filter(r, c, image, w.pixelOfInterest_MaxPosThd);
                 const int d = p - b;
                 if (p < w.neighbourMinNegThd) {
@@ -233,8 +242,8 @@ vrex_water_result_type vrex_self_cap_water_detection(const vrex_config_type* con
                     if (c + 1 < cols) waterNeighbor(&M, map[i + 1]);
                     continue;
                 }
-                const int Ftx = sum_with_neighbors(txFast, r, rows, txScaleQ4);
-                const int Frx = sum_with_neighbors(rxFast, c, cols, rxScaleQ4);
+                const int64_t Ftx = sum_with_neighbors(txFast, r, rows, txScaleQ4);
+                const int64_t Frx = sum_with_neighbors(rxFast, c, cols, rxScaleQ4);
                 const bool unexplained = p > Stx - Ftx || p > Srx - Frx;
                 const bool backed = adjacent_to_large_signal(tx, r, rows, s) &&
                                     adjacent_to_large_signal(rx, c, cols, s);

@@ -78,7 +78,7 @@ bool block_average(uint8_t aveNum, int16_t* img, int n) {
     for (int i = 0; i < n; ++i)
         tr.AvgImage[i] =
             tr.CurIndex == 0 ? wrap16(img[i] >> 2) : wrap16(tr.AvgImage[i] + (img[i] >> 2));
-    tr.CurIndex = static_cast<int8_t>(tr.CurIndex + 1);
+    tr.CurIndex = static_cast<uint8_t>(tr.CurIndex + 1);
     if (tr.CurIndex < aveNum) return false;
     const int k = tr.CurIndex;
     if (k >= 2 && k <= kMaxPhasePeriod)

@@ -1,5 +1,6 @@
 // Frequency searches, the switch policies, repeated requests, class moves,
 // the glove rule and the return to the default op point, in a closed loop.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -521,6 +522,36 @@ INSTANTIATE_TEST_SUITE_P(Flags, SignificantChange,
                          ::testing::Values(ChangeCase{"Allowed", true, true},
                                            ChangeCase{"NotAllowed", false, false}),
                          case_name<ChangeCase>);
+
+// The percentages that scale the search's quietest noise into the change
+// threshold and the over-budget threshold, at any value the host can set:
+// NaN or negative counts as 0, a product past the field saturates.
+TEST_F(GovLoop, SearchThresholdsFromAnyPercentageStayInTheirFields) {
+    constexpr float kMax = std::numeric_limits<float>::max();
+    struct Case {
+        float percent;
+        uint16_t changeThresh;
+        uint32_t overBudgetThresh;
+    };
+    const Case cases[] = {{0.5f, 20, 20 + 10},
+                          {std::numeric_limits<float>::quiet_NaN(), 20, 20 + 0},
+                          {-kMax, 20, 20 + 0},
+                          {kMax, UINT16_MAX, UINT32_MAX},
+                          {std::numeric_limits<float>::infinity(), UINT16_MAX, UINT32_MAX}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        cfg->envGov.significantNoiseChangePercent = c.percent;
+        cfg->envGov.overBudgetFreqSearchMinNsRisePercentage = c.percent;
+        cfg->envGov.overBudgetFreqSearchMinNsRise = 0;
+        create();
+        sensed = {300, 20, 100, 100};
+        start_search();
+        ASSERT_TRUE(run_while(FREQ_SEARCH, 20));
+        EXPECT_EQ(g->noiseChangeThresh, c.changeThresh);
+        EXPECT_EQ(g->threshOverBudgetFreqSearchNs, c.overBudgetThresh);
+        env_gov_destroy(&gov);
+    }
+}
 
 struct CombineCase {
     const char* name;

@@ -2,6 +2,7 @@
 // axis, its energy, noise threshold and position, and the frame debounce.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,88 @@ TEST(SelfCapBlob, AFarValueAboveTheWholeBlobLeavesNoBlob) {
     // of the bump: nothing is left, so there is no position to report.
     EXPECT_EQ(s.extract({90, 260, 90, 0, 0, 260, 0, 0}, VREX_SELF_CAP_AXIS_TX, &b), 0);
     EXPECT_EQ(b.coordinate, 7);
+}
+
+// Panel geometry from the host that puts the Tx position anywhere, or
+// makes it NaN: the coordinate saturates to 16 bits and NaN reads 0.
+TEST(SelfCapDetector, PositionsFromAnyPanelGeometrySaturateToTheCoordinate) {
+    constexpr float kMax = std::numeric_limits<float>::max();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        void (*set)(vrex_config_lcd_type&);
+        int16_t y;
+    };
+    const Case cases[] = {
+        {"offset FLT_MAX", [](vrex_config_lcd_type& l) { l.sensorToPixelSpaceOffsetTxUm = kMax; },
+         INT16_MAX},
+        {"offset -FLT_MAX", [](vrex_config_lcd_type& l) { l.sensorToPixelSpaceOffsetTxUm = -kMax; },
+         INT16_MIN},
+        {"offset NaN", [](vrex_config_lcd_type& l) { l.sensorToPixelSpaceOffsetTxUm = kNaN; }, 0},
+        // An infinite position turns NaN in the edge correction (0 x inf).
+        {"offset -inf", [](vrex_config_lcd_type& l) { l.sensorToPixelSpaceOffsetTxUm = -kInf; }, 0},
+        {"sensor pitch FLT_MAX", [](vrex_config_lcd_type& l) { l.sensorPitchTxUm = kMax; },
+         INT16_MAX},
+        {"pixel pitch FLT_MIN",
+         [](vrex_config_lcd_type& l) { l.pixelPitchTxUm = std::numeric_limits<float>::min(); }, 0},
+        {"pixel pitch NaN", [](vrex_config_lcd_type& l) { l.pixelPitchTxUm = kNaN; }, 0},
+        {"pixel pitch negative", [](vrex_config_lcd_type& l) { l.pixelPitchTxUm = -40.0f; }, -300},
+        {"flipped, INT_MIN pixels",
+         [](vrex_config_lcd_type& l) {
+             l.sensorFlipY = true;
+             l.numTxPixel = INT32_MIN;
+         },
+         INT16_MIN},
+        {"flipped, INT_MAX pixels",
+         [](vrex_config_lcd_type& l) {
+             l.sensorFlipY = true;
+             l.numTxPixel = INT32_MAX;
+         },
+         INT16_MAX},
+        {"flipped, 0 pixels",
+         [](vrex_config_lcd_type& l) {
+             l.sensorFlipY = true;
+             l.numTxPixel = 0;
+         },
+         -301},
+    };
+    const Profile tx = {0, 0, 100, 300, 100, 0, 0, 0}, rx = {0, 100, 300, 100, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelfCapSetup s;
+        c.set(s.cfg->lcd);
+        vrex_self_cap_detect_type det{};
+        ASSERT_EQ(vrex_self_cap_init(&det, s.cfg.get()), 0);
+        ASSERT_EQ(vrex_self_cap_touch_extract(tx.data(), rx.data(), &det, &s.cfg->selfcapProc,
+                                              &s.cfg->lcd, &s.screen),
+                  1);
+        EXPECT_EQ(vrex_self_cap_get_y(&det), c.y);
+        EXPECT_EQ(vrex_self_cap_get_x(&det), 200);  // the Rx axis is as configured
+    }
+}
+
+// A report rate and debounce time whose product passes 32 bits waits as long
+// as the counter can, instead of wrapping to a short or negative debounce.
+TEST(SelfCapDetector, AnOverlongDebounceSaturates) {
+    struct Case {
+        int32_t rate;
+        uint32_t ms;
+        int32_t frames;
+    };
+    const Case cases[] = {{120, 100, 12},
+                          {INT32_MAX, UINT32_MAX, INT32_MAX},
+                          {-1, 1000, INT32_MAX},
+                          {120, UINT32_MAX, 515396075},
+                          {0, UINT32_MAX, 0}};
+    for (const Case& c : cases) {
+        SelfCapSetup s;
+        s.cfg->maxReportRate = c.rate;
+        s.cfg->selfcapProc.debounce_Thd = c.ms;
+        vrex_self_cap_detect_type det{};
+        ASSERT_EQ(vrex_self_cap_init(&det, s.cfg.get()), 0);
+        EXPECT_EQ(debounceFrames, c.frames) << c.rate << " Hz, " << c.ms << " ms";
+    }
 }
 
 TEST(SelfCapDetector, TheThirteenthFrameWithBothBlobsIsTheFirstReported) {

@@ -41,6 +41,34 @@ TEST(SelfCapTxFilter, LinesWithATouchAreLeftOutOfTheirGroupMedianWhenLinesOutnum
     EXPECT_EQ((Image{0, 0, 0, 0, 0, 800, 800, 0}), tx);
 }
 
+// Panels with more lines than the frame scratch holds per line pair: one Rx
+// line (and one or two), so the line maxima and minima of the Tx filter need
+// more than the hybrid frame's samples. Signal conditioning runs the filter
+// on its own scratch; the Tx profile comes out with the same medians removed
+// as on any panel.
+TEST(SelfCapTxFilter, NarrowPanelsFitTheLineExtremesInTheFrameScratch) {
+    const synth::Panel panels[] = {{8, 1, 1}, {52, 1, 1}, {20, 2, 1}, {8, 1, 4}};
+    for (const synth::Panel& p : panels) {
+        SCOPED_TRACE(::testing::Message() << p.tx << " x " << p.rx << " + " << p.background);
+        synth::SigcondHarness sc(p);
+        sc.config().selfcapProc.TxSelfCapProcEnabled = 1;
+        sc.config().displayFilter.median.selfTxThreshold = 100;
+        ASSERT_EQ(sc.init(), 0);
+        vrex_water_reset(&sc.config());
+        const Image flat(p.samples(), 100);
+        sc.step(flat);  // the baseline
+        for (int r = 0; r < p.tx; ++r) sc_images.selfcap_Tx_raw_array[r] = 0;
+        sc_images.selfcap_Tx_raw_array[1] = 40;
+        const signal_conditioning_output_type& out = sc.step(flat);
+        ASSERT_NE(out.txSelfCap, nullptr);
+        // Group A is line 0 alone; line 1 sits in the lower half's group,
+        // whose median (0) leaves it as it is.
+        EXPECT_EQ(out.txSelfCap[1], 40);
+        EXPECT_EQ(out.txSelfCap[0], 0);
+        sc.destroy();
+    }
+}
+
 TEST(SelfCapRxFilter, TheMedianInsideTheWindowIsRemoved) {
     touch_runtime.Col = 5;
     auto cfg = std::make_unique<vrex_config_type>();
@@ -241,6 +269,32 @@ TEST_F(SelfCapWater, TheTouchCheckRejectsWideTouchesWhileWaterIsPossible) {
         REASON_ENERGY_RX | REASON_ENERGY_TX);
     touch_runtime.touch_mode = FINGER_MODE_ONLY;
     touch_runtime.potential_water_flag = false;
+}
+
+// The self-cap to mutual scale from the configured peaks, at full-scale
+// profiles: a strong pixel under full-scale self-cap is a finger the
+// profiles explain (it holds the countdown) at any positive scale, and an
+// unexplained one at scale 0 (a negative target); nothing overflows.
+TEST_F(SelfCapWater, AnyConfiguredPeakScalesFullScaleProfilesWithoutOverflow) {
+    struct Case {
+        int16_t target;
+        uint16_t peak;
+        bool explained;
+    };
+    const Case cases[] = {{1000, 100, true},    {4095, 1, true},
+                          {INT16_MAX, 1, true}, {INT16_MAX, UINT16_MAX, true},
+                          {-1000, 100, false},  {INT16_MIN, 1, false},
+                          {1000, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.target << " / " << c.peak);
+        sc.config().imageNormalizationOpPt[0].targetPeak = c.target;
+        sc.config().selfcapProc.Tx_Peak = sc.config().selfcapProc.Rx_Peak = c.peak;
+        vrex_water_reset(&sc.config());
+        for (size_t i = 0; i < kN; ++i) tx[i] = rx[i] = INT16_MAX;
+        touch_runtime.waterMap[at(0, 0)] = 500;  // a hold the finger keeps
+        detect(image({{at(2, 2), 600}}));
+        EXPECT_EQ(map(0, 0), c.explained ? 500 : 500 - kFrameQ);
+    }
 }
 
 }  // namespace

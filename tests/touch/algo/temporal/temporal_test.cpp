@@ -214,6 +214,35 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"LevelSixIsDropped", 6, 3, false, {-1, -1}}),
     [](const ::testing::TestParamInfo<LevelCase>& i) { return std::string(i.param.name); });
 
+// Long blocks: the frame count of a block is counted in full, so each block
+// emits once; counts beyond what the kernel takes (255 frames) are bounded to
+// it. An image averaged over more than four frames passes unchanged.
+TEST_F(Temporal, EveryBlockLengthEmitsOncePerBlock) {
+    start({false, false});
+    struct Case {
+        uint16_t configured;
+        int block;
+    };
+    const Case cases[] = {{4, 4},     {127, 127}, {128, 128},       {200, 200},
+                          {255, 255}, {256, 255}, {UINT16_MAX, 255}};
+    uint32_t count = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.configured);
+        for (auto& e : sc.config().frameDataFiltering.noiseLevel)
+            e.linearAvgFrameCount = c.configured;
+        std::vector<int> emitted;
+        for (int f = 1; f <= 2 * c.block; ++f) {
+            Image img = flat(40);
+            touch_runtime.Count_Frame_Ready_Int = static_cast<uint16_t>(++count);
+            if (temporal_filter_noise(img.data(), size(), 2, &cfg()) == 0) {
+                emitted.push_back(f);
+                EXPECT_EQ(img[0], 40) << f;  // four quarters, or passed unchanged
+            }
+        }
+        EXPECT_EQ((std::vector<int>{c.block, 2 * c.block}), emitted);
+    }
+}
+
 TEST_F(Temporal, ALevelBeyondTheTableIsReportedAndDropped) {
     start({false, false});
     Image img = flat(50);

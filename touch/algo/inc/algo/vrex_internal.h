@@ -127,7 +127,7 @@ typedef struct touch_runtime_type {
     int16_t* pEwmaHistBuff;  // the ten histories in one block
     int8_t Noise_Category;   // vrex_charger_noise_level_type of the frame
     int8_t Common_Mode_Noise_Level;
-    int8_t CurIndex;
+    uint8_t CurIndex;
     water_det_t water_flag;
     bool potential_water_flag;  // blocks the baseline update
     water_det_t curr_water_flag;

@@ -36,6 +36,8 @@ constexpr u16 kSplitCountMask = 0x00FF;
 constexpr u16 kSplitRouteBit = 0x8000;
 // Cycle counts travel in the low byte of their registers.
 constexpr u16 kCycleMask = 0x00FF;
+// Self-capacitance scans per frame that the frame control's field holds.
+constexpr u16 kSelfCapPulsesMax = 15;
 constexpr unsigned kProdRowLimit = 31;
 constexpr unsigned kProdColLimit = 32;
 
@@ -310,8 +312,11 @@ int zrk20h_configure_scan(void) {
     const uint32_t raw_words =
         (uint32_t{cfg.total.tx_count} + info.bscan_pulses + info.selfcap_rx_pulses) *
         uint32_t{cfg.total.rx_count};
+    // The idle count sizes the idle frame record when its own thresholds are on.
+    const bool idle_pulses_used = (tsc_config.scan.idle.mode & MANUAL_THRESHOLDING) != 0;
     if (cfg.total.rx_count > kRxLines || cfg.total.tx_count > zrk20h.limits.tx_max_count ||
-        raw_words > ZRK_CHIP_MAX_READ_WORDS) {
+        raw_words > ZRK_CHIP_MAX_READ_WORDS || info.selfcap_rx_pulses > kSelfCapPulsesMax ||
+        (idle_pulses_used && tsc_config.scan.selfcp_rx_idle_scan_pulses > kSelfCapPulsesMax)) {
         TLOG(TOUCH_LOG_ERR, "invalid sensor scan configuration!");
         TLOG(TOUCH_LOG_MED, "[ZRK20H] Failed to initialize configuration (%d)!", -1);
         return -2;

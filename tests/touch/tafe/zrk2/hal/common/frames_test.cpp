@@ -1,6 +1,8 @@
 // Frame decoding of the shared chip module: the lane arithmetic of the
 // decode, the sections behind the 2D block, the idle and noise frames, the
 // ignore mask and the RX flip, on layouts built from the configuration.
+#include <algorithm>
+
 #include "common_fixture.h"
 
 namespace zrk_common_test {
@@ -129,6 +131,59 @@ TEST_F(Frames, IdleFrames) {
     std::fill(out.begin(), out.end(), 0x5555);
     zrk_com_extract_selfCap_with_0D(out.data(), raw.data());
     EXPECT_EQ(out[0], 0x5555);
+}
+
+// Counts stored after a start's checks (a touch-controller record handed
+// over while running, taken at the next scan-mode switch) still leave every
+// idle row inside the driver's frame buffers: read from the raw frame,
+// written to a caller's frame of the same size, the partial part converted
+// in place at its offset.
+TEST_F(Frames, IdleRowsStayInsideTheFrameBuffers) {
+    const size_t words = ZRK_FRAME_SIZE_BYTES / 2;
+    struct Row {
+        const char* what;
+        uint16_t tx, rx, idle_mode, partial, routing;
+        uint16_t idle_after_start;  // tsc selfcp_rx_idle_scan_pulses handed over later
+        bool partial_part;
+    } rows[] = {
+        {"self-capacitance idle, 2900 pulses", 12, 3, 4 | 16, 0, 0, 2900, false},
+        {"partial idle, 9 rows x split 29", 30, 22, 2, 9, 29, 1, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SetUp();
+        afecfg::DemoPanel p = Panel(r.tx, r.rx);
+        p.selfcap_rx_pulses = 1;
+        const auto edit = [&](uint16_t idle) {
+            return [&r, idle](SubPacket& s, SubPacket& t) {
+                Set(s, Entry::U16(0x10006, r.routing));
+                Set(t, Entry::U16(0x10001, r.idle_mode));
+                Set(t, Entry::U16(0x10008, idle));
+                Set(t, Entry::U16(0x30106, r.partial));
+            };
+        };
+        Configure(p, edit(1));
+        ASSERT_EQ(zrk_com_initialize_config(), 0);
+        std::vector<SubPacket> later = afecfg::DemoSubPackets(p);
+        edit(r.idle_after_start)(later[0], later[1]);
+        sim_support::ApplySubPackets({later[1]});
+        ASSERT_EQ(tsc_config.scan.selfcp_rx_idle_scan_pulses, r.idle_after_start);
+        zrk_com_update_inuse_param(ZRK_IDLE_BASELINE);
+
+        std::vector<i16> raw(words, 1), out(words, 0x5555);
+        const size_t at = r.partial_part ? zrk21s.config.rawframe_partialcap_offset : 0;
+        if (r.partial_part)
+            zrk_com_extract_partialCap_with_0D(out.data() + at, raw.data() + at);
+        else
+            zrk_com_extract_selfCap_with_0D(out.data() + at, raw.data() + at);
+        // Whole rows only, as many as the buffer holds.
+        const size_t written = static_cast<size_t>(
+            std::count(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), 1));
+        EXPECT_GT(written, 0u);
+        EXPECT_EQ(written % r.rx, 0u);
+        EXPECT_LE(at + written, words);
+        TearDown();
+    }
 }
 
 TEST_F(Frames, IgnoreMask) {

@@ -27,6 +27,8 @@ constexpr u16 kSplitCountMask = 0x00FF;
 constexpr u16 kTtwSelfCapSupport = 8;
 constexpr u16 kLogPerFrameGesture = 0x2000;
 constexpr u16 kPerFrameGestureWords = 2;
+// Self-capacitance scans per frame that the frame's rows have room for.
+constexpr u16 kSelfCapPulsesMax = 15;
 constexpr size_t kPolarityRamWords = sizeof(MUT_POL_RAM) / sizeof(MUT_POL_RAM[0]);
 constexpr size_t kInverseMatrixWords = sizeof(inverse_matrix) / sizeof(inverse_matrix[0]);
 
@@ -353,6 +355,12 @@ int zrk_com_initialize_config(void) {
         return fail("invalid sensor scan configuration!");
     // The frame has room for the chip's background pulses only.
     if (info.bscan_pulses > chip->limits.background_noise_max_count)
+        return fail("invalid sensor scan configuration!");
+    // So has it for as many self-capacitance pulses, active and idle.
+    if (info.selfcap_rx_pulses > kSelfCapPulsesMax || info.selfcap_tx_pulses > kSelfCapPulsesMax)
+        return fail("invalid sensor scan configuration!");
+    if ((common_param.idle_mode & MANUAL_THRESHOLDING) != 0 &&
+        tsc_config.scan.selfcp_rx_idle_scan_pulses > kSelfCapPulsesMax)
         return fail("invalid sensor scan configuration!");
     if (zrk_com_check_ch_mapping(info.tx_mapping, info.rx_mapping) != 0) return -1;
     if (check_button_mapping() != 0) return -1;

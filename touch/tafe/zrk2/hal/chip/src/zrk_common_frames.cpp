@@ -5,7 +5,9 @@
 //
 // Every size comes from the in-use layout, which the configuration checks
 // bound to the chip's 30 x 22 lines and pulse counts; the largest layout
-// reads and writes well inside the driver's frame buffers.
+// reads and writes well inside the driver's frame buffers. The sections
+// behind the mutual block also stop at the end of the frame buffer, so a
+// count stored after those checks never walks past it.
 #include <string.h>
 
 #include "hal/zrk_afe_config.h"
@@ -13,6 +15,8 @@
 #include "hal/zrk_common.h"
 
 namespace {
+
+constexpr size_t kFrameWords = ZRK_FRAME_SIZE_BYTES / 2;
 
 // The mutual block transposed, so each raw column is contiguous.
 i16 conv_trans[ZRK_CONV_TRANS_WORDS];
@@ -22,6 +26,26 @@ u16 chip_tx() {
 }
 u16 chip_rx() {
     return static_cast<u16>(common_param.tsc_rx_max);
+}
+
+// Rows of `stride` words from word `offset` on that lie inside a frame.
+unsigned rows_in_frame(unsigned rows, size_t offset, unsigned stride) {
+    if (stride == 0 || offset >= kFrameWords) return 0;
+    const size_t room = (kFrameWords - offset) / stride;
+    return rows < room ? rows : static_cast<unsigned>(room);
+}
+
+// Rows of an idle frame, each read as `ru` words and written as at most
+// `ru` columns plus the buttons. A partial-scan part may be converted in
+// place at its offset in the frame.
+unsigned idle_rows(unsigned rows, u16 ru, size_t offset) {
+    return rows_in_frame(rows, offset, static_cast<unsigned>(ru) + SENSOR_MAX_BUTTONS);
+}
+
+unsigned partial_rows(u16 ru) {
+    const unsigned rows = common_param.partial_count *
+                          (common_param.split_count != 0 ? common_param.split_count : 1u);
+    return idle_rows(rows, ru, chip->config.rawframe_partialcap_offset);
 }
 
 // Raw column of the parsed column c, or -1 for a column that carries no
@@ -98,12 +122,12 @@ i16* rx_sections(i16* out, const i16* conv, i16* (*copy)(i16*, const i16*, u16))
     const u16 ru = c.inusecfg.rx_count;
     const zrk_sensor_data_size& raw = c.inuserawframe;
     if (ru == 0) return out;
-    if (raw.bscan_data >= ru)
-        for (unsigned row = 0; row < raw.bscan_data / ru; ++row)
-            out = copy(out, conv + raw.primarycap_data + row * ru, ru);
-    if (raw.scap_rx_data >= ru)
-        for (unsigned row = 0; row < raw.scap_rx_data / ru; ++row)
-            out = copy(out, conv + c.rawframe_selfcap_col_offset + row * ru, ru);
+    const unsigned bg = rows_in_frame(raw.bscan_data / ru, raw.primarycap_data, ru);
+    for (unsigned row = 0; row < bg; ++row)
+        out = copy(out, conv + raw.primarycap_data + row * ru, ru);
+    const unsigned self = rows_in_frame(raw.scap_rx_data / ru, c.rawframe_selfcap_col_offset, ru);
+    for (unsigned row = 0; row < self; ++row)
+        out = copy(out, conv + c.rawframe_selfcap_col_offset + row * ru, ru);
     return out;
 }
 
@@ -179,7 +203,9 @@ i16* zrk_com_extract_bg_self_cap_data_for_2D(i16* dptr, i16* conv) {
     const zrk_sensor_data_size& raw = c.inuserawframe;
     i16* out = rx_sections(dptr + c.inuseparsedframe.primarycap_data, conv, copy_columns);
     if (tu != 0 && raw.scap_tx_data >= tu) {
-        for (unsigned row = 0; row < raw.scap_tx_data / tu; ++row) {
+        const unsigned rows =
+            rows_in_frame(raw.scap_tx_data / tu, c.rawframe_selfcap_row_offset, chip_tx());
+        for (unsigned row = 0; row < rows; ++row) {
             const i16* src = conv + c.rawframe_selfcap_row_offset + row * chip_tx();
             for (unsigned j = 0; j < chip->limits.tx_max_count && j < SENSOR_MAX_TX; ++j) {
                 const u8 line = c.tx_mapping_self_2D_row[j];
@@ -197,7 +223,9 @@ void zrk_com_extract_bg_self_cap_data_for_0D(i16* dptr, i16* conv) {
     const zrk_sensor_data_size& raw = c.inuserawframe;
     i16* out = rx_sections(dptr, conv, copy_buttons);
     if (tu != 0 && raw.scap_tx_data >= tu) {
-        for (unsigned row = 0; row < raw.scap_tx_data / tu; ++row) {
+        const unsigned rows =
+            rows_in_frame(raw.scap_tx_data / tu, c.rawframe_selfcap_row_offset, chip_tx());
+        for (unsigned row = 0; row < rows; ++row) {
             const i16* src = conv + c.rawframe_selfcap_row_offset + row * chip_tx();
             for (unsigned j = 0; j < c.button.tx_count && j < SENSOR_MAX_BUTTONS; ++j) {
                 const u8 line = c.button_tx_index_self_2D_row[j];
@@ -243,8 +271,7 @@ void zrk_com_extract_0D_data(i16* dptr, i16* conv) {
 void zrk_com_extract_partialCap_with_0D(i16* dptr, i16* conv) {
     if (chip == nullptr || dptr == nullptr || conv == nullptr) return;
     const u16 ru = chip->config.inusecfg.rx_count;
-    const unsigned rows = common_param.partial_count *
-                          (common_param.split_count != 0 ? common_param.split_count : 1u);
+    const unsigned rows = partial_rows(ru);
     i16* out = dptr;
     if (ru != 0)
         for (unsigned r = 0; r < rows; ++r) out = copy_columns(out, conv + r * ru, ru);
@@ -257,7 +284,7 @@ void zrk_com_extract_selfCap_with_0D(i16* dptr, i16* conv) {
     const auto& c = chip->config;
     const u16 ru = c.inusecfg.rx_count;
     if (c.inuserawframe.scap_rx_data == 0 || ru == 0) return;
-    const unsigned rows = c.inuseidlettwframe.size / ru;
+    const unsigned rows = idle_rows(c.inuseidlettwframe.size / ru, ru, 0);
     i16* out = dptr;
     for (unsigned r = 0; r < rows; ++r) out = copy_columns(out, conv + r * ru, ru);
     if (c.button.rx_count > 0 && zrk_com_check_0D_extraction())
@@ -268,8 +295,7 @@ void zrk_com_extract_0D_partialcapdata(i16* dptr, i16* conv) {
     if (chip == nullptr || dptr == nullptr || conv == nullptr || chip->config.button.rx_count == 0)
         return;
     const u16 ru = chip->config.inusecfg.rx_count;
-    const unsigned rows = common_param.partial_count *
-                          (common_param.split_count != 0 ? common_param.split_count : 1u);
+    const unsigned rows = partial_rows(ru);
     i16* out = dptr;
     for (unsigned r = 0; r < rows; ++r) out = copy_buttons(out, conv + r * ru, ru);
 }
@@ -282,8 +308,8 @@ void zrk_com_extract_0D_selfcapdata(i16* dptr, i16* conv) {
         c.inuseidlettwframe.size < ru)
         return;
     i16* out = dptr;
-    for (unsigned r = 0; r < c.inuseidlettwframe.size / ru; ++r)
-        out = copy_buttons(out, conv + r * ru, ru);
+    const unsigned rows = idle_rows(c.inuseidlettwframe.size / ru, ru, 0);
+    for (unsigned r = 0; r < rows; ++r) out = copy_buttons(out, conv + r * ru, ru);
 }
 
 void zrk_com_process_noise_frame(i16* buf_out, i16* buf_in) {

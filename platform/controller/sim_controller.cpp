@@ -49,29 +49,6 @@ void put16(uint8_t* p, uint16_t v) {
 
 }  // namespace
 
-// The controller lock; the outermost release hands the pending interrupt
-// edges to the listener, outside the lock.
-class SimController::Guard {
-  public:
-    explicit Guard(SimController& c) : c_(c) {
-        c_.mu_.lock();
-        if (c_.depth_++ == 0) c_.edges_made_at_lock_ = c_.edges_made_;
-    }
-    // Only a holder that made edges delivers (and waits for them to be
-    // delivered); others leave them to it.
-    ~Guard() {
-        const bool deliver =
-            --c_.depth_ == 0 && c_.edges_made_ != c_.edges_made_at_lock_ && c_.edge_count_ > 0;
-        c_.mu_.unlock();
-        if (deliver) c_.deliver_edges();
-    }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-
-  private:
-    SimController& c_;
-};
-
 SimController& SimController::instance() {
     static SimController* c = new SimController;
     return *c;

@@ -69,6 +69,17 @@ uint16_t sim_crc16_word(uint16_t crc, uint16_t word);
 
 class SimController {
   public:
+    // The controller lock, held for a scope (recursive).
+    //
+    // Lock order in every simulated model: this lock first, then the model's
+    // own locks (the Kord's before the chip's and the scan engine's, then a
+    // frame source's), then a scene's.
+    // Hooks already run under it. Anything else that calls a hook, or changes
+    // registers and model state as one step (a frame landing in a buffer, a
+    // report, a fault), takes this Guard first; a model's lock is never held
+    // while this one is taken.
+    class Guard;
+
     // The one controller of the process (never destroyed).
     static SimController& instance();
 
@@ -124,7 +135,6 @@ class SimController {
     int32_t rail_mode(uint32_t rail);
 
   private:
-    class Guard;
     SimController();
     void decode_locked(const uint8_t* tx, uint8_t* rx, size_t len);
     SimAccess& log_slot_locked();
@@ -153,6 +163,29 @@ class SimController {
     bool reset_pin_ = true;
     uint32_t reset_count_ = 0;
     std::vector<std::pair<uint32_t, int32_t>> rails_;
+};
+
+// The outermost release hands the pending interrupt edges to the listener,
+// outside the lock.
+class SimController::Guard {
+  public:
+    explicit Guard(SimController& c) : c_(c) {
+        c_.mu_.lock();
+        if (c_.depth_++ == 0) c_.edges_made_at_lock_ = c_.edges_made_;
+    }
+    // Only a holder that made edges delivers (and waits for them to be
+    // delivered); others leave them to it.
+    ~Guard() {
+        const bool deliver =
+            --c_.depth_ == 0 && c_.edges_made_ != c_.edges_made_at_lock_ && c_.edge_count_ > 0;
+        c_.mu_.unlock();
+        if (deliver) c_.deliver_edges();
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+  private:
+    SimController& c_;
 };
 
 }  // namespace sim

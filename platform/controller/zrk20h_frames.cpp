@@ -184,10 +184,14 @@ void Zrk20hFrames::raise_error_bits(uint16_t bits) {
 }
 
 void Zrk20hFrames::reset_mid_scan() {
+    SimController::Guard g(c_);
     scan_->on_reset_released(c_);
 }
 
 void Zrk20hFrames::set_stalled(bool stalled) {
+    // The engine's hook, as a bus write would run it: under the controller's
+    // lock first.
+    SimController::Guard cg(c_);
     {
         std::lock_guard<std::mutex> l(mu_);
         if (stalled_ == stalled) return;
@@ -199,6 +203,7 @@ void Zrk20hFrames::set_stalled(bool stalled) {
 }
 
 void Zrk20hFrames::post_kord_word(uint16_t word) {
+    SimController::Guard g(c_);
     c_.poke(kRegMcuStatus, word);
     scan_->raise_status(c_, kStatusMcu);
 }

@@ -283,6 +283,8 @@ uint32_t Zrk20hKordModel::poll_kord(SimController& c) {
 }
 
 void Zrk20hKordModel::fire(SimController& c, const Scripted& s) {
+    // The report as one step on the chip.
+    SimController::Guard cg(c);
     uint16_t word = kStatDoubleTap;
     uint16_t bits = kStatusMcu;
     if (s.what == Report::kTouch) {

@@ -13,6 +13,7 @@ using namespace zrk20h;
 
 std::shared_ptr<Zrk20hScanModel> Zrk20hScanModel::attach(SimController& c) {
     auto m = std::make_shared<Zrk20hScanModel>();
+    SimController::Guard g(c);
     c.set_model(m);
     if (!c.in_reset()) m->on_reset_released(c);
     return m;
@@ -53,6 +54,9 @@ void Zrk20hScanModel::set_frame_writer(std::weak_ptr<FrameWriter> writer) {
 }
 
 void Zrk20hScanModel::write_frame(SimController& c, uint32_t frame) {
+    // Buffer, last_buf_a and ready bit as one step: a status acknowledge
+    // between them would come back as a stale ready bit.
+    SimController::Guard cg(c);
     FrameSource source;
     std::shared_ptr<FrameWriter> writer;
     bool use_writer;

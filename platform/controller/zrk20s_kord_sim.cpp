@@ -276,6 +276,9 @@ void Zrk20sKordModel::fire(SimController& c, const Scripted& s) {
     // Armed before the line moves, so the driver's status read is the one
     // that fails.
     if (fail != 0) kdv_hook_fail_method(SPI_DRIVER_NAME, SPI_M_FULL_DUPLEX, result, fail);
+    // The report as one step on the chip (the driver hook above stays
+    // outside: the bus takes the controller's lock inside the driver's).
+    SimController::Guard cg(c);
     switch (s.what) {
         case Report::kTouch: {
             std::vector<uint16_t> frame = s.words;

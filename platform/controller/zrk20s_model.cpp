@@ -209,6 +209,8 @@ std::vector<uint16_t> Zrk20sModel::encode_frame(SimController& c, const PanelIma
 
 void Zrk20sModel::write_ping_pong(SimController& c, const std::vector<uint16_t>& words,
                                   uint16_t extra) {
+    // The buffer and its ready bit as one step.
+    SimController::Guard g(c);
     const bool to_b = write_buffer(c, words);
     raise_status(c, static_cast<uint16_t>(ready_bit(to_b) | extra));
 }

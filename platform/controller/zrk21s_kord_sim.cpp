@@ -461,6 +461,8 @@ uint32_t Zrk21sKordModel::step_kord(SimController& c, uint32_t n) {
 }
 
 void Zrk21sKordModel::post(SimController& c, const Fired& f) {
+    // The report as one step on the chip.
+    SimController::Guard cg(c);
     if (!f.feed.empty()) {
         uint16_t addr;
         {

@@ -272,6 +272,8 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
             row[j] = static_cast<uint16_t>(sum);
         }
     }
+    // The buffer and its ready bit as one step.
+    SimController::Guard cg(c);
     const bool to_b = write_buffer(c, words);
     const bool pause = (c.peek(kRegScanMode) & kScanModeTestPause) != 0;
     {

@@ -89,6 +89,7 @@ uint32_t ZrkMultidriveScan::sense_count(SimController& c) {
 }
 
 bool ZrkMultidriveScan::write_buffer(SimController& c, const std::vector<uint16_t>& words) {
+    SimController::Guard g(c);
     const uint16_t status = c.peek(kRegStatus);
     const bool to_b = (status & kStatusLastBufA) != 0;
     const uint16_t base = c.peek(to_b ? regs_.buffer_b : regs_.buffer_a);

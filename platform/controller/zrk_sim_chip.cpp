@@ -21,6 +21,7 @@ ZrkSimChip::ZrkSimChip(const AnalogPort& port, const Defaults& defaults)
       analog_(port.size, 0) {}
 
 void ZrkSimChip::raise_status(SimController& c, uint16_t bits) {
+    SimController::Guard g(c);
     c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) | bits));
     update_line(c);
 }

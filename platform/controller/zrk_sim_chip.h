@@ -23,6 +23,7 @@ namespace sim {
 template <class M>
 std::shared_ptr<M> attach_chip(SimController& c) {
     auto m = std::make_shared<M>();
+    SimController::Guard g(c);
     c.set_model(m);
     if (!c.in_reset()) m->on_reset_released(c);
     return m;

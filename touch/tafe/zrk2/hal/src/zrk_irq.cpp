@@ -69,6 +69,8 @@ struct Run {
     u16 ttw_response = 0;
     u8 irq_state = kLineUnknown;
     bool testing = false;
+    bool prepared = false;        // this pass prepared a frame record
+    bool replace_logged = false;  // the replacement the next pass makes is logged
 };
 
 enum class Decode { Frame, NoFrame, Failed, Dropped };
@@ -496,14 +498,29 @@ int prepare_frame(Run& run, bool* available) {
         f.numButtonPrimaryScan =
             (ctx->image_mask & 1u) ? ctx->numButtonPrimaryScan : ctx->numButtonMaxPrimaryScan;
     }
+    // One record is handed over per event step: a frame that replaces one
+    // not handed over yet (the line stayed low, a report outranked it) takes
+    // over its number, so the numbers the framework sees have no gaps.
+    const bool replaces = (ctx->spi_event_code & SPI_EVENT_FRAME_IRQ) != 0;
+    u32 id = ctx->frame_id;
+    if (replaces) {
+        id = f.frame_id;
+        if (!run.replace_logged)
+            TLOG(TOUCH_LOG_ERR, "%s: frame %u replaced before it was handed over",
+                 "zrk_irq_handler", static_cast<unsigned>(id));
+    }
+    run.replace_logged = false;
     f.bEarlyWakeUp = 0;
     f.notify = ctx->notify;
-    f.frame_id = ctx->frame_id;
+    f.frame_id = id;
     f.time_us = ctx->time_us;
-    if (ctx->AUEInfo.AUEDataType == ZRK_MCU_EARLY_WAKEUP)
+    if (ctx->AUEInfo.AUEDataType == ZRK_MCU_EARLY_WAKEUP) {
         f.bEarlyWakeUp = 1;
-    else
-        ++ctx->frame_id;
+        ctx->frame_id = id;
+    } else {
+        ctx->frame_id = id + 1;
+    }
+    run.prepared = true;
     return result;
 }
 
@@ -554,13 +571,16 @@ PassEnd read_and_acknowledge(Run& run) {
     }
     if ((ctx->Kord_idle || ctx->Kord_TTW) && chip->mcu.unpause_mcu_during_logging != nullptr)
         chip->mcu.unpause_mcu_during_logging();
+    // The next pass re-delivers under the same number (frame preparation
+    // holds it), whatever the read mode.
     u8 level = kLineUnknown;
-    if (chip->access.chip.irq_state(&level) == 0 && run.seq <= ZRK_IRQ_MAX_PASSES - 1 &&
-        level == kLineAsserted && !ctx->is_in_special_spi_mode) {
-        --ctx->frame_id;
+    if (run.prepared && chip->access.chip.irq_state(&level) == 0 &&
+        run.seq <= ZRK_IRQ_MAX_PASSES - 1 && level == kLineAsserted) {
         TLOG(TOUCH_LOG_ERR, "%s: IRQ status is still low after clearing status, update frame_id",
              "zrk_irq_handler");
+        run.replace_logged = true;
     }
+    run.prepared = false;
     return PassEnd::Continue;
 }
 

@@ -77,6 +77,7 @@ class Zrk20hTest : public ::testing::Test {
     // Replaces the controller's model, as after its power-up.
     void Replace(std::shared_ptr<sim::Zrk20hScanModel> m) {
         AttachModel(std::move(m));
+        sim::SimController::Guard g(sim());
         sim().set_model(model_);
         model_->on_reset_released(sim());
     }

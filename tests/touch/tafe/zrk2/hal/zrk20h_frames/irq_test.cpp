@@ -266,6 +266,59 @@ TEST_F(FramesTest, WakeWithNothingReadDeliversNothing) {
     EXPECT_EQ(out.rec.frame_id, id + 1);
 }
 
+// A host slower than the scan: more frames complete than interrupts are
+// taken, one record goes on per event step, and the numbers the records
+// carry still run on without a gap; each frame read over is logged.
+TEST_F(FramesTest, FrameIdsStayContiguousWhenFramesPileUp) {
+    const struct {
+        const char* name;
+        unsigned frames;     // completed before the interrupt is taken
+        size_t overwritten;  // frames read and replaced within that interrupt
+    } cases[] = {
+        {"one frame", 1, 0},
+        {"both buffers full", 2, 1},
+        {"both full, one overwritten", 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        BringUp();
+        OutFrame out;
+        ASSERT_EQ(scan_->step(), 1u);
+        ASSERT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
+        const u32 first = out.rec.frame_id;
+        dak_hook_log_clear();
+        ASSERT_EQ(scan_->step(sim(), c.frames), c.frames);
+        ASSERT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
+        EXPECT_EQ(out.rec.frame_id, first + 1);
+        EXPECT_EQ(zrk_process_spi_events(), AFE_INCOMPLETE_FRAME_OUTPUT) << "one record per step";
+        EXPECT_EQ(logged("IRQ status is still low after clearing status", 3), c.overwritten);
+        ASSERT_EQ(scan_->step(), 1u);
+        ASSERT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
+        EXPECT_EQ(out.rec.frame_id, first + 2);
+    }
+}
+
+// A frame still waiting for its event step (a higher event went first)
+// hands its number to the frame that replaces it.
+TEST_F(FramesTest, FrameWaitingBehindAnotherEventKeepsItsNumber) {
+    BringUp();
+    OutFrame out;
+    ASSERT_EQ(scan_->step(), 1u);
+    ASSERT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
+    const u32 first = out.rec.frame_id;
+    // The next frame is read, but a glitch limit reached meanwhile goes first.
+    ASSERT_EQ(scan_->step(), 1u);
+    pAfeCtx->spi_event_code |= SPI_EVENT_GLITCH_IRQ;
+    ASSERT_EQ(wake().event, AFE_IRQ_GLITCH_ERR);
+    dak_hook_log_clear();
+    ASSERT_EQ(scan_->step(), 1u);
+    ASSERT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
+    EXPECT_EQ(out.rec.frame_id, first + 1);
+    EXPECT_EQ(logged("replaced before it was handed over", 3), 1u);
+}
+
 // The AFE thread on its own thread, the scan stepped from the test: every
 // frame is delivered once, under the driver's locks.
 TEST_F(FramesTest, AfeThreadTakesEveryFrame) {

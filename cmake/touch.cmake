@@ -14,14 +14,19 @@ function(touch_add_subdirs dir)
   endforeach()
 endfunction()
 
-# touch_test(NAME SOURCES a.cpp b.cpp LIBS x y): one GoogleTest program,
-# each case registered with CTest.
+# touch_test(NAME [SERIAL] SOURCES a.cpp b.cpp LIBS x y): one GoogleTest
+# program, each case registered with CTest; SERIAL cases run alone, for
+# those that load the whole machine.
 function(touch_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  set(props TIMEOUT 120)
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
 # touch_fuzz(NAME SOURCES a.cpp LIBS x [RUNS n] [MAX_LEN bytes] [SEEDS dir]):

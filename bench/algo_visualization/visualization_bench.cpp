@@ -42,12 +42,14 @@ void BM_VisualizationFrame(benchmark::State& state) {
     for (auto _ : state) {
         vrex_visualization_module_preprocess(inst.get(), &io);
         vrex_visualization_module_set_visualization_stage(
-            inst.get(), image.data(), profiles.data(), profiles.data() + tx,
-            profiles.data() + tx + rx, nullptr, VREX_VISUALIZATION_ID_AFTER_BASELINE);
+            inst.get(), image.data(), static_cast<uint32_t>(image.size()), profiles.data(),
+            profiles.data() + tx, profiles.data() + tx + rx, nullptr,
+            VREX_VISUALIZATION_ID_AFTER_BASELINE);
         vrex_visualization_module_set_delta_frame(inst.get(), image.data());
         vrex_visualization_module_set_visualization_stage(
-            inst.get(), image.data(), profiles.data(), profiles.data() + tx,
-            profiles.data() + tx + rx, nullptr, VREX_VISUALIZATION_ID_BASELINE);
+            inst.get(), image.data(), static_cast<uint32_t>(image.size()), profiles.data(),
+            profiles.data() + tx, profiles.data() + tx + rx, nullptr,
+            VREX_VISUALIZATION_ID_BASELINE);
         vrex_state_logging(inst.get());
         vrex_visualization_module_postprocess(inst.get());
         benchmark::DoNotOptimize(packet.data());

@@ -123,6 +123,14 @@ int Client::GetLogBufSize(uint32_t handle, int32_t* size) {
     return r;
 }
 
+int Client::SetLogMask(uint32_t handle, uint32_t mask) {
+    Packer in(8);
+    in.u32(0, handle).u32(4, mask);
+    Call c(kSetLogMask);
+    c.In(in.data(), 8);
+    return c.Invoke(rt_, remote_);
+}
+
 int Client::SetTTW(uint32_t handle, uint32_t mask) {
     Packer in(8);
     in.u32(0, handle).u32(4, mask);

@@ -82,6 +82,8 @@ class Client {
     int CloseSys(uint32_t handle);
     int ToggleLogging(uint32_t handle, bool enable);
     int GetLogBufSize(uint32_t handle, int32_t* size);
+    // The visualization stages the algorithm adds to each frame's log packet.
+    int SetLogMask(uint32_t handle, uint32_t mask);
     int SetTTW(uint32_t handle, uint32_t mask);
     // Blocks until an event, 3 when the framework goes down.
     int GetTouchEvent(uint32_t handle, Event* ev);

@@ -56,7 +56,8 @@ void layOut(const sim::PanelImage& im, unsigned background, bool selfCap,
 
 }  // namespace
 
-SceneResult PlayScene(const std::string& name, const algocfg::Panel& panel) {
+SceneResult PlayScene(const std::string& name, const algocfg::Panel& panel,
+                      const Visualization* visualization) {
     SceneResult run;
     const afecfg::DemoPanel& afe = panel.afe;
     sim::SceneScript script;
@@ -81,6 +82,18 @@ SceneResult PlayScene(const std::string& name, const algocfg::Panel& panel) {
     std::vector<int16_t> delta(size_t{afe.tx_count} * afe.rx_count, 0);
     vrex_input_output_data_type io{};
     io.deltaFrame = delta.data();
+    std::vector<uint8_t> packet;
+    const bool visualize = visualization != nullptr && visualization->mask != 0;
+    if (visualize) {
+        const int size = vrex_get_visualization_packet_size(h);
+        if (size <= 0 || vrex_set_visualization_mask(h, visualization->mask) != 0) {
+            vrex_destroy(h);
+            run.error = "no visualization packet";
+            return run;
+        }
+        packet.resize(static_cast<size_t>(size));
+        io.visualizationPacket = packet.data();
+    }
     vrex_input_type in{};
     in.frameType = kMutualFrame;
     in.timeUs = kStartUs;
@@ -113,6 +126,7 @@ SceneResult PlayScene(const std::string& name, const algocfg::Panel& panel) {
             run.error = "vrex_process_frame refused frame " + std::to_string(n);
             break;
         }
+        if (visualize && visualization->onFrame) visualization->onFrame(n, packet);
         std::vector<Point> pts;
         std::vector<truth::Report> reports;
         const vrex_touch_output_type& o = out->touchOutput;

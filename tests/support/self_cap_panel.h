@@ -10,6 +10,9 @@
 // time.
 #pragma once
 
+#include <stdint.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,15 @@ struct SceneResult {
     int wetDropletFrames = 0;
 };
 
-SceneResult PlayScene(const std::string& name, const algocfg::Panel& panel);
+// With a non-zero mask every frame also writes its visualization packet into
+// a buffer of exactly the size the library reports, which `onFrame` sees
+// after the frame (frame index, packet).
+struct Visualization {
+    uint32_t mask = 0;
+    std::function<void(uint32_t, const std::vector<uint8_t>&)> onFrame;
+};
+
+SceneResult PlayScene(const std::string& name, const algocfg::Panel& panel,
+                      const Visualization* visualization = nullptr);
 
 }  // namespace selfcap

@@ -245,18 +245,18 @@ void subtract_baseline(signal_conditioning_instance_type* handle, const vrex_con
                           tr.Col, bp.scorePositiveThreshold, bp.scoreNegativeThreshold, handle,
                           curr_score_region, &tr.Curr_Baseline_Scratch_Sum);
         vrex_visualization_module_set_visualization_stage(
-            handle->visualization, sc_images.scratch2, nullptr, nullptr, nullptr, nullptr,
+            handle->visualization, sc_images.scratch2, N, nullptr, nullptr, nullptr, nullptr,
             VREX_VISUALIZATION_ID_2D_DIFF_FOR_BASELINE);
     } else if (handle->visualization != nullptr &&
                vrex_visualization_module_set_visualization_stage(
-                   handle->visualization, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   handle->visualization, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
                    VREX_VISUALIZATION_ID_2D_DIFF_FOR_BASELINE) > 0) {
         ScoreBaseline(img, sc_images.scratch, sc_images.scratch2, tr.Row, tr.Col,
                       bp.scorePositiveThreshold, bp.scoreNegativeThreshold, handle, nullptr,
                       nullptr);
         image_shift(sc_images.scratch2, sc_images.scratch2, P, 1, 1, 0);
         vrex_visualization_module_set_visualization_stage(
-            handle->visualization, sc_images.scratch2, nullptr, nullptr, nullptr, nullptr,
+            handle->visualization, sc_images.scratch2, N, nullptr, nullptr, nullptr, nullptr,
             VREX_VISUALIZATION_ID_2D_DIFF_FOR_BASELINE);
     }
 

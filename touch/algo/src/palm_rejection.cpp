@@ -419,8 +419,8 @@ int Panel_data_process_G(signal_conditioning_instance_type* handle,
     touch_runtime_type& tr = touch_runtime;
     const int n = image_pixels();
     void* viz = handle != nullptr ? handle->visualization : nullptr;
-    auto publish = [&](const int16_t* img, uint32_t stage) {
-        vrex_visualization_module_set_visualization_stage(viz, img, sc_output->txSelfCap,
+    auto publish = [&](const int16_t* img, uint32_t samples, uint32_t stage) {
+        vrex_visualization_module_set_visualization_stage(viz, img, samples, sc_output->txSelfCap,
                                                           sc_output->rxSelfCap, sc_output->button,
                                                           sc_output, stage);
     };
@@ -456,11 +456,15 @@ int Panel_data_process_G(signal_conditioning_instance_type* handle,
             memcpy(tr.blob_image_to_send, water_map(), static_cast<size_t>(n) * sizeof(int16_t));
             send_raw_report(tr.blob_image_to_send, nullptr, nullptr,
                             RAW_REPORT_BLOB_AFTER_WATER_REJECTION);
-            publish(tr.blob_image_to_send, VREX_VISUALIZATION_ID_AFTER_WATER_REJECTION_BLOB);
+            publish(tr.blob_image_to_send, static_cast<uint32_t>(n),
+                    VREX_VISUALIZATION_ID_AFTER_WATER_REJECTION_BLOB);
         }
     }
     send_raw_report(image, sc_output->txSelfCap, sc_output->rxSelfCap, kRawReportImageAfterWater);
-    publish(image, VREX_VISUALIZATION_ID_AFTER_WATER_REJECTION);
+    // The pipeline's working image carries the background lines; any other
+    // image given here holds the pixels only.
+    publish(image, image == sc_images.image ? tr.PixelNNoiseNum : static_cast<uint32_t>(n),
+            VREX_VISUALIZATION_ID_AFTER_WATER_REJECTION);
     if (sc_output->output_image != nullptr)
         memcpy(sc_output->output_image, image, static_cast<size_t>(n) * sizeof(int16_t));
     return 0;

@@ -324,11 +324,13 @@ void operating_mode(signal_conditioning_instance_type* handle, const vrex_input_
         TOUCH_LOG(TOUCH_LOG_MED, "Switching glove mode to %d\n", tr.touch_mode);
 }
 
-void publish(signal_conditioning_instance_type* handle, const int16_t* img, const int16_t* tx,
-             const int16_t* rx, const int16_t* button, const signal_conditioning_output_type* sc,
-             vrex_visualization_id_type stage) {
-    vrex_visualization_module_set_visualization_stage(handle->visualization, img, tx, rx, button,
-                                                      sc, stage);
+// `samples` is what `img` holds: the hybrid images have the background lines
+// behind the pixels, the maps (water map, blob image) only the pixels.
+void publish(signal_conditioning_instance_type* handle, const int16_t* img, uint32_t samples,
+             const int16_t* tx, const int16_t* rx, const int16_t* button,
+             const signal_conditioning_output_type* sc, vrex_visualization_id_type stage) {
+    vrex_visualization_module_set_visualization_stage(handle->visualization, img, samples, tx, rx,
+                                                      button, sc, stage);
 }
 
 void report(uint16_t stage) {
@@ -352,7 +354,7 @@ void publish_baselines(signal_conditioning_instance_type* handle,
         s[tr.Row + i] = static_cast<int16_t>(sc_images.selfcap_Rx_baseline[i] >> 8);
     int16_t* keyPart = s + tr.Row + tr.Col;
     for (uint32_t i = 0; i < keys; ++i) keyPart[i] = button_input->pButton_baseline[i];
-    publish(handle, sc_images.baseline, s, s + tr.Row, keyPart, nullptr,
+    publish(handle, sc_images.baseline, hybrid_samples(), s, s + tr.Row, keyPart, nullptr,
             VREX_VISUALIZATION_ID_BASELINE);
 }
 
@@ -414,7 +416,7 @@ void self_cap_water(signal_conditioning_instance_type* handle,
     tr.water_flag =
         vrex_self_cap_water_detection(config, SC_out, sc_images.image, handle->msec_per_frame_Q,
                                       handle->upHystWater_msQ, handle->prevFrameTouchCount);
-    publish(handle, tr.waterMap, nullptr, nullptr, nullptr, SC_out,
+    publish(handle, tr.waterMap, tr.PixelNum, nullptr, nullptr, nullptr, SC_out,
             VREX_VISUALIZATION_ID_WATER_MAP_IMAGE);
     vrex_self_cap_water_rejection(sc_images.image, SC_out, &config->selfcapProc);
 }
@@ -466,8 +468,8 @@ bool panel_data_process(signal_conditioning_instance_type* handle, const vrex_in
         return true;
     }
     report(RAW_REPORT_AFTER_NOISE_PROCESSING);
-    publish(handle, img, SC_out->txSelfCap, SC_out->rxSelfCap, SC_out->button, SC_out,
-            VREX_VISUALIZATION_ID_AFTER_CHARGER_NOISE_FILTER);
+    publish(handle, img, hybrid_samples(), SC_out->txSelfCap, SC_out->rxSelfCap, SC_out->button,
+            SC_out, VREX_VISUALIZATION_ID_AFTER_CHARGER_NOISE_FILTER);
 
     if (baseline_reset_watchdogs(handle, config)) return true;
     if (env_gov_drop_frame_requested(handle->envGov)) return true;
@@ -489,8 +491,8 @@ bool panel_data_process(signal_conditioning_instance_type* handle, const vrex_in
             if (!keep) return true;
         }
         report(RAW_REPORT_AFTER_PALM_REJECTION);
-        publish(handle, img, SC_out->txSelfCap, SC_out->rxSelfCap, SC_out->button, SC_out,
-                VREX_VISUALIZATION_ID_AFTER_PALM_REJECTION);
+        publish(handle, img, hybrid_samples(), SC_out->txSelfCap, SC_out->rxSelfCap, SC_out->button,
+                SC_out, VREX_VISUALIZATION_ID_AFTER_PALM_REJECTION);
         tr.nlen = static_cast<uint8_t>(
             Panel_data_process_G(handle, SC_out, img, sc_images.scratch, config));
         return false;
@@ -722,8 +724,8 @@ void signal_conditioning(signal_conditioning_instance_type* handle, const vrex_i
 
     report(RAW_REPORT_BEFORE_MEDIAN_FILTERING);
     memcpy(sc_images.delta_image_before_display_filter, img, P * sizeof(int16_t));
-    publish(handle, img, sc_images.selfcap_Tx_array, sc_images.selfcap_Rx_array, SC_out->button,
-            SC_out, VREX_VISUALIZATION_ID_AFTER_BASELINE);
+    publish(handle, img, hybrid_samples(), sc_images.selfcap_Tx_array, sc_images.selfcap_Rx_array,
+            SC_out->button, SC_out, VREX_VISUALIZATION_ID_AFTER_BASELINE);
 
     find_max_min(img, SC_out);
     const int32_t absMax = std::max(abs(int32_t{SC_out->max}), abs(int32_t{SC_out->min}));
@@ -749,8 +751,8 @@ void signal_conditioning(signal_conditioning_instance_type* handle, const vrex_i
 
     report(RAW_REPORT_AFTER_MEDIAN_FILTERING);
     recover_dead_pixel(img);
-    publish(handle, img, SC_out->txSelfCap, SC_out->rxSelfCap, SC_out->button, SC_out,
-            VREX_VISUALIZATION_ID_AFTER_DISPLAY_NOISE_FILTER);
+    publish(handle, img, hybrid_samples(), SC_out->txSelfCap, SC_out->rxSelfCap, SC_out->button,
+            SC_out, VREX_VISUALIZATION_ID_AFTER_DISPLAY_NOISE_FILTER);
     publish_baselines(handle, button_input, config);
 
     if (tr.FrameAfterBaselineReset < VREX_FRAME_COUNTER_LIMIT) ++tr.FrameAfterBaselineReset;

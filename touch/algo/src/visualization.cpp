@@ -1,7 +1,9 @@
 // Visualization packet and state logging. The framework hands in a buffer of
 // the size this module reported; every write is checked against that size,
 // because the button regions that size some sub-packets come from the
-// controller and are not bounded by the size formula.
+// controller and are not bounded by the size formula. Every read of a stage
+// image stays within the length its publisher gives: the pipeline publishes
+// Tx x Rx maps as well as hybrid images under the same fixed layout.
 #include "algo/visualization.h"
 
 #include <string.h>
@@ -98,7 +100,8 @@ uint32_t bytes_left(const TOUCH_INTERNAL_TEST_SET* inst) {
 struct SubPacket {
     uint32_t type;
     const void* payload;  // int16 samples; NULL when absent
-    uint32_t len;         // bytes
+    uint32_t len;         // bytes the layout gives it
+    uint32_t held;        // bytes the payload buffer holds; the rest of len is zeros
 };
 
 uint32_t sub_packet_size(uint32_t len) {
@@ -110,14 +113,15 @@ uint8_t* populate_sub_packet(uint8_t* p, const SubPacket& s, bool halve) {
     p = put32(p, s.type);
     p = put32(p, size);
     p = put32(p, s.len + 4);
+    const uint32_t copied = std::min(s.held, s.len);
     if (halve) {
         const auto* src = static_cast<const int16_t*>(s.payload);
-        for (uint32_t i = 0; i < s.len / 2; ++i)
+        for (uint32_t i = 0; i < copied / 2; ++i)
             put16(p + 2 * i, static_cast<uint16_t>(src[i] >> 1));
     } else {
-        memcpy(p, s.payload, s.len);
+        memcpy(p, s.payload, copied);
     }
-    memset(p + s.len, 0, size - kSubHeaderBytes - s.len);
+    memset(p + copied, 0, size - kSubHeaderBytes - copied);
     return p + (size - kSubHeaderBytes);
 }
 
@@ -265,8 +269,9 @@ int vrex_visualization_module_set_delta_frame(void* handle, const int16_t* image
 }
 
 int vrex_visualization_module_set_visualization_stage(
-    void* handle, const int16_t* image, const int16_t* txSelfCap, const int16_t* rxSelfCap,
-    const int16_t* button, const signal_conditioning_output_type* sc, uint32_t stageID) {
+    void* handle, const int16_t* image, uint32_t imageSamples, const int16_t* txSelfCap,
+    const int16_t* rxSelfCap, const int16_t* button, const signal_conditioning_output_type* sc,
+    uint32_t stageID) {
     TOUCH_INTERNAL_TEST_SET* inst = instance_of(handle);
     if (inst == nullptr) return -2;
     if (!one_known_stage(stageID) || (inst->visualizationMask & stageID) == 0 ||
@@ -282,23 +287,32 @@ int vrex_visualization_module_set_visualization_stage(
     const SubPacket subs[] = {
         {.type = VREX_VISUALIZATION_SUB_RX_SELF_CAP,
          .payload = g.rxOn ? rxSelfCap : nullptr,
-         .len = g.rx * 2},
+         .len = g.rx * 2,
+         .held = g.rx * 2},
         {.type = VREX_VISUALIZATION_SUB_TX_SELF_CAP,
          .payload = g.txOn ? txSelfCap : nullptr,
-         .len = g.tx * 2},
+         .len = g.tx * 2,
+         .held = g.tx * 2},
         {.type = VREX_VISUALIZATION_SUB_BUTTON,
          .payload = keys ? button : nullptr,
-         .len = g.buttons * 2},
+         .len = g.buttons * 2,
+         .held = g.buttons * 2},
         {.type = VREX_VISUALIZATION_SUB_BUTTON_BACKGROUND_NOISE,
          .payload = scKeys ? sc->buttonBackgroundNoise : nullptr,
-         .len = scKeys ? sc->buttonBackgroundNoiseSize : 0u},
+         .len = scKeys ? sc->buttonBackgroundNoiseSize : 0u,
+         .held = scKeys ? sc->buttonBackgroundNoiseSize : 0u},
         {.type = VREX_VISUALIZATION_SUB_BUTTON_SELF_CAP_TX,
          .payload = scKeys ? sc->buttonConcurrentSelfCapTx : nullptr,
-         .len = scKeys ? sc->buttonConcurrentSelfCapTxSize : 0u},
+         .len = scKeys ? sc->buttonConcurrentSelfCapTxSize : 0u,
+         .held = scKeys ? sc->buttonConcurrentSelfCapTxSize : 0u},
         {.type = VREX_VISUALIZATION_SUB_BUTTON_SELF_CAP_RX,
          .payload = scKeys ? sc->buttonConcurrentSelfCapRx : nullptr,
-         .len = scKeys ? sc->buttonConcurrentSelfCapRxSize : 0u},
-        {.type = VREX_VISUALIZATION_SUB_IMAGE, .payload = image, .len = g.image_samples() * 2},
+         .len = scKeys ? sc->buttonConcurrentSelfCapRxSize : 0u,
+         .held = scKeys ? sc->buttonConcurrentSelfCapRxSize : 0u},
+        {.type = VREX_VISUALIZATION_SUB_IMAGE,
+         .payload = image,
+         .len = g.image_samples() * 2,
+         .held = std::min(imageSamples, g.image_samples()) * 2},
     };
     const auto present = [](const SubPacket& s) { return s.payload != nullptr && s.len != 0; };
 

@@ -233,9 +233,9 @@ void rebuild_baseline(vrex_handle_type handle, TOUCH_INTERNAL_TEST_SET* h,
     convert_int32_to_int16(txBase, sc_images.selfcap_Tx_baseline, tr.Row, kSelfCapQ);
     convert_int32_to_int16(rxBase, sc_images.selfcap_Rx_baseline, tr.Col, kSelfCapQ);
     copy_button_data(input, &SC_out, &cfg);
-    vrex_visualization_module_set_visualization_stage(handle, sc_images.baseline, txBase, rxBase,
-                                                      button_input.pButton_baseline, &SC_out,
-                                                      VREX_VISUALIZATION_ID_BASELINE);
+    vrex_visualization_module_set_visualization_stage(handle, sc_images.baseline, tr.PixelNNoiseNum,
+                                                      txBase, rxBase, button_input.pButton_baseline,
+                                                      &SC_out, VREX_VISUALIZATION_ID_BASELINE);
     vrex_visualization_module_postprocess(handle);
 }
 

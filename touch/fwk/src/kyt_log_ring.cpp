@@ -184,17 +184,34 @@ int32_t pickBuffer(KytCtxt_bImg* b) {
     return i;
 }
 
-}  // namespace
-
-extern "C" kytStatus Kyt_GetLogBufSize(kytHandle pKyt_uImg, uint32_t* pBufSizeTotal) {
-    TLOG(TOUCH_LOG_MED, "Kyt_GetLogBufSize() : E");
-    KytHandleRef ref(pKyt_uImg);
-    KytCtxt_bImg* b = ref.bimg();
-    if (b == nullptr || pBufSizeTotal == nullptr) {
-        TLOG(TOUCH_LOG_ERR, "Kyt_GetLogBufSize() : KYT Handle is NULL");
-        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x120);
-        return KYT_S_EFAIL;
+// Runs `fn` for a host call that reaches into the algorithm instance, which
+// the framework thread uses inside each frame: while the components exist,
+// between frames (mFrameLock, taken before mStateLock as the framework
+// thread takes them); without them there is no framework thread, and
+// mStateLock keeps Kyt_Init from creating them meanwhile. `fn` is told
+// which of the two it runs under.
+template <typename Fn>
+kytStatus betweenFrames(kyt* k, KytCtxt_bImg* b, Fn fn) {
+    for (;;) {
+        if (KytComponents_Enter(k)) {
+            kytStatus st;
+            {
+                MM_ScopedLock frame(b->mFrameLock);
+                st = fn(true);
+            }
+            KytComponents_Leave(k);
+            return st;
+        }
+        MM_ScopedLock state(b->mStateLock);
+        if (!b->bComponentsCreated) {
+            return fn(false);
+        }
     }
+}
+
+// Kyt_GetLogBufSize past its handle check; the caller keeps the framework
+// thread out of the instance.
+kytStatus logBufSize(kyt* pKyt_uImg, KytCtxt_bImg* b, uint32_t* pBufSizeTotal) {
     // The records read here are replaced by Kyt_SetParams and Kyt_Init /
     // Kyt_DeInit under mStateLock.
     MM_ScopedLock lock(b->mStateLock);
@@ -223,12 +240,32 @@ extern "C" kytStatus Kyt_GetLogBufSize(kytHandle pKyt_uImg, uint32_t* pBufSizeTo
     return KYT_S_SUCCESS;
 }
 
+}  // namespace
+
+extern "C" kytStatus Kyt_GetLogBufSize(kytHandle pKyt_uImg, uint32_t* pBufSizeTotal) {
+    TLOG(TOUCH_LOG_MED, "Kyt_GetLogBufSize() : E");
+    KytHandleRef ref(pKyt_uImg);
+    KytCtxt_bImg* b = ref.bimg();
+    if (b == nullptr || pBufSizeTotal == nullptr) {
+        TLOG(TOUCH_LOG_ERR, "Kyt_GetLogBufSize() : KYT Handle is NULL");
+        KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x120);
+        return KYT_S_EFAIL;
+    }
+    // The library's size query stores the size in the instance, which the
+    // framework thread reads while it writes a frame's packet.
+    return betweenFrames(pKyt_uImg, b,
+                         [&](bool) { return logBufSize(pKyt_uImg, b, pBufSizeTotal); });
+}
+
 extern "C" void Kyt_AllocateLogBuffers(kyt* pKyt) {
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
     kytLogParams& lp = b->sLogging.sLogParameters;
     TLOG(TOUCH_LOG_MED, "Kyt_AllocateLogBuffers() : Enter");
     uint32_t bound = 0;
-    if (Kyt_GetLogBufSize(pKyt, &bound) != KYT_S_SUCCESS) {
+    // Kyt_Init holds mStateLock here and no frame has been handed over yet;
+    // mFrameLock after mStateLock would invert the framework thread's order.
+    TLOG(TOUCH_LOG_MED, "Kyt_GetLogBufSize() : E");
+    if (logBufSize(pKyt, b, &bound) != KYT_S_SUCCESS) {
         TLOG(TOUCH_LOG_FATAL, "Kyt_GetLogBufSize failed!");
         KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x180);
         return;
@@ -551,19 +588,16 @@ extern "C" kytStatus Kyt_SetLogMask(kytHandle pKyt_uImg, uint32_t nLogMask) {
         KytDebugTrace(KYT_AREA_FWK, KYT_FILE_API, 0x130);
         return KYT_S_EFAIL;
     }
-    kytStatus st;
-    if (KytComponents_Enter(pKyt_uImg)) {
-        // The library is not re-entrant and the frame path reads the mask:
-        // change both between frames.
-        {
-            MM_ScopedLock frame(b->mFrameLock);
-            MM_ScopedLock log(b->sLogging.mLogBufferLock);
-            st = KytAlgo_SetLogMask(pKyt_uImg, nLogMask);
+    // The library is not re-entrant and the frame path reads the mask under
+    // mLogBufferLock: change both between frames. Without the components,
+    // host callers are kept apart by mStateLock.
+    const kytStatus st = betweenFrames(pKyt_uImg, b, [&](bool components) {
+        if (!components) {
+            return KytAlgo_SetLogMask(pKyt_uImg, nLogMask);
         }
-        KytComponents_Leave(pKyt_uImg);
-    } else {
-        st = KytAlgo_SetLogMask(pKyt_uImg, nLogMask);
-    }
+        MM_ScopedLock log(b->sLogging.mLogBufferLock);
+        return KytAlgo_SetLogMask(pKyt_uImg, nLogMask);
+    });
     TLOG(TOUCH_LOG_MED, "Kyt_SetLogMask() : Returned with %d", static_cast<int>(st));
     return st;
 }

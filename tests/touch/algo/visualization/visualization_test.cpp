@@ -85,7 +85,8 @@ class VisualizationTest : public ::testing::Test {
 
     int publish(uint32_t stage, const signal_conditioning_output_type* sc = nullptr) {
         return vrex_visualization_module_set_visualization_stage(
-            inst.get(), image.data(), tx.data(), rx.data(), keys.data(), sc, stage);
+            inst.get(), image.data(), static_cast<uint32_t>(image.size()), tx.data(), rx.data(),
+            keys.data(), sc, stage);
     }
 
     void end_frame() {
@@ -140,8 +141,9 @@ TEST_F(VisualizationTest, NullHandlesAreRefused) {
     EXPECT_EQ(vrex_visualization_module_preprocess(nullptr, &io), -1);
     EXPECT_EQ(vrex_visualization_module_postprocess(nullptr), -1);
     EXPECT_EQ(vrex_visualization_module_set_delta_frame(nullptr, image.data()), -1);
-    EXPECT_EQ(vrex_visualization_module_set_visualization_stage(nullptr, image.data(), nullptr,
-                                                                nullptr, nullptr, nullptr, 2),
+    EXPECT_EQ(vrex_visualization_module_set_visualization_stage(
+                  nullptr, image.data(), static_cast<uint32_t>(image.size()), nullptr, nullptr,
+                  nullptr, nullptr, 2),
               -2);
     EXPECT_EQ(vrex_state_logging(nullptr), -2);
 }
@@ -239,9 +241,10 @@ TEST_P(SubPacketPresenceTest, OnlyPresentPartsAreWritten) {
     start_frame();
     const int16_t* none = nullptr;
     ASSERT_EQ(vrex_visualization_module_set_visualization_stage(
-                  inst.get(), image.data(), c.withVectors ? tx.data() : none,
-                  c.withVectors ? rx.data() : none, c.withVectors ? keys.data() : none,
-                  c.withRegions ? &sc : nullptr, VREX_VISUALIZATION_ID_AFTER_PALM_REJECTION),
+                  inst.get(), image.data(), static_cast<uint32_t>(image.size()),
+                  c.withVectors ? tx.data() : none, c.withVectors ? rx.data() : none,
+                  c.withVectors ? keys.data() : none, c.withRegions ? &sc : nullptr,
+                  VREX_VISUALIZATION_ID_AFTER_PALM_REJECTION),
               0);
     end_frame();
     const auto entries = Entries(packet);
@@ -320,10 +323,11 @@ TEST_P(VisualizationMaskTest, OnlyWantedStagesAreWritten) {
     const MaskCase& c = GetParam();
     start_frame(c.mask);
     const std::vector<uint8_t> before = packet;
-    EXPECT_EQ(vrex_visualization_module_set_visualization_stage(
-                  inst.get(), c.withImage ? image.data() : nullptr, tx.data(), rx.data(),
-                  keys.data(), nullptr, c.stage),
-              c.result);
+    EXPECT_EQ(
+        vrex_visualization_module_set_visualization_stage(
+            inst.get(), c.withImage ? image.data() : nullptr, static_cast<uint32_t>(image.size()),
+            tx.data(), rx.data(), keys.data(), nullptr, c.stage),
+        c.result);
     EXPECT_EQ(inst->visualizationEntryCount, c.result == 0 ? 1u : 0u);
     if (c.result != 0) {
         EXPECT_EQ(before, packet);

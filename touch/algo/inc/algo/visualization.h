@@ -54,9 +54,13 @@ int vrex_visualization_module_set_delta_frame(void* handle, const int16_t* image
 // 0 written; -1 stage not wanted, no packet this frame, two stages already
 // written, or no room left; 1 when the stage would be taken but no image is
 // given (so a caller can ask before it computes one); -2 no handle.
+// `imageSamples` is the length of `image`: the image sub-packet always has
+// room for the hybrid image (Rx x (Tx + background lines) samples), and what
+// the buffer does not hold (a Tx x Rx map) is sent as zeros.
 int vrex_visualization_module_set_visualization_stage(
-    void* handle, const int16_t* image, const int16_t* txSelfCap, const int16_t* rxSelfCap,
-    const int16_t* button, const signal_conditioning_output_type* sc, uint32_t stageID);
+    void* handle, const int16_t* image, uint32_t imageSamples, const int16_t* txSelfCap,
+    const int16_t* rxSelfCap, const int16_t* button, const signal_conditioning_output_type* sc,
+    uint32_t stageID);
 // Frame end: closes the packet with a filler when at least one fits, then
 // forgets the frame's buffers. 0, or -1 without a handle.
 int vrex_visualization_module_postprocess(void* handle);

@@ -251,7 +251,12 @@ kytStatus Kyt_ComponentDeInit(kyt* p) {
     }
     drainComponentUsers(p);
 
-    releaseComponentLocks(p);
+    // Under mStateLock: a caller that found the components gone runs under
+    // it and may be taking these locks.
+    {
+        MM_ScopedLock lock(b->mStateLock);
+        releaseComponentLocks(p);
+    }
 
     PQ_Free(b->mTouchEventQ);
     MM_FREE(b->mTouchEventQ);
@@ -374,6 +379,11 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
         return st;
     }
 
+    // The loaded states are the process's: a refused init puts back those
+    // of the instance that holds the driver.
+    sPowerConfigByState_t savedStates[KYT_POWER_STATES];
+    Kyt_GetLoadedPowerStates(savedStates);
+
     kytConfigPower& pw = b->sFwkConfig.sPowerConfig;
     // The island must stay off while scanning actively; correct the flag
     // before the active state is loaded with it.
@@ -392,10 +402,13 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
     Kyt_ConfigureLoadedPowerState(KYT_POWER_STATE_IDLE, pw.nMipsIdleState, pw.nLatencyIdleState,
                                   pw.nBwIdleState, pw.bEnableuImageIdle);
 
+    // Each failure undoes what this call made; KytAfe_DeInit closes the
+    // driver only when this instance's KytAfe_Init opened it.
     if (KytAfe_Init(p) != KYT_S_SUCCESS) {
         TLOG(TOUCH_LOG_ERR, "Kyt_Init() : KytAfe_Init failed");
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         KytAfe_DeInit(p);
+        Kyt_RestoreLoadedPowerStates(savedStates);
         return KYT_S_EFAIL;
     }
     if (KytAlgo_Init(p) != KYT_S_SUCCESS) {
@@ -403,6 +416,7 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         KytAlgo_DeInit(p);
         KytAfe_DeInit(p);
+        Kyt_RestoreLoadedPowerStates(savedStates);
         return KYT_S_EFAIL;
     }
     if (Kyt_ComponentInit(p) != KYT_S_SUCCESS) {
@@ -410,6 +424,7 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         KytAlgo_DeInit(p);
         KytAfe_DeInit(p);
+        Kyt_RestoreLoadedPowerStates(savedStates);
         return KYT_S_EFAIL;
     }
     // The framework thread's answer is awaited without the state lock.
@@ -440,6 +455,7 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
         b->mState = STATE_INIT;
     } else {
         KytAlgo_DeInit(p);
+        Kyt_RestoreLoadedPowerStates(savedStates);
         b->mState = STATE_OPENED;
     }
 

@@ -487,6 +487,10 @@ afe_hal_err afe_hal_exit(void) {
     return AFE_HAL_OK;
 }
 
+bool afe_hal_is_open(void) {
+    return g_param.afehal_mutex != nullptr;
+}
+
 afe_hal_err afe_hal_close(void) {
     if (g_param.afehal_mutex == nullptr) return refuse_state("afe_hal_close");
     // Register access still inside finishes first (it takes the locks

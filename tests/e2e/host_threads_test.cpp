@@ -245,8 +245,9 @@ class HostThreads : public E2E {
         uint32_t h = 0, bitmap = 0;
         if (m.Call(kSecondClient, [&] { return client_->OpenSys(&h); }) != kOk) return;
         m.Call(kSecondClient, [&] { return client_->SetParams(h, packet_, &bitmap); });
-        if (m.Call(kSecondClient, [&] { return client_->Init(h); }) == kOk)
+        if (m.Call(kSecondClient, [&] { return client_->Init(h); }) == kOk) {
             EXPECT_EQ(m.Call(kSecondClient, [&] { return client_->DeInit(h); }), kOk);
+        }
         EXPECT_EQ(m.Call(kSecondClient, [&] { return client_->CloseSys(h); }), kOk);
     }
 

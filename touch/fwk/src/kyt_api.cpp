@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <mutex>
+
 #include "afectl/kyt_afe.h"
 #include "fwk/kyt_algo.h"
 #include "fwk/kyt_internal.h"
@@ -20,6 +22,11 @@ IntfVerInfo gIntfVerInfo = {0, 0};
 }
 
 namespace {
+
+// The driver and the algorithm library are one per process: the Init and
+// DeInit of every instance run one at a time, so one instance's teardown of
+// them never meets another's set-up. Taken before an instance's locks.
+std::mutex g_initDeInitMu;
 
 kytStatus lockedStateCheck(KytCtxt_bImg* b, const char* fn, bool (*ok)(StateType)) {
     if (!ok(b->mState)) {
@@ -372,6 +379,7 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
     }
     kyt* p = handle;
 
+    std::lock_guard<std::mutex> initDeInit(g_initDeInitMu);
     MM_ScopedLock lifecycle(b->mLifecycleLock);
     MM_ScopedLock lock(b->mStateLock);
     kytStatus st = lockedStateCheck(b, "Kyt_Init", isOpened);
@@ -633,6 +641,7 @@ extern "C" kytStatus Kyt_DeInit(kytHandle handle) {
     }
     kyt* p = handle;
 
+    std::lock_guard<std::mutex> initDeInit(g_initDeInitMu);
     // A start accepted before this call has had its answer; one after it
     // finds no framework thread.
     MM_ScopedLock lifecycle(b->mLifecycleLock);

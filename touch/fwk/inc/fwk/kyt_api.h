@@ -35,7 +35,9 @@
 // - Gesture engine: its handles have their own registry with the same
 //   reference rule; calls into the framework take the instance reference.
 // - Two instances in one process: each has its own lifecycle lock, so their
-//   lifecycle calls run side by side. The driver is one per process and
+//   lifecycle calls run side by side, except Init and DeInit, which set up
+//   and tear down the process's driver and algorithm library and so run one
+//   at a time across instances. The driver is one per process and
 //   belongs to the instance whose Init opened it, until its DeInit closes it;
 //   another instance's Init is refused meanwhile (KYT_S_EFAIL) and undoes
 //   only what it did, leaving the driver, the loaded power states and the

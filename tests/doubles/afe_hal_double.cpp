@@ -26,6 +26,7 @@ struct State {
     afe_hal_cb_interface cb{};
     void* cbArg = nullptr;
     bool registered = false;
+    bool opened = false;  // from an afe_hal_open call (even a failed one) until a close
     uint8_t ttwMask = 0;
     uint16_t ttwKind = 0;
     afe_hal_frame_data ownRecord{};
@@ -234,11 +235,20 @@ bool Deliver(const Frame& f) {
 extern "C" {
 
 afe_hal_err afe_hal_open(void) {
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        st().opened = true;
+    }
     return simple("afe_hal_open");
+}
+bool afe_hal_is_open(void) {
+    std::lock_guard<std::mutex> g(g_lock);
+    return st().opened;
 }
 afe_hal_err afe_hal_close(void) {
     std::lock_guard<std::mutex> g(g_lock);
     afe_hal_err e = enter("afe_hal_close");
+    st().opened = false;
     if (e == AFE_HAL_OK) {
         st().registered = false;
     }

@@ -1,6 +1,7 @@
 // Several host threads on one instance through the skeleton, with the
 // simulated ZRK20H scanning in real time: each thread hammers one family of
-// methods while the lifecycle is cycled underneath. Every answer must be a
+// methods while the lifecycle is cycled underneath, and a second client opens,
+// initialises and closes an instance of its own beside it. Every answer must be a
 // status the skeleton gives, no call may stay blocked past the hang guard,
 // and the host-order teardown at the end leaves the tracked heap as it was.
 // The interleavings that found the faults are named cases; the mixed run is
@@ -53,13 +54,14 @@ enum Family {
     kFirmware,
     kTouchToWake,
     kGestureEngine,
+    kSecondClient,
     kFamilies
 };
 
 const char* FamilyName(int f) {
-    static const char* const kNames[kFamilies] = {"lifecycle", "start_stop",    "events",
-                                                  "logging",   "commands",      "configuration",
-                                                  "firmware",  "touch_to_wake", "gesture_engine"};
+    static const char* const kNames[kFamilies] = {
+        "lifecycle",     "start_stop", "events",        "logging",        "commands",
+        "configuration", "firmware",   "touch_to_wake", "gesture_engine", "second_client"};
     return kNames[f];
 }
 
@@ -237,6 +239,18 @@ class HostThreads : public E2E {
         ExpectHeapBack();
     }
 
+    // Another client's instance: open, configure, initialise (refused while
+    // the first holds the driver), and down to closed again.
+    void SecondClient(Monitor& m) {
+        uint32_t h = 0, bitmap = 0;
+        if (m.Call(kSecondClient, [&] { return client_->OpenSys(&h); }) != kOk) return;
+        m.Call(kSecondClient, [&] { return client_->SetParams(h, packet_, &bitmap); });
+        if (m.Call(kSecondClient, [&] { return client_->Init(h); }) == kOk) {
+            EXPECT_EQ(m.Call(kSecondClient, [&] { return client_->DeInit(h); }), kOk);
+        }
+        EXPECT_EQ(m.Call(kSecondClient, [&] { return client_->CloseSys(h); }), kOk);
+    }
+
     // Runs `body` on a thread until `stop` is set.
     static std::thread Loop(std::atomic<bool>& stop, std::function<void()> body) {
         return std::thread([&stop, body] {
@@ -274,6 +288,56 @@ TEST_F(HostThreads, RegisterReadDuringDeInit) {
         EXPECT_EQ(client_->CloseSys(h), kOk);
     }
     board_->StopClock();
+    EXPECT_EQ(m.Invalid(), 0u) << m.LastInvalid();
+    ExpectHeapBack();
+}
+
+// Commands that take the frame lock, sent while the instance de-initialises:
+// the ones that find the components gone run under the state lock, which the
+// teardown holds while it releases the locks they take.
+TEST_F(HostThreads, FrameLockCommandsDuringDeInit) {
+    Monitor m;
+    static const char* const kFrameLockCommands[] = {"setIdleTimeout", "enableGripRejection",
+                                                     "getUXEvent"};
+    for (int round = 0; round < 40; ++round) {
+        const uint32_t h = Bring();
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> senders;
+        for (const char* name : kFrameLockCommands) {
+            senders.push_back(Loop(stop, [&, name] {
+                int32_t result = 0;
+                std::string text;
+                m.Call(kCommands, [&] {
+                    return client_->SendCommand(h, name, {1}, 255, kCmdOut, &result, &text);
+                });
+            }));
+        }
+        EXPECT_EQ(m.Call(kLifecycle, [&] { return client_->DeInit(h); }), kOk);
+        stop = true;
+        for (std::thread& t : senders) t.join();
+        EXPECT_EQ(client_->CloseSys(h), kOk);
+    }
+    EXPECT_EQ(m.Invalid(), 0u) << m.LastInvalid();
+    ExpectHeapBack();
+}
+
+// One instance closes (and votes its sleep state on the island) while a
+// second initialises and so opens the platform that holds the island lock.
+TEST_F(HostThreads, CloseVotesWhileAnotherInitialises) {
+    Monitor m;
+    for (int round = 0; round < 40; ++round) {
+        const uint32_t first = Bring();
+        ASSERT_EQ(client_->DeInit(first), kOk);
+        uint32_t second = 0, bitmap = 0;
+        ASSERT_EQ(client_->OpenSys(&second), kOk);
+        ASSERT_EQ(client_->SetParams(second, packet_, &bitmap), kOk);
+        std::thread closer(
+            [&] { EXPECT_EQ(m.Call(kLifecycle, [&] { return client_->CloseSys(first); }), kOk); });
+        EXPECT_EQ(m.Call(kSecondClient, [&] { return client_->Init(second); }), kOk);
+        closer.join();
+        EXPECT_EQ(client_->DeInit(second), kOk);
+        EXPECT_EQ(client_->CloseSys(second), kOk);
+    }
     EXPECT_EQ(m.Invalid(), 0u) << m.LastInvalid();
     ExpectHeapBack();
 }
@@ -396,7 +460,12 @@ TEST_F(HostThreads, EveryFamilyAgainstTheLifecycle) {
             m.Call(kStartStop, [&] { return client_->Start(h); });
             std::this_thread::sleep_for(std::chrono::milliseconds(r() % 40));
             m.Call(kStartStop, [&] { return client_->Stop(h); });
-            if (m.Call(kLifecycle, [&] { return client_->DeInit(h); }) != kOk) continue;
+            if (m.Call(kLifecycle, [&] { return client_->DeInit(h); }) != kOk) {
+                // Its init may have been refused while the second client held
+                // the driver: try again.
+                m.Call(kLifecycle, [&] { return client_->Init(h); });
+                continue;
+            }
             EXPECT_EQ(m.Call(kLifecycle, [&] { return client_->CloseSys(h); }), kOk);
             uint32_t next = 0, bitmap = 0;
             m.Call(kLifecycle, [&] { return client_->OpenSys(&next); });
@@ -474,6 +543,12 @@ TEST_F(HostThreads, EveryFamilyAgainstTheLifecycle) {
         }
     });
 
+    // A second client beside the first, often while it is stopped or in
+    // touch-to-wake.
+    threads.emplace_back([&] {
+        while (!stop.load()) SecondClient(m);
+    });
+
     // The gesture engine opened on whatever instance is current, and
     // closed again.
     threads.emplace_back([&] {
@@ -495,6 +570,9 @@ TEST_F(HostThreads, EveryFamilyAgainstTheLifecycle) {
     for (std::thread& t : threads)
         if (t.joinable()) t.join();
     board_->StopClock();
+    // Initialised unless a refused init left it only open.
+    const int init = client_->Init(handle.load());
+    EXPECT_TRUE(init == kOk || init == kFailed);
     TakeDown(handle.load());
     events.join();
 

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <mutex>
+
 #include "afectl/kyt_afe.h"
 #include "fwk/kyt_algo.h"
 #include "fwk/kyt_internal.h"
@@ -20,6 +22,11 @@ IntfVerInfo gIntfVerInfo = {0, 0};
 }
 
 namespace {
+
+// The driver and the algorithm library are one per process: the Init and
+// DeInit of every instance run one at a time, so one instance's teardown of
+// them never meets another's set-up. Taken before an instance's locks.
+std::mutex g_initDeInitMu;
 
 kytStatus lockedStateCheck(KytCtxt_bImg* b, const char* fn, bool (*ok)(StateType)) {
     if (!ok(b->mState)) {
@@ -251,7 +258,12 @@ kytStatus Kyt_ComponentDeInit(kyt* p) {
     }
     drainComponentUsers(p);
 
-    releaseComponentLocks(p);
+    // Under mStateLock: a caller that found the components gone runs under
+    // it and may be taking these locks.
+    {
+        MM_ScopedLock lock(b->mStateLock);
+        releaseComponentLocks(p);
+    }
 
     PQ_Free(b->mTouchEventQ);
     MM_FREE(b->mTouchEventQ);
@@ -367,12 +379,18 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
     }
     kyt* p = handle;
 
+    std::lock_guard<std::mutex> initDeInit(g_initDeInitMu);
     MM_ScopedLock lifecycle(b->mLifecycleLock);
     MM_ScopedLock lock(b->mStateLock);
     kytStatus st = lockedStateCheck(b, "Kyt_Init", isOpened);
     if (st != KYT_S_SUCCESS) {
         return st;
     }
+
+    // The loaded states are the process's: a refused init puts back those
+    // of the instance that holds the driver.
+    sPowerConfigByState_t savedStates[KYT_POWER_STATES];
+    Kyt_GetLoadedPowerStates(savedStates);
 
     kytConfigPower& pw = b->sFwkConfig.sPowerConfig;
     // The island must stay off while scanning actively; correct the flag
@@ -392,10 +410,13 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
     Kyt_ConfigureLoadedPowerState(KYT_POWER_STATE_IDLE, pw.nMipsIdleState, pw.nLatencyIdleState,
                                   pw.nBwIdleState, pw.bEnableuImageIdle);
 
+    // Each failure undoes what this call made; KytAfe_DeInit closes the
+    // driver only when this instance's KytAfe_Init opened it.
     if (KytAfe_Init(p) != KYT_S_SUCCESS) {
         TLOG(TOUCH_LOG_ERR, "Kyt_Init() : KytAfe_Init failed");
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         KytAfe_DeInit(p);
+        Kyt_RestoreLoadedPowerStates(savedStates);
         return KYT_S_EFAIL;
     }
     if (KytAlgo_Init(p) != KYT_S_SUCCESS) {
@@ -403,6 +424,7 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         KytAlgo_DeInit(p);
         KytAfe_DeInit(p);
+        Kyt_RestoreLoadedPowerStates(savedStates);
         return KYT_S_EFAIL;
     }
     if (Kyt_ComponentInit(p) != KYT_S_SUCCESS) {
@@ -410,6 +432,7 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
         KytAlgo_DeInit(p);
         KytAfe_DeInit(p);
+        Kyt_RestoreLoadedPowerStates(savedStates);
         return KYT_S_EFAIL;
     }
     // The framework thread's answer is awaited without the state lock.
@@ -440,6 +463,7 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
         b->mState = STATE_INIT;
     } else {
         KytAlgo_DeInit(p);
+        Kyt_RestoreLoadedPowerStates(savedStates);
         b->mState = STATE_OPENED;
     }
 
@@ -617,6 +641,7 @@ extern "C" kytStatus Kyt_DeInit(kytHandle handle) {
     }
     kyt* p = handle;
 
+    std::lock_guard<std::mutex> initDeInit(g_initDeInitMu);
     // A start accepted before this call has had its answer; one after it
     // finds no framework thread.
     MM_ScopedLock lifecycle(b->mLifecycleLock);

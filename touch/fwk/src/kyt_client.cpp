@@ -115,21 +115,15 @@ void applyInputEvent(KytCtxt_bImg* b, const kytInputEvent* ev) {
     }
 }
 
-// Runs fn under the frame lock while it exists; before Kyt_Init (no frame
-// can be in flight) under the state lock.
+// Runs fn under the frame lock while it exists; without the components (no
+// frame can be in flight) under the state lock.
 template <typename Fn>
 void underFrameLock(kyt* p, Fn fn) {
     KytCtxt_bImg* b = p->pBImgCtxt;
-    if (KytComponents_Enter(p)) {
-        {
-            MM_ScopedLock lock(b->mFrameLock);
-            fn(b);
-        }
-        KytComponents_Leave(p);
-        return;
-    }
-    MM_ScopedLock lock(b->mStateLock);
-    fn(b);
+    KytComponents_Run(p, [&] {
+        MM_ScopedLock lock(b->mFrameLock);
+        fn(b);
+    });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "dak.h"
 #include "common/kyt_debug_trace.h"
@@ -19,25 +20,21 @@ namespace {
 
 std::atomic<uint8_t> bTouchIsland{0};
 
+// The loaded states are one set per process: every instance's Kyt_Init
+// writes them and every instance votes from them.
+std::mutex g_loadedStatesMu;
+
 constexpr uint8_t kTraceFile = 15;
 constexpr uint8_t kAreaIsland = 0x83;
 
-// The island votes are held under the platform's island lock. Without a
-// platform context (closed, or never opened) there is no vote to hold and
-// nothing to lock, so the vote is skipped.
+// The island votes are held under the platform's island lock, serialised
+// with the open and close that make and free it. Without a platform context
+// (closed, or never opened) there is no vote to hold, so it is skipped.
 void island_vote(bool enter) {
-    sTouchDriverCtx* ts = touch_get_ctx();
-    if (!ts || !ts->island_mutex) return;
-    MM_ScopedLock lock(ts->island_mutex);
-    if (enter)
-        touch_vote_uimage_enter();
-    else
-        touch_vote_uimage_exit();
+    touch_island_vote(enter ? 1 : 0);
 }
 
 void island_leave() {
-    if (!touch_get_ctx()) return;
-    touch_uimage_exit();
     island_vote(false);
 }
 
@@ -76,6 +73,7 @@ int Kyt_SetPowerState(uint32_t nMcps, uint32_t nLatency, uint32_t nBw, uint32_t 
 int Kyt_ConfigureLoadedPowerState(int state, uint32_t nMcps, uint32_t nLatency, uint32_t nBw,
                                   uint32_t nuImage) {
     if (static_cast<unsigned>(state) >= KYT_POWER_STATES) return -1;
+    std::lock_guard<std::mutex> lock(g_loadedStatesMu);
     sPowerConfigByState_t& s = g_sPowerConfigByState[state];
     s.nMcps = nMcps;
     s.nLatency = nLatency;
@@ -89,8 +87,22 @@ int Kyt_SetLoadedPowerState(int state) {
         TLOG(TOUCH_LOG_ERR, "Kyt_SetLoadedPowerState: Error in requested state: %d", state);
         return -1;
     }
-    const sPowerConfigByState_t& s = g_sPowerConfigByState[state];
+    sPowerConfigByState_t s;
+    {
+        std::lock_guard<std::mutex> lock(g_loadedStatesMu);
+        s = g_sPowerConfigByState[state];
+    }
     return Kyt_SetPowerState(s.nMcps, s.nLatency, s.nBw, s.nuImage);
+}
+
+void Kyt_GetLoadedPowerStates(sPowerConfigByState_t out[KYT_POWER_STATES]) {
+    std::lock_guard<std::mutex> lock(g_loadedStatesMu);
+    memcpy(out, g_sPowerConfigByState, sizeof g_sPowerConfigByState);
+}
+
+void Kyt_RestoreLoadedPowerStates(const sPowerConfigByState_t saved[KYT_POWER_STATES]) {
+    std::lock_guard<std::mutex> lock(g_loadedStatesMu);
+    memcpy(g_sPowerConfigByState, saved, sizeof g_sPowerConfigByState);
 }
 
 int Kyt_SetPowerOpenuImage(void) {

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "common/kyt_debug_trace.h"
 #include "osal/mm_memory.h"
@@ -25,6 +26,10 @@ std::atomic<bool> g_bTracerListening{false};
 // Microsecond clock: fixed at open; every read converts the distance from
 // the base tick, so concurrent readers never add the same interval twice.
 std::atomic<uint64_t> gullPrevTimeTicks{0};
+
+// The context is one per process: its making and freeing (and the island
+// lock in it) are serialised with the island votes of every instance.
+std::mutex g_ctxMu;
 
 constexpr const char* kPhysPool = "DEFAULT_PHYSPOOL";
 constexpr int kPhysPoolAttr = 7;
@@ -78,6 +83,19 @@ extern "C" {
 sTouchDriverCtx* touch_get_ctx(void) {
     return g_pTouchCtx.load();
 }
+
+void touch_island_vote(uint8_t enter) {
+    std::lock_guard<std::mutex> ctxLock(g_ctxMu);
+    sTouchDriverCtx* ts = g_pTouchCtx.load();
+    if (!ts) return;
+    if (!enter) touch_uimage_exit();
+    if (!ts->island_mutex) return;
+    MM_ScopedLock lock(ts->island_mutex);
+    if (enter)
+        touch_vote_uimage_enter();
+    else
+        touch_vote_uimage_exit();
+}
 int32_t touch_platform_handle(void) {
     return g_hTouchDriver.load();
 }
@@ -115,6 +133,7 @@ void* touch_alloc_rovo_mem(size_t size, rovo_mem_region* region) {
 }
 
 eTouchAfeErr touch_platform_open(uint32_t major, uint32_t minor, TouchHwCfg* cfg, size_t cfg_size) {
+    std::lock_guard<std::mutex> ctxLock(g_ctxMu);
     sTouchDriverCtx* ts = g_pTouchCtx.load();
     if (!ts) {
         // The context holds pointers and the bus set-up: its real size.
@@ -186,6 +205,7 @@ eTouchAfeErr touch_platform_open(uint32_t major, uint32_t minor, TouchHwCfg* cfg
 }
 
 eTouchAfeErr touch_platform_close(void) {
+    std::lock_guard<std::mutex> ctxLock(g_ctxMu);
     if (g_pHwCfg) {
         MM_FREE(g_pHwCfg);
         g_pHwCfg = nullptr;

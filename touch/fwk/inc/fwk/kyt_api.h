@@ -18,7 +18,8 @@
 //   log-buffer lock; refused (failure status) outside Init..DeInit.
 //   GetLogBufSize reads the configuration under the state lock.
 // - Commands and register access (SendCommand, Debug_Read/WriteAfeReg): hold
-//   the components while they exist (else the state lock), take the frame
+//   the components while they exist (else the state lock, under which the
+//   teardown releases the component locks), take the frame
 //   lock for what the framework thread reads, and enter the AFE adapter for
 //   every driver call; refused with their failure status while DeInit closes
 //   the driver or when it is not open.
@@ -33,6 +34,17 @@
 //   (the mask is kept for the next stop).
 // - Gesture engine: its handles have their own registry with the same
 //   reference rule; calls into the framework take the instance reference.
+// - Two instances in one process: each has its own lifecycle lock, so their
+//   lifecycle calls run side by side, except Init and DeInit, which set up
+//   and tear down the process's driver and algorithm library and so run one
+//   at a time across instances. The driver is one per process and
+//   belongs to the instance whose Init opened it, until its DeInit closes it;
+//   another instance's Init is refused meanwhile (KYT_S_EFAIL) and undoes
+//   only what it did, leaving the driver, the loaded power states and the
+//   owner's state as they were. Opening and closing the driver, the platform
+//   context with its island lock, and the loaded power states are each
+//   serialised across instances, so a close voting on the island never meets
+//   another instance's Init creating the island lock.
 // No wait is unbounded: each ends on its condition (an answer, an event, a
 // caller leaving), on teardown, or on the driver's own timeouts.
 #pragma once

@@ -23,17 +23,21 @@ bool KytComponents_Enter(kyt* pKyt);
 void KytComponents_Leave(kyt* pKyt);
 
 // Runs fn() holding the components while they exist; otherwise under
-// mStateLock, so that no Kyt_Init creates them meanwhile.
+// mStateLock, taken before the check, so that no Kyt_Init creates them and no
+// teardown releases their locks (it does so under that lock) meanwhile.
 template <typename Fn>
 auto KytComponents_Run(kyt* pKyt, Fn fn) -> decltype(fn()) {
-    if (KytComponents_Enter(pKyt)) {
+    KytCtxt_bImg* b = pKyt->pBImgCtxt;
+    MM_ScopedLock lock(b->mStateLock);
+    if (b->bComponentsCreated) {
+        KytHandle_GetterEnter(pKyt);
+        lock.unlock();
         struct Leave {
             kyt* p;
             ~Leave() { KytComponents_Leave(p); }
         } leave{pKyt};
         return fn();
     }
-    MM_ScopedLock lock(pKyt->pBImgCtxt->mStateLock);
     return fn();
 }
 

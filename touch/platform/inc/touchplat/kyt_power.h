@@ -26,6 +26,10 @@ int Kyt_SetPowerState(uint32_t nMcps, uint32_t nLatency, uint32_t nBw, uint32_t 
 int Kyt_ConfigureLoadedPowerState(int state, uint32_t nMcps, uint32_t nLatency, uint32_t nBw,
                                   uint32_t nuImage);
 int Kyt_SetLoadedPowerState(int state);
+// A copy of the four loaded states, and putting such a copy back: a refused
+// Kyt_Init leaves the states of the instance that holds the driver.
+void Kyt_GetLoadedPowerStates(sPowerConfigByState_t out[KYT_POWER_STATES]);
+void Kyt_RestoreLoadedPowerStates(const sPowerConfigByState_t saved[KYT_POWER_STATES]);
 int Kyt_SetPowerOpenuImage(void);
 uint8_t Kyt_SetIslandStatus(uint8_t status);
 uint8_t Kyt_GetIslandStatus(void);

@@ -127,6 +127,10 @@ typedef struct sTouchDriverCtx {
 
 // The context while the platform is open, else NULL.
 sTouchDriverCtx* touch_get_ctx(void);
+// An island vote (enter 1: enter; 0: leave the island, then vote the exit)
+// under the island lock, serialised with the open and close that make and
+// free the context and that lock. Skipped without a platform context.
+void touch_island_vote(uint8_t enter);
 
 // ---- platform open, version, close ----
 eTouchAfeErr touch_platform_version(uint32_t* major, uint32_t* minor);

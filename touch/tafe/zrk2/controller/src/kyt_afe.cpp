@@ -90,6 +90,19 @@ void reopenGate() {
     g.closing = false;
 }
 
+// The instance whose KytAfe_Init opened the driver owns it until its
+// KytAfe_DeInit has closed it; another instance's init is refused and its
+// teardown leaves the driver alone. Opens and closes run one at a time.
+struct DriverOwner {
+    std::mutex mu;
+    kyt* owner = nullptr;
+};
+
+DriverOwner& driverOwner() {
+    static DriverOwner o;
+    return o;
+}
+
 bool hasContext(kyt* p, const char* fn) {
     if (p == nullptr || p->pBImgCtxt == nullptr) {
         TLOG(TOUCH_LOG_ERR, "%s: KYT Handle is NULL", fn);
@@ -173,11 +186,26 @@ extern "C" kytStatus KytAfe_Init(kyt* pKyt) {
     static const char* fn = "KytAfe_Init";
     TLOG(TOUCH_LOG_MED, "%s: E", fn);
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
-    TLOG(TOUCH_LOG_MED, "afe_hal_open() called");
-    if (afe_hal_open() != AFE_HAL_OK) {
-        TLOG(TOUCH_LOG_ERR, "%s: afe_hal_open() failed", fn);
-        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
-        return KYT_S_EFAIL;
+    {
+        DriverOwner& o = driverOwner();
+        std::lock_guard<std::mutex> own(o.mu);
+        if (o.owner != nullptr || afe_hal_is_open()) {
+            TLOG(TOUCH_LOG_ERR, "%s: the driver is open for another instance", fn);
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
+            return KYT_S_EFAIL;
+        }
+        TLOG(TOUCH_LOG_MED, "afe_hal_open() called");
+        // From here on a failure is undone by this instance's KytAfe_DeInit.
+        o.owner = pKyt;
+        if (afe_hal_open() != AFE_HAL_OK) {
+            // Failed before it opened anything: nothing to close.
+            if (!afe_hal_is_open()) {
+                o.owner = nullptr;
+            }
+            TLOG(TOUCH_LOG_ERR, "%s: afe_hal_open() failed", fn);
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
+            return KYT_S_EFAIL;
+        }
     }
     TLOG(TOUCH_LOG_MED, "afe_hal_get_hw_cap() called");
     if (afe_hal_get_hw_cap(&b->sAfeHalHwCap) != AFE_HAL_OK) {
@@ -227,10 +255,21 @@ extern "C" kytStatus KytAfe_DeInit(kyt* pKyt) {
     // every buffer it holds, so the pools are torn down with nothing lent.
     // A frame hand-over on the SPI thread takes mStateLock, so the caller
     // holds it only while that thread runs no passes (before the first start).
-    shutGate();
-    TLOG(TOUCH_LOG_MED, "afe_hal_close() called");
-    const bool closed = afe_hal_close() == AFE_HAL_OK;
-    reopenGate();
+    // An instance that does not own the driver has only its own pools to undo.
+    bool closed = true;
+    {
+        DriverOwner& o = driverOwner();
+        std::lock_guard<std::mutex> own(o.mu);
+        if (o.owner == pKyt) {
+            shutGate();
+            TLOG(TOUCH_LOG_MED, "afe_hal_close() called");
+            closed = afe_hal_close() == AFE_HAL_OK;
+            reopenGate();
+            if (closed || !afe_hal_is_open()) {
+                o.owner = nullptr;
+            }
+        }
+    }
     {
         MM_ScopedLock lock(b->mStateLock);
         if (b->bAfeQueuesCreated) {

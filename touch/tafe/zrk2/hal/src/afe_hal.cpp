@@ -234,7 +234,13 @@ afe_hal_err afe_hal_err_from_int(int r) {
 
 afe_hal_err afe_hal_open(void) {
     if (g_param.state != AFE_HAL_STATE_CLOSED) return refuse_state("afe_hal_open");
-    const int z = zrk_open();
+    int z = 0;
+    {
+        // The bring-up reads the live records another instance's
+        // configuration may be replacing.
+        std::lock_guard<AfePassLock> pass(afe_hal_pass_lock());
+        z = zrk_open();
+    }
     if (z != 0) return afe_hal_err_from_int(z);
 
     (void)afe_hal_create_spi_thread();
@@ -485,6 +491,10 @@ afe_hal_err afe_hal_exit(void) {
         g_param.state = AFE_HAL_STATE_BEFINIT;
     }
     return AFE_HAL_OK;
+}
+
+bool afe_hal_is_open(void) {
+    return g_param.afehal_mutex != nullptr;
 }
 
 afe_hal_err afe_hal_close(void) {

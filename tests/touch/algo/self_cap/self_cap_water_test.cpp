@@ -57,7 +57,14 @@ TEST(SelfCapTxFilter, NarrowPanelsFitTheLineExtremesInTheFrameScratch) {
         vrex_water_reset(&sc.config());
         const Image flat(p.samples(), 100);
         sc.step(flat);  // the baseline
+        // The harness's baseline frame leaves the self-cap baselines alone:
+        // they start from flat profiles here, as a baseline reset sets them.
         for (int r = 0; r < p.tx; ++r) sc_images.selfcap_Tx_raw_array[r] = 0;
+        for (int c = 0; c < p.rx; ++c) sc_images.selfcap_Rx_raw_array[c] = 0;
+        vrex_self_cap_reset_baseline(sc_images.selfcap_Tx_baseline, sc_images.selfcap_Tx_raw_array,
+                                     static_cast<uint16_t>(p.tx));
+        vrex_self_cap_reset_baseline(sc_images.selfcap_Rx_baseline, sc_images.selfcap_Rx_raw_array,
+                                     static_cast<uint16_t>(p.rx));
         sc_images.selfcap_Tx_raw_array[1] = 40;
         const signal_conditioning_output_type& out = sc.step(flat);
         ASSERT_NE(out.txSelfCap, nullptr);

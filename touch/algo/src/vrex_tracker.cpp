@@ -360,10 +360,12 @@ int32_t EucBipart_Hung4_inner(const EucBipart_Type* pE, const EucBiPart_circBuf_
     } else if (vrex_multhype_frameCount() <= kWarmupFrames) {
         W = D * 2;
     }
-    // 64 bits: the factors are the packet's and `long` may be 32 bits wide.
-    const double wf = static_cast<double>(W) * static_cast<double>(pE->frameRateFactor);
-    const int64_t Wf = wf < kMaxWindowQ4 * 16.0 ? static_cast<int64_t>(wf)
-                                                : static_cast<int64_t>(kMaxWindowQ4 * 16.0);
+    // A float product, as the rate factor is one; its conversion saturates
+    // (the factor comes from the packet's rates), and the gate compares in
+    // 64 bits, as `long` may be 32.
+    const float wf = static_cast<float>(W) * pE->frameRateFactor;
+    constexpr float kMaxWf = static_cast<float>(kMaxWindowQ4 * 16.0);
+    const int64_t Wf = static_cast<int64_t>(wf == wf ? std::clamp(wf, -kMaxWf, kMaxWf) : kMaxWf);
     const int64_t f = pCnts->nA <= kFlickTouches ? pE->fastFlickFactor : 1;
 
     int inUse = 0;

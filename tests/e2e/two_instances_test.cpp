@@ -2,10 +2,18 @@
 // first holds it (initialised, stopped, or stopped into touch-to-wake) the
 // second's initialisation is refused and leaves the driver as it was; the
 // first still de-initialises and closes, and then the second initialises.
+// The debug trace is the process's: a second client's open and close leave
+// the first's records and its recording as they were.
+#include <stdlib.h>
+
 #include <string>
+#include <vector>
 
 #include "e2e_fixture.h"
+#include "common/kyt_debug_trace.h"
 #include "fwk/kyt_api.h"
+#include "fwk/kyt_internal.h"
+#include "rovo/rovo_hooks.h"
 
 namespace e2e {
 namespace {
@@ -90,6 +98,129 @@ TEST_P(TwoInstances, SecondInitRefusedWhileFirstHoldsTheDriver) {
 
 INSTANTIATE_TEST_SUITE_P(Holding, TwoInstances, ::testing::ValuesIn(kHoldCases),
                          [](const ::testing::TestParamInfo<HoldCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// The rings of one set as the dump command prints them: present or not, and
+// the ERR ring with its write index.
+struct TraceSet {
+    bool present = false;
+    uint32_t errHead = 0;
+    std::vector<uint32_t> err;
+};
+
+TraceSet ParseSet(const std::string& text, const char* banner, size_t words) {
+    TraceSet s;
+    size_t at = text.find(banner);
+    if (at == std::string::npos) return s;
+    const std::string head = "Error Log------\nHead = ";
+    at = text.find(head, at);
+    if (at == std::string::npos) return s;
+    s.present = true;
+    const char* p = text.c_str() + at + head.size();
+    char* end = nullptr;
+    s.errHead = static_cast<uint32_t>(strtoul(p, &end, 16));
+    for (size_t i = 0; i < words && end != nullptr && *end == '\n'; ++i) {
+        s.err.push_back(static_cast<uint32_t>(strtoul(end + 1, &end, 16)));
+    }
+    return s;
+}
+
+struct TraceDump {
+    TraceSet big, island;
+};
+
+// What the second client does between its open and its close.
+enum class Second { kOpenClose, kRefusedInit, kFailedOpen };
+
+struct SecondCase {
+    const char* name;
+    Second second;
+};
+
+const SecondCase kSecondCases[] = {
+    {"OpenAndClose", Second::kOpenClose},
+    {"RefusedInitAndClose", Second::kRefusedInit},
+    {"OpenFailing", Second::kFailedOpen},
+};
+
+void PrintTo(const SecondCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SecondClientTrace : public E2E, public ::testing::WithParamInterface<SecondCase> {
+  protected:
+    TraceDump Dump() {
+        int32_t result = -1;
+        std::string text;
+        TraceDump d;
+        EXPECT_EQ(client_->SendCommand(h_, "dumpDebugTrace", {}, 255, kTraceOut, &result, &text),
+                  0);
+        d.big = ParseSet(text, "**bImage Dump**\n", KYT_TRACE_ERR_WORDS);
+        d.island = ParseSet(text, "**uImage Dump**\n", KYT_TRACE_UIMG_ERR_WORDS);
+        return d;
+    }
+
+    // A call the first instance's state refuses: one framework error record.
+    void RefusedCallOnFirst() { EXPECT_EQ(client_->Init(h_), 1); }
+
+    static constexpr uint32_t kTraceOut = 93528;
+};
+
+TEST_P(SecondClientTrace, SecondClosingLeavesTheFirstsTraceRecording) {
+    Open();
+    RefusedCallOnFirst();
+    const TraceDump before = Dump();
+    ASSERT_TRUE(before.big.present);
+    ASSERT_GT(before.big.errHead, 0u);
+    ASSERT_EQ(before.big.err.size(), size_t{KYT_TRACE_ERR_WORDS});
+    const uint32_t refused = before.big.err[before.big.errHead - 1];
+    EXPECT_EQ(refused >> 16, (uint32_t{KYT_AREA_FWK} << 8) | KYT_FILE_API);
+
+    uint32_t second = 0;
+    if (GetParam().second == Second::kFailedOpen) {
+        rovo_hook_fail(ROVO_FAIL_HEAP, 1);
+        EXPECT_EQ(client_->OpenSys(&second), 1);
+        rovo_hook_fail_disarm(ROVO_FAIL_HEAP);
+    } else {
+        ASSERT_EQ(client_->OpenSys(&second), 0);
+        if (GetParam().second == Second::kRefusedInit) {
+            uint32_t bitmap = 0;
+            ASSERT_EQ(client_->SetParams(second, Packet(-1), &bitmap), 0);
+            EXPECT_EQ(client_->Init(second), 1);
+        }
+        ASSERT_EQ(client_->CloseSys(second), 0);
+    }
+
+    // Both sets still record, and what the first wrote before is kept.
+    const TraceDump after = Dump();
+    ASSERT_TRUE(after.big.present);
+    EXPECT_TRUE(after.island.present);
+    ASSERT_EQ(after.big.err.size(), size_t{KYT_TRACE_ERR_WORDS});
+    ASSERT_GE(after.big.errHead, before.big.errHead);
+    for (uint32_t i = 0; i < before.big.errHead; ++i)
+        EXPECT_EQ(after.big.err[i], before.big.err[i]) << i;
+
+    // A record the first writes now lands behind them.
+    RefusedCallOnFirst();
+    const TraceDump later = Dump();
+    ASSERT_TRUE(later.big.present);
+    ASSERT_EQ(later.big.err.size(), size_t{KYT_TRACE_ERR_WORDS});
+    EXPECT_EQ(later.big.errHead, after.big.errHead + 1);
+    EXPECT_EQ(later.big.err[after.big.errHead], refused);
+    for (uint32_t i = 0; i < after.big.errHead; ++i)
+        EXPECT_EQ(later.big.err[i], after.big.err[i]) << i;
+
+    // The first's close is the last: the trace stops with it.
+    Close();
+    std::vector<uint32_t> big(KYT_TRACE_DUMP_SIZE / 4), island(KYT_TRACE_DUMP_UIMG_SIZE / 4);
+    EXPECT_EQ(
+        KytDebugTraceDump(big.data(), KYT_TRACE_DUMP_SIZE, island.data(), KYT_TRACE_DUMP_UIMG_SIZE),
+        64u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Second, SecondClientTrace, ::testing::ValuesIn(kSecondCases),
+                         [](const ::testing::TestParamInfo<SecondCase>& i) {
                              return std::string(i.param.name);
                          });
 

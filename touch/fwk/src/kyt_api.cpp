@@ -28,6 +28,24 @@ namespace {
 // them never meets another's set-up. Taken before an instance's locks.
 std::mutex g_initDeInitMu;
 
+// The debug trace is the process's: it starts afresh with the first open
+// instance and stops with the last close, so closing one client never ends
+// another's trace nor clears its records.
+std::mutex g_traceUsersMu;
+int g_traceUsers = 0;
+
+void traceUserEnter() {
+    std::lock_guard<std::mutex> g(g_traceUsersMu);
+    if (g_traceUsers++ == 0) KytDebugTraceInit();
+}
+
+// `stop`: a close (the last one stops the trace); an open that failed leaves
+// it running, as its records of the failure belong there.
+void traceUserLeave(bool stop) {
+    std::lock_guard<std::mutex> g(g_traceUsersMu);
+    if (g_traceUsers > 0 && --g_traceUsers == 0 && stop) KytDebugTraceDeInit();
+}
+
 kytStatus lockedStateCheck(KytCtxt_bImg* b, const char* fn, bool (*ok)(StateType)) {
     if (!ok(b->mState)) {
         TLOG(TOUCH_LOG_ERR, "%s() : KYT in %d state", fn, static_cast<int>(b->mState));
@@ -290,7 +308,7 @@ extern "C" kytStatus Kyt_Open(kytOpenParams* pOpenParams, kytHandle* pHandle) {
         return KYT_S_EFAIL;
     }
     MM_Memory_InitializeCheckPoint();
-    KytDebugTraceInit();
+    traceUserEnter();
 
     kyt* p = static_cast<kyt*>(MM_MALLOC_UIMG(sizeof(kyt)));
     KytCtxt_bImg* b = static_cast<KytCtxt_bImg*>(MM_MALLOC(sizeof(KytCtxt_bImg)));
@@ -303,6 +321,7 @@ extern "C" kytStatus Kyt_Open(kytOpenParams* pOpenParams, kytHandle* pHandle) {
         if (p != nullptr) {
             MM_FREE_UIMG(p);
         }
+        traceUserLeave(false);
         return KYT_S_EFAIL;
     }
     memset(p, 0, sizeof(*p));
@@ -355,6 +374,7 @@ extern "C" kytStatus Kyt_Open(kytOpenParams* pOpenParams, kytHandle* pHandle) {
     if (!ok) {
         MM_FREE(b);
         MM_FREE_UIMG(p);
+        traceUserLeave(false);
         return KYT_S_EFAIL;
     }
 
@@ -756,7 +776,7 @@ extern "C" kytStatus Kyt_Close(kytHandle handle) {
     MM_FREE(b);
     handle->pBImgCtxt = nullptr;
     MM_FREE_UIMG(handle);
-    KytDebugTraceDeInit();
+    traceUserLeave(true);
     TLOG(TOUCH_LOG_MED, "Kyt_Close() : X");
     return KYT_S_SUCCESS;
 }

@@ -44,7 +44,9 @@
 //   owner's state as they were. Opening and closing the driver, the platform
 //   context with its island lock, and the loaded power states are each
 //   serialised across instances, so a close voting on the island never meets
-//   another instance's Init creating the island lock.
+//   another instance's Init creating the island lock. The debug trace is the
+//   process's too: it starts afresh with the first open instance and stops
+//   with the last close.
 // No wait is unbounded: each ends on its condition (an answer, an event, a
 // caller leaving), on teardown, or on the driver's own timeouts.
 #pragma once

@@ -63,6 +63,12 @@ uint32_t count_below(const int16_t* p, uint32_t n, int32_t thd) {
     return k;
 }
 
+// A right shift for the image helpers' 8-bit factor: a long configured shift
+// stays a long right shift instead of wrapping into a short or a left one.
+int8_t shift_factor(int s) {
+    return static_cast<int8_t>(std::min(s, int{std::numeric_limits<int8_t>::max()}));
+}
+
 // Score contribution of one divided difference.
 int32_t score_of(int32_t v, int32_t p, int32_t q) {
     if (v > p) return v == p + 1 ? 1 : v == p + 2 ? 2 : v;
@@ -491,7 +497,7 @@ void update_baseline(signal_conditioning_output_type* SC_out, const vrex_config_
     if (s == 0) return;
     const uint32_t P = pixels();
     image_subtract(sc_images.scratch, sc_images.raw_image, sc_images.baseline, P);
-    image_shift(sc_images.scratch, sc_images.scratch, P, 0, static_cast<int8_t>(s + 1), 0);
+    image_shift(sc_images.scratch, sc_images.scratch, P, 0, shift_factor(s + 1), 0);
     image_add(sc_images.baseline, sc_images.baseline, sc_images.scratch, P);
 }
 
@@ -500,7 +506,7 @@ void update_baseline_TempShock(signal_conditioning_output_type* SC_out,
     touch_runtime_type& tr = touch_runtime;
     control_flags(SC_out, config, false);
     image_subtract_shift_add(
-        sc_images.baseline, sc_images.image, pixels(), static_cast<int8_t>(tr.BaselineIIRShift),
+        sc_images.baseline, sc_images.image, pixels(), shift_factor(tr.BaselineIIRShift),
         static_cast<int16_t>(tr.ThreshVal / 2), tr.Row, tr.Col, sc_images.scratch);
     tr.Temp_shock_happened = 0;
 }

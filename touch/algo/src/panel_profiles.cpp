@@ -413,7 +413,9 @@ int16_t boost_signal_by_signature(int16_t* img, uint16_t row, uint16_t col, uint
             const int32_t scale = (neg < 0 ? -neg : neg) * 16 / pos;
             for (int c = 0; c < col; ++c) {
                 int16_t& b = boost[r * col + c];
-                if (b > 0) b = wrap16((b * scale) >> 4);
+                // 64 bits: the scale of a row whose other samples sum far
+                // below zero, times a boost, passes 32.
+                if (b > 0) b = static_cast<int16_t>((int64_t{b} * scale) >> 4);
                 out[c] = wrap16(f[c] + b);
             }
         } else {

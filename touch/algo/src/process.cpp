@@ -82,6 +82,7 @@ uint16_t tempShockRows;
 uint16_t tempShockCols;
 bool tempShockRegionsComputed;
 int16_t tempShockWork[kTempShockWork];
+uint32_t scratchSamples;  // what the frame scratch was made with
 
 template <typename T>
 void release(T*& p) {
@@ -346,7 +347,7 @@ void publish_baselines(signal_conditioning_instance_type* handle,
         button_input != nullptr
             ? std::min<uint32_t>(config->buttonDetection.NumofButton, VREX_MAX_BUTTONS)
             : 0;
-    if (uint32_t{tr.Row} + tr.Col + keys > tr.PixelNNoiseNum) return;
+    if (uint32_t{tr.Row} + tr.Col + keys > scratchSamples) return;
     int16_t* s = sc_images.scratch;
     for (uint32_t i = 0; i < tr.Row; ++i)
         s[i] = static_cast<int16_t>(sc_images.selfcap_Tx_baseline[i] >> 8);
@@ -561,6 +562,7 @@ int signal_conditioning_modules_destroy(void) {
     release(s.raw_image);
     release(s.baseline);
     release(s.scratch);
+    scratchSamples = 0;
     release(s.scratch2);
     release(s.delta_image_before_display_filter);
     release(s.sc_working_buffer);
@@ -598,9 +600,10 @@ int signal_conditioning_modules_init(const vrex_config_type* config) {
     const size_t N = hybrid_samples();
     const size_t P = size_t{tr.Row} * tr.Col;
     // The scratch also takes the Tx filter's line maxima and minima (2 x Row)
-    // and the two self-cap baselines (Row + Col), which on a panel with one
-    // Rx line exceed the hybrid frame.
-    const size_t S = std::max(N, 2 * size_t{tr.Row} + tr.Col);
+    // and the two self-cap baselines with the key baselines (Row + Col +
+    // keys), which on a panel with one Rx line exceed the hybrid frame.
+    const size_t S =
+        std::max({N, 2 * size_t{tr.Row} + tr.Col, size_t{tr.Row} + tr.Col + VREX_MAX_BUTTONS});
     signal_conditioning_images_type& s = sc_images;
     const env_config_type& gov = config->envGov;
     const bool mwa = gov.noise_temporal_filter_mwa;
@@ -626,6 +629,7 @@ int signal_conditioning_modules_init(const vrex_config_type* config) {
         signal_conditioning_modules_destroy();
         return -1;
     }
+    scratchSamples = static_cast<uint32_t>(S);
     return 0;
 }
 

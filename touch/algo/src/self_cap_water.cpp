@@ -142,9 +142,12 @@ void vrex_self_cap_median_filterRx(const vrex_config_type* config,
     if (config == nullptr || SC_out == nullptr || SC_out->rxSelfCap == nullptr ||
         !config->selfcapProc.RxSelfCapProcEnabled)
         return;
+    // Windows wider than a sample saturate to the widest the filter takes
+    // instead of wrapping into an empty one.
     const auto& w = config->displayFilter.median.rxSelfCap;
-    median_filter_1d(SC_out->rxSelfCap, touch_runtime.Col, static_cast<int16_t>(-w.lowerThreshold),
-                     static_cast<int16_t>(w.upperThreshold));
+    median_filter_1d(SC_out->rxSelfCap, touch_runtime.Col,
+                     static_cast<int16_t>(clampi(-int{w.lowerThreshold}, INT16_MIN, INT16_MAX)),
+                     static_cast<int16_t>(clampi(w.upperThreshold, INT16_MIN, INT16_MAX)));
 }
 
 void vrex_self_cap_median_filterTx(const vrex_config_type* config,
@@ -161,12 +164,13 @@ void vrex_self_cap_median_filterTx(const vrex_config_type* config,
     for (int r = 0; r < rows; ++r)
         Find_Max_Min(image + r * cols, static_cast<uint32_t>(cols), &scratch[r], &scratch[rows + r],
                      nullptr, nullptr);
-    const int16_t t = static_cast<int16_t>(config->displayFilter.median.selfTxThreshold);
+    const int t = config->displayFilter.median.selfTxThreshold;
+    const auto lo = static_cast<int16_t>(clampi(-t, INT16_MIN, INT16_MAX));
+    const auto hi = static_cast<int16_t>(clampi(t, INT16_MIN, INT16_MAX));
     const uint16_t count = static_cast<uint16_t>(rows);
     const uint16_t* lists[] = {config->lcd.txSelfCapGroupA, txSelfCapGroupB, txSelfCapGroupC};
     for (const uint16_t* list : lists)
-        median_filter_1d_selected(SC_out->txSelfCap, count, static_cast<int16_t>(-t), t, list,
-                                  scratch);
+        median_filter_1d_selected(SC_out->txSelfCap, count, lo, hi, list, scratch);
 }
 
 vrex_water_result_type vrex_self_cap_water_detection(const vrex_config_type* config,

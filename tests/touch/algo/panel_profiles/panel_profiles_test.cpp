@@ -178,6 +178,25 @@ TEST(SignatureBoost, TheRowCommonModeLeavesTheTouchOut) {
     EXPECT_EQ((Image{-1, 1, 0, 289, 2}), Image(img.begin(), img.begin() + C));
 }
 
+// A row whose other samples all lie far below zero while its boosted ones
+// sum to just above the minimum: the boost scale then passes 32 bits when it
+// multiplies the boost. Row 0 holds a full-scale dip on the contact column,
+// which the column low pass carries into row 1 as a large negative boost.
+TEST(SignatureBoost, AHugeScaleOverABarelyPositiveBoostStaysDefined) {
+    constexpr int R = 4, C = 40, B = 3;
+    panel(R, C);
+    Image img((R + B) * C, 0), boost(R * C), s2(R * C);
+    img[at(0, 1, C)] = INT16_MIN;
+    for (int c = 0; c < C; ++c) img[at(1, c, C)] = -30000;
+    img[at(1, 2, C)] = -30000 + 16466;
+    img[at(R + 2, 1, C)] = 500;  // column 1 is in contact on the even background lines
+    EXPECT_EQ(boost_signal_by_signature(img.data(), R, C, B, boost.data(), s2.data()), 0);
+    // Column 1 of row 1 carries its (negative, unscaled) boost; the rest of
+    // the row is its common mode removed.
+    EXPECT_EQ(boost[at(1, 1, C)], -8192);
+    for (int c = 3; c < C; ++c) EXPECT_EQ(img[at(1, c, C)], 0) << "column " << c;
+}
+
 TEST(FilterAfterMedian, StrongColumnsLoseTheirFarTails) {
     constexpr int R = 8, C = 3;
     panel(R, C);

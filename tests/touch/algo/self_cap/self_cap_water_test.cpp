@@ -88,6 +88,46 @@ TEST(SelfCapRxFilter, TheMedianInsideTheWindowIsRemoved) {
     EXPECT_EQ((Image{0, 2, 1, 370, -1}), rx);
 }
 
+// Windows from the packet's 16-bit settings that pass the largest sample:
+// every sample lies inside them, so the median is still removed, as with any
+// window that holds the samples.
+TEST(SelfCapFilters, WindowsWiderThanASampleHoldEverySample) {
+    struct Case {
+        const char* name;
+        uint16_t selfTx;
+        uint16_t rxLower, rxUpper;
+    };
+    const Case cases[] = {{"in range", 1000, 1000, 1000},
+                          {"largest sample", 32767, 32767, 32767},
+                          {"past the largest sample", 32768, 32768, 32768},
+                          {"far past it", 40000, 40000, 40000},
+                          {"full range", 65535, 65535, 65535}};
+    constexpr int R = 8, C = 5;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        touch_runtime.Row = R;
+        touch_runtime.Col = C;
+        touch_runtime.PixelNum = R * C;
+        auto cfg = std::make_unique<vrex_config_type>();
+        cfg->lcd.numTxLine = R;
+        cfg->selfcapProc.TxSelfCapProcEnabled = cfg->selfcapProc.RxSelfCapProcEnabled = 1;
+        cfg->displayFilter.median.selfTxThreshold = k.selfTx;
+        cfg->displayFilter.median.rxSelfCap = {k.rxLower, k.rxUpper};
+        vrex_water_reset(cfg.get());  // group A: line 0; then lines 1-3 and 4-7
+        Image rx = {30, 32, 31, 400, 29};
+        signal_conditioning_output_type so{};
+        so.rxSelfCap = rx.data();
+        vrex_self_cap_median_filterRx(cfg.get(), &so);
+        EXPECT_EQ((Image{-1, 1, 0, 369, -2}), rx);
+        const Image image(R * C, 0);
+        Image tx = {10, 20, 21, 22, 100, 101, 102, 103};
+        so.txSelfCap = tx.data();
+        Image scratch(2 * R, 0);
+        vrex_self_cap_median_filterTx(cfg.get(), &so, image.data(), scratch.data());
+        EXPECT_EQ((Image{0, -1, 0, 1, -1, 0, 1, 2}), tx);
+    }
+}
+
 class SelfCapWater : public ::testing::Test {
   protected:
     static constexpr int kN = 6;

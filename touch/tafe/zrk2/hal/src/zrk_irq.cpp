@@ -572,10 +572,12 @@ PassEnd read_and_acknowledge(Run& run) {
     if ((ctx->Kord_idle || ctx->Kord_TTW) && chip->mcu.unpause_mcu_during_logging != nullptr)
         chip->mcu.unpause_mcu_during_logging();
     // The next pass re-delivers under the same number (frame preparation
-    // holds it), whatever the read mode.
+    // holds it in either read mode); in special SPI mode that pass logs the
+    // replacement instead.
     u8 level = kLineUnknown;
     if (run.prepared && chip->access.chip.irq_state(&level) == 0 &&
-        run.seq <= ZRK_IRQ_MAX_PASSES - 1 && level == kLineAsserted) {
+        run.seq <= ZRK_IRQ_MAX_PASSES - 1 && level == kLineAsserted &&
+        !ctx->is_in_special_spi_mode) {
         TLOG(TOUCH_LOG_ERR, "%s: IRQ status is still low after clearing status, update frame_id",
              "zrk_irq_handler");
         run.replace_logged = true;

@@ -800,7 +800,18 @@ int zrk_irq_handler_uimg(sAfeContext* ctx, unsigned) {
                     f.frame_type = ZRK_HYBRID;
                     f.scan_mode = ZRK_NORMAL_SCAN;
                 }
-                f.frame_id = ctx->frame_id++;
+                // A record still waiting for its event step (a reset or a
+                // report went first) is read over: the new frame takes over
+                // its number, so the numbers have no gaps.
+                u32 id = ctx->frame_id;
+                if (ctx->spi_event_code & SPI_EVENT_FRAME_IRQ) {
+                    id = f.frame_id;
+                    TOUCH_LOG(TOUCH_LOG_ERR,
+                              "[HAL_UIMG] : frame %u replaced before it was handed over",
+                              static_cast<unsigned>(id));
+                }
+                f.frame_id = id;
+                ctx->frame_id = id + 1;
                 f.notify = ctx->notify;
                 ctx->spi_event_code = (ctx->spi_event_code &
                                        (SPI_EVENT_RESET | SPI_EVENT_TIMEOUT | SPI_EVENT_SUSPEND)) |

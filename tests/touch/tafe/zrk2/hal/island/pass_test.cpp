@@ -273,6 +273,39 @@ TEST_F(IslandPass, GestureWhoseFeedCannotBeReadIsNotDelivered) {
     EXPECT_EQ(pAfeCtx->AUEInfo.AUEDataType, 0);
 }
 
+// A frame and a Kord report taken before one event step: the report goes
+// first and the frame's record waits. The next frame read over it takes
+// over its number (the numbers run on without a gap), and says so.
+TEST_F(IslandPass, FrameReadOverOneWaitingBehindAReportKeepsItsNumber) {
+    const uint32_t id = pAfeCtx->frame_id;
+    Interrupt(st::kReadyA);
+    ASSERT_EQ(zrk_irq_handler_uimg(pAfeCtx, 0), 0);
+    ASSERT_EQ(pAfeCtx->frame.frame_id, id);
+    sim().poke(reg::kKordStatus, kord::kDoubleTap);
+    Interrupt(st::kKord);
+    ASSERT_EQ(Pass(), AFE_HAL_OK);
+    ASSERT_TRUE(Delivered());
+    ASSERT_NE(pAfeCtx->spi_event_code & SPI_EVENT_FRAME_IRQ, 0u) << "the frame still waits";
+
+    const std::string replaced =
+        "[HAL_UIMG] : frame " + std::to_string(id) + " replaced before it was handed over";
+    Interrupt(st::kReadyB | st::kLastA);
+    Clear();
+    EXPECT_EQ(Pass(), AFE_HAL_OK);
+    EXPECT_EQ(pAfeCtx->frame.frame_id, id);
+    EXPECT_EQ(pAfeCtx->frame_id, id + 1);
+    EXPECT_EQ(logged(replaced.c_str(), 3), 1u);
+    EXPECT_EQ(pAfeCtx->spi_event_code & SPI_EVENT_FRAME_IRQ, 0u);
+
+    // Handed over in turn: the next one takes the next number, quietly.
+    Interrupt(st::kReadyA);
+    Clear();
+    EXPECT_EQ(Pass(), AFE_HAL_OK);
+    EXPECT_EQ(pAfeCtx->frame.frame_id, id + 1);
+    EXPECT_EQ(pAfeCtx->frame_id, id + 2);
+    EXPECT_EQ(logged("replaced before it was handed over"), 0u);
+}
+
 // ---- what woke the pass ----
 
 TEST_F(IslandPass, TimerExpiryEndsThePassWithoutTimeoutHandling) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "frames_fixture.h"
@@ -266,9 +267,26 @@ TEST_F(FramesTest, WakeWithNothingReadDeliversNothing) {
     EXPECT_EQ(out.rec.frame_id, id + 1);
 }
 
+// The microcontroller's memory logging, on for a scope: frames are then
+// read in the normal mode instead of the special SPI mode.
+class McuLogging {
+  public:
+    explicit McuLogging(bool on) : was_(zrk20h.mcu.mcu_logging_enabled) {
+        zrk20h.mcu.mcu_logging_enabled = on;
+    }
+    ~McuLogging() { zrk20h.mcu.mcu_logging_enabled = was_; }
+    McuLogging(const McuLogging&) = delete;
+    McuLogging& operator=(const McuLogging&) = delete;
+
+  private:
+    bool was_;
+};
+
 // A host slower than the scan: more frames complete than interrupts are
 // taken, one record goes on per event step, and the numbers the records
-// carry still run on without a gap; each frame read over is logged.
+// carry still run on without a gap. Each frame read over is logged once:
+// in the normal read mode by the pass that saw the line still low, in the
+// special SPI mode by the pass that replaces it.
 TEST_F(FramesTest, FrameIdsStayContiguousWhenFramesPileUp) {
     const struct {
         const char* name;
@@ -279,24 +297,45 @@ TEST_F(FramesTest, FrameIdsStayContiguousWhenFramesPileUp) {
         {"both buffers full", 2, 1},
         {"both full, one overwritten", 3, 1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        BringUp();
-        OutFrame out;
-        ASSERT_EQ(scan_->step(), 1u);
-        ASSERT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
-        const u32 first = out.rec.frame_id;
-        dak_hook_log_clear();
-        ASSERT_EQ(scan_->step(sim(), c.frames), c.frames);
-        ASSERT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
-        EXPECT_EQ(out.rec.frame_id, first + 1);
-        EXPECT_EQ(zrk_process_spi_events(), AFE_INCOMPLETE_FRAME_OUTPUT) << "one record per step";
-        EXPECT_EQ(logged("IRQ status is still low after clearing status", 3), c.overwritten);
-        ASSERT_EQ(scan_->step(), 1u);
-        ASSERT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
-        EXPECT_EQ(out.rec.frame_id, first + 2);
+    const struct {
+        const char* name;
+        bool mcu_logging;
+        bool special;  // the read mode the frames leave the driver in
+    } modes[] = {
+        {"special SPI mode", false, true},
+        {"normal read mode", true, false},
+    };
+    for (const auto& m : modes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(m.name) + ", " + c.name);
+            TearDown();
+            SetUp();
+            BringUp();
+            McuLogging logging(m.mcu_logging);
+            OutFrame out;
+            ASSERT_EQ(scan_->step(), 1u);
+            ASSERT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
+            ASSERT_EQ(pAfeCtx->is_in_special_spi_mode, m.special);
+            const u32 first = out.rec.frame_id;
+            dak_hook_log_clear();
+            ASSERT_EQ(scan_->step(sim(), c.frames), c.frames);
+            ASSERT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
+            EXPECT_EQ(out.rec.frame_id, first + 1);
+            EXPECT_EQ(zrk_process_spi_events(), AFE_INCOMPLETE_FRAME_OUTPUT)
+                << "one record per step";
+            EXPECT_EQ(logged("[HAL] : zrk_irq_handler: IRQ status is still low after clearing "
+                             "status, update frame_id",
+                             3),
+                      m.special ? 0u : c.overwritten);
+            const std::string replaced = "[HAL] : zrk_irq_handler: frame " +
+                                         std::to_string(first + 1) +
+                                         " replaced before it was handed over";
+            EXPECT_EQ(logged(replaced.c_str(), 3), m.special ? c.overwritten : 0u);
+            EXPECT_EQ(logged("replaced before it was handed over"), m.special ? c.overwritten : 0u);
+            ASSERT_EQ(scan_->step(), 1u);
+            ASSERT_EQ(wake(&out).event, ACTIVE_FRAMES_AFE_OUTPUT);
+            EXPECT_EQ(out.rec.frame_id, first + 2);
+        }
     }
 }
 

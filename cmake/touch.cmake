@@ -29,12 +29,13 @@ function(touch_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
-# touch_fuzz(NAME SOURCES a.cpp LIBS x [RUNS n] [MAX_LEN bytes] [SEEDS dir]):
+# touch_fuzz(NAME SOURCES a.cpp LIBS x [RUNS n] [MAX_LEN bytes] [SEEDS dir]
+#            [DICT file]):
 # a libFuzzer target, run by CTest for RUNS inputs (default TOUCH_FUZZ_RUNS)
 # of at most MAX_LEN bytes (default 8192), starting from the files in SEEDS
-# (read only: the run writes nothing there).
+# (read only: the run writes nothing there), with the dictionary DICT.
 function(touch_fuzz name)
-  cmake_parse_arguments(F "" "RUNS;MAX_LEN;SEEDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "RUNS;MAX_LEN;SEEDS;DICT" "SOURCES;LIBS" ${ARGN})
   if(NOT F_RUNS)
     set(F_RUNS ${TOUCH_FUZZ_RUNS})
   endif()
@@ -50,6 +51,9 @@ function(touch_fuzz name)
     file(GLOB seed_files CONFIGURE_DEPENDS ${F_SEEDS}/*)
     list(JOIN seed_files "," seed_list)
     set(seeds -seed_inputs=${seed_list})
+  endif()
+  if(F_DICT)
+    list(APPEND seeds -dict=${F_DICT})
   endif()
   add_test(NAME ${name} COMMAND ${name} -runs=${F_RUNS} -seed=1 -max_len=${F_MAX_LEN} ${seeds})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)

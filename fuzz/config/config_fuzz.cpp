@@ -2,7 +2,8 @@
 // daemon brings the library up on a simulated controller: open, the packet
 // to SetParams, Init, the Kord firmware, logging on, an algorithm log mask,
 // Start, frames completed one at a time by the controller (no clock thread,
-// so the run is the same every time), then Stop, DeInit, Close. Whatever
+// so the run is the same every time) with a finger stroking across the
+// panel, then Stop, DeInit, Close. Whatever
 // the packet holds, every step answers, the frames are taken, and the
 // instance gives back what it allocated.
 //
@@ -22,7 +23,6 @@
 #include <vector>
 
 #include "afecfg/afecfg.h"
-#include "cfgpkt/cfg_tables.h"
 #include "cfgpkt/cfgpkt.h"
 #include "controller/sim_controller.h"
 #include "dak/dak_hooks.h"
@@ -30,6 +30,7 @@
 #include "hal/zrk_chip.h"
 #include "kdv/kdv_hooks.h"
 #include "osal/mm_memory.h"
+#include "packet_edit.h"
 #include "parser/config_parser.h"
 #include "rovo/kdv_registry.h"
 #include "sim_board.h"
@@ -44,6 +45,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kFrames = 50;
+// The frame a finger lands on: the baseline is learnt untouched before.
+constexpr int kFingerFrame = 8;
 // A frame whose event has not come by then ends the frames of the run (a
 // hang guard, never a timing check).
 constexpr auto kEventGuard = 2s;
@@ -78,6 +81,20 @@ bool SetLogMask(zipcall::Runtime& rt, zipcall::RemoteHandle remote, uint32_t h, 
     return c.Invoke(rt, remote) == 0;
 }
 
+// A finger that strokes across the panel from kFingerFrame on, so the
+// touch, tracking and self-cap position stages run.
+template <class Board>
+void AddFinger(Board& board) {
+    sim::PanelScene& scene = board.scene();
+    const double rows = scene.rows(), cols = scene.cols();
+    sim::Contact f;
+    f.path = {{board.frame_time_us(kFingerFrame), 2.0, 2.0},
+              {board.frame_time_us(kFrames), rows - 3.0, cols - 3.0}};
+    f.amplitude = 900;
+    f.sigma = 0.7;
+    scene.add_contact(f);
+}
+
 template <class Board>
 void Run(Board& board, const std::vector<uint8_t>& packet, const std::vector<uint8_t>& firmware,
          uint32_t logMask, bool checkHeap) {
@@ -97,6 +114,7 @@ void Run(Board& board, const std::vector<uint8_t>& packet, const std::vector<uin
                              (logMask == 0 || SetLogMask(rt, remote, h, logMask)) &&
                              client.Start(h) == 0;
         if (started) {
+            AddFinger(board);
             Inbox in;
             std::atomic<bool> down{false};
             std::thread host([&] {
@@ -168,148 +186,98 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
 namespace {
 
-// A scalar row of a configuration table.
-struct Row {
-    uint32_t sub, id;
-    uint8_t bytes;
-};
-std::vector<Row> g_rows;
+// The rows of the faults consumers had with stored out-of-range values, and
+// their kin: line and pixel counts, pitches and offsets the positions are
+// converted with, the drumming window, the self-cap switches, the
+// controller's geometry and pulse counts the frame decode loops over.
+const char* const kFaultRows[] = {"lcd.numTxLine",
+                                  "lcd.numRxLine",
+                                  "lcd.numTxPixel",
+                                  "lcd.numRxPixel",
+                                  "lcd.pixelPitchTxUm",
+                                  "lcd.pixelPitchRxUm",
+                                  "lcd.sensorPitchTxUm",
+                                  "lcd.sensorPitchRxUm",
+                                  "lcd.sensorToPixelSpaceOffsetTxUm",
+                                  "lcd.sensorToPixelSpaceOffsetRxUm",
+                                  "lcd.touchReportOffsetEnabled",
+                                  "lcd.touchReportOffsetX",
+                                  "lcd.touchReportOffsetY",
+                                  "lcd.numBackgroundScanLine",
+                                  "lcd.numTxLineNoiseSensing",
+                                  "lcd.numRxLineNoiseSensing",
+                                  "debounce.drummingThresholdUm",
+                                  "selfcapProc.TxSelfCapProcEnabled",
+                                  "selfcapProc.RxSelfCapProcEnabled",
+                                  "selfcapProc.debounce_Thd",
+                                  "selfcapProc.Tx_Peak",
+                                  "selfcapProc.Rx_Peak",
+                                  "info.tx_count",
+                                  "info.rx_count",
+                                  "info.selfcap_tx_pulses",
+                                  "info.selfcap_rx_pulses",
+                                  "info.bscan_pulses",
+                                  "scan.selfcp_rx_idle_scan_pulses",
+                                  "scan.mutcp_idle_scan_pulses"};
+std::vector<const cfgfuzz::Row*> g_faultRows;
 
-uint32_t Rd32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-void Wr32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void CollectRows() {
-    // The sub-packets of the reference packets: the algorithm, the
-    // controller driver's four, the platform and the framework.
-    static const uint32_t kSubs[] = {
-        cfgpkt::kSubAlgo, 0xF100, 0xE100, 0xD100, cfgpkt::kSubPlatform, cfgpkt::kSubFramework};
-    for (uint32_t sub : kSubs) {
-        // Ids below 0x10000, and the driver tables' (group << 16 | row).
-        for (uint32_t n = 0; n < 0x10000 + 8 * 0x1000; ++n) {
-            const uint32_t id = n < 0x10000 ? n : ((n - 0x10000) / 0x1000 + 1) << 16 | n % 0x1000;
-            cfgpkt::KnownEntry e;
-            if (!cfgpkt::LookUp(sub, id, &e)) continue;
-            uint8_t bytes = 0;
-            switch (e.type) {
-                case TOOL_CFG_ENTRY_TYPE_UINT32:
-                case TOOL_CFG_ENTRY_TYPE_INT32:
-                case TOOL_CFG_ENTRY_TYPE_FLOAT:
-                    bytes = 4;
-                    break;
-                case TOOL_CFG_ENTRY_TYPE_UINT16:
-                case TOOL_CFG_ENTRY_TYPE_INT16:
-                    bytes = 2;
-                    break;
-                case TOOL_CFG_ENTRY_TYPE_UINT8:
-                case TOOL_CFG_ENTRY_TYPE_INT8:
-                case TOOL_CFG_ENTRY_TYPE_BOOL:
-                    bytes = 1;
-                    break;
-                default:
-                    continue;
-            }
-            g_rows.push_back({sub, id, bytes});
-        }
-    }
-}
-
-// An entry of a table row the packet may not carry, with `v`, at the end of
-// the sub-packet's first map (the algorithm's record) or of the sub-packet;
-// every enclosing length grows with it. 0 when the packet is not laid out
-// as expected.
-size_t InsertEntry(uint8_t* data, size_t size, size_t maxSize, uint32_t pick, uint32_t v) {
-    // Header bytes, magic, packet (tag, number, length), sub-packets.
-    constexpr size_t kPkt = 2 + 4, kSubs = kPkt + 12;
-    if (g_rows.empty() || size < kSubs) return 0;
-    const Row& row = g_rows[pick % g_rows.size()];
-    const size_t add = 8 + row.bytes;
-    if (size + add > maxSize) return 0;
-    const size_t pktLen = Rd32(data + kPkt + 8);
-    if (pktLen < 12 || kPkt + pktLen > size) return 0;
-    for (size_t at = kSubs; at + 8 <= kPkt + pktLen;) {
-        const uint32_t id = Rd32(data + at), len = Rd32(data + at + 4);
-        if (len < 8 || at + len > kPkt + pktLen) return 0;
-        if (id != row.sub) {
-            at += len;
-            continue;
-        }
-        size_t end = at + len, mapLen = 0;
-        for (size_t e = at + 8; e + 8 <= at + len;) {
-            const uint32_t eid = Rd32(data + e), elen = Rd32(data + e + 4);
-            if (elen < 8 || e + elen > at + len) break;
-            cfgpkt::KnownEntry k;
-            if (cfgpkt::LookUp(row.sub, eid, &k) && k.type == TOOL_CFG_ENTRY_TYPE_MAP) {
-                mapLen = e + 4;  // where the map's length is
-                end = e + elen;
-                break;
-            }
-            e += elen;
-        }
-        memmove(data + end + add, data + end, size - end);
-        Wr32(data + end, row.id);
-        Wr32(data + end + 4, static_cast<uint32_t>(add));
-        for (size_t i = 0; i < row.bytes; ++i)
-            data[end + 8 + i] = static_cast<uint8_t>(v >> (8 * i));
-        if (mapLen != 0) Wr32(data + mapLen, Rd32(data + mapLen) + static_cast<uint32_t>(add));
-        Wr32(data + at + 4, len + static_cast<uint32_t>(add));
-        Wr32(data + kPkt + 8, static_cast<uint32_t>(pktLen + add));
-        return size + add;
-    }
-    return 0;
+const cfgfuzz::Row& PickRow(std::minstd_rand& rng) {
+    const uint32_t r = rng() % 8;
+    if (r < 3 && !g_faultRows.empty()) return *g_faultRows[rng() % g_faultRows.size()];
+    const std::vector<cfgfuzz::Row>& hot = cfgfuzz::HotRows();
+    if (r < 7 && !hot.empty()) return hot[rng() % hot.size()];
+    const std::vector<cfgfuzz::Row>& all = cfgfuzz::Rows();
+    return all[rng() % all.size()];
 }
 
 }  // namespace
 
 // Most mutations put a value consumers trip over (an extreme, a sign flip,
-// a float that is no number) into the packet: over a field, or as an entry
-// of a row the packet did not carry. The rest are the fuzzer's own.
+// a float that is no number) into a row, mostly one that sizes, indexes,
+// loops, shifts, converts or divides: over the entry the packet carries, or
+// as an entry the packet did not carry. The rest are the fuzzer's own (with
+// the dictionary).
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
                                           unsigned int seed) {
-    static const uint32_t kValues[] = {0x80000000u,
-                                       0x7FFFFFFFu,
-                                       0xFFFFFFFFu,
-                                       0,
-                                       1,
-                                       0x7F7FFFFFu /* FLT_MAX */,
-                                       0xFF7FFFFFu /* -FLT_MAX */,
-                                       0x7FC00000u /* NaN */,
-                                       0x7F800000u /* inf */,
-                                       0x8000u,
-                                       0x7FFFu,
-                                       0xFFFFu,
-                                       0x80u,
-                                       0x7Fu,
-                                       0xFFu,
-                                       0x10000u,
-                                       0x4F000000u /* 2^31 as float */};
     std::minstd_rand rng(seed);
-    const uint32_t v = kValues[rng() % (sizeof kValues / sizeof kValues[0])];
-    switch (rng() % 3) {
+    switch (rng() % 8) {
         case 0:
+        case 1:
             return LLVMFuzzerMutate(data, size, maxSize);
-        case 1: {
-            const size_t grown = InsertEntry(data, size, maxSize, static_cast<uint32_t>(rng()), v);
-            if (grown != 0) return grown;
-            return LLVMFuzzerMutate(data, size, maxSize);
+        case 2:
+        case 3:
+        case 4: {
+            // The row's value, whether or not the packet carries the row.
+            const cfgfuzz::Row& row = PickRow(rng);
+            const size_t n = cfgfuzz::SetValue(
+                data, size, maxSize, row, cfgfuzz::ExtremeValue(row, static_cast<uint32_t>(rng())));
+            return n != 0 ? n : LLVMFuzzerMutate(data, size, maxSize);
         }
-        default:
-            break;
+        case 5: {
+            // A second entry of the row after the one the packet carries.
+            const cfgfuzz::Row& row = PickRow(rng);
+            const size_t n = cfgfuzz::InsertEntry(
+                data, size, maxSize, row, cfgfuzz::ExtremeValue(row, static_cast<uint32_t>(rng())));
+            return n != 0 ? n : LLVMFuzzerMutate(data, size, maxSize);
+        }
+        default: {
+            // Any entry the packet carries, over its value.
+            const std::vector<cfgfuzz::Field> fields = cfgfuzz::ScalarFields(data, size);
+            if (fields.empty()) return LLVMFuzzerMutate(data, size, maxSize);
+            const cfgfuzz::Field& f = fields[rng() % fields.size()];
+            const uint32_t v = cfgfuzz::ExtremeValue(*f.row, static_cast<uint32_t>(rng()));
+            for (size_t i = 0; i < f.row->bytes; ++i)
+                data[f.at + i] = static_cast<uint8_t>(v >> (8 * i));
+            return size;
+        }
     }
-    const size_t width = size_t{1} << (rng() % 3);
-    if (size < 2 + width + 1) return LLVMFuzzerMutate(data, size, maxSize);
-    const size_t at = 2 + rng() % (size - 1 - width);
-    for (size_t i = 0; i < width; ++i) data[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    return size;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     dak_hook_log_set_stderr_level(5);
     MM_Memory_InitializeCheckPoint();
-    CollectRows();
+    for (const char* name : kFaultRows)
+        if (const cfgfuzz::Row* r = cfgfuzz::RowNamed(name)) g_faultRows.push_back(r);
     g_rt = new zipcall::Runtime();
     g_rt->Attach(Zipcall_Touch_skel_handle_invoke);
     // The platform layer keeps a few objects for the life of the process

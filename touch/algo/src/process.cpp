@@ -165,17 +165,17 @@ void find_max_min(const int16_t* img, signal_conditioning_output_type* SC_out) {
 
 }  // namespace
 
-// Bytes the framework copied: the sum of the present regions.
+// Bytes the framework copied: the sum of the present regions it copies. It
+// leaves out both partial-scan parts, which nothing here reads, so a region
+// laid out behind one ends past the data.
 int32_t vrex_frame_data_bytes(const AfeMemoryMappedBufferType& m) {
     const AfeOffsetSizeType regions[] = {m.Region2D.PrimaryCapWithBackgroundNoise,
                                          m.Region2D.ConcurrentSelfCapRx,
                                          m.Region2D.ConcurrentSelfCapTx,
-                                         m.Region2D.PartialScan,
                                          m.Buttons.PrimaryCap,
                                          m.Buttons.BackgroundNoise,
                                          m.Buttons.ConcurrentSelfCapRx,
-                                         m.Buttons.ConcurrentSelfCapTx,
-                                         m.Buttons.PartialScan};
+                                         m.Buttons.ConcurrentSelfCapTx};
     int32_t total = 0;
     for (const AfeOffsetSizeType& r : regions)
         if (r.offset >= 0 && r.size > 0) total += r.size;

@@ -471,6 +471,14 @@ TEST_F(Api, MalformedRegionTablesAreDroppedWithoutReadingOutside) {
              m.Buttons.PrimaryCap = {static_cast<int16_t>(s * 2), 2};
          },
          1, false},
+        // The framework copies no partial-scan part: the data ends with the
+        // keys' bytes, and keys laid out behind a partial part are not in it.
+        {"key region behind a partial-scan part",
+         [](AfeMemoryMappedBufferType& m, int32_t s) {
+             m.Region2D.PartialScan = {static_cast<int16_t>(s * 2), 8};
+             m.Buttons.PrimaryCap = {static_cast<int16_t>(s * 2 + 8), 4};
+         },
+         2, false},
     };
     for (const RegionCase& k : cases) {
         Open([](vrex_config_type& c) {

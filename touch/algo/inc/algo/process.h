@@ -177,7 +177,8 @@ void copy_button_data(const vrex_input_type* input, signal_conditioning_output_t
 #endif
 
 #ifdef __cplusplus
-// Bytes of frame data the framework copied: the sum of the present regions.
+// Bytes of frame data the framework copied: the sum of the present regions
+// other than the two partial-scan parts.
 int32_t vrex_frame_data_bytes(const AfeMemoryMappedBufferType& m);
 // The region's first sample, or NULL when it is absent, holds fewer than
 // `needed` bytes or does not lie inside the `total` bytes of frame data.

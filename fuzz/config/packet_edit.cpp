@@ -22,24 +22,6 @@ void Wr32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-uint8_t WidthOf(uint8_t type) {
-    switch (type) {
-        case TOOL_CFG_ENTRY_TYPE_UINT32:
-        case TOOL_CFG_ENTRY_TYPE_INT32:
-        case TOOL_CFG_ENTRY_TYPE_FLOAT:
-            return 4;
-        case TOOL_CFG_ENTRY_TYPE_UINT16:
-        case TOOL_CFG_ENTRY_TYPE_INT16:
-            return 2;
-        case TOOL_CFG_ENTRY_TYPE_UINT8:
-        case TOOL_CFG_ENTRY_TYPE_INT8:
-        case TOOL_CFG_ENTRY_TYPE_BOOL:
-            return 1;
-        default:
-            return 0;
-    }
-}
-
 // Parts of field names that mark a row some consumer sizes, indexes, loops,
 // shifts, converts or divides with.
 bool Hot(const char* name) {
@@ -78,7 +60,8 @@ const Tables& Collect() {
                     n < 0x10000 ? n : ((n - 0x10000) / 0x1000 + 1) << 16 | n % 0x1000;
                 cfgpkt::KnownEntry e;
                 if (!cfgpkt::LookUp(sub, id, &e)) continue;
-                const uint8_t bytes = WidthOf(e.type);
+                const auto bytes = static_cast<uint8_t>(
+                    ToolCfgValueWidth(static_cast<toolCfgEntryType_type>(e.type)));
                 if (bytes == 0) continue;
                 r.byKey[Key(sub, id)] = r.rows.size();
                 r.rows.push_back({sub, id, e.type, bytes, e.name});

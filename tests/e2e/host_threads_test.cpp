@@ -292,9 +292,10 @@ TEST_F(HostThreads, RegisterReadDuringDeInit) {
     ExpectHeapBack();
 }
 
-// Commands that take the frame lock, sent while the instance de-initialises:
-// the ones that find the components gone run under the state lock, which the
-// teardown holds while it releases the locks they take.
+// Commands and log controls that take the frame lock, sent while the instance
+// de-initialises: the ones that find the components gone wait out the
+// teardown, so none takes the frame lock after the state lock while another
+// still holds the frame lock as a component user.
 TEST_F(HostThreads, FrameLockCommandsDuringDeInit) {
     Monitor m;
     static const char* const kFrameLockCommands[] = {"setIdleTimeout", "enableGripRejection",
@@ -312,6 +313,14 @@ TEST_F(HostThreads, FrameLockCommandsDuringDeInit) {
                 });
             }));
         }
+        // The log controls hold the frame lock as component users and take
+        // the state lock inside it.
+        senders.push_back(Loop(stop, [&] {
+            int32_t size = 0;
+            m.Call(kLogging, [&] { return client_->GetLogBufSize(h, &size); });
+        }));
+        senders.push_back(
+            Loop(stop, [&] { m.Call(kLogging, [&] { return client_->SetLogMask(h, 0x3); }); }));
         EXPECT_EQ(m.Call(kLifecycle, [&] { return client_->DeInit(h); }), kOk);
         stop = true;
         for (std::thread& t : senders) t.join();

@@ -407,8 +407,15 @@ extern "C" kytStatus Kyt_Init(kytHandle handle, kytInitParams* pInitParams) {
         return st;
     }
 
-    // The loaded states are the process's: a refused init puts back those
-    // of the instance that holds the driver.
+    // The loaded states are the process's and the driver's holder votes
+    // from them: refuse before they are touched while another instance holds
+    // it (Init and DeInit of all instances run one at a time). A later
+    // failure puts back the states that were loaded before.
+    if (KytAfe_DriverHeldElsewhere(p)) {
+        TLOG(TOUCH_LOG_ERR, "Kyt_Init() : KytAfe_Init failed");
+        KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_API);
+        return KYT_S_EFAIL;
+    }
     sPowerConfigByState_t savedStates[KYT_POWER_STATES];
     Kyt_GetLoadedPowerStates(savedStates);
 
@@ -772,7 +779,14 @@ extern "C" kytStatus Kyt_Close(kytHandle handle) {
     MM_CriticalSection_Release(b->mLifecycleLock);
     MM_CriticalSection_Release(b->mStateLock);
 
-    Kyt_SetLoadedPowerState(KYT_POWER_STATE_SLEEP);
+    {
+        // The sleep vote is this process's last word only when no other
+        // instance holds the driver and votes its own states.
+        std::lock_guard<std::mutex> initDeInit(g_initDeInitMu);
+        if (!KytAfe_DriverHeldElsewhere(handle)) {
+            Kyt_SetLoadedPowerState(KYT_POWER_STATE_SLEEP);
+        }
+    }
     MM_FREE(b);
     handle->pBImgCtxt = nullptr;
     MM_FREE_UIMG(handle);

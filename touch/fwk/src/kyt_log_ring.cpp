@@ -186,27 +186,15 @@ int32_t pickBuffer(KytCtxt_bImg* b) {
 
 // Runs `fn` for a host call that reaches into the algorithm instance, which
 // the framework thread uses inside each frame: while the components exist,
-// between frames (mFrameLock, taken before mStateLock as the framework
-// thread takes them); without them there is no framework thread, and
-// mStateLock keeps Kyt_Init from creating them meanwhile. `fn` is told
-// which of the two it runs under.
+// between frames (mFrameLock); without them there is no framework thread.
+// `fn` is told which of the two it runs under.
 template <typename Fn>
 kytStatus betweenFrames(kyt* k, KytCtxt_bImg* b, Fn fn) {
-    for (;;) {
-        if (KytComponents_Enter(k)) {
-            kytStatus st;
-            {
-                MM_ScopedLock frame(b->mFrameLock);
-                st = fn(true);
-            }
-            KytComponents_Leave(k);
-            return st;
-        }
-        MM_ScopedLock state(b->mStateLock);
-        if (!b->bComponentsCreated) {
-            return fn(false);
-        }
-    }
+    return KytComponents_Run(k, [&] {
+        // Null without the components: the lock is then not taken.
+        MM_ScopedLock frame(b->mFrameLock);
+        return fn(frame.held());
+    });
 }
 
 // Kyt_GetLogBufSize past its handle check; the caller keeps the framework

@@ -22,21 +22,29 @@
 bool KytComponents_Enter(kyt* pKyt);
 void KytComponents_Leave(kyt* pKyt);
 
-// Runs fn() holding the components while they exist; otherwise under
-// mStateLock, taken before the check, so that no Kyt_Init creates them and no
-// teardown releases their locks (it does so under that lock) meanwhile.
+// Runs fn() holding the components while they exist. Without them fn()
+// runs under mLifecycleLock and mStateLock: no Init or DeInit is half-way,
+// so no component lock exists for fn() to take after mStateLock and no
+// component user is left (a teardown in progress is waited out, not raced).
 template <typename Fn>
 auto KytComponents_Run(kyt* pKyt, Fn fn) -> decltype(fn()) {
     KytCtxt_bImg* b = pKyt->pBImgCtxt;
+    struct Leave {
+        kyt* p;
+        ~Leave() {
+            if (p != nullptr) KytComponents_Leave(p);
+        }
+    } leave{nullptr};
+    if (KytComponents_Enter(pKyt)) {
+        leave.p = pKyt;
+        return fn();
+    }
+    MM_ScopedLock lifecycle(b->mLifecycleLock);
     MM_ScopedLock lock(b->mStateLock);
     if (b->bComponentsCreated) {
         KytHandle_GetterEnter(pKyt);
+        leave.p = pKyt;
         lock.unlock();
-        struct Leave {
-            kyt* p;
-            ~Leave() { KytComponents_Leave(p); }
-        } leave{pKyt};
-        return fn();
     }
     return fn();
 }

@@ -13,8 +13,9 @@ afe_hal_err afe_hal_init(void);
 afe_hal_err afe_hal_suspend(void);
 afe_hal_err afe_hal_resume(void);
 afe_hal_err afe_hal_exit(void);
-// True from an open that got under way (even one that failed part-way) until
-// the close: what a close would undo.
+// True from an open that set the driver up (even one whose start-up
+// settings then failed) until the close: what a close would undo. An open
+// that fails before that leaves nothing open.
 bool afe_hal_is_open(void);
 
 void afe_hal_register_cb(afe_hal_cb_interface* fptr, void* arg);

@@ -182,6 +182,12 @@ extern "C" kytStatus KytAfe_Close(kyt* pKyt) {
     return KYT_S_SUCCESS;
 }
 
+extern "C" bool KytAfe_DriverHeldElsewhere(kyt* pKyt) {
+    DriverOwner& o = driverOwner();
+    std::lock_guard<std::mutex> own(o.mu);
+    return o.owner != nullptr ? o.owner != pKyt : afe_hal_is_open();
+}
+
 extern "C" kytStatus KytAfe_Init(kyt* pKyt) {
     static const char* fn = "KytAfe_Init";
     TLOG(TOUCH_LOG_MED, "%s: E", fn);

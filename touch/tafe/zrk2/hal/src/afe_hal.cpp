@@ -232,6 +232,29 @@ afe_hal_err afe_hal_err_from_int(int r) {
     return AFE_HAL_EOTHER;
 }
 
+namespace {
+
+// A failed open undoes what it set up after zrk_open, so nothing is left for
+// a close it does not allow.
+void undo_open(void) {
+    if (DataRxThread.mutex != nullptr) {
+        MM_CriticalSection_Release(DataRxThread.mutex);
+        DataRxThread.mutex = nullptr;
+    }
+    if (m_SpiReceiverThread.handle != nullptr) (void)afe_hal_destroy_spi_thread();
+    if (test_signalQ != nullptr) {
+        MM_SignalQ_Release(test_signalQ);
+        test_signalQ = nullptr;
+    }
+    (void)zrk_close();
+    if (g_param.afehal_mutex != nullptr) {
+        MM_CriticalSection_Release(g_param.afehal_mutex);
+        g_param.afehal_mutex = nullptr;
+    }
+}
+
+}  // namespace
+
 afe_hal_err afe_hal_open(void) {
     if (g_param.state != AFE_HAL_STATE_CLOSED) return refuse_state("afe_hal_open");
     int z = 0;
@@ -250,12 +273,14 @@ afe_hal_err afe_hal_open(void) {
         g_param.afehal_mutex = nullptr;
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] Cannot create g_param.afehal_mutex");
         KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
+        undo_open();
         return AFE_HAL_EOTHER;
     }
     if (MM_CriticalSection_Create(&DataRxThread.mutex) != 0) {
         DataRxThread.mutex = nullptr;
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] Cannot create mutex");
         KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
+        undo_open();
         return AFE_HAL_ENOMEM;
     }
     DataRxThread.BL_Update = 0;

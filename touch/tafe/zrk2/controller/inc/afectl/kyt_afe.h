@@ -16,6 +16,9 @@ kytStatus KytAfe_Open(kyt* pKyt);
 kytStatus KytAfe_Close(kyt* pKyt);
 kytStatus KytAfe_Init(kyt* pKyt);
 kytStatus KytAfe_DeInit(kyt* pKyt);
+// True while the driver is open for an instance other than pKyt (or left
+// open by none): KytAfe_Init would refuse pKyt.
+bool KytAfe_DriverHeldElsewhere(kyt* pKyt);
 kytStatus KytAfe_Start(kyt* pKyt);
 kytStatus KytAfe_Stop(kyt* pKyt);
 kytStatus KytAfe_SetConfig(unsigned id, void* pConfig, size_t size);

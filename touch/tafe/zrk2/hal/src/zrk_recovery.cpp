@@ -11,6 +11,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <mutex>
+
 #include "afe/afe_hal.h"
 #include "hal/afe_hal_internal.h"
 #include "common/kyt_debug_trace.h"
@@ -124,7 +126,12 @@ void afe_hal_populate_err_struct(void) {
         e.err_fn = afe_hal_init;
         snprintf(e.err_string, sizeof(e.err_string), "%s", kRowNames[i]);
     }
-    const uint32_t mask = sensor_config.err_config.afe_err_recovery_mask;
+    uint32_t mask = 0;
+    {
+        // Another instance's SetParams may be putting new sensor settings in force.
+        std::lock_guard<AfePassLock> pass(afe_hal_pass_lock());
+        mask = sensor_config.err_config.afe_err_recovery_mask;
+    }
     afe_hal_configure_err_recovery_fn(
         mask, E_CRC_RW_ERR_RECOVERY_TYPE_MASK, E_CRC_RW_ERR_RECOVERY_TYPE_SHIFT,
         E_CRC_RW_ERR_RECOVERY_ENABLE_MASK, E_CRC_RW_ERR_RECOVERY_ENABLE_SHIFT, AFE_HAL_CRC_RW_ERR);

@@ -284,7 +284,7 @@ void Zrk20sKordModel::fire(SimController& c, const Scripted& s) {
             std::vector<uint16_t> frame = s.words;
             if (frame.empty()) {
                 PanelImage im;
-                const bool have = render_scene(s.t_us, &im);
+                const bool have = render_scene(c, s.t_us, &im);
                 frame = encode_frame(c, im, have);
                 if (!have)
                     for (size_t i = 0; i < frame.size(); ++i)

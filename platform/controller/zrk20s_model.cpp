@@ -48,11 +48,6 @@ uint32_t Zrk20sModel::test_mode_writes() {
     return test_mode_writes_;
 }
 
-void Zrk20sModel::set_dco_limits(uint16_t nmin, uint16_t nmax) {
-    nmin_ = nmin;
-    nmax_ = nmax;
-}
-
 void Zrk20sModel::inject_error(SimController& c, uint16_t bits) {
     raise_status(c, static_cast<uint16_t>(bits & kStatusErrorMask));
 }
@@ -76,6 +71,7 @@ void Zrk20sModel::reset_defaults(SimController& c, bool soft) {
         dco_done_ = false;
         rxcal_done_ = false;
     }
+    set_mutual_word(0);
     {
         std::lock_guard<std::mutex> g(emu_);
         mode_ = Mode::kStopped;
@@ -152,11 +148,29 @@ void Zrk20sModel::scan_command(SimController& c, uint16_t value) {
     frames_since_start_ = 0;
 }
 
-bool Zrk20sModel::render_scene(uint64_t t_us, PanelImage* im) {
+uint16_t Zrk20sModel::background_scans(SimController& c, unsigned* first_bscan) {
+    ZrkPolarityWiring wiring;
+    scene_snapshot(nullptr, &wiring);
+    const unsigned steps = c.peek(kRegMopCtl) & kStepMask;
+    std::vector<uint16_t> ram(kPolarityWords);
+    c.peek_block(kMemPolarity, ram.data(), ram.size());
+    const std::vector<bool> driven = driven_steps(ZrkPolarityFrames(wiring), ram, steps);
+    unsigned undriven = 0;
+    for (unsigned s = 0; s < steps; ++s) undriven += driven[s] ? 0u : 1u;
+    // Undriven steps take background rows 0.. by step, the background-scan
+    // row comes after them.
+    *first_bscan = undriven != 0 ? steps : 0;
+    const unsigned bscan = (c.peek(kRegYcfg0) & kYcfgBscan) != 0 ? 1u : 0u;
+    const unsigned rows = *first_bscan + bscan;
+    return static_cast<uint16_t>(rows > 0 ? rows : 1);
+}
+
+bool Zrk20sModel::render_scene(SimController& c, uint64_t t_us, PanelImage* im) {
     std::shared_ptr<PanelScene> scene;
     scene_snapshot(&scene, nullptr);
     if (!scene) return false;
-    *im = scene->render(t_us);
+    unsigned first_bscan = 0;
+    scene->render_into(t_us, im, background_scans(c, &first_bscan));
     return true;
 }
 
@@ -184,9 +198,21 @@ std::vector<uint16_t> Zrk20sModel::encode_frame(SimController& c, const PanelIma
     std::vector<uint16_t> ram(kPolarityWords);
     c.peek_block(kMemPolarity, ram.data(), ram.size());
     const ZrkPolarityFrames enc(wiring);
+    const std::vector<bool> driven = driven_steps(enc, ram, steps);
+    bool any_undriven = false;
+    for (unsigned s = 0; s < steps; ++s) any_undriven = any_undriven || !driven[s];
+    // The background-scan row follows the noise rows (as background_scans).
+    const unsigned first_bscan = any_undriven ? steps : 0;
     std::vector<uint16_t> words;
     words.reserve((steps + (bscan ? 1u : 0u)) * sense.size());
     for (unsigned s = 0; s < steps; ++s) {
+        if (!driven[s]) {
+            // Noise sensing: nothing driven, each column's own pick-up.
+            const size_t at = words.size();
+            words.resize(at + sense.size(), 0);
+            if (have_image) noise_row(im, s, sense, wiring, words.data() + at);
+            continue;
+        }
         for (const uint8_t rx : sense) {
             uint32_t sum = 0;  // the counter wraps
             for (unsigned line = 0; have_image && line < kTxLines; ++line) {
@@ -198,11 +224,9 @@ std::vector<uint16_t> Zrk20sModel::encode_frame(SimController& c, const PanelIma
         }
     }
     if (bscan) {
-        for (const uint8_t rx : sense) {
-            const uint8_t col = rx < wiring.rx_col.size() ? wiring.rx_col[rx] : wiring.kNone;
-            const bool have = have_image && col < im.background.size();
-            words.push_back(have ? static_cast<uint16_t>(im.background[col]) : 0);
-        }
+        const size_t at = words.size();
+        words.resize(at + sense.size(), 0);
+        if (have_image) noise_row(im, first_bscan, sense, wiring, words.data() + at);
     }
     return words;
 }
@@ -217,7 +241,7 @@ void Zrk20sModel::write_ping_pong(SimController& c, const std::vector<uint16_t>&
 
 void Zrk20sModel::write_frame(SimController& c, uint32_t frame) {
     PanelImage im;
-    const bool have = render_scene(frame_time_us(frame, c), &im);
+    const bool have = render_scene(c, frame_time_us(frame, c), &im);
     write_ping_pong(c, encode_frame(c, im, have), 0);
     std::lock_guard<std::mutex> g(emu_);
     last_ = std::move(im);
@@ -264,6 +288,9 @@ bool Zrk20sModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
             c.poke(addr, value);
             scan_command(c, value);
             return false;
+        case kRegDco0:
+            set_mutual_word(value);
+            return true;
         case kRegSysCtl:
             if (value == kSoftResetValue) {
                 reset_defaults(c, true);
@@ -305,7 +332,7 @@ bool Zrk20sModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
                 hard_reset_since_dco_ = false;
                 dco_done_ = true;
                 ++dco_measurements_;
-                c.poke(kRegDcoCount, dco_half_count(c.peek(kRegDco0), nmin_, nmax_));
+                c.poke(kRegDcoCount, dco_half_count(c.peek(kRegDco0)));
             } else if (value == kRxCalStart) {
                 dco_armed_ = false;
                 rxcal_start_locked(rxcal_missing(c));

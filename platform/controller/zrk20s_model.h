@@ -46,7 +46,12 @@
 //   the code the polarity RAM at 0x2000 holds for it (zrk_polarity_frames.h)
 //   and each sense line enabled in 0x6021/0x6022 sums the panel scene's
 //   coupling; with background scan on (0x6021 bit 13) one background row
-//   follows the mutual block.
+//   follows the mutual block;
+// - noise sensing: a step that drives no line (a zero polarity RAM) is a
+//   background scan of its own: each sense line hears only what its column
+//   picks up undriven (the scene's background row for that step, white and
+//   charger noise); the charger noise follows the mutual frequency of the
+//   oscillator word in 0x6023 (mutual_scan_khz), as on the ZRK21S.
 //
 // The Kord microcontroller is zrk20s_kord_sim.h; here its shared words are
 // plain RAM.
@@ -54,7 +59,6 @@
 
 #include <stdint.h>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -193,9 +197,8 @@ class Zrk20sModel : public ZrkMultidriveScan {
     // ---- faults and timing ----
     // (Product ID and its warm-up, receiver calibration busy polls and a
     // stuck line: ZrkSimChip.)
-    // Count at divider n: nmin + (nmax - nmin) x n / 511 (the chip reports
-    // half of it). nmin above nmax models a broken oscillator.
-    void set_dco_limits(uint16_t nmin, uint16_t nmax);
+    // (The oscillator curve, set_dco_limits, and the mutual scan frequency:
+    // ZrkMultidriveScan.)
     // Raises error bits (within 0x7D80) as a failing chip would.
     void inject_error(SimController& c, uint16_t bits);
 
@@ -215,8 +218,9 @@ class Zrk20sModel : public ZrkMultidriveScan {
     // The frame the scan engine would deliver now for `im` (steps x sense
     // lines, then the background row).
     std::vector<uint16_t> encode_frame(SimController& c, const PanelImage& im, bool have_image);
-    // The scene and its image at scene time t (false: no scene).
-    bool render_scene(uint64_t t_us, PanelImage* im);
+    // The scene and its image at scene time t, with the background scans
+    // the registers ask for (false: no scene).
+    bool render_scene(SimController& c, uint64_t t_us, PanelImage* im);
     // The strongest contact signal of the scene at t (0 without a scene).
     double scene_peak(uint64_t t_us);
     // The scene's rows and columns (false, and 0, without a scene).
@@ -231,6 +235,9 @@ class Zrk20sModel : public ZrkMultidriveScan {
     const char* rxcal_missing(SimController& c) const;
     const char* scan_missing(SimController& c) const;
     void write_frame(SimController& c, uint32_t frame);
+    // Background rows a frame carries: one per undriven step (noise
+    // sensing), then the background-scan row of YCFG bit 13.
+    uint16_t background_scans(SimController& c, unsigned* first_bscan);
 
     // Chip state, changed by the hooks under mu_ (controller lock held).
     uint32_t dco_measurements_ = 0;
@@ -238,9 +245,6 @@ class Zrk20sModel : public ZrkMultidriveScan {
     bool dco_armed_ = false;
     bool hard_reset_since_dco_ = true;
     bool dco_done_ = false;
-
-    std::atomic<uint16_t> nmin_{10000};
-    std::atomic<uint16_t> nmax_{30000};
 };
 
 }  // namespace sim

@@ -11,9 +11,6 @@ namespace {
 
 constexpr uint16_t kDcoBusy = 0x0001;
 constexpr uint16_t kSyncEnable = 0x8000;
-constexpr unsigned kDcoShift = 3;
-constexpr uint16_t kDcoMask = 0x1FF;
-constexpr uint16_t kDcoMaxCode = 511;
 constexpr uint16_t kRxCalResultBase = 0x0300;  // result of receiver i: this + i
 constexpr uint16_t kStateBits = kStatusLastBufA | kStatusScanActive;
 constexpr uint16_t kSenseMask = 0x07FF;  // 11 sense lines per YCFG word
@@ -21,8 +18,6 @@ constexpr unsigned kTxLines = 30;
 constexpr uint16_t kIrqEnFrame = 0x0020, kIrqEnCrc = 0x0080, kIrqEnMcu = 0x0200;
 constexpr uint16_t kIrqEnMop = 0x0400, kIrqEnPause = 0x1000;
 constexpr uint16_t kStatusReadyMop = 0x0C00;
-constexpr double kKhzPerCount = 320.0 / 2048.0;  // oscillator frequency of one count
-constexpr unsigned kDcoMdivMask = 0x7;
 constexpr uint16_t kYcfgBackgroundScan = 0x2000;  // YCFG word 0 bit 13
 constexpr uint16_t kKordBscanCount = 0x0D71;      // entries of the background-scan list
 constexpr unsigned kMaxBackgroundRows = 3;
@@ -49,26 +44,7 @@ std::shared_ptr<Zrk21sModel> Zrk21sModel::attach(SimController& c) {
 }
 
 void Zrk21sModel::set_scene(std::shared_ptr<PanelScene> scene, const ZrkPolarityWiring& wiring) {
-    if (scene) {
-        std::shared_ptr<const Oscillator> osc = osc_;
-        scene->set_scan_frequency_source([osc] { return osc->khz(); });
-    }
     store_scene(std::move(scene), wiring);
-}
-
-double Zrk21sModel::Oscillator::khz() const {
-    const uint16_t w = mutual.load();
-    const int32_t code = (w >> kDcoShift) & kDcoMask;
-    const unsigned mdiv = w & kDcoMdivMask;
-    if ((w & 0x0FFF) == 0) return 0;
-    const int32_t lo = nmin.load(), hi = nmax.load();
-    int32_t count = lo + (hi - lo) * code / kDcoMaxCode;
-    if (count < 0) count = 0;
-    return count * kKhzPerCount / static_cast<double>(1u << mdiv);
-}
-
-double Zrk21sModel::mutual_scan_khz() const {
-    return osc_->khz();
 }
 
 bool Zrk21sModel::paused() {
@@ -91,10 +67,6 @@ uint32_t Zrk21sModel::crc_errors() {
     std::lock_guard<std::recursive_mutex> g(mu_);
     return crc_errors_;
 }
-void Zrk21sModel::set_dco_limits(uint16_t nmin, uint16_t nmax) {
-    osc_->nmin = nmin;
-    osc_->nmax = nmax;
-}
 
 void Zrk21sModel::reset_defaults(SimController& c, bool soft) {
     clear_registers(c);
@@ -115,7 +87,7 @@ void Zrk21sModel::reset_defaults(SimController& c, bool soft) {
         frames_since_start_ = 0;
         paused_ = false;
     }
-    osc_->mutual = 0;
+    set_mutual_word(0);
     update_line(c);
 }
 
@@ -236,15 +208,9 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
     c.peek_block(kMemPolarity, ram.data(), ram.size());
     const ZrkPolarityFrames enc(wiring);
     // A step that drives no line is a noise measurement of its own.
-    std::vector<bool> driven(steps, false);
+    const std::vector<bool> driven = driven_steps(enc, ram, steps);
     bool any_undriven = false;
-    for (unsigned s = 0; s < steps; ++s) {
-        for (unsigned line = 0; line < kTxLines && !driven[s]; ++line) {
-            const unsigned code = enc.code(ram.data(), ram.size(), s, line);
-            driven[s] = code == 1 || code == 2;
-        }
-        any_undriven = any_undriven || !driven[s];
-    }
+    for (unsigned s = 0; s < steps; ++s) any_undriven = any_undriven || !driven[s];
     // Background scans follow the mutual steps, each a measurement of its
     // own after the undriven steps' ones.
     const unsigned first_bg = any_undriven ? steps : 0;
@@ -282,18 +248,6 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
         if (pause) paused_ = true;
     }
     raise_status(c, static_cast<uint16_t>(ready_bit(to_b) | (pause ? kStatusSelfPause : 0)));
-}
-
-void Zrk21sModel::noise_row(const PanelImage& im, unsigned step, const std::vector<uint8_t>& sense,
-                            const ZrkPolarityWiring& wiring, uint16_t* out) {
-    // What each sense line's column picks up without drive: the scene's
-    // background scan of that step.
-    for (size_t j = 0; j < sense.size(); ++j) {
-        const uint8_t col =
-            sense[j] < wiring.rx_col.size() ? wiring.rx_col[sense[j]] : ZrkPolarityWiring::kNone;
-        if (col == ZrkPolarityWiring::kNone) continue;
-        out[j] = static_cast<uint16_t>(im.background_at(step, col));
-    }
 }
 
 uint32_t Zrk21sModel::step(SimController& c, uint32_t n) {
@@ -385,7 +339,7 @@ bool Zrk21sModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
             scan_command(c, value);
             return false;
         case kRegDco0:
-            osc_->mutual = value;
+            set_mutual_word(value);
             return true;
         case kRegSysCtl:
             if (value == kSoftResetValue) {
@@ -424,7 +378,7 @@ bool Zrk21sModel::on_write(SimController& c, uint16_t addr, uint16_t value) {
                     return true;
                 }
                 reset_since_dco_ = false;
-                c.poke(kRegDcoCount, dco_half_count(c.peek(kRegDco0), osc_->nmin, osc_->nmax));
+                c.poke(kRegDcoCount, dco_half_count(c.peek(kRegDco0)));
                 dco_busy_left_ = dco_busy_polls_;
             } else if (value == kRxCalStart) {
                 dco_armed_ = false;

@@ -169,9 +169,8 @@ class Zrk21sModel : public ZrkMultidriveScan {
     // carries which panel row and column); without a scene frames are 0.
     // (The last image and frame times: ZrkMultidriveScan.)
     void set_scene(std::shared_ptr<PanelScene> scene, const ZrkPolarityWiring& wiring);
-    // The mutual scan frequency the oscillator words in 0x6026 give (kHz; 0
-    // before one is set). set_scene makes it the scene's frequency source.
-    double mutual_scan_khz() const;
+    // (The mutual scan frequency of the oscillator word in 0x6026, which the
+    // scene follows: ZrkMultidriveScan::mutual_scan_khz.)
 
     // ---- scan engine ----
     // (Mode, frame count, period and poll(): ZrkMultidriveScan.)
@@ -191,9 +190,7 @@ class Zrk21sModel : public ZrkMultidriveScan {
 
     // ---- faults and timing ----
     // (Busy polls of 0x602C, product ID and a stuck line: ZrkSimChip.)
-    // Count at divider n: nmin + (nmax - nmin) * n / 511 (the chip reports
-    // half of it). nmin above nmax models a broken oscillator.
-    void set_dco_limits(uint16_t nmin, uint16_t nmax);
+    // (The oscillator curve, set_dco_limits: ZrkMultidriveScan.)
 
     // ---- SimModel ----
     uint16_t on_read(SimController& c, uint16_t addr, uint16_t stored) override;
@@ -215,8 +212,6 @@ class Zrk21sModel : public ZrkMultidriveScan {
     void write_frame(SimController& c, uint32_t frame);
     void special_read_snapshot(SimController& c);
     void release_pause(SimController& c, bool stopping);
-    static void noise_row(const PanelImage& im, unsigned step, const std::vector<uint8_t>& sense,
-                          const ZrkPolarityWiring& wiring, uint16_t* out);
 
     // Chip state, changed by the hooks under mu_ (controller lock held).
     uint32_t crc_errors_ = 0;
@@ -228,16 +223,6 @@ class Zrk21sModel : public ZrkMultidriveScan {
 
     // Engine state beyond ZrkMultidriveScan's, under its emu_.
     bool paused_ = false;
-
-    // The oscillator curve and the mutual word, shared with the scene's
-    // frequency source (which may outlive the model).
-    struct Oscillator {
-        std::atomic<uint16_t> nmin{10000};
-        std::atomic<uint16_t> nmax{30000};
-        std::atomic<uint16_t> mutual{0};
-        double khz() const;
-    };
-    std::shared_ptr<Oscillator> osc_ = std::make_shared<Oscillator>();
 };
 
 }  // namespace sim

@@ -26,6 +26,10 @@ constexpr uint16_t kRxCalWords = 22;
 constexpr unsigned kDcoShift = 3;
 constexpr uint16_t kDcoMask = 0x1FF;
 constexpr uint16_t kDcoMaxCode = 511;
+constexpr uint16_t kDcoWordMask = 0x0FFF;  // mdiv and divider: no word, no scan
+constexpr unsigned kDcoMdivMask = 0x7;
+constexpr double kKhzPerCount = 320.0 / 2048.0;  // oscillator frequency of one count
+constexpr unsigned kTxLines = 30;
 
 }  // namespace
 
@@ -35,6 +39,10 @@ ZrkMultidriveScan::ZrkMultidriveScan(const AnalogPort& port, const Defaults& def
 
 void ZrkMultidriveScan::store_scene(std::shared_ptr<PanelScene> scene,
                                     const ZrkPolarityWiring& wiring) {
+    if (scene) {
+        std::shared_ptr<const Oscillator> osc = osc_;
+        scene->set_scan_frequency_source([osc] { return osc->khz(); });
+    }
     std::lock_guard<std::mutex> g(emu_);
     scene_ = std::move(scene);
     wiring_ = wiring;
@@ -119,7 +127,56 @@ void ZrkMultidriveScan::clear_registers(SimController& c) {
     c.poke(kRegStatus, kStatusReset);
 }
 
-uint16_t ZrkMultidriveScan::dco_half_count(uint16_t word, int32_t nmin, int32_t nmax) {
+double ZrkMultidriveScan::Oscillator::khz() const {
+    const uint16_t w = mutual.load();
+    if ((w & kDcoWordMask) == 0) return 0;
+    const int32_t code = (w >> kDcoShift) & kDcoMask;
+    const unsigned mdiv = w & kDcoMdivMask;
+    const int32_t lo = nmin.load(), hi = nmax.load();
+    int32_t count = lo + (hi - lo) * code / kDcoMaxCode;
+    if (count < 0) count = 0;
+    return count * kKhzPerCount / static_cast<double>(1u << mdiv);
+}
+
+double ZrkMultidriveScan::mutual_scan_khz() const {
+    return osc_->khz();
+}
+
+void ZrkMultidriveScan::set_dco_limits(uint16_t nmin, uint16_t nmax) {
+    osc_->nmin = nmin;
+    osc_->nmax = nmax;
+}
+
+void ZrkMultidriveScan::set_mutual_word(uint16_t word) {
+    osc_->mutual = word;
+}
+
+std::vector<bool> ZrkMultidriveScan::driven_steps(const ZrkPolarityFrames& enc,
+                                                  const std::vector<uint16_t>& ram,
+                                                  unsigned steps) {
+    std::vector<bool> driven(steps, false);
+    for (unsigned s = 0; s < steps; ++s) {
+        for (unsigned line = 0; line < kTxLines && !driven[s]; ++line) {
+            const unsigned code = enc.code(ram.data(), ram.size(), s, line);
+            driven[s] = code == 1 || code == 2;
+        }
+    }
+    return driven;
+}
+
+void ZrkMultidriveScan::noise_row(const PanelImage& im, unsigned step,
+                                  const std::vector<uint8_t>& sense,
+                                  const ZrkPolarityWiring& wiring, uint16_t* out) {
+    for (size_t j = 0; j < sense.size(); ++j) {
+        const uint8_t col =
+            sense[j] < wiring.rx_col.size() ? wiring.rx_col[sense[j]] : ZrkPolarityWiring::kNone;
+        if (col == ZrkPolarityWiring::kNone) continue;
+        out[j] = static_cast<uint16_t>(im.background_at(step, col));
+    }
+}
+
+uint16_t ZrkMultidriveScan::dco_half_count(uint16_t word) const {
+    const int32_t nmin = osc_->nmin.load(), nmax = osc_->nmax.load();
     const int32_t code = static_cast<int32_t>((word >> kDcoShift) & kDcoMask);
     int32_t count = nmin + (nmax - nmin) * code / kDcoMaxCode;
     if (count < 0) count = 0;

@@ -1,12 +1,16 @@
 // The scan engine the simulated multi-drive controllers (ZRK20S, ZRK21S)
 // share on top of ZrkSimChip: the scene and its wiring, the engine mode and
 // frame counts, the frame period from 0x600B, the sense lines of the two
-// YCFG words and the ping-pong write of a frame into buffer A or B. The
-// register addresses that differ come in a ScanRegs table.
+// YCFG words, the ping-pong write of a frame into buffer A or B, the
+// oscillator that sets the mutual scan frequency (the scene's charger noise
+// follows it) and noise sensing: a step that drives no line hears only what
+// each column picks up undriven. The register addresses that differ come in
+// a ScanRegs table.
 #pragma once
 
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <mutex>
@@ -32,6 +36,12 @@ class ZrkMultidriveScan : public ZrkSimChip {
     uint64_t period_ticks(SimController& c = SimController::instance());
     // Completes the frames whose period has elapsed on the Rovo clock.
     uint32_t poll(SimController& c = SimController::instance());
+    // The mutual scan frequency the oscillator word gives (kHz; 0 before one
+    // is set). A stored scene takes it as its frequency source.
+    double mutual_scan_khz() const;
+    // Count at divider n: nmin + (nmax - nmin) x n / 511 (the chip reports
+    // half of it). nmin above nmax models a broken oscillator.
+    void set_dco_limits(uint16_t nmin, uint16_t nmax);
 
   protected:
     struct ScanRegs {
@@ -65,9 +75,17 @@ class ZrkMultidriveScan : public ZrkSimChip {
     void refuse(const char* why);
     // Every register back to 0 and the status to its reset bit.
     static void clear_registers(SimController& c);
-    // Half the oscillator count at the divider in bits 3-11 of `word`:
-    // nmin + (nmax - nmin) x n / 511.
-    static uint16_t dco_half_count(uint16_t word, int32_t nmin, int32_t nmax);
+    // Half the oscillator count at the divider in bits 3-11 of `word`.
+    uint16_t dco_half_count(uint16_t word) const;
+    // The mutual oscillator word as written (0 after a reset).
+    void set_mutual_word(uint16_t word);
+    // Whether step s of the polarity RAM `ram` drives any line.
+    static std::vector<bool> driven_steps(const ZrkPolarityFrames& enc,
+                                          const std::vector<uint16_t>& ram, unsigned steps);
+    // Row `step` of the background scans of `im` for each sense line: what
+    // its column picks up without drive.
+    static void noise_row(const PanelImage& im, unsigned step, const std::vector<uint8_t>& sense,
+                          const ZrkPolarityWiring& wiring, uint16_t* out);
 
     // With mu_ held: a read of the gain / calibration register holding
     // `stored`; once the receiver calibration's busy bit clears, its results
@@ -100,6 +118,16 @@ class ZrkMultidriveScan : public ZrkSimChip {
     bool rxcal_done_ = false;
 
   private:
+    // The oscillator curve and the mutual word, shared with the scene's
+    // frequency source (which may outlive the model).
+    struct Oscillator {
+        std::atomic<uint16_t> nmin{10000};
+        std::atomic<uint16_t> nmax{30000};
+        std::atomic<uint16_t> mutual{0};
+        double khz() const;
+    };
+    std::shared_ptr<Oscillator> osc_ = std::make_shared<Oscillator>();
+
     std::shared_ptr<PanelScene> scene_;
     ZrkPolarityWiring wiring_;
 };

@@ -263,7 +263,7 @@ int zrk20s_configure_scan(void) {
     set_common_param();
     const int r = zrk_com_initialize_config();
     if (r != 0) {
-        TLOG(TOUCH_LOG_ERR, "[ZRK20S] Failed to initialize configuration (%d)!", r);
+        TLOG(TOUCH_LOG_MED, "[ZRK20S] Failed to initialize configuration (%d)!", r);
         trace();
         return -2;
     }

@@ -44,12 +44,13 @@ size_t at_most(size_t n, size_t limit) {
     return n < limit ? n : limit;
 }
 
-// mdiv | ndiv << 3 of one frequency; false when it has no factors.
-bool dcoctl_of(u16 freq, u16* word) {
+// mdiv | ndiv << 3 of one frequency; the look-up's result (the factors stay
+// 0 when it has none).
+int dcoctl_of(u16 freq, u16* word) {
     u16 mdiv = 0, ndiv = 0;
-    if (zrk_com_get_freq_factors(freq, nullptr, &ndiv, &mdiv) != 0) return false;
+    const int r = zrk_com_get_freq_factors(freq, nullptr, &ndiv, &mdiv);
     *word = static_cast<u16>((mdiv & 7u) | ((u32{ndiv} << 3) & 0x0FF8u));
-    return true;
+    return r;
 }
 
 u16 lnacfg(u16 gain, u16 offset) {
@@ -77,12 +78,13 @@ int zrk20s_set_frequency(u16 scan_freq, u16 f2f1_percentage) {
     }
     const u16 f1 = scan_freq;
     const u16 f2 = static_cast<u16>(f1 - step);
-    // An oscillator word without factors would stop the scan: nothing is
-    // written.
+    // Both words are written whatever their look-ups gave; a failed look-up
+    // (a 0 word) is in the result.
     u16 dcoctl[2] = {0, 0};
-    if (!dcoctl_of(f1, &dcoctl[0]) || !dcoctl_of(f2, &dcoctl[1])) return -1;
+    int r = dcoctl_of(f1, &dcoctl[0]);
+    r |= dcoctl_of(f2, &dcoctl[1]);
     if (f2f1_percentage == 0) dcoctl[1] = static_cast<u16>(dcoctl[1] | kNoSecondFrequency);
-    int r = put_words(ZRK20S_REG_DCO, dcoctl, 2);
+    r |= put_words(ZRK20S_REG_DCO, dcoctl, 2);
     const u16 ratio = f2f1_percentage != 0 ? static_cast<u16>(256u * f1 / f2 + kRatioBias) : u16{0};
     r |= put(ZRK20S_REG_F2_RATIO, ratio);
     if (pAfeCtx != nullptr) pAfeCtx->burst_freq = f1;

@@ -95,8 +95,8 @@ int zrk21s_stop_scan(void) {
                     ? chip->mcu.send_command(ZRK21S_KORD_CMD_DEACTIVATE, false)
                     : -1;
         chip->access.chip.delay(ZRK21S_KORD_DEACTIVATE_WAIT_US);
-        if (k == 0)
-            k = chip->mcu.check_deactivation != nullptr ? chip->mcu.check_deactivation() : -1;
+        // Polled even after a failed send: the Kord may have taken it.
+        k |= chip->mcu.check_deactivation != nullptr ? chip->mcu.check_deactivation() : -1;
         if (k != 0) {
             u16 st = 0;
             r |= read(ZRK21S_REG_STATUS, &st);

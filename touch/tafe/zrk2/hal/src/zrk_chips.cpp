@@ -216,13 +216,19 @@ zrk_chip zrk20s = {
             .convert_to_screen_coordinates = nullptr,
             .get_mapped_wdog_timeout_type = nullptr,
         },
-    .freq_search = {},
+    .freq_search =
+        {
+            .init = zrk_com_frequency_scan_init,
+            .scan = zrk_com_frequency_scan,
+            .complete = zrk_com_frequency_scan_complete,
+            .hop = zrk_com_frequency_hop,
+        },
     .test =
         {
             .select_inspection = zrk_com_inspection_select,
             .reg_dump = zrk20s_reg_dump,
             .set_noise_sense_mode = zrk20s_configure_noise_sense_mode,
-            .set_mc_optimal_cycle = nullptr,
+            .set_mc_optimal_cycle = zrk_com_set_mc_optimal_cycle,
             .enable_afe_test_mode = nullptr,
             .update_afe_test_mode = nullptr,
             .disable_afe_test_mode = nullptr,

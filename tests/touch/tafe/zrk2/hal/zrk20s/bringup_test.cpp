@@ -266,6 +266,34 @@ TEST_F(Bringup, EachStepRefusedGivesItsStatusAndMessage) {
     }
 }
 
+// A configuration the chip module refuses stops the start before anything
+// is calibrated; the model reports it at level 2.
+TEST_F(Bringup, ARefusedConfigurationStopsTheStart) {
+    struct Row {
+        const char* what;
+        uint32_t key;
+        uint16_t value;
+        const char* message;  // of the chip module, level 3
+    } rows[] = {
+        {"no sense lines", 0x10005, 0, "[HAL] : [ZRK20X] Chip config failed"},
+        {"31 drive lines", 0x10004, 31, "[HAL] : invalid sensor scan configuration!"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(Start([&](cfgpkt::SubPacket& sensor, cfgpkt::SubPacket&, cfgpkt::SubPacket&) {
+                      Set(sensor, cfgpkt::Entry::U16(r.key, r.value));
+                  }),
+                  -1);
+        EXPECT_EQ(logged(r.message, 3), 1u);
+        EXPECT_EQ(logged("[HAL] : [ZRK20S] Failed to initialize configuration (-1)!", 2), 1u);
+        EXPECT_EQ(logged("configure_runtime() failed (-2)", 3), 1u);
+        EXPECT_EQ(logged("[HAL] : DCO calibration"), 0u);
+        EXPECT_EQ(reg(z::kRegScanCommand), 0);
+    }
+}
+
 TEST_F(Bringup, SmallFailuresAreLoggedAndTheStartGoesOn) {
     struct Row {
         const char* what;

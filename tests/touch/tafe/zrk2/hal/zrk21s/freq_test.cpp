@@ -215,22 +215,30 @@ TEST_F(Freq, FramesCarryTheBackgroundScanOfThePointInForce) {
 }
 
 TEST_F(Freq, CompletionWithoutAValidChoiceReturnsToThePointInForce) {
-    const int indices[] = {-1, 3, 10, INT_MAX, INT_MIN};
+    struct Row {
+        size_t in_force;  // the point the search began on
+        int index;
+    } rows[] = {
+        {0, -1}, {0, 3}, {0, INT_MAX}, {1, -1}, {1, 10}, {2, -1}, {2, INT_MIN}, {1, 3}, {2, 4},
+    };
     BringUp();
-    for (int index : indices) {
-        SCOPED_TRACE(index);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.in_force << " " << r.index);
+        ASSERT_EQ(zrk_com_frequency_hop(r.in_force, nullptr), 0);
         ASSERT_EQ(zrk_com_frequency_scan_init(), 0);
-        ASSERT_EQ(zrk_com_frequency_scan(2), 0);
-        ASSERT_EQ(zrk_com_frequency_scan_complete(index, nullptr), 0);
-        EXPECT_EQ(Best_freq_Index, 0);
-        EXPECT_EQ(common_param.Prev_freq_Index, 0);
-        EXPECT_EQ(common_param.Old_ScanFrequency, kFreqs[0]);
-        EXPECT_EQ(op_mode, &tsc_config.op_modes[0]);
-        EXPECT_EQ(pAfeCtx->op_pt_index, 0);
+        // A candidate other than the point in force.
+        ASSERT_EQ(zrk_com_frequency_scan((r.in_force + 1) % 3), 0);
+        ASSERT_EQ(zrk_com_frequency_scan_complete(r.index, nullptr), 0);
+        EXPECT_EQ(Best_freq_Index, static_cast<int16_t>(r.in_force));
+        EXPECT_EQ(common_param.Prev_freq_Index, static_cast<i16>(r.in_force));
+        EXPECT_EQ(common_param.Old_ScanFrequency, kFreqs[r.in_force]);
+        EXPECT_EQ(common_param.Curr_ScanFreq, kFreqs[r.in_force]);
+        EXPECT_EQ(op_mode, &tsc_config.op_modes[r.in_force]);
+        EXPECT_EQ(pAfeCtx->op_pt_index, r.in_force);
         EXPECT_FALSE(pAfeCtx->frequency_scan);
-        EXPECT_EQ(pAfeCtx->burst_freq, kFreqs[0]);
-        EXPECT_NEAR(model_->mutual_scan_khz(), kFreqs[0], kKhzTolerance);
-        ExpectListOf(0);
+        EXPECT_EQ(pAfeCtx->burst_freq, kFreqs[r.in_force]);
+        EXPECT_NEAR(model_->mutual_scan_khz(), kFreqs[r.in_force], kKhzTolerance);
+        ExpectListOf(r.in_force);
         ExpectDecodedFrame();
     }
     EXPECT_EQ(model_->refusals(), 0u) << model_->last_refusal();
@@ -320,11 +328,16 @@ TEST_F(Freq, OptimalCycleTable) {
         uint16_t cycles;  // 0x603C afterwards (32 per cycle); 0: unchanged
     } rows[] = {
         {22, 1000, 16, 26, -1, 0},      // 26,400 ns of conversion alone
-        {22, 1000, 16, 27, 0, 256},     // fits, but no whole cycle: the least
+        {22, 1000, 16, 27, -1, 0},      // 1 tick, less than the overhead: no cycle
+        {10, 1000, 0, 12, -1, 0},       // no time left at all
+        {10, 1000, 16, 24, -1, 0},      // (38 - 18) / 32 = 0: refused by the write
+        {10, 1000, 16, 28, 0, 32},      // (51 - 18) / 32 = 1
         {10, 1000, 16, 100, 0, 256},    // (281 - 18) / 32 = 8
         {10, 1000, 16, 500, 0, 1536},   // (1561 - 18) / 32 = 48
-        {10, 4000, 16, 2000, 0, 2048},  // 794 cycles: the most
-        {10, 1000, 0, 12, 0, 256},      // no time left at all
+        {10, 1000, 16, 700, 0, 2176},   // (2201 - 18) / 32 = 68
+        {10, 1000, 16, 2000, 0, 6336},  // (6361 - 18) / 32 = 198
+        {10, 1000, 16, 2573, 0, 8160},  // (8195 - 18) / 32 = 255
+        {10, 4000, 16, 2000, 0, 832},   // 794 cycles keep their low byte: 26
     };
     BringUp();
     for (const Row& r : rows) {

@@ -164,6 +164,35 @@ TEST_F(Kord, MailboxCommandsWithAndWithoutInitialisation) {
     EXPECT_EQ(writes(), (std::vector<std::pair<uint16_t, uint16_t>>{{0x6009, 0x0034}}));
 }
 
+// A stop while the Kord owns the scan: the deactivation is polled after the
+// abort command whether or not its send went through; any failure forces the
+// stop by hand.
+TEST_F(Kord, KordStopPollsTheDeactivationAfterEverySend) {
+    struct Row {
+        const char* what;
+        int failed_transfers;  // from the first of the stop
+        bool forced;
+    } rows[] = {
+        {"send goes through", 0, false},
+        {"send fails", 2, true},  // the interrupt-enable read, then the command
+    };
+    BringUp();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(chip->access.write_word(ZRK21S_REG_IRQ_ENABLE, 0), 0);
+        chip->scan.update_state(ZRK20X_MCU, 1);
+        Clear();
+        if (r.failed_transfers != 0)
+            kdv_hook_fail_method("/dev/spi", SPI_M_FULL_DUPLEX, 5, r.failed_transfers);
+        const int result = zrk21s_stop_scan();
+        kdv_hook_clear_failures();
+        EXPECT_EQ(result != 0, r.forced);
+        EXPECT_EQ(logged("[HAL] : zrk21s_check_kord_deactivated: cpuctrl = 0x0000", 2), 1u);
+        EXPECT_EQ(logged("zrk21s_stop_scan entry TSISTAT=0x", 2), r.forced ? 1u : 0u);
+        EXPECT_EQ(pAfeCtx->Kord_state, 0);
+    }
+}
+
 // The edge words of the touch-to-wake entry: the geometry of the shared
 // configuration and the four edges of the pre-classifier.
 struct EdgeCase {

@@ -25,10 +25,8 @@ constexpr uint64_t kNsPerUs = 1000u;
 constexpr uint64_t kConversionNsPerRx = 1200u;
 constexpr uint64_t kTicksPerMhzSecond = 3200u;  // oscillator ticks per kHz per second / 1000
 constexpr uint64_t kNsPerSecond = 1000000000u;
-constexpr int64_t kCycleOverhead = 2;
+constexpr uint64_t kCycleOverhead = 2;
 constexpr unsigned kCycleShift = 5;
-// The configuration's range of mutual cycle counts.
-constexpr int64_t kMinCycle = 8, kMaxCycle = 64;
 
 u16 f1f2() {
     return tsc_config.mc.f1f2 != 0 ? tsc_config.mc.f1f2 : kDefaultF1F2;
@@ -197,11 +195,9 @@ int zrk_com_set_mc_optimal_cycle(u16 time_us) {
     }
     const uint64_t ticks =
         (total - conversion) * common_param.Curr_ScanFreq * kTicksPerMhzSecond / kNsPerSecond;
-    // Signed: a time shorter than the overhead gives no cycle at all rather
-    // than a wrapped count, and the count stays in the configured range.
-    int64_t cycle =
-        (static_cast<int64_t>(ticks) - kCycleOverhead - tsc_config.mc.cdc) >> kCycleShift;
-    if (cycle < kMinCycle) cycle = kMinCycle;
-    if (cycle > kMaxCycle) cycle = kMaxCycle;
-    return chip->op_pt.set_mc_cycle(static_cast<u8>(cycle));
+    // A time shorter than the overhead would wrap to the longest count: it
+    // gives no cycle instead, which the cycle write refuses.
+    const uint64_t overhead = kCycleOverhead + uint64_t{tsc_config.mc.cdc};
+    const u32 left = ticks > overhead ? static_cast<u32>(ticks - overhead) : 0u;
+    return chip->op_pt.set_mc_cycle(static_cast<u8>((left >> kCycleShift) & kCycleMask));
 }

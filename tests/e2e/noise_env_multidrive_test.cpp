@@ -1,5 +1,5 @@
-// The noise environment closed loop on the simulated ZRK21S with the real
-// library and the reference configuration: the `charger-noise` scene's
+// The noise environment closed loop on the simulated ZRK21S and ZRK20S with
+// the real library and the reference configuration: the `charger-noise` scene's
 // finger brings charger noise, the governor searches, the driver senses
 // noise at every candidate operating point with one single-shot frame at its
 // own frequency (nothing driven), and the scan moves to the point the scene
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@
 #include "afecfg/afecfg.h"
 #include "controller/panel_scenes.h"
 #include "controller/sim_controller.h"
-#include "controller/zrk21s_model.h"
+#include "controller/zrk_multidrive_scan.h"
 #include "transport/zipcall_touch.h"
 #include "truth/scene_run.h"
 #include "zipcall/zipcall_runtime.h"
@@ -34,7 +35,7 @@ struct Scan {
 Scan Observe() {
     sim::SimController& c = sim::SimController::instance();
     Scan s;
-    auto m = std::dynamic_pointer_cast<sim::Zrk21sModel>(c.model());
+    auto m = std::dynamic_pointer_cast<sim::ZrkMultidriveScan>(c.model());
     if (m) s.khz = m->mutual_scan_khz();
     std::vector<uint16_t> ram(kPolarityWords);
     c.peek_block(kPolarityBase, ram.data(), ram.size());
@@ -42,19 +43,31 @@ Scan Observe() {
     return s;
 }
 
-// `scene` played once on the ZRK21S demo panel through the whole stack; what
-// the controller scanned each frame at in *frames.
-truth::SceneRun Play(const std::string& scene, std::vector<Scan>* frames) {
+// `scene` played once on `panel` through the whole stack; what the
+// controller scanned each frame at in *frames.
+truth::SceneRun Play(const std::string& scene, const afecfg::DemoPanel& panel,
+                     std::vector<Scan>* frames) {
     zipcall::Runtime rt;
     rt.Attach(Zipcall_Touch_skel_handle_invoke);
-    return truth::RunScene(rt, scene, afecfg::Zrk21sDemoPanel(),
+    return truth::RunScene(rt, scene, panel,
                            [frames](uint32_t, const std::vector<sim::TruthContact>&) {
                                frames->push_back(Observe());
                            });
 }
 
-TEST(NoiseEnvZrk21s, ChargerNoiseMovesTheScanToTheQuietOperatingPoint) {
-    const afecfg::DemoPanel panel = afecfg::Zrk21sDemoPanel();
+struct Controller {
+    const char* name;
+    afecfg::DemoPanel (*panel)();
+};
+
+void PrintTo(const Controller& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NoiseEnvMultidrive : public testing::TestWithParam<Controller> {};
+
+TEST_P(NoiseEnvMultidrive, ChargerNoiseMovesTheScanToTheQuietOperatingPoint) {
+    const afecfg::DemoPanel panel = GetParam().panel();
     const std::vector<uint16_t>& freqs = panel.op_point_freqs;
     ASSERT_EQ(freqs.size(), 3u);
     sim::SceneScript script;
@@ -65,7 +78,7 @@ TEST(NoiseEnvZrk21s, ChargerNoiseMovesTheScanToTheQuietOperatingPoint) {
     ASSERT_EQ(quiet, std::set<size_t>{2}) << "the scene's charger bands moved";
 
     std::vector<Scan> frames;
-    const truth::SceneRun run = Play("charger-noise", &frames);
+    const truth::SceneRun run = Play("charger-noise", panel, &frames);
     ASSERT_TRUE(run.ok) << run.error;
     ASSERT_GT(frames.size(), 100u);
 
@@ -100,11 +113,11 @@ TEST(NoiseEnvZrk21s, ChargerNoiseMovesTheScanToTheQuietOperatingPoint) {
     RecordProperty("metrics", truth::Describe(m));
 }
 
-// A scene without a charger never searches on the ZRK21S either.
-TEST(NoiseEnvZrk21s, ACleanSceneStaysOnTheDefaultPoint) {
-    const afecfg::DemoPanel panel = afecfg::Zrk21sDemoPanel();
+// A scene without a charger never searches.
+TEST_P(NoiseEnvMultidrive, ACleanSceneStaysOnTheDefaultPoint) {
+    const afecfg::DemoPanel panel = GetParam().panel();
     std::vector<Scan> frames;
-    const truth::SceneRun run = Play("tap", &frames);
+    const truth::SceneRun run = Play("tap", panel, &frames);
     ASSERT_TRUE(run.ok) << run.error;
     ASSERT_GT(frames.size(), 100u);
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -114,5 +127,12 @@ TEST(NoiseEnvZrk21s, ACleanSceneStaysOnTheDefaultPoint) {
     }
     EXPECT_EQ(run.metrics.ghosts, 0) << truth::Describe(run.metrics);
 }
+
+INSTANTIATE_TEST_SUITE_P(Controllers, NoiseEnvMultidrive,
+                         testing::Values(Controller{"Zrk21s", afecfg::Zrk21sDemoPanel},
+                                         Controller{"Zrk20s", afecfg::Zrk20sDemoPanel}),
+                         [](const testing::TestParamInfo<Controller>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace

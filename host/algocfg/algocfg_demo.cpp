@@ -2,6 +2,7 @@
 #include "algocfg/algocfg.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace algocfg {
@@ -215,6 +216,62 @@ constexpr uint16_t kNoiseLevelUltra = 300;
 constexpr uint8_t kOff = 0;
 
 // ---------------------------------------------------------------------------
+// Per panel: the values above are the ZRK20H's, tuned on its 24 x 14 lines.
+// The multi-drive controllers decode their coded scans with a gain of 2, so
+// signal and noise of the mutual image come in twice the counts of the
+// ZRK20H's single-drive scan (a fingertip about 1080, a droplet's centre
+// about 300, white noise about 12); their larger nodes put fewer pixels on
+// the same palm. The background-scan line is not decoded: the governor's
+// noise thresholds hold on every panel.
+// ---------------------------------------------------------------------------
+
+struct PanelTuning {
+    // Mutual counts per count of the ZRK20H: every count threshold above
+    // (detection, baseline hold, median filter, water, the governor's
+    // untouched peak, the hypotheses' noise difference) is multiplied by it.
+    int32_t countGain;
+    uint16_t palmTotalPixels;  // pixels of a blob that make it a palm
+    uint16_t palmInnerPixels;  // of them away from the blob's rim
+};
+
+constexpr PanelTuning kZrk20hTuning{
+    .countGain = 1,
+    .palmTotalPixels = kPalmTotalPixels,
+    .palmInnerPixels = kPalmInnerPixels,
+};
+
+// 16 x 10 lines: 9.0 x 6.5 mm nodes, 2.1 times the ZRK20H's, so the same
+// palm covers about half the pixels (the scene's palm gives about 34, 12
+// inner; a fingertip 4 at most).
+constexpr PanelTuning kZrk21sTuning{
+    .countGain = 2,
+    .palmTotalPixels = 19,
+    .palmInnerPixels = 6,
+};
+
+// 18 x 12 lines: 8.0 x 5.4 mm nodes, 1.6 times the ZRK20H's.
+constexpr PanelTuning kZrk20sTuning{
+    .countGain = 2,
+    .palmTotalPixels = 26,
+    .palmInnerPixels = 8,
+};
+
+// ---------------------------------------------------------------------------
+
+// The tuning of the panel's controller.
+const PanelTuning& tuningOf(const Panel& p) {
+    if (p.afe.controller_id == afecfg::Zrk21sDemoPanel().controller_id) return kZrk21sTuning;
+    if (p.afe.controller_id == afecfg::Zrk20sDemoPanel().controller_id) return kZrk20sTuning;
+    return kZrk20hTuning;
+}
+
+// A count threshold of the table on the panel, kept in its entry's type.
+template <class T>
+T counts(const PanelTuning& t, T v) {
+    const int64_t scaled = static_cast<int64_t>(v) * t.countGain;
+    return static_cast<T>(
+        std::clamp<int64_t>(scaled, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
 
 // A line count kept away from zero, so dividing by it is safe.
 int32_t atLeastOne(int32_t v) {
@@ -254,20 +311,20 @@ void geometry(const Panel& p, std::vector<Entry>& e) {
     e.push_back(Entry::U16(0x116, kPanelId));
 }
 
-void reportAndDetection(std::vector<Entry>& e) {
+void reportAndDetection(const PanelTuning& t, std::vector<Entry>& e) {
     e.push_back(Entry::I32(0x200, kMaxReportRateHz));
     e.push_back(Entry::U8(0x201, kReportMode));
     e.push_back(Entry::I32(0x307, kMaxTouch));
-    e.push_back(Entry::I32(0x300, kNoiseFloorThreshold));
-    e.push_back(Entry::I32(0x301, kFingerDetectionThreshold));
+    e.push_back(Entry::I32(0x300, counts(t, kNoiseFloorThreshold)));
+    e.push_back(Entry::I32(0x301, counts(t, kFingerDetectionThreshold)));
     e.push_back(Entry::Bool(0x303, kOff));  // thin stylus
     e.push_back(Entry::Bool(0x308, kOff));  // glove
-    e.push_back(Entry::I16(0x30B, kNegativeTouchThd));
-    e.push_back(Entry::I16(0x30C, kFingerMinPk));
-    e.push_back(Entry::I32(0x30D, kFingerMinEnergy));
+    e.push_back(Entry::I16(0x30B, counts(t, kNegativeTouchThd)));
+    e.push_back(Entry::I16(0x30C, counts(t, kFingerMinPk)));
+    e.push_back(Entry::I32(0x30D, counts(t, kFingerMinEnergy)));
     e.push_back(Entry::Bool(0x318, kOff));  // hover rejection
-    e.push_back(Entry::I16(0x320, kWetFingerDetectionThreshold));
-    e.push_back(Entry::I32(0x321, kWetFingerMinEnergy));
+    e.push_back(Entry::I16(0x320, counts(t, kWetFingerDetectionThreshold)));
+    e.push_back(Entry::I32(0x321, counts(t, kWetFingerMinEnergy)));
     e.push_back(Entry::U16(0x326, kAdaptiveThresholdPercentage));
 }
 
@@ -287,13 +344,13 @@ void debounce(std::vector<Entry>& e) {
     e.push_back(Entry::I32(0x40F, kFastMovingSpeed));
 }
 
-void baseline(std::vector<Entry>& e) {
+void baseline(const PanelTuning& t, std::vector<Entry>& e) {
     e.push_back(Entry::U16(0x507, kBaselineMode));
     e.push_back(Entry::U16(0x535, kBaselineIirShift));
     e.push_back(Entry::U16(0x508, kUpdateInitialRapidFrameCount));
     e.push_back(Entry::U16(0x509, kUpdateFrameCount));
-    e.push_back(Entry::I16(0x50A, kFingerPositiveThreshold));
-    e.push_back(Entry::I16(0x50B, kFingerNegativeThreshold));
+    e.push_back(Entry::I16(0x50A, counts(t, kFingerPositiveThreshold)));
+    e.push_back(Entry::I16(0x50B, counts(t, kFingerNegativeThreshold)));
     e.push_back(Entry::U16(0x51B, kInitialScore));
     e.push_back(Entry::U16(0x525, kRapidUpdateTimeAfterReset));
     e.push_back(Entry::U8(0x513, kRecoveryNoiseLevel));
@@ -321,52 +378,52 @@ void outputFilters(std::vector<Entry>& e) {
     e.push_back(Entry::I32(0x1301, kHistMaxTouchStored));
 }
 
-void imageFilters(std::vector<Entry>& e) {
+void imageFilters(const PanelTuning& t, std::vector<Entry>& e) {
     e.push_back(Entry::U8(0x101A, kMedianDirection));
     e.push_back(Entry::U8(0x101C, kMedianMethod));
-    e.push_back(Entry::I16(0x1001, kMedianRowLower));
-    e.push_back(Entry::I16(0x1002, kMedianRowUpper));
-    e.push_back(Entry::I16(0x1003, kMedianColLower));
-    e.push_back(Entry::I16(0x1004, kMedianColUpper));
-    e.push_back(Entry::I32(0x1400, kNoiseLevDiffScoreThre));
+    e.push_back(Entry::I16(0x1001, counts(t, kMedianRowLower)));
+    e.push_back(Entry::I16(0x1002, counts(t, kMedianRowUpper)));
+    e.push_back(Entry::I16(0x1003, counts(t, kMedianColLower)));
+    e.push_back(Entry::I16(0x1004, counts(t, kMedianColUpper)));
+    e.push_back(Entry::I32(0x1400, counts(t, kNoiseLevDiffScoreThre)));
     e.push_back(Entry::Bool(0xD00, kPalmEnabled));
-    e.push_back(Entry::U16(0xD08, kPalmTotalPixels));
-    e.push_back(Entry::U16(0xD09, kPalmInnerPixels));
+    e.push_back(Entry::U16(0xD08, t.palmTotalPixels));
+    e.push_back(Entry::U16(0xD09, t.palmInnerPixels));
     e.push_back(Entry::U32(0xD2E, kPalmPotentialEventFrames));
     e.push_back(Entry::U32(0xD2F, kPalmPostEventFrames));
 }
 
-void water(std::vector<Entry>& e) {
+void water(const PanelTuning& t, std::vector<Entry>& e) {
     e.push_back(Entry::Bool(0xE00, kWaterEnabled));
-    e.push_back(Entry::I16(0xE06, kWaterActivePosThd));
-    e.push_back(Entry::I16(0xE07, kWaterActiveNegThd));
+    e.push_back(Entry::I16(0xE06, counts(t, kWaterActivePosThd)));
+    e.push_back(Entry::I16(0xE07, counts(t, kWaterActiveNegThd)));
     e.push_back(Entry::U16(0xE08, kWaterCleanEventFrames));
     e.push_back(Entry::U8(0xE09, kWaterTotalPrevObject));
-    e.push_back(Entry::I16(0xE0A, kPoiMaxPosThd));
-    e.push_back(Entry::I16(0xE0B, kPoiMinPosThd));
-    e.push_back(Entry::I16(0xE0C, kNeighbourMinNegThd));
-    e.push_back(Entry::I16(0xE0D, kNeighbourMaxNegThd));
-    e.push_back(Entry::I16(0xE0E, kNeighbourPosThd));
+    e.push_back(Entry::I16(0xE0A, counts(t, kPoiMaxPosThd)));
+    e.push_back(Entry::I16(0xE0B, counts(t, kPoiMinPosThd)));
+    e.push_back(Entry::I16(0xE0C, counts(t, kNeighbourMinNegThd)));
+    e.push_back(Entry::I16(0xE0D, counts(t, kNeighbourMaxNegThd)));
+    e.push_back(Entry::I16(0xE0E, counts(t, kNeighbourPosThd)));
     e.push_back(Entry::U8(0xE0F, kPosPixelAroundPoi));
     e.push_back(Entry::U8(0xE10, kNegPixelAroundPoi));
     e.push_back(Entry::U8(0xE11, kPoiCoarseJitter));
     e.push_back(Entry::U8(0xE12, kPoiLocationDebounce));
-    e.push_back(Entry::I16(0xE13, kLargeObjectMaxThd));
-    e.push_back(Entry::I16(0xE14, kLargeObjectMinThd));
+    e.push_back(Entry::I16(0xE13, counts(t, kLargeObjectMaxThd)));
+    e.push_back(Entry::I16(0xE14, counts(t, kLargeObjectMinThd)));
     e.push_back(Entry::U16(0xE15, kLargeObjectPixelCnt));
     e.push_back(Entry::U16(0xE16, kLargeObjectBlobSize));
     e.push_back(Entry::I16(0xE17, kWaterNoiseLevel));
-    e.push_back(Entry::U16(0xE21, kCleanWaterPosThd));
-    e.push_back(Entry::I16(0xE22, kCleanWaterNegThd));
-    e.push_back(Entry::I16(0xE18, kRejectPosImageThd));
-    e.push_back(Entry::I16(0xE19, kRejectNegImageThd));
-    e.push_back(Entry::I16(0xE1A, kRejectPoiThd));
-    e.push_back(Entry::I16(0xE1B, kRejectNeighbourNoiseThd));
-    e.push_back(Entry::I16(0xE1C, kRejectNeighbourNegThd));
-    e.push_back(Entry::I16(0xE1D, kRejectNeighbourPosThd));
+    e.push_back(Entry::U16(0xE21, counts(t, kCleanWaterPosThd)));
+    e.push_back(Entry::I16(0xE22, counts(t, kCleanWaterNegThd)));
+    e.push_back(Entry::I16(0xE18, counts(t, kRejectPosImageThd)));
+    e.push_back(Entry::I16(0xE19, counts(t, kRejectNegImageThd)));
+    e.push_back(Entry::I16(0xE1A, counts(t, kRejectPoiThd)));
+    e.push_back(Entry::I16(0xE1B, counts(t, kRejectNeighbourNoiseThd)));
+    e.push_back(Entry::I16(0xE1C, counts(t, kRejectNeighbourNegThd)));
+    e.push_back(Entry::I16(0xE1D, counts(t, kRejectNeighbourPosThd)));
     e.push_back(Entry::U16(0xE1E, kRejectBlobPixelsAroundPeak));
     e.push_back(Entry::I16(0xE1F, kRejectBlobMaxMutualToFringe));
-    e.push_back(Entry::I16(0xE20, kRejectBlobPeakThd));
+    e.push_back(Entry::I16(0xE20, counts(t, kRejectBlobPeakThd)));
 }
 
 void subsystemsOff(std::vector<Entry>& e) {
@@ -418,7 +475,7 @@ void selfCap(const Panel& p, std::vector<Entry>& e) {
         Entry::Array(0x51A, {Entry::Map(0, {Entry::I16(0x531, kSelfCapFingerPeakMutual)})}));
 }
 
-void governor(const Panel& p, std::vector<Entry>& e) {
+void governor(const Panel& p, const PanelTuning& t, std::vector<Entry>& e) {
     e.push_back(Entry::Bool(0x10000, kGovernorEnabled));
     e.push_back(Entry::U16(0x10012, kOpPoint));
     e.push_back(Entry::U16(0x10013, kScanMode));
@@ -434,7 +491,7 @@ void governor(const Panel& p, std::vector<Entry>& e) {
     e.push_back(Entry::I32(0x10017, kNoiseSensingPerColumn));
     e.push_back(Entry::U16(0x1002A, kImmediateSwitchNoise));
     e.push_back(Entry::Bool(0x10031, kWaitUntilNoTouch));
-    e.push_back(Entry::U32(0x1002B, kNoTouchThd));
+    e.push_back(Entry::U32(0x1002B, counts(t, kNoTouchThd)));
     e.push_back(Entry::Bool(0x10030, kReturnToDefault));
     e.push_back(Entry::U32(0x10021, kNextClassNoise));
     e.push_back(Entry::U32(0x10023, kNoiseMode1Noise));
@@ -462,17 +519,18 @@ Panel Zrk21sPanel() {
 }
 
 cfgpkt::SubPacket ReferenceSubPacket(const Panel& p) {
+    const PanelTuning& t = tuningOf(p);
     std::vector<Entry> e;
     geometry(p, e);
-    reportAndDetection(e);
+    reportAndDetection(t, e);
     debounce(e);
-    baseline(e);
+    baseline(t, e);
     outputFilters(e);
-    imageFilters(e);
-    water(e);
+    imageFilters(t, e);
+    water(t, e);
     subsystemsOff(e);
     selfCap(p, e);
-    governor(p, e);
+    governor(p, t, e);
     return cfgpkt::SubPacket(kSubAlgo, {Entry::U32(0x0, kTableMajor), Entry::U32(0x1, kTableMinor),
                                         Entry::Map(kContainerId, std::move(e))});
 }

@@ -5,9 +5,12 @@
 // fifth of them), so that they catch a broken stage, not noise.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <tuple>
 
 #include "afecfg/afecfg.h"
+#include "controller/panel_scenes.h"
 #include "transport/zipcall_touch.h"
 #include "truth/scene_run.h"
 #include "zipcall/zipcall_runtime.h"
@@ -69,6 +72,18 @@ struct PanelCase {
     afecfg::DemoPanel (*panel)();
 };
 
+void PrintTo(const PanelCase& p, std::ostream* os) {
+    *os << p.name;
+}
+
+afecfg::DemoPanel zrk20hPanel() {
+    return afecfg::DemoPanel{};
+}
+
+const PanelCase kZrk20h{"zrk20h", zrk20hPanel};
+const PanelCase kZrk21s{"zrk21s", afecfg::Zrk21sDemoPanel};
+const PanelCase kZrk20s{"zrk20s", afecfg::Zrk20sDemoPanel};
+
 class PanelAccuracy : public ::testing::TestWithParam<PanelCase> {};
 
 TEST_P(PanelAccuracy, TapsFollowTheTruth) {
@@ -86,11 +101,38 @@ TEST_P(PanelAccuracy, TapsFollowTheTruth) {
     EXPECT_LE(m.down_latency_max(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Panels, PanelAccuracy,
-                         ::testing::Values(PanelCase{"zrk21s", afecfg::Zrk21sDemoPanel},
-                                           PanelCase{"zrk20s", afecfg::Zrk20sDemoPanel}),
+INSTANTIATE_TEST_SUITE_P(Panels, PanelAccuracy, ::testing::Values(kZrk21s, kZrk20s),
                          [](const ::testing::TestParamInfo<PanelCase>& i) {
                              return std::string(i.param.name);
+                         });
+
+// Every scene on every panel with its reference configuration: each finger
+// is reported under one ID, and nothing else is (no palm, droplet or
+// display noise shows as a touch).
+class PanelScenes : public ::testing::TestWithParam<std::tuple<PanelCase, std::string>> {};
+
+TEST_P(PanelScenes, EveryFingerOnceAndNothingElse) {
+    const auto& [panel, scene] = GetParam();
+    zipcall::Runtime rt;
+    rt.Attach(Zipcall_Touch_skel_handle_invoke);
+    const truth::SceneRun run = truth::RunScene(rt, scene, panel.panel());
+    ASSERT_TRUE(run.ok) << run.error;
+    const truth::Metrics& m = run.metrics;
+    EXPECT_EQ(m.missed, 0) << truth::Describe(m);
+    EXPECT_EQ(m.ghosts, 0) << truth::Describe(m);
+    EXPECT_EQ(m.id_switches, 0) << truth::Describe(m);
+    EXPECT_EQ(m.reported_touches, m.truth_touches) << truth::Describe(m);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllScenes, PanelScenes,
+                         ::testing::Combine(::testing::Values(kZrk20h, kZrk21s, kZrk20s),
+                                            ::testing::ValuesIn(sim::scene_names())),
+                         [](const ::testing::TestParamInfo<std::tuple<PanelCase, std::string>>& i) {
+                             std::string n = std::string(std::get<0>(i.param).name) + "_" +
+                                             std::get<1>(i.param);
+                             for (char& c : n)
+                                 if (c == '-') c = '_';
+                             return n;
                          });
 
 }  // namespace

@@ -178,6 +178,15 @@ TEST_F(StuckCheck, Panel3KeepsCountingWhileTheScoreIsUnsettled) {
     EXPECT_EQ(check(3, img), 0);  // and then starts over
 }
 
+TEST_F(StuckCheck, WithoutAnImageOrSettingsNothingIsStuck) {
+    const Image img(kR * kC, 0);
+    for (int profile : {2, 3}) {
+        auto* fn = profile == 2 ? profile2_check_stuck_baseline : profile3_check_stuck_baseline;
+        EXPECT_EQ(fn(nullptr, cfg.get()), 0);
+        EXPECT_EQ(fn(img.data(), nullptr), 0);
+    }
+}
+
 // ---- notch repair --------------------------------------------------------
 
 struct NotchCase {
@@ -210,6 +219,13 @@ INSTANTIATE_TEST_SUITE_P(Images, NotchRepair,
                          ::testing::Values(NotchCase{3, 7, 10, 21, -20, -10, 16, -14},
                                            NotchCase{4, 8, 21, 10, 100, 300, 16, 200},
                                            NotchCase{2, 5, -32768, 32767, 32767, 32767, 0, 32767}));
+
+TEST(NotchRepair, ThreeColumnsAreEnough) {
+    panel(2, 3);
+    Image img = {10, 0, 20, 30, 0, 50};
+    profile1_interpolate_notch(img.data());
+    EXPECT_EQ((Image{10, 15, 20, 30, 40, 50}), img);
+}
 
 TEST(NotchRepair, ASingleRowIsLeftAlone) {
     panel(1, 7);

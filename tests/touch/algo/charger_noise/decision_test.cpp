@@ -47,6 +47,8 @@ const DecisionCase kDecisionCases[] = {
     // Dips: two at 20 and 22 make one group 19..23, 8 lines with the touch.
     {"DipsCoveringTheThreshold", touch_line(kTouch, {{20, -60}, {22, -60}}), 0.25f, 1},
     {"DipsCoveringLessThanTheThreshold", touch_line(kTouch, {{20, -60}, {22, -60}}), 0.27f, 0},
+    // A single dip is enough: a spike at 25 widens the coverage to 9.
+    {"OneDip", touch_line(kTouch, {{20, -60}, {25, 50}}), 0.25f, 1},
     // Three dips beside one positive spike still count; four do not.
     {"TwoMoreNegativeThanPositiveSpikes", touch_line(kTouch, {{2, -60}, {18, -60}, {21, -60}}),
      0.25f, 1},

@@ -30,7 +30,6 @@ constexpr int kQ4 = 16;
 constexpr int kStatusNoTouch = OPTTHRESH_NO_TOUCH;
 constexpr int kStatusDropped = -100;
 constexpr int kStatusWater = -103;
-constexpr int kCentroidStageFailed = -2;  // the centroid stage did not open or close
 
 }  // namespace
 
@@ -121,22 +120,16 @@ int add_level_blobs(TOUCH_INTERNAL_TEST_SET* p, int lev) {
     return last;
 }
 
-// The map of 1 mm stylus candidates: 0, the first blob failure, or
-// kCentroidStageFailed when the centroid stage cannot be opened or closed. A
-// map that was opened is always closed, so that a blob failure does not
-// leave the stage locked for the frames that follow.
+// The map of 1 mm stylus candidates: 0, or the status of the first stage that
+// failed. After a failed blob the map is left open: the frame goes on with the
+// failure, and the next instance reset closes the stage again.
 int build_stylus_map(TOUCH_INTERNAL_TEST_SET* p) {
     vrex_mhype_struct& mh = p->mHype;
     VREX_TOUCH_IDMAP* map = &mh.idMaps[mh.stylus % VREX_MHYPE_NUM_MAPS];
-    if (vrex_centroid_conncomp_process_init(&p->conncomp, map) != 0) {
-        // Found open: close it so that the next frame starts clean.
-        vrex_centroid_conncomp_process_final(&p->conncomp, nullptr);
-        return kCentroidStageFailed;
-    }
-    int ret = 0;
+    int ret = vrex_centroid_conncomp_process_init(&p->conncomp, map);
     const stylus_1mm_struct& st = p->OptThreshParms.stylus_1mm;
     const int n = std::clamp(st.nStylus, 0, OPTTHRESH_MAX_STYLUS);
-    if (n > 0) {
+    if (ret == 0 && n > 0) {
         map->T = p->T;
         for (int i = 0; i < n && map->nIDs < kMaxElems; ++i) {
             ret = vrex_centroid_conncomp_process_single_blob(
@@ -145,8 +138,7 @@ int build_stylus_map(TOUCH_INTERNAL_TEST_SET* p) {
             if (ret != 0) break;
         }
     }
-    if (vrex_centroid_conncomp_process_final(&p->conncomp, &p->nIDs) != 0)
-        return kCentroidStageFailed;
+    if (ret == 0) ret = vrex_centroid_conncomp_process_final(&p->conncomp, &p->nIDs);
     return ret;
 }
 
@@ -539,7 +531,6 @@ int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
 
     // 10. The stylus map.
     int ret = build_stylus_map(p);
-    if (ret == kCentroidStageFailed) return centroid_failure(p, SC_out, output);
 
     // 11. The tracker remembers the previous frame.
     const int prevFrameCache = mh.prevFrameCache % VREX_MHYPE_NUM_MAPS;

@@ -43,6 +43,7 @@ void PendingSecondFinger(vrex_config_type& c) {
     c.debounce.strongTouchPeakRatioQ4 = 16;
 }
 const Finger kFirst{3.0, 5.0};
+const Finger kApart{10.0, 16.0};
 Finger Second(int frame) {
     return {10.0, 15.0 + 0.3 * frame, 400};
 }
@@ -196,10 +197,12 @@ TEST(TouchPipeline, CloseFingersKeepTheCountOfTheWinningHypothesis) {
         double apart;  // Rx lines between the two centres
         int points;
     } cases[] = {{1.5, 1}, {3.0, 2}, {3.5, 2}};
-    // Each case runs on a new instance, which starts its own count vote: the
-    // one-touch votes of the first case must not hold the next to one.
+    // The count vote is the process's and outlives an instance; an empty
+    // frame restarts it, so that the one-touch votes of the first case do
+    // not hold the next to one.
     for (const Case& c : cases) {
         Pipeline pl;
+        ASSERT_EQ(0, pl.Step({}));
         ASSERT_EQ(0, pl.Hold({{5.0, 10.0}, {5.0 + c.apart, 10.0}}, 4));
         EXPECT_EQ(c.points, pl.out().frame[0].numTouch) << c.apart << ": " << Points(pl.out());
         EXPECT_EQ(c.points, pl.instance()->nIDs) << c.apart;
@@ -420,24 +423,31 @@ TEST(TouchPipeline, PointsJustOutsideTheScreenArePulledOntoItsEdge) {
     }
 }
 
-TEST(TouchPipeline, ACentroidFailureReportsNoTouchInsteadOfTheLastReport) {
+// A stylus-map failure is the frame's status: no hypothesis is mapped, the
+// stage the failure left open stays open for the frames that follow, and an
+// instance reset starts them clean again.
+TEST(TouchPipeline, AStylusMapFailureFlowsOnUntilTheNextReset) {
     Pipeline pl;
     ASSERT_EQ(0, pl.Hold({kFirst}, 3));
     ASSERT_EQ(1, pl.out().frame[0].numTouch);
     dak_hook_log_clear();
-    // The centroid stage is found open, as after a frame that never closed it.
+    // The centroid stage is found open, as a failed stylus blob leaves it.
     TOUCH_INTERNAL_TEST_SET* p = pl.instance();
-    p->conncomp.currentIDMap = &p->mHype.idMaps[0];
-    ASSERT_EQ(0, pl.Step({kFirst}));
-    EXPECT_EQ(1u, LogCount("error compute centroid from connected components\n", 3));
-    EXPECT_EQ(1, pl.out().numFrame);
-    EXPECT_EQ(0, pl.out().frame[0].numTouch);
-    EXPECT_EQ(0, pl.out().frame[0].pt[0].x);
-    EXPECT_EQ(nullptr, p->pResults);
-    // The stage is closed again: the next frame reports the finger.
-    ASSERT_EQ(0, pl.Step({kFirst}));
-    EXPECT_EQ(1, pl.out().frame[0].numTouch);
-    EXPECT_EQ(0, pl.out().frame[0].pt[0].id);
+    VREX_TOUCH_IDMAP* open = &p->mHype.idMaps[p->mHype.stylus];
+    p->conncomp.currentIDMap = open;
+    const int winner = p->mHype.prevFrameCache;
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(0, pl.Step({kFirst, kApart}));
+        EXPECT_EQ(1, pl.out().frame[0].numTouch) << "the new finger is not mapped";
+        EXPECT_EQ(0u, LogCount("error compute centroid from connected components\n", 3));
+        EXPECT_EQ(open, p->conncomp.currentIDMap);
+        EXPECT_EQ(winner, p->mHype.prevFrameCache) << "no new winner";
+    }
+    ASSERT_EQ(0, vrex_reset_core(pl.handle(), VREX_RESET_SUSPEND_RESUME, nullptr));
+    EXPECT_EQ(nullptr, p->conncomp.currentIDMap);
+    ASSERT_EQ(0, pl.Hold({kFirst, kApart}, 3));
+    EXPECT_EQ(2, pl.out().frame[0].numTouch) << Points(pl.out());
 }
 
 TEST(TouchPipeline, ATouchInTheGripBandIsDroppedByItsOwnId) {
@@ -472,6 +482,7 @@ TEST(TouchPipeline, ATouchLostAtSpeedTowardAnEdgeGetsItsLastPointOnTheEdge) {
         cfg.debounce.fastMovingSpeed = 4;
         cfg.dejitter.enabled = false;
     });
+    ASSERT_EQ(0, pl.Step(kNoContact));  // the count vote outlives earlier instances
     for (int i = 0; i < 4; ++i) ASSERT_EQ(0, pl.Step({{4.0 + 3.0 * i, 8.0 + 1.5 * i}}));
     ASSERT_EQ(1, pl.out().frame[0].numTouch);
     const int lastY = pl.out().frame[0].pt[0].y;

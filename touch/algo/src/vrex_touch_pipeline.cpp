@@ -66,14 +66,19 @@ VREX_TOUCH_ELEM* id_elem(const VREX_TOUCH_IDMAP* m, int id) {
     return slot_elem(m, m->idMap[id]);
 }
 
-// Slots 0..nIDs-1 hold the touches a frame reports (states A and B).
-int reported_slots(const VREX_TOUCH_IDMAP* m) {
-    return std::clamp(m->nIDs, 0, kMaxElems);
-}
-
 bool has_samples(const VREX_BEFilters& be, int id) {
     return valid_id(id) && be.nTouches[id] > 0 && be.ppXY[id] != nullptr &&
            be.ppShapes[id] != nullptr;
+}
+
+// The touch of slot s when the frame reports it, else null. Slots 0..nIDs-1
+// hold the reported touches (states A and B); a held touch after them is
+// reported when the back end put it back to state A (its snapped last point).
+const VREX_TOUCH_ELEM* reported_elem(const VREX_TOUCH_IDMAP* m, const VREX_BEFilters& be, int s) {
+    const VREX_TOUCH_ELEM* e = slot_elem(m, s);
+    if (e == nullptr || !valid_id(e->id)) return nullptr;
+    if (s < m->nIDs) return e;
+    return has_samples(be, e->id) && be.state[e->id] == TOUCH_STATE_A ? e : nullptr;
 }
 
 int sample_count(const VREX_BEFilters& be, int id) {
@@ -323,10 +328,9 @@ bool skipped_for_frame(const TOUCH_INTERNAL_TEST_SET* p, const VREX_TOUCH_ELEM* 
 int count_frames(const TOUCH_INTERNAL_TEST_SET* p, VREX_BEFilters& be) {
     for (vrex_touch_output_point_type*& pt : be.prevOutPt) pt = nullptr;
     int frames = 1;
-    const int n = reported_slots(touch);
-    for (int s = 0; s < n; ++s) {
-        const VREX_TOUCH_ELEM* e = slot_elem(touch, s);
-        if (e == nullptr || !valid_id(e->id) || skipped_for_frame(p, e)) continue;
+    for (int s = 0; s < kMaxElems; ++s) {
+        const VREX_TOUCH_ELEM* e = reported_elem(touch, be, s);
+        if (e == nullptr || skipped_for_frame(p, e)) continue;
         const int id = e->id;
         if (be.isDroppedStatus[id] == ISDROPPED_STATUS_NONE) {
             frames = std::max(frames, sample_count(be, id));
@@ -387,15 +391,13 @@ void fill_point(const TOUCH_INTERNAL_TEST_SET* p, const VREX_BEFilters& be,
 
 void fill_frames(const TOUCH_INTERNAL_TEST_SET* p, const VREX_BEFilters& be, bool isDropFrame,
                  const signal_conditioning_output_type* SC_out, vrex_touch_output_type* output) {
-    const int n = reported_slots(touch);
     const bool hasTouch = frame_has_touch(p, touch, SC_out);
     for (int f = 0; f < output->numFrame; ++f) {
         vrex_touch_output_frame_type& fr = output->frame[f];
         int k = 0;
-        for (int s = 0; s < n && k < VREX_MAX_TOUCHES; ++s) {
-            const VREX_TOUCH_ELEM* e = slot_elem(touch, s);
-            if (e == nullptr || !valid_id(e->id) || skipped_for_frame(p, e) || e->doIgnore)
-                continue;
+        for (int s = 0; s < kMaxElems && k < VREX_MAX_TOUCHES; ++s) {
+            const VREX_TOUCH_ELEM* e = reported_elem(touch, be, s);
+            if (e == nullptr || skipped_for_frame(p, e) || e->doIgnore) continue;
             const int id = e->id;
             if (!has_samples(be, id) || be.isDroppedStatus[id] == ISDROPPED_STATUS_KILLED) continue;
             if (be.isDroppedStatus[id] == ISDROPPED_STATUS_DROPPED) {

@@ -474,28 +474,56 @@ TEST(TouchPipeline, ATouchInTheGripBandIsDroppedByItsOwnId) {
     EXPECT_NEAR(pl.ScreenX(9.0), pl.out().frame[0].pt[0].x, 40.0);
 }
 
+// Lifted: the tracker restarts its velocity, yet the path leads off the right
+// edge, so the lift frame reports the point where it crosses it, whether the
+// lost touch is still missing or already held.
 TEST(TouchPipeline, ATouchLostAtSpeedTowardAnEdgeGetsItsLastPointOnTheEdge) {
-    Pipeline pl([](vrex_config_type& cfg) {
-        cfg.edgeSnap.enabled = true;
-        cfg.edgeSnap.minInsideEdgeUM = 20000;
-        cfg.edgeSnap.minOutsideEdgeUM = 200;
-        cfg.debounce.fastMovingSpeed = 4;
-        cfg.dejitter.enabled = false;
-    });
-    ASSERT_EQ(0, pl.Step(kNoContact));  // the count vote outlives earlier instances
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(0, pl.Step({{4.0 + 3.0 * i, 8.0 + 1.5 * i}}));
-    ASSERT_EQ(1, pl.out().frame[0].numTouch);
-    const int lastY = pl.out().frame[0].pt[0].y;
-    EXPECT_LT(pl.out().frame[0].pt[0].x, pl.config().lcd.numRxPixel - 40);
-    // Lifted: the tracker restarts its velocity, yet the path leads off the
-    // right edge, so the lift frame reports the point where it crosses it.
-    ASSERT_EQ(0, pl.Step(kNoContact));
-    ASSERT_EQ(1, pl.out().frame[0].numTouch);
-    EXPECT_EQ(pl.config().lcd.numRxPixel - 1, pl.out().frame[0].pt[0].x);
-    EXPECT_GT(pl.out().frame[0].pt[0].y, lastY);
-    EXPECT_EQ(-1, vrex_edgeSnap_buffered(0));
-    ASSERT_EQ(0, pl.Step(kNoContact));
-    EXPECT_EQ(0, pl.out().frame[0].numTouch);
+    // With a second finger down the short up-hysteresis holds a lost touch at
+    // once; a single touch is missing for a frame first.
+    const Frame alone = {};
+    const Frame beside = {{4.0, 20.0}};
+    struct Case {
+        const char* what;
+        const Frame* others;
+        vrex_debounce_state_type lifted;
+    } cases[] = {{"missing", &alone, TOUCH_STATE_B}, {"held at once", &beside, TOUCH_STATE_C}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pipeline pl([&](vrex_config_type& cfg) {
+            cfg.edgeSnap.enabled = true;
+            cfg.edgeSnap.minInsideEdgeUM = 20000;
+            cfg.edgeSnap.minOutsideEdgeUM = 200;
+            cfg.debounce.fastMovingSpeed = 4;
+            cfg.debounce.fingerUpHysteresisShortUs = 0;
+            cfg.dejitter.enabled = false;
+        });
+        ASSERT_EQ(0, pl.Step(kNoContact));  // the count vote outlives earlier instances
+        const int n = 1 + static_cast<int>(c.others->size());
+        for (int i = 0; i < 4; ++i) {
+            Frame f = {{4.0 + 3.0 * i, 8.0 + 1.5 * i}};
+            f.insert(f.end(), c.others->begin(), c.others->end());
+            ASSERT_EQ(0, pl.Step(f));
+        }
+        ASSERT_EQ(n, pl.out().frame[0].numTouch);
+        const vrex_touch_output_point_type* last = PointOf(pl.out(), 0, 0);
+        ASSERT_NE(nullptr, last);
+        const int lastY = last->y;
+        EXPECT_LT(last->x, pl.config().lcd.numRxPixel - 40);
+        ASSERT_EQ(0, pl.Step(*c.others));
+        const VREX_TOUCH_IDMAP* winner =
+            &pl.instance()->mHype.idMaps[pl.instance()->mHype.prevFrameCache];
+        ASSERT_GE(winner->idMap[0], 0);
+        EXPECT_EQ(c.lifted, winner->touch[winner->idMap[0]]->state);
+        ASSERT_EQ(n, pl.out().frame[0].numTouch) << Points(pl.out());
+        const vrex_touch_output_point_type* snapped = PointOf(pl.out(), 0, 0);
+        ASSERT_NE(nullptr, snapped) << Points(pl.out());
+        EXPECT_EQ(pl.config().lcd.numRxPixel - 1, snapped->x);
+        EXPECT_GT(snapped->y, lastY);
+        EXPECT_EQ(-1, vrex_edgeSnap_buffered(0));
+        ASSERT_EQ(0, pl.Step(*c.others));
+        EXPECT_EQ(n - 1, pl.out().frame[0].numTouch);
+        EXPECT_EQ(nullptr, PointOf(pl.out(), 0, 0));
+    }
 }
 
 TEST(TouchPipeline, AWaterDropFrameKeepsTheCallersOutputAndOtherDropsDoNot) {

@@ -208,6 +208,8 @@ int vrex_centroid_conncomp_reset(vrex_centroid_conncomp* conncomp,
         TOUCH_LOG(TOUCH_LOG_ERR, "calling conditions not met\n");
         return -1;
     }
+    // A map a failed frame left open is abandoned: the next frame opens its own.
+    conncomp->currentIDMap = NULL;
     VREX_SCREEN* s = conncomp->screen;
     vrex_config_edge_accuracy_type& ea = *edgeAccuracy;
     ea.stylusCutoffFactor_T = ea.stylusCutoffFactor_B = kStylusCutoffFactorTB;

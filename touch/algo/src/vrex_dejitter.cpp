@@ -257,7 +257,6 @@ void reset_dejitter_state(DEJITTER_STATE_TYPE dejState, dej_point_storage* targe
     target->dejState = dejState;
     target->isMoving = false;
     target->hasEverMoved = false;
-    target->staticCount = 0;
     target->refPoint.xy.x = kNoRefPoint;
     target->refPoint.xy.y = kNoRefPoint;
     initCircularQueue(target);

@@ -185,7 +185,8 @@ int vrex_edgeSnap_process(VREX_BEFilters* pBEf, const velocity_estimate_type* pV
 
     const vrex_debounce_state_type state = pBEf->state[id];
     if (state == TOUCH_STATE_A) {
-        if (s_nBuffered[id] < 0) s_nBuffered[id] = 0;
+        // After a snap (-1) the count grows from there: the first position
+        // of a returning touch is written but not counted.
         const int n =
             pBEf->nTouches[id] < VREX_BE_MAX_SAMPLES ? pBEf->nTouches[id] : VREX_BE_MAX_SAMPLES;
         for (int k = 0; k < n; ++k) {

@@ -195,9 +195,10 @@ int vrex_gmm_cfg_setup(const vrex_config_finger_separation_type* cfg, gmm_intern
                        const vrex_config_neural_network_type* neural) {
     if (cfg == nullptr || o == nullptr) return 0;
     const vrex_config_gmm_type& g = cfg->gmm;
-    // Off only when neither the mixtures nor the main network are configured;
-    // the gate network alone still runs the classifier.
-    vrex_bGMM_RTEnable = g.gmmEnableFromCfg || networkOn(neural);
+    // The mixtures and the main network are alternatives: with both or
+    // neither configured the switch goes off, and set-up never turns it back
+    // on. The gate network alone still runs the classifier.
+    if (g.gmmEnableFromCfg == networkOn(neural)) vrex_bGMM_RTEnable = false;
     o->maxInvPerFrm = g.maxInvPerFrm;
     o->tinyTrackerDist = g.tinyTrackerDist;
     o->tinyTrackerPeakVal = g.tinyTrackerPeakVal;
@@ -444,6 +445,10 @@ float* vrex_gmm_likelihoods(void) {
 
 bool vrex_gmm_procStatus(void) {
     return bResultsAvailable;
+}
+
+void vrex_gmm_clear_status(void) {
+    bResultsAvailable = false;
 }
 
 float* vrex_Get_NeuralNet_Combined_Log_Probabilities(void) {

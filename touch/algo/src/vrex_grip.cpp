@@ -4,6 +4,8 @@
 
 #include "algo/vrex_grip.h"
 
+#include <stdint.h>
+
 #include <cmath>
 
 #include "algo/vrex_internal.h"
@@ -63,13 +65,14 @@ int clamp_count(int n) {
     return n > GRIP_GSR_MAX_TOUCHES ? GRIP_GSR_MAX_TOUCHES : n;
 }
 
-// An edge coordinate kept on the screen: a path nearly parallel to the edge
-// would otherwise meet it far outside (and overflow the pixel conversion).
-float on_screen(float v, int32_t lo, int32_t hi) {
-    const float l = static_cast<float>(lo);
-    const float h = static_cast<float>(hi);
-    if (!(v > l)) return l;
-    return v > h ? h : v;
+// A listed coordinate in whole pixels. An edge point of a path nearly
+// parallel to the edge lies far off the screen; only what an int cannot hold
+// is limited (a NaN from a bad sample lands on 0).
+int32_t to_pixel(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483648.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(v);
 }
 
 // Where the path from (p_fix, p_free) to (c_fix, c_free) meets the line
@@ -230,12 +233,12 @@ void vrex_grip_gsr_Extrapolate_Backward(GRIP_GSR_Object* object,
             case left_edge:
             case right_edge:
                 ex = cur.edge_side == left_edge ? minX : static_cast<float>(r.lcd_max_X);
-                ey = on_screen(cross_at(ex, xc, yc, xp, yp), r.lcd_min_Y, r.lcd_max_Y);
+                ey = cross_at(ex, xc, yc, xp, yp);
                 break;
             case top_edge:
             case bottom_edge:
                 ey = cur.edge_side == top_edge ? minY : static_cast<float>(r.lcd_max_Y);
-                ex = on_screen(cross_at(ey, yc, xc, yp, xp), r.lcd_min_X, r.lcd_max_X);
+                ex = cross_at(ey, yc, xc, yp, xp);
                 break;
             default:
                 computed = false;  // no band seen yet: keep the stored point
@@ -318,9 +321,8 @@ GRIP_GSR_Action vrex_grip_gsr_Action_For(const GRIP_GSR_Object* object,
     n = clamp_count(n);
     for (int i = 0; i < n; ++i) {
         if (coords[i].id != touch_id) continue;
-        // Listed coordinates are clamped to the screen, so they fit an int.
-        const int32_t px = static_cast<int32_t>(coords[i].x);
-        const int32_t py = static_cast<int32_t>(coords[i].y);
+        const int32_t px = to_pixel(coords[i].x);
+        const int32_t py = to_pixel(coords[i].y);
         if (x != NULL) *x = px;
         if (y != NULL) *y = py;
         if (state == GSR_TO_ITR) return GRIP_GSR_MOVE;

@@ -84,9 +84,42 @@ int sampleCount(const VREX_BEFilters* be, int id) {
     return n < VREX_BE_MAX_SAMPLES ? n : VREX_BE_MAX_SAMPLES;
 }
 
+// The levels of the bucket table divide by shifts: powers of two exactly, 6,
+// 12 and 24 as a multiplication by 1365 and a shift; other levels divide.
 int32_t fixedLatencyStep(int32_t last, int32_t in, int n) {
     const int64_t n64 = n;
-    return static_cast<int32_t>((n64 * last + int64_t{kQ4One} * in + (n64 + 1) / 2) / (n64 + 1));
+    const int64_t sum = n64 * last + int64_t{kQ4One} * in + (n64 + 1) / 2;
+    int64_t q = 0;
+    switch (n) {
+        case 1:
+            q = sum >> 1;
+            break;
+        case 3:
+            q = sum >> 2;
+            break;
+        case 7:
+            q = sum >> 3;
+            break;
+        case 15:
+            q = sum >> 4;
+            break;
+        case 31:
+            q = sum >> 5;
+            break;
+        case 5:
+            q = (sum * 1365) >> 13;
+            break;
+        case 11:
+            q = (sum * 1365) >> 14;
+            break;
+        case 23:
+            q = (sum * 1365) >> 15;
+            break;
+        default:
+            q = sum / (n64 + 1);
+            break;
+    }
+    return static_cast<int32_t>(q);
 }
 
 // Q4 to whole units, halves away from zero so both signs round alike.

@@ -59,15 +59,8 @@ int vrex_multhype_create(vrex_mhype_struct* pMH, const vrex_config_multi_hyp_sel
     memset(pMH, 0, sizeof(*pMH));
     pMH->magic = VREX_MHYPE_MAGIC;
     copyThresholds(pMH, config);
-    // A new instance starts its own history: the votes and the last winner
-    // of one that was destroyed say nothing about this one's frames.
-    mlccPrevWinner = vrex_mhype_mlccinfo_type{};
-    prevNoiseLev = 0;
-    frameCount = 0;
-    twofingerThresh_num = twofingerThresh_den = 1;
-    memset(nTot_Cache, 0, sizeof(nTot_Cache));
-    nTotCacheIdx = 0;
-    nTot_Cache_init = false;
+    // The selection history is process-wide: it outlives the store, and only
+    // an empty frame or a reset restarts it.
     const int r = vrex_touch_idmap_init(pMH->idMaps, VREX_MHYPE_NUM_MAPS, &pMH->idMaps_cache);
     if (r != 0) {
         releaseMaps(pMH);

@@ -623,6 +623,9 @@ int vrex_optThresh_ml_process(OptThresh_Struct* pOT, vrex_mhype_struct* pMH, con
                               const opthresh_ml_additional_info* pAddInfo, int chargerNoiseLevel,
                               int32_t noiseThresh, bool bWaterDetected,
                               const vrex_config_type* config) {
+    // Water, charger noise and quiet frames skip the classifier; its rules must
+    // not read the previous frame's likelihoods as this frame's.
+    vrex_gmm_clear_status();
     if (pML != NULL) memset(pML->bSophisticatedComputed, 0, sizeof(pML->bSophisticatedComputed));
     if (pbArea == NULL || pOT == NULL || pnIDs == NULL || pnIDs_stylus == NULL ||
         selectedLevel == NULL || config == NULL)

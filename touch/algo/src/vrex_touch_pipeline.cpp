@@ -30,7 +30,6 @@ constexpr int kQ4 = 16;
 constexpr int kStatusNoTouch = OPTTHRESH_NO_TOUCH;
 constexpr int kStatusDropped = -100;
 constexpr int kStatusWater = -103;
-constexpr int kCentroidStageFailed = -2;  // the centroid stage did not open or close
 
 }  // namespace
 
@@ -67,14 +66,19 @@ VREX_TOUCH_ELEM* id_elem(const VREX_TOUCH_IDMAP* m, int id) {
     return slot_elem(m, m->idMap[id]);
 }
 
-// Slots 0..nIDs-1 hold the touches a frame reports (states A and B).
-int reported_slots(const VREX_TOUCH_IDMAP* m) {
-    return std::clamp(m->nIDs, 0, kMaxElems);
-}
-
 bool has_samples(const VREX_BEFilters& be, int id) {
     return valid_id(id) && be.nTouches[id] > 0 && be.ppXY[id] != nullptr &&
            be.ppShapes[id] != nullptr;
+}
+
+// The touch of slot s when the frame reports it, else null. Slots 0..nIDs-1
+// hold the reported touches (states A and B); a held touch after them is
+// reported when the back end put it back to state A (its snapped last point).
+const VREX_TOUCH_ELEM* reported_elem(const VREX_TOUCH_IDMAP* m, const VREX_BEFilters& be, int s) {
+    const VREX_TOUCH_ELEM* e = slot_elem(m, s);
+    if (e == nullptr || !valid_id(e->id)) return nullptr;
+    if (s < m->nIDs) return e;
+    return has_samples(be, e->id) && be.state[e->id] == TOUCH_STATE_A ? e : nullptr;
 }
 
 int sample_count(const VREX_BEFilters& be, int id) {
@@ -121,22 +125,16 @@ int add_level_blobs(TOUCH_INTERNAL_TEST_SET* p, int lev) {
     return last;
 }
 
-// The map of 1 mm stylus candidates: 0, the first blob failure, or
-// kCentroidStageFailed when the centroid stage cannot be opened or closed. A
-// map that was opened is always closed, so that a blob failure does not
-// leave the stage locked for the frames that follow.
+// The map of 1 mm stylus candidates: 0, or the status of the first stage that
+// failed. After a failed blob the map is left open: the frame goes on with the
+// failure, and the next instance reset closes the stage again.
 int build_stylus_map(TOUCH_INTERNAL_TEST_SET* p) {
     vrex_mhype_struct& mh = p->mHype;
     VREX_TOUCH_IDMAP* map = &mh.idMaps[mh.stylus % VREX_MHYPE_NUM_MAPS];
-    if (vrex_centroid_conncomp_process_init(&p->conncomp, map) != 0) {
-        // Found open: close it so that the next frame starts clean.
-        vrex_centroid_conncomp_process_final(&p->conncomp, nullptr);
-        return kCentroidStageFailed;
-    }
-    int ret = 0;
+    int ret = vrex_centroid_conncomp_process_init(&p->conncomp, map);
     const stylus_1mm_struct& st = p->OptThreshParms.stylus_1mm;
     const int n = std::clamp(st.nStylus, 0, OPTTHRESH_MAX_STYLUS);
-    if (n > 0) {
+    if (ret == 0 && n > 0) {
         map->T = p->T;
         for (int i = 0; i < n && map->nIDs < kMaxElems; ++i) {
             ret = vrex_centroid_conncomp_process_single_blob(
@@ -145,8 +143,7 @@ int build_stylus_map(TOUCH_INTERNAL_TEST_SET* p) {
             if (ret != 0) break;
         }
     }
-    if (vrex_centroid_conncomp_process_final(&p->conncomp, &p->nIDs) != 0)
-        return kCentroidStageFailed;
+    if (ret == 0) ret = vrex_centroid_conncomp_process_final(&p->conncomp, &p->nIDs);
     return ret;
 }
 
@@ -331,10 +328,9 @@ bool skipped_for_frame(const TOUCH_INTERNAL_TEST_SET* p, const VREX_TOUCH_ELEM* 
 int count_frames(const TOUCH_INTERNAL_TEST_SET* p, VREX_BEFilters& be) {
     for (vrex_touch_output_point_type*& pt : be.prevOutPt) pt = nullptr;
     int frames = 1;
-    const int n = reported_slots(touch);
-    for (int s = 0; s < n; ++s) {
-        const VREX_TOUCH_ELEM* e = slot_elem(touch, s);
-        if (e == nullptr || !valid_id(e->id) || skipped_for_frame(p, e)) continue;
+    for (int s = 0; s < kMaxElems; ++s) {
+        const VREX_TOUCH_ELEM* e = reported_elem(touch, be, s);
+        if (e == nullptr || skipped_for_frame(p, e)) continue;
         const int id = e->id;
         if (be.isDroppedStatus[id] == ISDROPPED_STATUS_NONE) {
             frames = std::max(frames, sample_count(be, id));
@@ -395,15 +391,13 @@ void fill_point(const TOUCH_INTERNAL_TEST_SET* p, const VREX_BEFilters& be,
 
 void fill_frames(const TOUCH_INTERNAL_TEST_SET* p, const VREX_BEFilters& be, bool isDropFrame,
                  const signal_conditioning_output_type* SC_out, vrex_touch_output_type* output) {
-    const int n = reported_slots(touch);
     const bool hasTouch = frame_has_touch(p, touch, SC_out);
     for (int f = 0; f < output->numFrame; ++f) {
         vrex_touch_output_frame_type& fr = output->frame[f];
         int k = 0;
-        for (int s = 0; s < n && k < VREX_MAX_TOUCHES; ++s) {
-            const VREX_TOUCH_ELEM* e = slot_elem(touch, s);
-            if (e == nullptr || !valid_id(e->id) || skipped_for_frame(p, e) || e->doIgnore)
-                continue;
+        for (int s = 0; s < kMaxElems && k < VREX_MAX_TOUCHES; ++s) {
+            const VREX_TOUCH_ELEM* e = reported_elem(touch, be, s);
+            if (e == nullptr || skipped_for_frame(p, e) || e->doIgnore) continue;
             const int id = e->id;
             if (!has_samples(be, id) || be.isDroppedStatus[id] == ISDROPPED_STATUS_KILLED) continue;
             if (be.isDroppedStatus[id] == ISDROPPED_STATUS_DROPPED) {
@@ -539,7 +533,6 @@ int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
 
     // 10. The stylus map.
     int ret = build_stylus_map(p);
-    if (ret == kCentroidStageFailed) return centroid_failure(p, SC_out, output);
 
     // 11. The tracker remembers the previous frame.
     const int prevFrameCache = mh.prevFrameCache % VREX_MHYPE_NUM_MAPS;

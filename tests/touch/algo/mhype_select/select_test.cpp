@@ -493,6 +493,23 @@ TEST_F(SelectTest, EmptyFrameRestartsTheHistory) {
     EXPECT_EQ(vrex_multhype_noiseLev(), 0);
 }
 
+// The history is the process's, not the store's: a store destroyed and
+// created again selects on from the same votes, winner and ratio.
+TEST_F(SelectTest, HistoryOutlivesTheStore) {
+    Warm(1, 3);
+    vrex_multhype_putnumden(3, 2);
+    ASSERT_EQ(vrex_multhype_destroy(&mh), 0);
+    ASSERT_EQ(vrex_multhype_create(&mh, &cfg), 0);
+    EXPECT_EQ(vrex_multhype_frameCount(), 3);
+    EXPECT_EQ(vrex_multhype_noiseLev(), kNoise);
+    int num = 0, den = 0;
+    vrex_multhype_getnumden(&num, &den);
+    EXPECT_EQ(num, 3);
+    EXPECT_EQ(den, 2);
+    Warm(1, 1);
+    EXPECT_EQ(vrex_multhype_frameCount(), 4);
+}
+
 // The volume term (50) against the run length term (30): the first
 // hypothesis (run 6) gets it when its largest volume change from the
 // previous winner is below a fifth of the largest change of any hypothesis;

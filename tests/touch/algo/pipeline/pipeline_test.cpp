@@ -43,6 +43,7 @@ void PendingSecondFinger(vrex_config_type& c) {
     c.debounce.strongTouchPeakRatioQ4 = 16;
 }
 const Finger kFirst{3.0, 5.0};
+const Finger kApart{10.0, 16.0};
 Finger Second(int frame) {
     return {10.0, 15.0 + 0.3 * frame, 400};
 }
@@ -196,10 +197,12 @@ TEST(TouchPipeline, CloseFingersKeepTheCountOfTheWinningHypothesis) {
         double apart;  // Rx lines between the two centres
         int points;
     } cases[] = {{1.5, 1}, {3.0, 2}, {3.5, 2}};
-    // Each case runs on a new instance, which starts its own count vote: the
-    // one-touch votes of the first case must not hold the next to one.
+    // The count vote is the process's and outlives an instance; an empty
+    // frame restarts it, so that the one-touch votes of the first case do
+    // not hold the next to one.
     for (const Case& c : cases) {
         Pipeline pl;
+        ASSERT_EQ(0, pl.Step({}));
         ASSERT_EQ(0, pl.Hold({{5.0, 10.0}, {5.0 + c.apart, 10.0}}, 4));
         EXPECT_EQ(c.points, pl.out().frame[0].numTouch) << c.apart << ": " << Points(pl.out());
         EXPECT_EQ(c.points, pl.instance()->nIDs) << c.apart;
@@ -420,24 +423,31 @@ TEST(TouchPipeline, PointsJustOutsideTheScreenArePulledOntoItsEdge) {
     }
 }
 
-TEST(TouchPipeline, ACentroidFailureReportsNoTouchInsteadOfTheLastReport) {
+// A stylus-map failure is the frame's status: no hypothesis is mapped, the
+// stage the failure left open stays open for the frames that follow, and an
+// instance reset starts them clean again.
+TEST(TouchPipeline, AStylusMapFailureFlowsOnUntilTheNextReset) {
     Pipeline pl;
     ASSERT_EQ(0, pl.Hold({kFirst}, 3));
     ASSERT_EQ(1, pl.out().frame[0].numTouch);
     dak_hook_log_clear();
-    // The centroid stage is found open, as after a frame that never closed it.
+    // The centroid stage is found open, as a failed stylus blob leaves it.
     TOUCH_INTERNAL_TEST_SET* p = pl.instance();
-    p->conncomp.currentIDMap = &p->mHype.idMaps[0];
-    ASSERT_EQ(0, pl.Step({kFirst}));
-    EXPECT_EQ(1u, LogCount("error compute centroid from connected components\n", 3));
-    EXPECT_EQ(1, pl.out().numFrame);
-    EXPECT_EQ(0, pl.out().frame[0].numTouch);
-    EXPECT_EQ(0, pl.out().frame[0].pt[0].x);
-    EXPECT_EQ(nullptr, p->pResults);
-    // The stage is closed again: the next frame reports the finger.
-    ASSERT_EQ(0, pl.Step({kFirst}));
-    EXPECT_EQ(1, pl.out().frame[0].numTouch);
-    EXPECT_EQ(0, pl.out().frame[0].pt[0].id);
+    VREX_TOUCH_IDMAP* open = &p->mHype.idMaps[p->mHype.stylus];
+    p->conncomp.currentIDMap = open;
+    const int winner = p->mHype.prevFrameCache;
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(0, pl.Step({kFirst, kApart}));
+        EXPECT_EQ(1, pl.out().frame[0].numTouch) << "the new finger is not mapped";
+        EXPECT_EQ(0u, LogCount("error compute centroid from connected components\n", 3));
+        EXPECT_EQ(open, p->conncomp.currentIDMap);
+        EXPECT_EQ(winner, p->mHype.prevFrameCache) << "no new winner";
+    }
+    ASSERT_EQ(0, vrex_reset_core(pl.handle(), VREX_RESET_SUSPEND_RESUME, nullptr));
+    EXPECT_EQ(nullptr, p->conncomp.currentIDMap);
+    ASSERT_EQ(0, pl.Hold({kFirst, kApart}, 3));
+    EXPECT_EQ(2, pl.out().frame[0].numTouch) << Points(pl.out());
 }
 
 TEST(TouchPipeline, ATouchInTheGripBandIsDroppedByItsOwnId) {
@@ -464,27 +474,56 @@ TEST(TouchPipeline, ATouchInTheGripBandIsDroppedByItsOwnId) {
     EXPECT_NEAR(pl.ScreenX(9.0), pl.out().frame[0].pt[0].x, 40.0);
 }
 
+// Lifted: the tracker restarts its velocity, yet the path leads off the right
+// edge, so the lift frame reports the point where it crosses it, whether the
+// lost touch is still missing or already held.
 TEST(TouchPipeline, ATouchLostAtSpeedTowardAnEdgeGetsItsLastPointOnTheEdge) {
-    Pipeline pl([](vrex_config_type& cfg) {
-        cfg.edgeSnap.enabled = true;
-        cfg.edgeSnap.minInsideEdgeUM = 20000;
-        cfg.edgeSnap.minOutsideEdgeUM = 200;
-        cfg.debounce.fastMovingSpeed = 4;
-        cfg.dejitter.enabled = false;
-    });
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(0, pl.Step({{4.0 + 3.0 * i, 8.0 + 1.5 * i}}));
-    ASSERT_EQ(1, pl.out().frame[0].numTouch);
-    const int lastY = pl.out().frame[0].pt[0].y;
-    EXPECT_LT(pl.out().frame[0].pt[0].x, pl.config().lcd.numRxPixel - 40);
-    // Lifted: the tracker restarts its velocity, yet the path leads off the
-    // right edge, so the lift frame reports the point where it crosses it.
-    ASSERT_EQ(0, pl.Step(kNoContact));
-    ASSERT_EQ(1, pl.out().frame[0].numTouch);
-    EXPECT_EQ(pl.config().lcd.numRxPixel - 1, pl.out().frame[0].pt[0].x);
-    EXPECT_GT(pl.out().frame[0].pt[0].y, lastY);
-    EXPECT_EQ(-1, vrex_edgeSnap_buffered(0));
-    ASSERT_EQ(0, pl.Step(kNoContact));
-    EXPECT_EQ(0, pl.out().frame[0].numTouch);
+    // With a second finger down the short up-hysteresis holds a lost touch at
+    // once; a single touch is missing for a frame first.
+    const Frame alone = {};
+    const Frame beside = {{4.0, 20.0}};
+    struct Case {
+        const char* what;
+        const Frame* others;
+        vrex_debounce_state_type lifted;
+    } cases[] = {{"missing", &alone, TOUCH_STATE_B}, {"held at once", &beside, TOUCH_STATE_C}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pipeline pl([&](vrex_config_type& cfg) {
+            cfg.edgeSnap.enabled = true;
+            cfg.edgeSnap.minInsideEdgeUM = 20000;
+            cfg.edgeSnap.minOutsideEdgeUM = 200;
+            cfg.debounce.fastMovingSpeed = 4;
+            cfg.debounce.fingerUpHysteresisShortUs = 0;
+            cfg.dejitter.enabled = false;
+        });
+        ASSERT_EQ(0, pl.Step(kNoContact));  // the count vote outlives earlier instances
+        const int n = 1 + static_cast<int>(c.others->size());
+        for (int i = 0; i < 4; ++i) {
+            Frame f = {{4.0 + 3.0 * i, 8.0 + 1.5 * i}};
+            f.insert(f.end(), c.others->begin(), c.others->end());
+            ASSERT_EQ(0, pl.Step(f));
+        }
+        ASSERT_EQ(n, pl.out().frame[0].numTouch);
+        const vrex_touch_output_point_type* last = PointOf(pl.out(), 0, 0);
+        ASSERT_NE(nullptr, last);
+        const int lastY = last->y;
+        EXPECT_LT(last->x, pl.config().lcd.numRxPixel - 40);
+        ASSERT_EQ(0, pl.Step(*c.others));
+        const VREX_TOUCH_IDMAP* winner =
+            &pl.instance()->mHype.idMaps[pl.instance()->mHype.prevFrameCache];
+        ASSERT_GE(winner->idMap[0], 0);
+        EXPECT_EQ(c.lifted, winner->touch[winner->idMap[0]]->state);
+        ASSERT_EQ(n, pl.out().frame[0].numTouch) << Points(pl.out());
+        const vrex_touch_output_point_type* snapped = PointOf(pl.out(), 0, 0);
+        ASSERT_NE(nullptr, snapped) << Points(pl.out());
+        EXPECT_EQ(pl.config().lcd.numRxPixel - 1, snapped->x);
+        EXPECT_GT(snapped->y, lastY);
+        EXPECT_EQ(-1, vrex_edgeSnap_buffered(0));
+        ASSERT_EQ(0, pl.Step(*c.others));
+        EXPECT_EQ(n - 1, pl.out().frame[0].numTouch);
+        EXPECT_EQ(nullptr, PointOf(pl.out(), 0, 0));
+    }
 }
 
 TEST(TouchPipeline, AWaterDropFrameKeepsTheCallersOutputAndOtherDropsDoNot) {

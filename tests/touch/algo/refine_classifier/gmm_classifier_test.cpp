@@ -2,6 +2,7 @@
 // hand-built networks whose outputs are known.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -270,20 +271,42 @@ TEST_F(GmmClassifierTest, OutOfLimitNetworksAreNeverRun) {
     EXPECT_FLOAT_EQ(Lk(0)[0], 0.9999f);  // refused gate: the fixed vector
 }
 
-TEST_F(GmmClassifierTest, SwitchedOffByConfigurationUnlessTheGateRuns) {
-    fs->gmm.gmmEnableFromCfg = false;
-    ApplyConfig();  // neither the mixtures nor the main network
-    EXPECT_FALSE(vrex_gmm_rt_enabled());
+// The mixtures and the main network are alternatives: both or neither switch
+// the classifier off, and no later set-up switches it on again. The switch is
+// process-wide, so each case runs in a child process.
+TEST_F(GmmClassifierTest, BothOrNeitherClassifierConfiguredSwitchesOffForGood) {
+    struct Row {
+        const char* name;
+        bool mixtures, mainNetwork;
+        bool on;
+    };
+    const Row rows[] = {
+        {"mixtures only", true, false, true},
+        {"main network only", false, true, true},
+        {"both", true, true, false},
+        {"neither", false, false, false},
+    };
     Image img(kW, kH);
     AddBlob(img, 3, 3, 3, 6);
-    EXPECT_EQ(Classify(img), 0);
-    EXPECT_FALSE(vrex_gmm_procStatus());
-    BiasNetwork(*gate, {2, 0});
-    EXPECT_EQ(Classify(img), 1);
-    fs->gmm.gmmEnableFromCfg = true;
-    neural->NeuralNet_Enable = true;
-    ApplyConfig();  // both set: the classifier is configured and stays on
-    EXPECT_TRUE(vrex_gmm_rt_enabled());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EXIT(
+            {
+                fs->gmm.gmmEnableFromCfg = r.mixtures;
+                neural->NeuralNet_Enable = r.mainNetwork;
+                vrex_gmm_cfg_setup(fs.get(), &obj, neural.get());
+                bool ok = vrex_gmm_rt_enabled() == r.on;
+                fs->gmm.gmmEnableFromCfg = true;  // one of the two again
+                neural->NeuralNet_Enable = false;
+                vrex_gmm_cfg_setup(fs.get(), &obj, neural.get());
+                ok = ok && vrex_gmm_rt_enabled() == r.on;
+                ok = ok && Classify(img) == (r.on ? 1 : 0) && vrex_gmm_procStatus() == r.on;
+                BiasNetwork(*gate, {2, 0});  // the gate runs it either way
+                ok = ok && Classify(img) == 1 && vrex_gmm_procStatus();
+                _exit(ok ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(GmmAllocation, FailedAllocationReleasesWhatWasTaken) {

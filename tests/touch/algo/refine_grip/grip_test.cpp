@@ -130,9 +130,37 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"TopStraightDown", {4, 9.6f, 1.0f}, {4, 9.6f, 10.0f}, top_edge, 9.0f, 0.0f},
         EdgeCase{"Right", {1, 19.0f, 20.0f}, {1, 15.0f, 24.0f}, right_edge, 20.0f, 19.0f},
         EdgeCase{"Bottom", {2, 10.0f, 39.0f}, {2, 12.0f, 35.0f}, bottom_edge, 9.0f, 40.0f},
-        // Nearly parallel to the edge: the crossing is kept on the screen.
-        EdgeCase{"SteepStaysOnScreen", {5, 1.9f, 5.0f}, {5, 2.1f, 30.0f}, left_edge, 0.0f, 0.0f}),
+        // Nearly parallel to the edge: the line meets x = 0 at y = -232.5,
+        // off the screen.
+        EdgeCase{"SteepMeetsTheEdgeOffTheScreen",
+                 {5, 1.9f, 5.0f},
+                 {5, 2.1f, 30.0f},
+                 left_edge,
+                 0.0f,
+                 -232.0f}),
     [](const ::testing::TestParamInfo<EdgeCase>& i) { return std::string(i.param.name); });
+
+// The edge point goes to the caller in whole pixels; a listed value beyond
+// what an int holds is limited, not wrapped.
+TEST_F(Grip, ReEntryPointBeyondAnIntIsLimited) {
+    std::vector<Point> land{{0, 1.0f, 20.0f}};
+    ASSERT_EQ(Frame(land), 0);
+    std::vector<Point> in{{0, 5.0f, 24.0f}};
+    ASSERT_EQ(Frame(in), 0);
+    ASSERT_EQ(vrex_grip_gsr_Touch_State(&obj_, 0), GSR_TO_ITR);
+    const struct {
+        float x, y;
+        int32_t wantX, wantY;
+    } cases[] = {{3e12f, -3e12f, INT32_MAX, INT32_MIN}, {-232.9f, 7.5f, -232, 7}};
+    for (const auto& c : cases) {
+        in[0].x = c.x;
+        in[0].y = c.y;
+        int32_t x = 0, y = 0;
+        EXPECT_EQ(Action(in, 0, &x, &y), GRIP_GSR_MOVE);
+        EXPECT_EQ(x, c.wantX);
+        EXPECT_EQ(y, c.wantY);
+    }
+}
 
 TEST_F(Grip, BandBoundariesBelongToTheCentralArea) {
     // x = left (2 px of 20) and y = 1 - bottom (36 px of 40).

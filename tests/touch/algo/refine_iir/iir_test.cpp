@@ -192,6 +192,28 @@ TEST_F(OutputIir, FixedLatencyFilterStartsFromItsInputAndConverges) {
     EXPECT_EQ(out.y, -8);
 }
 
+// One step of the fixed-latency filter from a Q4 state: the levels of the
+// bucket table take their shift forms (rounding toward minus infinity, and
+// 1365/2^k a little below 1/6, 1/12 and 1/24); other levels divide.
+TEST_F(OutputIir, FixedLatencyLevelsOfTheBucketTableUseTheirShiftForms) {
+    struct Case {
+        int level;
+        int32_t last;
+        int16_t in;
+        int32_t want;
+    } cases[] = {
+        {1, 0, -1, -8},   {3, -5, -3, -16},   {7, -1, -1, -3},     {15, 0, -2, -2},
+        {31, -7, -1, -7}, {5, 0, 2250, 5999}, {11, 0, 4500, 5999}, {23, 0, 9000, 5999},
+        {5, -3, -7, -21}, {2, 0, -1, -5},     {4, 0, -1, -2},
+    };
+    for (const Case& c : cases) {
+        ComplexInt last{c.last, c.last};
+        IIR_Filtering(ComplexShort{c.in, c.in}, &last, c.level);
+        EXPECT_EQ(last.x, c.want) << "level " << c.level;
+        EXPECT_EQ(last.y, c.want) << "level " << c.level;
+    }
+}
+
 class OutputIirCreation : public ::testing::TestWithParam<int> {};
 
 TEST_P(OutputIirCreation, AFailedTableAllocationUnwinds) {

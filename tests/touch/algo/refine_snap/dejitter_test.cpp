@@ -146,6 +146,29 @@ TEST_F(Dejitter, FirstMotionIsEasedThenFollowsAndALaterMotionIsNot) {
     EXPECT_EQ(step(580, 500).xy.x, 580);
 }
 
+// A reset ends the state, not the count of resting samples: the next motion
+// of the id ends after the samples still missing from the hysteresis.
+TEST_F(Dejitter, AResetKeepsTheRestingCount) {
+    make(cfg(100, 100));
+    step(500, 500);
+    step(500, 500);
+    for (int i = 0; i < 6; ++i) step(510 + 10 * i, 500);
+    const dej_point_storage& h = dj->historyOfPoints[0];
+    int rest = 0;
+    while (h.staticCount == 0 && rest < 40) {
+        step(560, 500);
+        ++rest;
+    }
+    step(560, 500);
+    ASSERT_TRUE(h.isMoving);
+    const uint32_t resting = h.staticCount;
+    ASSERT_GT(resting, 1u);
+    f.clear();  // the id vanishes: back to INVALID
+    ASSERT_EQ(vrex_dejitter_process(dj.get(), nullptr, ++t, f.be.get()), 0);
+    EXPECT_EQ(h.dejState, DEJITTER_INVALID);
+    EXPECT_EQ(h.staticCount, resting);
+}
+
 struct GloveCase {
     touch_mode_t mode;
     bool held;

@@ -132,6 +132,14 @@ TEST_F(EdgeSnap, FastExitSnapsToTheEdgeAndIsThenKilled) {
     ASSERT_EQ(vrex_edgeSnap_process(f.be.get(), vel.data(), false, &l), 0);
     EXPECT_EQ(f.be->isDroppedStatus[kId], ISDROPPED_STATUS_KILLED);
     EXPECT_EQ(f.at(kId).xy.x, 980);
+
+    // Reported again: the count grows from the snap's -1.
+    for (int want : {0, 1, 2}) {
+        f.clear();
+        f.add(kId, 500, 1000, TOUCH_STATE_A, t++);
+        ASSERT_EQ(vrex_edgeSnap_process(f.be.get(), vel.data(), false, &l), 0);
+        EXPECT_EQ(vrex_edgeSnap_buffered(kId), want);
+    }
 }
 
 TEST_F(EdgeSnap, RestartedDisplacementNeverSnaps) {

@@ -2,6 +2,7 @@
 // with their reasons, the valid blobs, the no-touch and water paths, and the
 // frame and adaptive thresholds.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include "segment_fixture.h"
 
@@ -115,6 +116,46 @@ TEST_F(SegmentTest, BelowTheThresholdsThereAreNoHypotheses) {
         EXPECT_EQ(ot.ntvec, 0) << c.name;
         TearDown();
     }
+}
+
+// The classifier runs in clean frames only; in any other frame its rules must
+// not take the last clean frame's likelihoods for this frame's.
+TEST_F(SegmentTest, ClassifierStatusIsClearedInFramesItSkips) {
+    struct Row {
+        const char* name;
+        bool water;
+        int noise;
+        int32_t height;
+    };
+    const Row rows[] = {
+        {"water", true, VREX_CHARGER_NOISE_LEVEL_CLEAN, 3200},
+        {"charger noise", false, VREX_CHARGER_NOISE_LEVEL_MEDIUM, 3200},
+        {"no touch", false, VREX_CHARGER_NOISE_LEVEL_CLEAN, 100},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const Image img = Finger(3200);
+        vrex_config_finger_separation_type fs{};
+        fs.gmm.maxInvPerFrm = 10;
+        cfg->neural_lgt.NeuralNet_Enable = true;  // the gate alone runs the classifier
+        cfg->neural_lgt.output_layer_num_neurons = 2;
+        gmm_internal_obj_t obj{};
+        ASSERT_EQ(vrex_gmm_internal_obj_mem_alloc(&obj), 0);
+        ASSERT_EQ(vrex_gmm_cfg_setup(&fs, &obj, &cfg->neural), 0);
+        gmm = &obj;
+        ASSERT_EQ(Run(img), 0);
+        EXPECT_TRUE(vrex_gmm_procStatus());
+        Image other(16, 12);
+        AddGaussian(other, 7, 5, 1.5, r.height);
+        ASSERT_EQ(Run(other, r.water, false, r.noise), 0);
+        EXPECT_FALSE(vrex_gmm_procStatus());
+        gmm = nullptr;
+        vrex_gmm_internal_obj_mem_free(&obj);
+        TearDown();
+    }
+    // The read-outs are process-wide: leave them as a fresh process has them.
+    memset(vrex_gmm_likelihoods(), 0, VREX_GMM_FINGER_COUNTS * VREX_GMM_MAX_BLOBS * sizeof(float));
+    *vrex_Get_NeuralNet_Combined_Log_Probabilities() = 0.0f;
 }
 
 TEST_F(SegmentTest, WaterGivesExactlyOneHypothesisAndNoCounts) {

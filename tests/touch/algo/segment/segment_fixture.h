@@ -103,9 +103,9 @@ class SegmentTest : public ::testing::Test {
         opthresh_ml_additional_info info{};
         info.maxValOriginal = maxVal;
         nIDs = nStylus = selected = area = -7;
-        return vrex_optThresh_ml_process(&ot, &mh, img.v.data(), maxVal, &ml, nullptr, &nIDs,
-                                         &nStylus, &selected, &area, &info, noise,
-                                         (maxVal + 4) >> 3, water, cfg.get());
+        return vrex_optThresh_ml_process(&ot, &mh, img.v.data(), maxVal, &ml, gmm, &nIDs, &nStylus,
+                                         &selected, &area, &info, noise, (maxVal + 4) >> 3, water,
+                                         cfg.get());
     }
     // One finger on a 16 x 12 panel.
     Image Finger(int32_t height) {
@@ -126,6 +126,7 @@ class SegmentTest : public ::testing::Test {
     mlev_t ml{};
     vrex_mhype_struct mh{};
     OptThresh_Struct ot{};
+    gmm_internal_obj_t* gmm = nullptr;  // the classifier's work object, when it runs
     int nIDs = 0, nStylus = 0, selected = 0, area = 0;
 };
 

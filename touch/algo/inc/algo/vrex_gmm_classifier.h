@@ -115,6 +115,8 @@ int vrex_gmm_insertHistoryNewEntry(gmm_internal_history_obj_t* dstArrayPtr,
 void vrex_gmm_updateHistory(gmm_internal_history_obj_t* intHistoryObj);
 // The last process call classified the frame.
 bool vrex_gmm_procStatus(void);
+// A frame the classifier does not run in: its status is not the last frame's.
+void vrex_gmm_clear_status(void);
 // The largest log-probability of the last blob evaluated in the frame.
 float* vrex_Get_NeuralNet_Combined_Log_Probabilities(void);
 

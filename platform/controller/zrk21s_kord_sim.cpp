@@ -51,6 +51,19 @@ bool in_iram(uint16_t addr) {
     return addr >= kKordIram && addr < kIramEnd;
 }
 
+// The image flags that serve a starting command.
+uint16_t serving_flags(uint16_t command) {
+    switch (command) {
+        case kCmdActive:
+            return kFlagActive;
+        case kCmdIdlePartial:
+        case kCmdIdleSelfCap:
+            return kFlagIdle;
+        default:
+            return kFlagTtwPsi | kFlagTtwSci;
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<Zrk21sKordModel> Zrk21sKordModel::attach(SimController& c) {
@@ -219,19 +232,15 @@ const char* Zrk21sKordModel::start_missing_locked(SimController& c, uint16_t com
     const uint16_t idle_flag = c.peek(kMemIdleFlag);
     switch (command) {
         case kCmdActive:
-            if ((flags_ & kFlagActive) == 0) return "the image does not serve the active scan";
             if (idle_flag != 0) return "idle flag 0x0DD1 set for the active scan";
             return nullptr;
         case kCmdIdlePartial:
         case kCmdIdleSelfCap:
-            if ((flags_ & kFlagIdle) == 0) return "the image does not serve the idle scan";
             if (idle_flag != 1) return "idle flag 0x0DD1 not set";
             if (command == kCmdIdlePartial && (c.peek(kRegScanMode) >> kScanModeCountShift) == 0)
                 return "no partial-scan cycle count in 0x6015";
             return nullptr;
         case kCmdTtw:
-            if ((flags_ & (kFlagTtwPsi | kFlagTtwSci)) == 0)
-                return "the image does not serve touch-to-wake";
             if (idle_flag != 0) return "idle flag 0x0DD1 set for touch-to-wake";
             if (c.peek(kMemFrameWords) != kFrameWordsValue) return "run-time block missing";
             return nullptr;
@@ -254,6 +263,12 @@ void Zrk21sKordModel::start_locked(SimController& c) {
     armed_ = held_ = paused_ = false;
     scan_start_ticks_ = rovo_sysclock_get_hw_ticks();
     scans_since_start_ = 0;
+    // An image that does not serve the command runs all the same, but it
+    // scans nothing and reports nothing until it is stopped.
+    if ((flags_ & serving_flags(command_)) == 0) {
+        role_ = Role::kNone;
+        return;
+    }
     switch (command_) {
         case kCmdActive:
             role_ = Role::kActive;

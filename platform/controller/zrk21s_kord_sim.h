@@ -10,7 +10,7 @@
 //   a reset clears the RAM (no image);
 // - CPU control 0x6051: 1 starts the Kord on the command in 0x6009, 0 stops
 //   it at once; it reads 1 while the Kord runs;
-// - a start needs a known image of protocol 12 that serves the command, the
+// - a start needs a known image of protocol 12, the
 //   mailbox marker at 0x0BB2 (the firmware takes it: the word reads 0
 //   afterwards), the polarity flag 0x0BBE = 0 and the touch-to-wake block in
 //   place (0x0D8A = 1); idle commands (0x0001 partial, 0x0003 self-cap)
@@ -18,7 +18,8 @@
 //   count in 0x6015 from bit 12; touch-to-wake (0x0034) needs 0x0DD1 = 0
 //   and the run-time block (0x0BB8 = 998); the active scan (0x0011) needs
 //   0x0DD1 = 0. A start missing any of it is refused: the CPU stays stopped
-//   and nothing is ever reported;
+//   and nothing is ever reported. An image that does not serve the command
+//   (its flags) runs, but scans and reports nothing until it is stopped;
 // - commands to a running Kord (0x6009): 0x0000 ends the idle scan, 0x0031
 //   leaves it for the active scan (when the image serves one), 0x0034
 //   continues touch-to-wake after a report, 0x000F (abort) and 0xF00F

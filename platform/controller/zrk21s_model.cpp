@@ -14,6 +14,7 @@ constexpr uint16_t kSyncEnable = 0x8000;
 constexpr uint16_t kRxCalResultBase = 0x0300;  // result of receiver i: this + i
 constexpr uint16_t kStateBits = kStatusLastBufA | kStatusScanActive;
 constexpr uint16_t kSenseMask = 0x07FF;  // 11 sense lines per YCFG word
+constexpr uint16_t kDriveMask = 0x7FFF;  // 15 drive lines per XCFG word
 constexpr unsigned kTxLines = 30;
 constexpr uint16_t kIrqEnFrame = 0x0020, kIrqEnCrc = 0x0080, kIrqEnMcu = 0x0200;
 constexpr uint16_t kIrqEnMop = 0x0400, kIrqEnPause = 0x1000;
@@ -124,6 +125,15 @@ const char* Zrk21sModel::rxcal_missing(SimController& c) const {
 
 const char* Zrk21sModel::scan_missing(SimController& c) const {
     if (!rxcal_done_) return "no receiver calibration since the last reset";
+    // The bring-up's analog set-up: the calibration control cleared and the
+    // system control left at its after-calibration value, then the voltages.
+    if (analog_locked(kAnalogBiasCfg) != 0)
+        return "analog 0x2C not cleared after the receiver calibration";
+    if (c.peek(kRegSysCtl) != kSysCtlScan) return "0x604A not set to 0x0600";
+    for (uint16_t a : {kAnalogVoltage0, kAnalogVoltage1, kAnalogVoltage2})
+        if (!analog_written_locked(a)) return "voltage words (analog 0x30, 0x34, 0x38) not written";
+    if (((c.peek(kRegXcfg0) | c.peek(kRegXcfg1)) & kDriveMask) == 0)
+        return "no drive lines in 0x6022/0x6023";
     if ((c.peek(kRegDco0) & 0x0FFF) == 0) return "no mutual frequency in 0x6026";
     if ((c.peek(kRegMopCtl) & 0x3F) == 0) return "no drive steps in 0x601A";
     if (((c.peek(kRegYcfg0) | c.peek(kRegYcfg1)) & kSenseMask) == 0)

@@ -29,7 +29,9 @@
 //   0x6026/0x6027 cleared and one mutual cycle (0x603C = 32 with its
 //   correlation step in 0x6047). A start whose set-up is missing never
 //   finishes: the busy bit stays set. A scan start (0x6016 with bits 0 and 7)
-//   needs a finished receiver calibration since the last reset, a mutual
+//   needs a finished receiver calibration since the last reset, analog 0x2C
+//   cleared and 0x604A = 0x0600 after it, the voltage words (analog 0x30,
+//   0x34, 0x38) written since the reset, drive lines in 0x6022/0x6023, a mutual
 //   frequency in 0x6026, the drive steps in 0x601A, sense lines in
 //   0x6024/0x6025, the buffer addresses in 0x6031..0x6033 and 0x6053 =
 //   0x2000; without them the controller does not scan;
@@ -92,6 +94,7 @@ constexpr uint16_t kRegMopCtl = 0x601A;
 constexpr uint16_t kRegVsync = 0x601B;
 constexpr uint16_t kRegHsync = 0x601C;
 constexpr uint16_t kRegXcfg0 = 0x6022;
+constexpr uint16_t kRegXcfg1 = 0x6023;
 constexpr uint16_t kRegYcfg0 = 0x6024;
 constexpr uint16_t kRegYcfg1 = 0x6025;
 constexpr uint16_t kRegDco0 = 0x6026;
@@ -132,6 +135,7 @@ constexpr uint16_t kStatusReset = 0x8000;
 
 constexpr uint16_t kSoftResetValue = 0x0080;
 constexpr uint16_t kSysCtlDco = 0x0607;
+constexpr uint16_t kSysCtlScan = 0x0600;  // after the receiver calibration
 constexpr uint16_t kDcoArm = 0x4E00;
 constexpr uint16_t kDcoStart = 0x4E01;
 constexpr uint16_t kRxCalStart = 0x1002;
@@ -145,6 +149,9 @@ constexpr uint16_t kBufferBl = 0x07CC;
 constexpr uint32_t kCorStepDividend = 0x1F0000;
 
 constexpr uint16_t kAnalogBiasCfg = 0x2C;
+constexpr uint16_t kAnalogVoltage0 = 0x30;
+constexpr uint16_t kAnalogVoltage1 = 0x34;
+constexpr uint16_t kAnalogVoltage2 = 0x38;
 constexpr uint16_t kBiasDco = 0x0050;
 constexpr uint16_t kAnalogBroadcast = 0x100;
 constexpr size_t kAnalogSize = 0x200;

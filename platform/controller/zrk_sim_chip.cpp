@@ -18,7 +18,8 @@ ZrkSimChip::ZrkSimChip(const AnalogPort& port, const Defaults& defaults)
       dco_busy_polls_(defaults.dco_busy_polls),
       rxcal_busy_polls_(defaults.rxcal_busy_polls),
       port_(port),
-      analog_(port.size, 0) {}
+      analog_(port.size, 0),
+      analog_written_(port.size, false) {}
 
 void ZrkSimChip::raise_status(SimController& c, uint16_t bits) {
     SimController::Guard g(c);
@@ -109,13 +110,17 @@ void ZrkSimChip::analog_address_locked(SimController& c, uint16_t value) {
 void ZrkSimChip::analog_write_locked(SimController& c, uint16_t value) {
     const size_t a = (c.peek(port_.addr_reg) & ~kAnalogReadFlag) % analog_.size();
     analog_[a] = value;
+    analog_written_[a] = true;
     if (a == port_.broadcast)
-        for (unsigned i = 0; i < port_.receivers; ++i)
+        for (unsigned i = 0; i < port_.receivers; ++i) {
             analog_[port_.rx_base(i) % analog_.size()] = value;
+            analog_written_[port_.rx_base(i) % analog_.size()] = true;
+        }
 }
 
 void ZrkSimChip::reset_chip_locked(bool soft) {
     std::fill(analog_.begin(), analog_.end(), uint16_t{0});
+    std::fill(analog_written_.begin(), analog_written_.end(), false);
     unlock_progress_ = 0;
     unlocked_ = false;
     id_reads_ = 0;

@@ -123,6 +123,10 @@ class ZrkSimChip : public SimModel {
     void analog_address_locked(SimController& c, uint16_t value);
     void analog_write_locked(SimController& c, uint16_t value);
     uint16_t analog_locked(uint16_t addr) const { return analog_[addr % analog_.size()]; }
+    // Whether the analog word was written since the last reset.
+    bool analog_written_locked(uint16_t addr) const {
+        return analog_written_[addr % analog_written_.size()];
+    }
     // The analog file and the unlock back to power-on; counts one soft reset.
     void reset_chip_locked(bool soft);
     void refuse_locked(const char* why);
@@ -149,6 +153,7 @@ class ZrkSimChip : public SimModel {
   private:
     AnalogPort port_;
     std::vector<uint16_t> analog_;
+    std::vector<bool> analog_written_;
     unsigned unlock_progress_ = 0;
     uint32_t unlock_count_ = 0;
     uint32_t soft_resets_ = 0;

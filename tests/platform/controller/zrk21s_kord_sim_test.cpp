@@ -252,27 +252,6 @@ TEST_F(KordSim, AStartWithoutItsSetUpIsRefusedAndReportsNothing) {
          {{idle_flag, 1}, {z::kRegScanMode, 0x0085}},
          true,
          "no partial-scan cycle count in 0x6015"},
-        {"idle image asked for touch-to-wake",
-         z::kFlagIdle,
-         12,
-         z::kCmdTtw,
-         {{idle_flag, 0}},
-         true,
-         "the image does not serve touch-to-wake"},
-        {"touch-to-wake image asked for idle",
-         z::kFlagTtwSci,
-         12,
-         z::kCmdIdleSelfCap,
-         {{idle_flag, 1}},
-         true,
-         "the image does not serve the idle scan"},
-        {"idle image asked for the active scan",
-         z::kFlagIdle,
-         12,
-         z::kCmdActive,
-         {{idle_flag, 0}},
-         true,
-         "the image does not serve the active scan"},
         {"a command that starts nothing",
          kAllModes,
          12,
@@ -310,6 +289,71 @@ TEST_F(KordSim, AStartWithoutItsSetUpIsRefusedAndReportsNothing) {
             EXPECT_EQ(kord->start_refusals(), 0u);
             EXPECT_EQ(read1(ZRK21S_KORD_MAILBOX_ADDR), 0) << "the firmware takes the marker";
         }
+    }
+}
+
+// Started on an image that does not serve the command (a hand-over whose
+// image was missing), the Kord runs all the same, scans and reports nothing,
+// and stops as any running Kord does.
+TEST_F(KordSim, AnImageThatDoesNotServeTheCommandRunsAndReportsNothing) {
+    const uint16_t idle_flag = z::kMemIdleFlag;
+    const StartCase cases[] = {
+        {"idle image asked for touch-to-wake",
+         z::kFlagIdle,
+         12,
+         z::kCmdTtw,
+         {{idle_flag, 0}},
+         true,
+         nullptr},
+        {"touch-to-wake image asked for idle",
+         z::kFlagTtwSci,
+         12,
+         z::kCmdIdleSelfCap,
+         {{idle_flag, 1}},
+         true,
+         nullptr},
+        {"active image asked for the partial idle",
+         z::kFlagActive,
+         12,
+         z::kCmdIdlePartial,
+         {{idle_flag, 1}, {z::kRegScanMode, kPartialWord}},
+         true,
+         nullptr},
+        {"idle image asked for the active scan",
+         z::kFlagIdle,
+         12,
+         z::kCmdActive,
+         {{idle_flag, 0}},
+         true,
+         nullptr},
+    };
+    for (const StartCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        fresh();
+        unblock();
+        load(z::kord_image(k.flags, 0x0100, k.protocol));
+        params();
+        for (const auto& [addr, v] : k.writes) write1(addr, v);
+        write1(z::kRegIrqEnable, kIrqEnKord);
+        write1(z::kMemPolarityFlag, 0);
+        write1(ZRK21S_KORD_MAILBOX_ADDR, ZRK_KORD_MAILBOX_INIT_MARKER);
+        write1(z::kRegKordCommand, k.command);
+        write1(z::kRegCpuCtrl, z::kCpuRun);
+        kord->script(Kord::Report::kTouch);
+        kord->script(Kord::Report::kDoubleTap);
+        EXPECT_EQ(kord->step_kord(chip, 4), 0u);
+        EXPECT_TRUE(kord->running());
+        EXPECT_EQ(kord->role(), Kord::Role::kNone);
+        EXPECT_EQ(read1(z::kRegCpuCtrl), z::kCpuRun);
+        EXPECT_EQ(kord->start_refusals(), 0u);
+        EXPECT_EQ(read1(ZRK21S_KORD_MAILBOX_ADDR), 0) << "the firmware takes the marker";
+        EXPECT_TRUE(kord->reports().empty());
+        EXPECT_EQ(chip.irq_level(), 1);
+        write1(z::kRegKordCommand, z::kCmdDeactivate);
+        for (int i = 0; i < 4 && read1(z::kRegCpuCtrl) != 0; ++i) {
+        }
+        EXPECT_EQ(read1(z::kRegCpuCtrl), 0);
+        EXPECT_FALSE(kord->running());
     }
 }
 

@@ -23,12 +23,6 @@ uint32_t key_count(const vrex_config_button_detection_type* cfg) {
     return std::min<uint32_t>(cfg->NumofButton, VREX_MAX_BUTTONS);
 }
 
-// A gain of 0 counts as 1.0, so that the baseline step never divides by it.
-int32_t key_gain(const vrex_config_button_detection_type* cfg, uint32_t key) {
-    const uint16_t g = cfg->buttonGain[key];
-    return g == 0 ? kUnityGain : g;
-}
-
 int16_t wrap16(int32_t v) {
     return static_cast<int16_t>(v);
 }
@@ -83,20 +77,24 @@ void button_input_extraction(const vrex_input_type* input, vrex_button_detect_ty
 }
 
 void button_signal_conditioning(vrex_button_detect_type* pButton_Input,
-                                const vrex_config_button_detection_type* pButtonCfg) {
+                                vrex_config_button_detection_type* pButtonCfg) {
     if (pButton_Input == nullptr || pButtonCfg == nullptr) return;
     const uint32_t keys = key_count(pButtonCfg);
     if (keys == 0) return;
     vrex_button_detect_type& k = *pButton_Input;
     for (uint32_t i = 0; i < keys; ++i) {
         const int16_t diff = wrap16(k.pButton_raw[i] - k.pButton_baseline[i]);
-        k.pButton[i] = wrap16((diff * key_gain(pButtonCfg, i)) >> kGainShift);
+        k.pButton[i] = wrap16((diff * int32_t{pButtonCfg->buttonGain[i]}) >> kGainShift);
     }
     const auto [lo, hi] = std::minmax_element(k.pButton, k.pButton + keys);
     const int32_t quiet = pButtonCfg->buttonBaseline_Adj_Thd;
     if (!(*hi<quiet&& * lo> - quiet)) return;
     for (uint32_t i = 0; i < keys; ++i) {
-        const int32_t ungained = k.pButton[i] * int32_t{kUnityGain} / key_gain(pButtonCfg, i);
+        // A key configured with gain 0 reads 0 until here; from now on it
+        // counts at 1.0, and the step below never divides by 0.
+        if (pButtonCfg->buttonGain[i] == 0) pButtonCfg->buttonGain[i] = kUnityGain;
+        const int32_t ungained =
+            k.pButton[i] * int32_t{kUnityGain} / int32_t{pButtonCfg->buttonGain[i]};
         k.pButton_baseline[i] = wrap16(k.pButton_baseline[i] + (ungained >> kBaselineStepShift));
     }
 }

@@ -242,7 +242,10 @@ bool palm_rejection(int16_t* image, int16_t noise_threshold, const vrex_config_t
     touch_runtime_type& tr = touch_runtime;
     const auto& t = config->areaRejection.palm.timeouts;
     const bool seen = palm_seen(image, config);
-    const uint32_t elapsed = static_cast<uint16_t>(tr.Count_Frame_Ready_Int - palm_stamp);
+    // A counter that has wrapped since the stamp gives a negative difference,
+    // which as an unsigned count is past every timeout: the phase ends.
+    const uint32_t elapsed =
+        static_cast<uint32_t>(int32_t{tr.Count_Frame_Ready_Int} - int32_t{palm_stamp});
     switch (tr.palm_state) {
         case POTENTIAL_EVENT:
             if (!seen) {

@@ -113,17 +113,19 @@ int16_t vrex_self_cap_get_y(const vrex_self_cap_detect_type* detector) {
     return vrex_self_cap_has_touch(detector) ? detector->Self_Tx_blob.coordinate : -1;
 }
 
-int16_t vrex_self_cap_blob_extract(int16_t* p, vrex_self_cap_blob_type* blob,
-                                   const vrex_config_selfcap_proc_type* selfcap,
-                                   const vrex_config_lcd_type* lcd, const VREX_SCREEN* screen,
-                                   int axis) {
-    if (p == nullptr || blob == nullptr || selfcap == nullptr || lcd == nullptr ||
-        screen == nullptr)
-        return 0;
+namespace {
+
+// What one axis holds: no blob, a blob whose values all sit at or below the
+// noise threshold (length 0, no position), or a blob.
+enum class Found { kNone, kEmpty, kBlob };
+
+Found axis_blob(int16_t* p, vrex_self_cap_blob_type* blob,
+                const vrex_config_selfcap_proc_type* selfcap, const vrex_config_lcd_type* lcd,
+                const VREX_SCREEN* screen, int axis) {
     const Axis a = axis_of(*selfcap, *lcd, *screen, axis);
     const int limit = axis == VREX_SELF_CAP_AXIS_TX ? VREX_MAX_TX_LINES : VREX_MAX_RX_LINES;
     const int len = a.len;
-    if (len < kMinProfile || len > limit) return 0;
+    if (len < kMinProfile || len > limit) return Found::kNone;
     int16_t peak = 0, lowest = 0;
     uint32_t m = 0, mMin = 0;
     Find_Max_Min(p, static_cast<uint32_t>(len), &peak, &lowest, &m, &mMin);
@@ -135,7 +137,7 @@ int16_t vrex_self_cap_blob_extract(int16_t* p, vrex_self_cap_blob_type* blob,
         around = p[len - 3] + 2 * (p[len - 2] + p[len - 1]);
     else
         around = p[pm - 2] + p[pm - 1] + p[pm] + p[pm + 1] + p[pm + 2];
-    if (peak < a.peakThd || around < a.engThd) return 0;
+    if (peak < a.peakThd || around < a.engThd) return Found::kNone;
 
     int32_t T = peak >> 3;
     if (T > a.noiseMax) T = a.noiseMax;
@@ -159,8 +161,8 @@ int16_t vrex_self_cap_blob_extract(int16_t* p, vrex_self_cap_blob_type* blob,
         sum += p[i];
         moment += static_cast<int64_t>(i) * p[i];
     }
-    // A blob with nothing above its noise threshold has no position.
-    if (length == 0 || sum == 0) return 0;
+    // Nothing above the noise threshold: no position, so no touch.
+    if (length == 0) return Found::kEmpty;
     float pos = (a.offset + static_cast<float>(moment) / static_cast<float>(sum)) * a.scale;
     if (a.flip) pos = static_cast<float>(a.pixels) - 1.0f - pos;
     if (pos < a.lowThd)
@@ -171,7 +173,19 @@ int16_t vrex_self_cap_blob_extract(int16_t* p, vrex_self_cap_blob_type* blob,
     blob->energy = wrap16(static_cast<int32_t>(sum));
     blob->length = static_cast<int16_t>(length);
     blob->coordinate = trunc16(pos);
-    return 1;
+    return Found::kBlob;
+}
+
+}  // namespace
+
+int16_t vrex_self_cap_blob_extract(int16_t* p, vrex_self_cap_blob_type* blob,
+                                   const vrex_config_selfcap_proc_type* selfcap,
+                                   const vrex_config_lcd_type* lcd, const VREX_SCREEN* screen,
+                                   int axis) {
+    if (p == nullptr || blob == nullptr || selfcap == nullptr || lcd == nullptr ||
+        screen == nullptr)
+        return 0;
+    return axis_blob(p, blob, selfcap, lcd, screen, axis) == Found::kBlob ? 1 : 0;
 }
 
 int32_t vrex_self_cap_touch_extract(const int16_t* txSelfCap, const int16_t* rxSelfCap,
@@ -189,14 +203,15 @@ int32_t vrex_self_cap_touch_extract(const int16_t* txSelfCap, const int16_t* rxS
     memcpy(g_tx, txSelfCap, static_cast<size_t>(rows) * sizeof(int16_t));
     memcpy(g_rx, rxSelfCap, static_cast<size_t>(cols) * sizeof(int16_t));
     vrex_self_cap_blob_type tx{}, rx{};
-    const bool haveTx =
-        vrex_self_cap_blob_extract(g_tx, &tx, selfcap, lcd, screen, VREX_SELF_CAP_AXIS_TX) != 0;
-    const bool haveRx =
-        vrex_self_cap_blob_extract(g_rx, &rx, selfcap, lcd, screen, VREX_SELF_CAP_AXIS_RX) != 0;
-    if (!haveTx || !haveRx) {
+    const Found onTx = axis_blob(g_tx, &tx, selfcap, lcd, screen, VREX_SELF_CAP_AXIS_TX);
+    const Found onRx = axis_blob(g_rx, &rx, selfcap, lcd, screen, VREX_SELF_CAP_AXIS_RX);
+    if (onTx == Found::kNone || onRx == Found::kNone) {
         reset_state(detector);
         return 0;
     }
+    // An empty blob passed the peak and energy tests, so the axis is not
+    // idle: nothing is reported, and the detector and bezel state stay.
+    if (onTx == Found::kEmpty || onRx == Found::kEmpty) return 0;
     if (detector->selfCap_touch_debounce_frame_cnt < kMaxDebounceFrames)
         ++detector->selfCap_touch_debounce_frame_cnt;
     if (detector->selfCap_touch_debounce_frame_cnt <= debounceFrames) return 0;

@@ -353,7 +353,8 @@ TEST_F(ButtonsTest, KeysAreIndependentAndTheHitCountCountsBoth) {
 
 // Conditioning: the gained difference to the baseline, and a baseline that
 // follows its key by a quarter of the ungained difference while every key
-// is quiet.
+// is quiet. A gain of 0 reads 0 until the baselines first track, which
+// rewrites it to 1.0 in the configuration.
 struct ConditioningCase {
     const char* name;
     uint16_t gain;
@@ -361,6 +362,7 @@ struct ConditioningCase {
     int16_t raw1;
     int16_t signal0;
     int16_t baseline0;  // after the frame
+    uint16_t gainAfter;
 };
 
 class ButtonConditioningTest : public ButtonsTest,
@@ -374,21 +376,42 @@ TEST_P(ButtonConditioningTest, SignalAndBaseline) {
     button_signal_conditioning(&panel.keys, &panel.cfg);
     EXPECT_EQ(panel.keys.pButton[0], c.signal0);
     EXPECT_EQ(panel.keys.pButton_baseline[0], c.baseline0);
-    EXPECT_EQ(panel.cfg.buttonGain[0], c.gain);  // the host's value stays as it was
+    EXPECT_EQ(panel.cfg.buttonGain[0], c.gainAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Conditioning, ButtonConditioningTest,
-    ::testing::Values(ConditioningCase{"QuietUnityGain", 16, 10, 0, 10, 2},
-                      ConditioningCase{"QuietHalfGainNegative", 8, -10, 0, -5, -3},
-                      ConditioningCase{"DoubleGainLeavesQuiet", 32, 10, 0, 20, 0},
-                      ConditioningCase{"OtherKeyNotQuiet", 16, 10, 25, 10, 0},
-                      ConditioningCase{"OtherKeyNegativeNotQuiet", 16, 10, -20, 10, 0},
-                      ConditioningCase{"ZeroGainCountsAsUnity", 0, 10, 0, 10, 2},
-                      ConditioningCase{"ZeroGainPressed", 0, 150, 0, 150, 0},
-                      ConditioningCase{"GainScalesTheSignal", 32, 2000, 0, 4000, 0},
-                      ConditioningCase{"GainedSignalWrapsTo16Bits", 32, 20000, 0, -25536, 0}),
+    ::testing::Values(ConditioningCase{"QuietUnityGain", 16, 10, 0, 10, 2, 16},
+                      ConditioningCase{"QuietHalfGainNegative", 8, -10, 0, -5, -3, 8},
+                      ConditioningCase{"DoubleGainLeavesQuiet", 32, 10, 0, 20, 0, 32},
+                      ConditioningCase{"OtherKeyNotQuiet", 16, 10, 25, 10, 0, 16},
+                      ConditioningCase{"OtherKeyNegativeNotQuiet", 16, 10, -20, 10, 0, 16},
+                      ConditioningCase{"ZeroGainReadsZeroThenBecomesUnity", 0, 10, 0, 0, 0, 16},
+                      ConditioningCase{"ZeroGainPressedReadsZero", 0, 150, 0, 0, 0, 16},
+                      ConditioningCase{"ZeroGainStaysWhileAnotherKeyIsBusy", 0, 10, 25, 0, 0, 0},
+                      ConditioningCase{"GainScalesTheSignal", 32, 2000, 0, 4000, 0, 32},
+                      ConditioningCase{"GainedSignalWrapsTo16Bits", 32, 20000, 0, -25536, 0, 32}),
     CaseName<ConditioningCase>);
+
+// A key configured with gain 0 stays silent while the other key is touched,
+// and counts at 1.0 from the frame after the keys first go quiet.
+TEST_F(ButtonsTest, ZeroGainKeyIsSilentUntilTheBaselinesFirstTrack) {
+    panel.cfg.buttonDebounceTimeMs = 0;
+    panel.cfg.buttonGain[0] = 0;
+    for (int n = 0; n < 3; ++n) {
+        panel.step({150, 150});
+        EXPECT_EQ(panel.keys.pButton[0], 0);
+        EXPECT_FALSE(panel.pressed(0));
+        EXPECT_TRUE(panel.pressed(1));
+    }
+    EXPECT_EQ(panel.cfg.buttonGain[0], 0);
+    panel.step({150, 0});  // both keys read quiet: the baselines track
+    EXPECT_EQ(panel.cfg.buttonGain[0], 16);
+    EXPECT_FALSE(panel.pressed(0));
+    panel.step({150, 0});
+    EXPECT_EQ(panel.keys.pButton[0], 150);
+    EXPECT_TRUE(panel.pressed(0));
+}
 
 TEST_F(ButtonsTest, BaselineRecoveryJumpsOnlyBeyondTheThreshold) {
     panel.keys.pButton_baseline[0] = 500;

@@ -111,6 +111,26 @@ TEST_F(Palm, PersistentModeHoldsTheEventWhileAnythingTouches) {
     EXPECT_EQ(touch_runtime.palm_state, POST_EVENT);
 }
 
+// The frame counter is 16 bits: once it wraps past the stamp of the current
+// phase the phase counts as over, however few frames have gone by.
+TEST_F(Palm, AWrappedFrameCounterEndsThePhase) {
+    touch_runtime.Count_Frame_Ready_Int = 65534;
+    EXPECT_FALSE(frame(plateau()).keep);  // stamped at 65535
+    ASSERT_EQ(touch_runtime.palm_state, POTENTIAL_EVENT);
+    const Result confirmed = frame(plateau());  // counter 0
+    EXPECT_TRUE(confirmed.keep);
+    EXPECT_TRUE(confirmed.cleared);
+    EXPECT_EQ(touch_runtime.palm_state, EVENT);
+
+    touch_runtime.Count_Frame_Ready_Int = 65534;
+    EXPECT_TRUE(frame(finger()).cleared);  // gone: post-event stamped at 65535
+    ASSERT_EQ(touch_runtime.palm_state, POST_EVENT);
+    const Result released = frame(finger());  // counter 0
+    EXPECT_TRUE(released.keep);
+    EXPECT_FALSE(released.cleared);
+    EXPECT_EQ(touch_runtime.palm_state, NO_EVENT);
+}
+
 TEST_F(Palm, AWeakFloatingPalmNeedsItsOwnRule) {
     auto& p = sc.config().areaRejection.palm;
     p.inner.totalPixelCount = 1000;  // rule A off

@@ -2,6 +2,8 @@
 // axis, its energy, noise threshold and position, and the frame debounce.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <limits>
 #include <memory>
 #include <vector>
@@ -204,6 +206,49 @@ TEST(SelfCapDetector, TheThirteenthFrameWithBothBlobsIsTheFirstReported) {
     EXPECT_EQ(vrex_self_cap_get_x(&det), -1);
     EXPECT_EQ(bezelTouch, 0);
     EXPECT_EQ(bezelLevelTx, -1);
+}
+
+// A far value as large as the peak leaves a blob with nothing above its
+// threshold: that frame reports no touch, but the axis is not idle, so the
+// detector, the bezel state and the water histories stay as they were.
+TEST(SelfCapDetector, AnEmptyBlobReportsNothingAndResetsNothing) {
+    SelfCapSetup s;
+    vrex_self_cap_detect_type det{};
+    ASSERT_EQ(vrex_self_cap_init(&det, s.cfg.get()), 0);
+    const Profile tx = {0, 0, 100, 300, 100, 0, 0, 0}, rx = {0, 100, 300, 100, 0, 0};
+    const Profile emptyTx = {90, 260, 90, 0, 0, 260, 0, 0};
+    const Profile emptyRx = {260, 90, 0, 0, 260, 0};
+    struct Case {
+        const char* name;
+        const Profile* tx;
+        const Profile* rx;
+    };
+    for (const Case& c :
+         {Case{"Tx", &emptyTx, &rx}, Case{"Rx", &tx, &emptyRx}, Case{"both", &emptyTx, &emptyRx}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(vrex_self_cap_touch_extract(tx.data(), rx.data(), &det, &s.cfg->selfcapProc,
+                                              &s.cfg->lcd, &s.screen),
+                  1);
+        bezelTouch = 3;
+        bezelLevelTx = 250;
+        bezelLevelRx = 240;
+        txMaxHistory = 300;
+        rxMaxHistory = 310;
+        txHistory = 5;
+        rxHistory = 6;
+        const vrex_self_cap_detect_type before = det;
+        EXPECT_EQ(vrex_self_cap_touch_extract(c.tx->data(), c.rx->data(), &det, &s.cfg->selfcapProc,
+                                              &s.cfg->lcd, &s.screen),
+                  0);
+        EXPECT_EQ(memcmp(&det, &before, sizeof det), 0);
+        EXPECT_EQ(bezelTouch, 3);
+        EXPECT_EQ(bezelLevelTx, 250);
+        EXPECT_EQ(bezelLevelRx, 240);
+        EXPECT_EQ(txMaxHistory, 300);
+        EXPECT_EQ(rxMaxHistory, 310);
+        EXPECT_EQ(txHistory, 5);
+        EXPECT_EQ(rxHistory, 6);
+    }
 }
 
 TEST(SelfCapDetector, CoordinatesAreSmoothedInSixteenths) {

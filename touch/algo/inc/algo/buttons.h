@@ -36,8 +36,10 @@ void button_input_extraction(const vrex_input_type* input, vrex_button_detect_ty
                              const vrex_config_button_detection_type* pButtonCfg,
                              uint16_t PixelNumPerButton);
 
+// Rewrites a zero key gain in the configuration to 1.0 once the keys are
+// quiet enough for the baselines to track.
 void button_signal_conditioning(vrex_button_detect_type* pButton_Input,
-                                const vrex_config_button_detection_type* pButtonCfg);
+                                vrex_config_button_detection_type* pButtonCfg);
 void button_baseline_recovery(vrex_button_detect_type* pButton_Input,
                               const vrex_config_button_detection_type* pButtonCfg);
 

@@ -160,7 +160,7 @@ int signal_conditioning_modules_destroy(void);
 void signal_conditioning(signal_conditioning_instance_type* handle, const vrex_input_type* input,
                          vrex_button_detect_type* button_input,
                          vrex_self_cap_detect_type* self_cap_detector,
-                         signal_conditioning_output_type* SC_out, const vrex_config_type* config,
+                         signal_conditioning_output_type* SC_out, vrex_config_type* config,
                          vrex_charger_noise_info_internal_type* charger_noise);
 
 // Bytes of frame data a region table describes: its present regions laid

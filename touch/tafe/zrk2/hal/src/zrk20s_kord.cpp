@@ -3,11 +3,13 @@
 // hand-overs of the scan between the host and the Kord (idle partial
 // scanning, touch-to-wake).
 //
-// A hand-over whose image is missing is refused before the host scan stops,
-// and a load that fails after it stopped brings host scanning back: the
-// controller never sits in a mode the driver does not record. The
-// touch-to-wake hand-overs record their chip state here, so the idle entry's
-// guard and the frame typing see it.
+// The idle entry whose image is missing, or fails to load, answers -1 but
+// still completes: the Kord is started on the image it holds, which serves
+// no idle scan. The touch-to-wake entry is refused without its image before
+// the host scan stops, and a load that fails after it stopped brings host
+// scanning back: its own steps skip the start there. The touch-to-wake
+// hand-overs record their chip state here, so the idle entry's guard and the
+// frame typing see it.
 #define TOUCH_LOG_TAG "[HAL] : "
 
 #include <string.h>
@@ -371,14 +373,6 @@ int zrk20s_idle_partial_Kord(i16* baseline) {
         trace();
         return -1;
     }
-    const bool multi = zrk_fw_is_container();
-    // Without an idle image the Kord cannot scan: refused while the host
-    // still scans, so frames keep coming.
-    if (multi && !zrk_fw_has_image(IDLE_FW, ZRK20S_KORD_IMAGE_WORDS)) {
-        TLOG(TOUCH_LOG_ERR, "IDLE FW doesn't exist");
-        trace();
-        return -1;
-    }
     int r = chip->access.chip.disable_irq();
     r |= chip->scan.stop_scan();
     u16 n;
@@ -393,13 +387,13 @@ int zrk20s_idle_partial_Kord(i16* baseline) {
     r |= zrk20s_runtime_based_ConfigParams_for_mcu();
     r |= chip->init.setup_idle(baseline, chip->config.inuserawframe.frame_data, 0);
     r |= put(ZRK20S_KORD_IDLE_TO_ACTIVE_RATE, chip->scan.idle_to_active_scan_rate);
-    if (multi) {
-        const int fw = check_and_load(IDLE_FW, false);
-        if (fw != 0) {
-            TLOG(TOUCH_LOG_ERR, "[ZRK20S] idle firmware load failed (%d), host scanning kept", fw);
+    if (zrk_fw_is_container()) {
+        if (!zrk_fw_has_image(IDLE_FW, ZRK20S_KORD_IMAGE_WORDS)) {
+            TLOG(TOUCH_LOG_ERR, "IDLE FW doesn't exist");
             trace();
-            restore_host_scanning();
-            return -1;
+            r = -1;
+        } else {
+            r |= check_and_load(IDLE_FW, false);
         }
     }
     r |= send(ZRK20S_KORD_CMD_IDLE, true);

@@ -2,12 +2,13 @@
 // and back, reading and scaling its gesture feed, and the Kord logging
 // switches.
 //
-// An entry whose image is missing is refused before the host scan stops, so
-// the controller goes on as it was and the chip states keep telling the
-// truth.
+// An entry whose image is missing answers -1 but still completes: the Kord
+// is started on the image it holds, which serves no such scan, and the chip
+// states record the hand-over that was made.
 #define TOUCH_LOG_TAG "[HAL] : "
 
 #include "common/touch_log.h"
+#include "hal/zrk20s_uimg.h"
 #include "hal/zrk21s.h"
 #include "hal/zrk_afe_config.h"
 #include "hal/zrk_afe_context.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr u16 kIrqKordOnly = 0x0200;
 constexpr u16 kMaxFeedWords = ZRK21S_FEED_MAX_BYTES / 2;
-constexpr size_t kMaxPointWords = 2u * ZRK_MAX_STROKE_POINTS;
 
 // Idle/touch-to-wake log mask bits (upper half of the debug mask).
 constexpr u16 kLogActive = 1u << 1;
@@ -92,13 +92,7 @@ bool idle_refused(IdleKind k) {
         TLOG(TOUCH_LOG_ERR, "%s Invalid state transition from TTW to idle!", fn);
         return true;
     }
-    if (op_mode == nullptr) return true;
-    // Without an idle image the Kord cannot scan: the host keeps scanning.
-    if (zrk21s_kord_container() && !image_present(IDLE_FW)) {
-        TLOG(TOUCH_LOG_ERR, "%s IDLE FW doesn't exist", fn);
-        return true;
-    }
-    return false;
+    return op_mode == nullptr;
 }
 
 int enter_idle(IdleKind k, i16* baseline) {
@@ -136,8 +130,14 @@ int enter_idle(IdleKind k, i16* baseline) {
     }
     r |= zrk21s_ConfigParamsToKord();
     zrk21s_check_and_start_kord_logging(ZRK20X_IDLE);
-    if (zrk21s_kord_container())
-        r |= zrk21s_check_and_load_firmware(IDLE_FW, false, ZRK21S_KORD_FLAG_IDLE);
+    if (zrk21s_kord_container()) {
+        if (!image_present(IDLE_FW)) {
+            TLOG(TOUCH_LOG_ERR, "%s IDLE FW doesn't exist", fn);
+            r = -1;
+        } else {
+            r |= zrk21s_check_and_load_firmware(IDLE_FW, false, ZRK21S_KORD_FLAG_IDLE);
+        }
+    }
     r |= write(ZRK21S_KORD_IDLE_FLAG, 1);
     r |= chip->mcu.send_command(
         k == IdleKind::Partial ? ZRK21S_KORD_CMD_PARTIAL_IDLE : ZRK21S_KORD_CMD_SELF_IDLE, true);
@@ -157,8 +157,13 @@ int ttw_image_and_parameters(bool container) {
     if (container) {
         TLOG(TOUCH_LOG_MED, "%s loading TTW FW=%d TTW_SUPPORT=%d", "zrk21s_EnterTTWKord",
              static_cast<int>(cfg.ttw_fw), static_cast<int>(cfg.ttw_support_mode));
-        r = zrk21s_check_and_load_firmware(static_cast<afe_hal_fw_mode>(cfg.ttw_fw), true,
-                                           cfg.ttw_support_mode);
+        if (!ttw_image_present()) {
+            TLOG(TOUCH_LOG_ERR, "TTW FW =%d doesn't exist", static_cast<int>(cfg.ttw_fw));
+            r = -1;
+        } else {
+            r = zrk21s_check_and_load_firmware(static_cast<afe_hal_fw_mode>(cfg.ttw_fw), true,
+                                               cfg.ttw_support_mode);
+        }
     }
     chip->config.update_inuse_param(ZRK_TTW_SCAN);
     r |= zrk21s_update_configparams_for_mcu();
@@ -171,33 +176,9 @@ int ttw_image_and_parameters(bool container) {
     return r;
 }
 
-struct Scale {
-    u32 t_max;
-    u32 r_max;
-    const AUE_Info* g;
-};
-
-Scale scale_now() {
-    const auto& d = chip->config.display2d;
-    return {u32{d.tx_count} * ZRK21S_KORD_UNITS_PER_CHANNEL,
-            u32{d.rx_count} * ZRK21S_KORD_UNITS_PER_CHANNEL, &pAfeCtx->AUEInfo};
-}
-
-// One Kord point (t, r) in screen pixels. A point outside the panel (the
-// Kord's word is not trusted) is taken at the panel's edge.
-void scale_point(const Scale& s, u16 t_in, u16 r_in, u16* out0, u16* out1) {
-    u32 t = t_in < s.t_max ? t_in : s.t_max;
-    u32 r = r_in < s.r_max ? r_in : s.r_max;
-    if (s.g->sensorFlipX) r = s.r_max - r;
-    if (s.g->sensorFlipY) t = s.t_max - t;
-    const u16 x = static_cast<u16>(s.r_max != 0 ? r * s.g->numRxPixel / s.r_max : 0);
-    const u16 y = static_cast<u16>(s.t_max != 0 ? t * s.g->numTxPixel / s.t_max : 0);
-    *out0 = s.g->coordSwapXY ? y : x;
-    *out1 = s.g->coordSwapXY ? x : y;
-}
-
-bool stroke_end(u16 w) {
-    return w >= ZRK21S_FEED_STROKE_END_FIRST && w <= ZRK21S_FEED_STROKE_END_LAST;
+// Feed range of an axis of `channels` channels, as the Kord's 16-bit word.
+u16 feed_range(u16 channels) {
+    return static_cast<u16>(u32{channels} * ZRK21S_KORD_UNITS_PER_CHANNEL);
 }
 
 }  // namespace
@@ -226,12 +207,6 @@ int zrk21s_idle_mode_Kord(i16* baseline) {
 
 int zrk21s_EnterTTWKord(void) {
     const bool multi = zrk21s_kord_container();
-    // Without its image the Kord cannot watch: refused while the host still
-    // scans, so the caller stays where it was.
-    if (multi && !ttw_image_present()) {
-        TLOG(TOUCH_LOG_ERR, "TTW FW =%d doesn't exist", static_cast<int>(chip->config.ttw_fw));
-        return -1;
-    }
     int r = chip->access.chip.disable_irq();
     u16 mode_word = 0;
     if (chip->scan.get_state(ZRK20X_IDLE) == 1) {
@@ -326,41 +301,20 @@ int zrk21s_GetCoOrds(void) {
              static_cast<unsigned>(head));
     a.TTWerr = head;
 
-    size_t j = 0;
-    u16 n = 0, s = 0;
-    size_t k = 0;
-    if (size >= 4) {
-        const Scale sc = scale_now();
-        size_t i = 1;
-        while (i < words && j < kMaxPointWords) {
-            const u16 w = feed[i];
-            if (w == ZRK21S_FEED_STROKE_SEPARATOR || stroke_end(w)) {
-                a.StrokeLength[k++] = n;
-                ++s;
-                if (w != ZRK21S_FEED_STROKE_SEPARATOR) n = 0;
-                // A full stroke table cuts the rest of the feed, so every
-                // point handed on belongs to a counted stroke.
-                if (k >= ZRK_MAX_STROKES) break;
-                ++i;
-                continue;
-            }
-            // A point whose second word is past the feed is dropped.
-            if (i + 1 >= words) break;
-            scale_point(sc, w, feed[i + 1], &out[j], &out[j + 1]);
-            j += 2;
-            ++n;
-            i += 2;
-        }
-    }
-    a.FEED_SIZE = static_cast<u16>(2 * j);
-    a.NoOfStrokes = s;
+    const auto& d = chip->config.display2d;
+    zrk_feed_walk(&a, feed, words, feed_range(d.tx_count), feed_range(d.rx_count));
     return r;
 }
 
 void zrk21s_convert_to_screen_coordinates(i16* buf) {
     if (buf == nullptr || pAfeCtx == nullptr) return;
     u16* p = reinterpret_cast<u16*>(buf) + chip->config.perframegesturedataoffset;
-    scale_point(scale_now(), p[0], p[1], &p[0], &p[1]);
+    const auto& d = chip->config.display2d;
+    u16 out[2];
+    zrk_feed_scale_point(&pAfeCtx->AUEInfo, p[0], p[1], feed_range(d.tx_count),
+                         feed_range(d.rx_count), out);
+    p[0] = out[0];
+    p[1] = out[1];
 }
 
 bool zrk21s_check_mcu_idle_ttw_debug(u16 debug_mask) {

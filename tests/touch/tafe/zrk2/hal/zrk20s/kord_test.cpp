@@ -348,17 +348,36 @@ TEST_F(KordImages, ASingleImageIsNeverLoadedAgainButTheKordStillStopsBeforeEachC
     EXPECT_EQ(model_->mode(), sim::Zrk20sModel::Mode::kFreeRun);
 }
 
-TEST_F(KordImages, MissingImagesRefuseTheHandOverAndTheHostKeepsScanning) {
+// Without an idle image, or with one that cannot go in, the idle entry
+// answers -1 or the failure but still hands the scan over: the Kord runs on
+// the image it holds, which serves no idle scan, so nothing is reported.
+TEST_F(KordImages, AnIdleEntryWithoutItsImageStillStartsTheKordOnTheImageItHolds) {
+    BringUp(nullptr, {z::kord_image(z::kKindActive), {}, z::kord_image(z::kKindTtwPsi), {}});
+    EXPECT_EQ(zrk20s_idle_partial_Kord(nullptr), -1);
+    EXPECT_EQ(logged("[HAL] : IDLE FW doesn't exist", 3), 1u);
+    EXPECT_EQ(model_->loads().size(), 1u);
+    EXPECT_EQ(model_->commands(), std::vector<uint16_t>({0x0001}));
+    EXPECT_TRUE(model_->running()) << model_->last_start_refusal();
+    EXPECT_EQ(model_->role(), Kord::Role::kNone);
+    EXPECT_EQ(model_->mode(), sim::Zrk20sModel::Mode::kStopped);
+    EXPECT_EQ(States(), std::vector<int>({1, 1, 0}));
+    EXPECT_EQ(reg(0x6003), 0x0200);
+    model_->script(Kord::Report::kTouch);
+    EXPECT_EQ(model_->step_kord(sim(), 4), 0u);
+    // Back to host scanning as from any idle scan.
+    EXPECT_EQ(zrk20s_active_kord(true), 0);
+    EXPECT_FALSE(model_->running());
+    EXPECT_EQ(States(), std::vector<int>({0, 0, 0}));
+    EXPECT_EQ(model_->mode(), sim::Zrk20sModel::Mode::kFreeRun);
+}
+
+TEST_F(KordImages, AMissingTouchToWakeImageRefusesTheHandOverAndTheHostKeepsScanning) {
     struct Row {
         const char* what;
         std::vector<std::vector<uint16_t>> images;
         std::function<int()> enter;
         const char* message;
     } rows[] = {
-        {"no idle image",
-         {z::kord_image(z::kKindActive), {}, z::kord_image(z::kKindTtwPsi), {}},
-         [] { return zrk20s_idle_partial_Kord(nullptr); },
-         "[HAL] : IDLE FW doesn't exist"},
         {"no touch-to-wake image",
          {z::kord_image(z::kKindActive), z::kord_image(z::kKindIdle), {}, {}},
          [] { return zrk20s_EnterTTWKord(); },
@@ -399,19 +418,23 @@ TEST_F(KordImages, AKordThatNeverStopsCostsSixtyPollsAndTheLoadIsSkipped) {
     EXPECT_EQ(model_->mode(), sim::Zrk20sModel::Mode::kFreeRun);
 }
 
-TEST_F(KordImages, AnIdleImageThatCannotGoInBringsTheHostScanBack) {
+TEST_F(KordImages, AnIdleImageThatCannotGoInStillHandsTheScanOver) {
     BringUp();
     // A Kord left running that never obeys the deactivate command.
     ASSERT_EQ(zrk20s_stop_scan(), 0);
     ASSERT_EQ(zrk20s_mcu_send_command(0x0001, true), 0);
     ASSERT_TRUE(model_->running()) << model_->last_start_refusal();
     model_->set_stop_delay(Kord::kNeverStops);
-    EXPECT_EQ(zrk20s_idle_partial_Kord(nullptr), -1);
+    const int r = zrk20s_idle_partial_Kord(nullptr);
+    EXPECT_NE(r, 0);
+    EXPECT_EQ(r & 5, 5) << "the deactivation time-out";
     EXPECT_EQ(model_->loads().size(), 1u);
-    EXPECT_EQ(States(), std::vector<int>({0, 0, 0}));
-    EXPECT_EQ(reg(0x6003), 0x0020);
-    EXPECT_EQ(reg(0x6015), 1);
-    EXPECT_EQ(reg(0x6016), 0x009F);
+    EXPECT_EQ(States(), std::vector<int>({1, 1, 0}));
+    EXPECT_EQ(reg(0x6003), 0x0200);
+    EXPECT_EQ(logged("[HAL] : failed to add message (", 3), 1u);
+    // Halted, then started again on the active image it holds: no idle scan.
+    EXPECT_TRUE(model_->running());
+    EXPECT_EQ(model_->role(), Kord::Role::kNone);
 }
 
 }  // namespace

@@ -223,6 +223,17 @@ TEST_F(Bringup, ASkippedSetUpStepStopsTheController) {
              ASSERT_EQ(zrk21s_set_sense_channel(none, 2), 0);
          },
          "no sense lines in 0x6024/0x6025"},
+        {"no drive lines",
+         [] {
+             uint16_t none[2] = {0, 0};
+             ASSERT_EQ(zrk21s_set_drive_channel(none, 2), 0);
+         },
+         "no drive lines in 0x6022/0x6023"},
+        {"calibration control left set",
+         [] { ASSERT_EQ(chip->access.write_analog_word(0x2C, 0x0050), 0); },
+         "analog 0x2C not cleared after the receiver calibration"},
+        {"system control not finished",
+         [] { ASSERT_EQ(chip->access.write_word(0x604A, 0x0607), 0); }, "0x604A not set to 0x0600"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

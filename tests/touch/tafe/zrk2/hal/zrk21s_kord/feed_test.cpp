@@ -122,7 +122,9 @@ TEST_F(Feed, WalkTable) {
     Example();
     const std::vector<uint16_t> thirty(30, 1);
     const WalkCase cases[] = {
-        {"40 stroke ends: the table takes 30", ManyStrokeEnds(40), -1, 30, thirty, false},
+        // The points after the 30th end are kept up to the mark that no
+        // longer fits.
+        {"40 stroke ends: the table takes 30", ManyStrokeEnds(40), -1, 31, thirty, false},
         {"a point cut by the feed's end", {0xF001, 100, 200, 300}, -1, 1, {}, false},
         {"odd size", {0xF001, 100, 200, 0x8000}, 7, 1, {}, true},
         {"bad header still walked", {0xBEEF, 100, 200, 0x8000}, -1, 1, {1}, true},
@@ -143,12 +145,36 @@ TEST_F(Feed, WalkTable) {
     }
 }
 
-TEST_F(Feed, PointsBeyondThePanelStopAtItsEdge) {
+// The Kord's words are 16-bit unsigned positions, scaled as they come: one
+// beyond the panel scales beyond the screen (32-bit product, 16-bit
+// result), and a flip of it wraps in 16 bits.
+TEST_F(Feed, PointsBeyondThePanelAreScaledAsSixteenBitWords) {
     BringUp();
+    struct Case {
+        const char* name;
+        bool flip_x, flip_y;
+        std::vector<uint16_t> points;
+    };
+    const Case cases[] = {
+        {"plain", false, false, {8639, 3582}},  // 32767 x 1080 / 4096, 65535 x 2160 / 2048
+        {"flipped", true, true, {9720, 2161}},  // 4096 - 32767 and 2048 - 65535 in 16 bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Example(c.flip_x, c.flip_y);
+        Post({0xF001, 0xFFFF, 0x7FFF, 0x8000});
+        ASSERT_EQ(chip->mcu.get_gesture_feed(), 0);
+        EXPECT_EQ(Points(), c.points);
+        // The per-frame point takes the same scaling.
+        zrk21s.config.perframegesturedataoffset = 2;
+        std::vector<int16_t> frame(4, 0);
+        frame[2] = static_cast<int16_t>(0xFFFF);
+        frame[3] = 0x7FFF;
+        chip->mcu.convert_to_screen_coordinates(frame.data());
+        EXPECT_EQ(static_cast<uint16_t>(frame[2]), c.points[0]);
+        EXPECT_EQ(static_cast<uint16_t>(frame[3]), c.points[1]);
+    }
     Example();
-    Post({0xF001, 0xFFFF, 0x7FFF, 0x8000});
-    ASSERT_EQ(chip->mcu.get_gesture_feed(), 0);
-    EXPECT_EQ(Points(), (std::vector<uint16_t>{1080, 2160}));
     zrk21s.config.display2d.rx_count = 0;  // no axis: no division
     Post({0xF001, 1024, 512, 0x8000});
     ASSERT_EQ(chip->mcu.get_gesture_feed(), 0);

@@ -9,6 +9,8 @@ namespace kord21_test {
 namespace {
 
 using Images = std::vector<std::vector<uint16_t>>;
+using Kord = sim::Zrk21sKordModel;
+using Role = Kord::Role;
 
 class Firmware : public Kord21Test {};
 
@@ -177,12 +179,17 @@ TEST_F(Firmware, AProtocolMismatchIsNotRecordedAndIsTriedAgain) {
     Clear();
     EXPECT_EQ(zrk21s_check_and_load_firmware(TTW_SCI_FW, true, 8), -2);
     EXPECT_EQ(logged("The right FW has already been loaded"), 0u);
-    // The touch-to-wake entry refuses the image before it stops the scan.
+    // The touch-to-wake entry answers -1 but still hands the scan over: the
+    // Kord runs on the active image it holds and watches for nothing.
     Clear();
     EXPECT_EQ(chip->scan.enter_ttw(), -1);
     EXPECT_EQ(logged("[HAL] : TTW FW =3 doesn't exist", 3), 1u);
-    EXPECT_TRUE(writes_to(ZRK21S_REG_SCAN_COMMAND).empty());
-    EXPECT_EQ(States(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_TRUE(iram_writes().empty());
+    EXPECT_EQ(writes_to(ZRK21S_REG_MCU_COMMAND), std::vector<uint16_t>({ZRK21S_KORD_CMD_TTW}));
+    EXPECT_EQ(States(), (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_TRUE(kord_->running()) << kord_->last_start_refusal();
+    EXPECT_EQ(kord_->role(), Role::kNone);
+    EXPECT_EQ(kord_->image_flags(), sim::zrk21s::kFlagActive);
 }
 
 TEST_F(Firmware, AnImageWhoseFlagsCoverTheModeIsNotLoadedAgain) {
@@ -202,17 +209,27 @@ TEST_F(Firmware, AnImageWhoseFlagsCoverTheModeIsNotLoadedAgain) {
         2u);
 }
 
-TEST_F(Firmware, AMissingIdleImageKeepsTheHostScanning) {
+// Without an idle image the idle entry answers -1 but still completes: the
+// host scan stops and the Kord is started on the image it holds, which
+// serves no idle scan and so reports nothing.
+TEST_F(Firmware, AMissingIdleImageStillStartsTheKordOnTheImageItHolds) {
     Images images = AllImages();
     images[1].clear();
     BringUpWith(images);
     EXPECT_EQ(zrk_enter_idle_mode(), -1);
     EXPECT_EQ(logged("[HAL] : zrk21s_idle_partial_Kord IDLE FW doesn't exist", 3), 1u);
-    // Nothing was handed over: the scan never stopped, the Kord never started.
-    EXPECT_TRUE(writes_to(ZRK21S_REG_SCAN_COMMAND).empty());
-    EXPECT_TRUE(writes_to(ZRK21S_REG_MCU_COMMAND).empty());
-    EXPECT_EQ(reg(ZRK21S_REG_SCAN_COMMAND), ZRK21S_SCAN_START);
-    EXPECT_EQ(States(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_TRUE(iram_writes().empty());
+    EXPECT_NE(reg(ZRK21S_REG_SCAN_COMMAND), ZRK21S_SCAN_START);
+    EXPECT_EQ(writes_to(ZRK21S_REG_MCU_COMMAND),
+              std::vector<uint16_t>({ZRK21S_KORD_CMD_PARTIAL_IDLE}));
+    EXPECT_EQ(States()[0], 1);
+    EXPECT_EQ(States()[1], 1);
+    EXPECT_TRUE(kord_->running()) << kord_->last_start_refusal();
+    EXPECT_EQ(kord_->role(), Role::kNone);
+    EXPECT_EQ(kord_->image_flags(), sim::zrk21s::kFlagActive);
+    kord_->script(Kord::Report::kTouch);
+    kord_->step_kord(sim_support::Sim(), 4);
+    EXPECT_TRUE(kord_->reports().empty());
 }
 
 TEST_F(Firmware, StubsAndInspectionSelection) {

@@ -79,7 +79,8 @@ TEST_F(Ttw, AStrokeFeedGivesTheScaledPointsAndIsContinued) {
     EXPECT_EQ(writes_to(ZRK21S_REG_MCU_COMMAND), std::vector<uint16_t>{ZRK21S_KORD_CMD_TTW});
     EXPECT_TRUE(kord_->ttw_armed());
 
-    // Forty stroke ends: the stroke table takes thirty, nothing overflows.
+    // Forty stroke ends: the stroke table takes thirty, nothing overflows;
+    // the point after the thirtieth end is kept up to the next end.
     std::vector<uint16_t> many = {0xF001};
     for (uint16_t i = 0; i < 40; ++i) {
         many.push_back(static_cast<uint16_t>(50 * i));
@@ -89,7 +90,7 @@ TEST_F(Ttw, AStrokeFeedGivesTheScaledPointsAndIsContinued) {
     kord_->script_feed(many);
     (void)Report1();
     EXPECT_EQ(pAfeCtx->AUEInfo.NoOfStrokes, ZRK_MAX_STROKES);
-    EXPECT_EQ(Points().size(), 2u * ZRK_MAX_STROKES);
+    EXPECT_EQ(Points().size(), 2u * (ZRK_MAX_STROKES + 1));
 
     // An oversized announcement is clipped to the feed buffer.
     std::vector<uint16_t> big(ZRK21S_FEED_MAX_BYTES / 2, 0x8000);

@@ -10,46 +10,22 @@
 #include "algo/self_cap_water.h"
 #include "osal/mm_memory.h"
 #include "sigcond_harness.h"
+#include "water_fixture.h"
 
 namespace {
 
 using Image = std::vector<int16_t>;
-constexpr int kN = 6;
+constexpr int kN = WaterFixture::kN;
 
-class SelfCapBezel : public ::testing::Test {
+class SelfCapBezel : public WaterFixture {
   protected:
-    SelfCapBezel() : sc(synth::Panel{kN, kN, 1}) {}
-
     void SetUp() override {
-        ASSERT_EQ(MM_Memory_InitializeCheckPoint(), 0);
-        auto& s = sc.config().selfcapProc;
-        s.TxSelfCapProcEnabled = s.RxSelfCapProcEnabled = 1;
-        s.water_rejection_enable = true;
-        s.touch_signal = 200;
-        s.touch_skirt = 100;
-        auto& w = sc.config().waterDetection;
-        w.noiseLevel = 3;
-        w.neighbourMinNegThd = -50;
-        w.pixelOfInterest_MinPosThd = 50;
-        w.pixelOfInterest_MaxPosThd = 400;
-        w.pixelOfInterestLocationDebounce = 2;
-        ASSERT_EQ(sc.init(), 0);
-        vrex_water_reset(&sc.config());
+        SetUpWater();
         bezelTouch = 0;
-        touch_runtime.potential_water_flag = false;
-        touch_runtime.water_flag = NO_WATER;
-        touch_runtime.palm_state = NO_EVENT;
-        touch_runtime.Noise_Category = 0;
-        so.txSelfCap = tx.data();
-        so.rxSelfCap = rx.data();
-        so.txSelfFastBaseline = txFast.data();
-        so.rxSelfFastBaseline = rxFast.data();
-        so.txSelfFiltered = txFilt.data();
-        so.rxSelfFiltered = rxFilt.data();
     }
     void TearDown() override {
         bezelTouch = 0;
-        sc.destroy();
+        WaterFixture::TearDown();
     }
     // A frame with the given pixel values and one negative sample, in the
     // corner, that lets the pixel pass run.
@@ -59,13 +35,6 @@ class SelfCapBezel : public ::testing::Test {
         img[kN * kN - 1] = -100;
         vrex_self_cap_water_detection(&sc.config(), &so, img.data(), 133, 1000, 0);
     }
-    static size_t at(int r, int c) { return static_cast<size_t>(r * kN + c); }
-    int16_t map(int r, int c) const { return touch_runtime.waterMap[at(r, c)]; }
-
-    synth::SigcondHarness sc;
-    Image tx = Image(kN, 0), rx = Image(kN, 0), txFast = Image(kN, 0), rxFast = Image(kN, 0),
-          txFilt = Image(kN, 0), rxFilt = Image(kN, 0);
-    signal_conditioning_output_type so{};
 };
 
 // ---- start -----------------------------------------------------------------

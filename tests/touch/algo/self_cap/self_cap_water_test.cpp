@@ -12,6 +12,7 @@
 #include "dak/dak_hooks.h"
 #include "osal/mm_memory.h"
 #include "sigcond_harness.h"
+#include "water_fixture.h"
 
 namespace {
 
@@ -128,49 +129,15 @@ TEST(SelfCapFilters, WindowsWiderThanASampleHoldEverySample) {
     }
 }
 
-class SelfCapWater : public ::testing::Test {
+class SelfCapWater : public WaterFixture {
   protected:
-    static constexpr int kN = 6;
     static constexpr uint16_t kFrameQ = 133, kHold = 1000;
 
-    SelfCapWater()
-        : sc(synth::Panel{kN, kN, 1}),
-          tx(kN, 0),
-          rx(kN, 0),
-          txFast(kN, 0),
-          rxFast(kN, 0),
-          txFilt(kN, 0),
-          rxFilt(kN, 0) {}
-
     void SetUp() override {
-        ASSERT_EQ(MM_Memory_InitializeCheckPoint(), 0);
         dak_hook_log_clear();
-        auto& s = sc.config().selfcapProc;
-        s.TxSelfCapProcEnabled = s.RxSelfCapProcEnabled = 1;
-        s.water_rejection_enable = true;
-        s.touch_signal = 200;
-        s.touch_skirt = 100;
-        s.Tx_Eng_Thd = s.Rx_Eng_Thd = 100;
-        auto& w = sc.config().waterDetection;
-        w.noiseLevel = 3;
-        w.neighbourMinNegThd = -50;
-        w.pixelOfInterest_MinPosThd = 50;
-        w.pixelOfInterest_MaxPosThd = 400;
-        w.pixelOfInterestLocationDebounce = 2;
-        ASSERT_EQ(sc.init(), 0);
-        vrex_water_reset(&sc.config());
-        touch_runtime.potential_water_flag = false;
-        touch_runtime.water_flag = NO_WATER;
-        touch_runtime.palm_state = NO_EVENT;
-        touch_runtime.Noise_Category = 0;
-        so.txSelfCap = tx.data();
-        so.rxSelfCap = rx.data();
-        so.txSelfFastBaseline = txFast.data();
-        so.rxSelfFastBaseline = rxFast.data();
-        so.txSelfFiltered = txFilt.data();
-        so.rxSelfFiltered = rxFilt.data();
+        SetUpWater(
+            [](vrex_config_type& c) { c.selfcapProc.Tx_Eng_Thd = c.selfcapProc.Rx_Eng_Thd = 100; });
     }
-    void TearDown() override { sc.destroy(); }
 
     vrex_water_result_type detect(Image img, uint32_t fingers = 0) {
         return vrex_self_cap_water_detection(&sc.config(), &so, img.data(), kFrameQ, kHold,
@@ -182,12 +149,6 @@ class SelfCapWater : public ::testing::Test {
         if (negative) img[kN * kN - 1] = -100;  // lets the pixel pass run
         return img;
     }
-    static size_t at(int r, int c) { return static_cast<size_t>(r * kN + c); }
-    int16_t map(int r, int c) const { return touch_runtime.waterMap[at(r, c)]; }
-
-    synth::SigcondHarness sc;
-    Image tx, rx, txFast, rxFast, txFilt, rxFilt;
-    signal_conditioning_output_type so{};
 };
 
 TEST_F(SelfCapWater, ABorderPixelBecomesWaterAfterItsLocationDebounce) {

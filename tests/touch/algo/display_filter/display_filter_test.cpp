@@ -183,7 +183,7 @@ TEST_F(BeyondThreshold, AWideRowUsesItsModeWhenOneRunDominates) {
 }
 
 TEST_F(BeyondThreshold, ThePreviousFrameRuleWaitsTwoFramesAfterABaselineReset) {
-    for (uint16_t sinceReset : {uint16_t{0}, uint16_t{2}}) {
+    for (uint16_t sinceReset : {uint16_t{0}, uint16_t{1}, uint16_t{2}}) {
         touch_runtime.FrameAfterBaselineReset = 0;
         Image first = {300, 300, 300, 300, 900};
         run(first, 1, 5);
@@ -191,8 +191,9 @@ TEST_F(BeyondThreshold, ThePreviousFrameRuleWaitsTwoFramesAfterABaselineReset) {
         // Same spread, moved by 50, with no dominant run.
         Image second = {350, 350, 950, 950, 950};
         run(second, 1, 5);
-        if (sinceReset == 0)
-            EXPECT_EQ((Image{350, 350, 950, 950, 950}), second);  // no sample inside the window
+        if (sinceReset < 2)
+            EXPECT_EQ((Image{350, 350, 950, 950, 950}), second)  // no sample inside the window
+                << sinceReset;
         else
             EXPECT_EQ((Image{0, 0, 600, 600, 600}), second);  // shifted like the previous frame
     }
@@ -253,6 +254,40 @@ TEST(DisplayFilterSelected, FourQualifyingSamplesUseTheFirstThree) {
     EXPECT_EQ(f.profile[1], -10);
     EXPECT_EQ(f.profile[11], 90);
     EXPECT_EQ(f.profile[4], 40);
+}
+
+// The samples collected, in list order, and the median taken from them.
+struct OddCase {
+    std::vector<int16_t> collected;
+    int16_t median;
+};
+
+TEST(DisplayFilterSelected, AnEvenCountLosesItsLastCollectedSample) {
+    const OddCase cases[] = {
+        {{30, 40, 50, 0}, 40},  // the lower middle of all four would be 30
+        {{50, 0}, 50},
+        {{30, 40, 0}, 30},  // odd counts keep every sample
+        {{7}, 7},
+    };
+    for (const OddCase& k : cases) {
+        SelectedFixture f;
+        std::vector<uint16_t> sel;
+        for (size_t j = 0; j < k.collected.size(); ++j) {
+            sel.push_back(static_cast<uint16_t>(j + 1));
+            f.profile[j + 1] = k.collected[j];
+        }
+        sel.push_back(0);
+        EXPECT_EQ(median_filter_1d_selected(f.profile, f.kCount, -5, 5, sel.data(), f.mask),
+                  k.median)
+            << k.collected.size();
+        EXPECT_EQ(f.profile[1], k.collected[0] - k.median);
+    }
+    // Nothing inside the window: nothing is subtracted.
+    SelectedFixture f;
+    f.mask[1] = 50;
+    const uint16_t sel[] = {1, 0};
+    EXPECT_EQ(median_filter_1d_selected(f.profile, f.kCount, -5, 5, sel, f.mask), 0);
+    EXPECT_EQ(f.profile[1], 10);
 }
 
 TEST(DisplayFilterSelected, TheMaskMinimaStartAfterTheWholeProfile) {

@@ -158,6 +158,57 @@ TEST_F(Palm, HoleFillingMakesARingAPalm) {
     EXPECT_FALSE(frame(ring).keep);
 }
 
+// A block of rows and columns 1 to 8 with a gap of rows [r0, r1] and columns
+// [c0, c1] that is open on one side, so only one scan direction closes it.
+struct GapCase {
+    const char* name;
+    int r0, r1, c0, c1;
+};
+
+TEST_F(Palm, HoleFillingClosesGapsAlongRowsAndAlongColumns) {
+    const GapCase cases[] = {
+        {"open to the right: the columns close it", 3, 5, 3, 8},
+        {"open to the bottom: the rows close it", 3, 8, 3, 5},
+    };
+    auto& p = sc.config().areaRejection.palm;
+    p.inner.innerPixelCount = 20;  // the open shapes hold 6 inner pixels, the filled one 36
+    for (const GapCase& k : cases) {
+        Image img(kN * kN, 0);
+        for (int r = 1; r <= 8; ++r)
+            for (int c = 1; c <= 8; ++c)
+                if (r < k.r0 || r > k.r1 || c < k.c0 || c > k.c1)
+                    img[static_cast<size_t>(r * kN + c)] = 500;
+        p.fillFloatingObject = false;
+        touch_runtime.palm_state = NO_EVENT;
+        EXPECT_TRUE(frame(img).keep) << k.name;
+        p.fillFloatingObject = true;
+        touch_runtime.palm_state = NO_EVENT;
+        EXPECT_FALSE(frame(img).keep) << k.name;
+    }
+}
+
+// A 6 x 6 plateau with one higher pixel: the palm is what lies above half
+// the frame's peak.
+struct FloorCase {
+    int16_t peak;
+    int16_t plateau;
+    bool palm;
+};
+
+TEST_F(Palm, ThePalmIsWhatLiesAboveHalfThePeak) {
+    const FloorCase cases[] = {
+        {499, 250, true},   // half of 499 is 249
+        {500, 250, false},  // at half the peak is not above it
+        {501, 250, false}, {1002, 500, false}, {999, 500, true},
+    };
+    for (const FloorCase& k : cases) {
+        Image img = plateau(k.plateau);
+        img[4 * kN + 4] = k.peak;
+        touch_runtime.palm_state = NO_EVENT;
+        EXPECT_EQ(frame(img).keep, !k.palm) << k.peak << " over " << k.plateau;
+    }
+}
+
 TEST_F(Palm, TheLabellerCapsItsBlobsAndJoinsDiagonalsOnRequest) {
     Image chequer(kN * kN, 0);
     for (int i = 0; i < kN * kN; ++i)

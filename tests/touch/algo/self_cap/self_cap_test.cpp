@@ -60,6 +60,48 @@ TEST(SelfCapBlob, ABumpGivesItsPeakEnergyLengthAndPosition) {
     EXPECT_EQ(b.coordinate, 799 - 300);
 }
 
+// A position near an edge is pushed towards it: each axis uses its own
+// thresholds (Q4 pixels) and factors (sixteenths).
+struct EdgeCase {
+    const char* name;
+    int axis;
+    int32_t low, high;  // thresholds of the axis, in pixels
+    float lowF, highF;  // factors of the axis
+    int16_t coordinate;
+};
+
+TEST(SelfCapBlob, EdgeCorrectionPushesPositionsBeyondTheThresholds) {
+    const EdgeCase cases[] = {
+        // Tx bump at line 3: 300 pixels.
+        {"tx below low", VREX_SELF_CAP_AXIS_TX, 400, 1000, 1.0f / 16, 0.0f, 400},
+        {"tx above high", VREX_SELF_CAP_AXIS_TX, 0, 200, 0.0f, 0.5f / 16, 350},
+        {"tx low wins over high", VREX_SELF_CAP_AXIS_TX, 400, 200, 1.0f / 16, 0.5f / 16, 400},
+        {"tx between", VREX_SELF_CAP_AXIS_TX, 300, 300, 1.0f / 16, 1.0f / 16, 300},
+        // Rx bump at line 2: 200 pixels.
+        {"rx below low", VREX_SELF_CAP_AXIS_RX, 250, 1000, 2.0f / 16, 0.0f, 300},
+        {"rx above high", VREX_SELF_CAP_AXIS_RX, 0, 100, 0.0f, 0.25f / 16, 225},
+    };
+    for (const EdgeCase& k : cases) {
+        SelfCapSetup s;
+        VREX_SCREEN& sc = s.screen;
+        const bool tx = k.axis == VREX_SELF_CAP_AXIS_TX;
+        // The other axis carries settings that would move the position elsewhere.
+        (tx ? sc.edgeAdjThreLowY : sc.edgeAdjThreLowX) = k.low * 16 + 15;
+        (tx ? sc.edgeAdjThreHighY : sc.edgeAdjThreHighX) = k.high * 16 + 15;
+        (tx ? sc.edgeAdjThreLowX : sc.edgeAdjThreLowY) = 700 * 16;
+        (tx ? sc.edgeAdjThreHighX : sc.edgeAdjThreHighY) = 50 * 16;
+        (tx ? sc.edgeAdjustFactorTx_L : sc.edgeAdjustFactorRx_L) = k.lowF;
+        (tx ? sc.edgeAdjustFactorTx_H : sc.edgeAdjustFactorRx_H) = k.highF;
+        (tx ? sc.edgeAdjustFactorRx_L : sc.edgeAdjustFactorTx_L) = 3.0f / 16;
+        (tx ? sc.edgeAdjustFactorRx_H : sc.edgeAdjustFactorTx_H) = 3.0f / 16;
+        const Profile p =
+            tx ? Profile{10, 0, 100, 300, 100, 0, 0, 10} : Profile{0, 100, 300, 100, 0, 0};
+        vrex_self_cap_blob_type b{};
+        ASSERT_EQ(s.extract(p, k.axis, &b), 1) << k.name;
+        EXPECT_EQ(b.coordinate, k.coordinate) << k.name;
+    }
+}
+
 TEST(SelfCapBlob, APeakAtAnEndUsesTheDoubledThreeValueEnergy) {
     SelfCapSetup s;
     vrex_self_cap_blob_type b{};

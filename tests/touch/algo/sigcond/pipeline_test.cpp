@@ -240,14 +240,16 @@ INSTANTIATE_TEST_SUITE_P(Offsets, TemperatureShock,
 
 namespace {
 
-// Background lines 0 and 1 of the demo panel, their baselines captured at
-// +0, then the lines read +5 and +9 above the first line's level.
+// Background lines 0 and 1 of the demo panel, their baselines captured on a
+// sloped panel (line 1 sits 3 above line 0, every column 2 below the one
+// before), then the lines read +5 and +9 above their own levels.
+enum class Base { Own, FirstLine, None };  // what a line loses
+
 struct BscanCase {
     const char* name;
     bool programmable;
     std::vector<uint16_t> bscanOpPts;  // the frames run at operating point 1
-    int16_t line0;                     // expected deltas of the two lines
-    int16_t line1;
+    Base line1;                        // line 0 always loses its own baseline
 };
 
 class BackgroundLines : public SigcondTest, public ::testing::WithParamInterface<BscanCase> {};
@@ -255,30 +257,56 @@ class BackgroundLines : public SigcondTest, public ::testing::WithParamInterface
 TEST_P(BackgroundLines, LoseTheBaselineTheirOperatingPointsCallFor) {
     const BscanCase& k = GetParam();
     sc.config().envGov.programmable_bscan_freq = k.programmable;
-    gen.set_baseline(kLevel, 0, 0, 0);
+    gen.set_baseline(kLevel, 3, -2, 0);
     start();
     sc.set_op_points(1, k.bscanOpPts);
     std::vector<int16_t> f = gen.frame();
     const uint32_t P = kDemo.pixels();
-    for (uint32_t c = 0; c < kDemo.rx; ++c) {
+    const uint32_t rx = kDemo.rx;
+    for (uint32_t c = 0; c < rx; ++c) {
         f[P + c] = static_cast<int16_t>(f[P + c] + 5);
-        f[P + kDemo.rx + c] = static_cast<int16_t>(f[P + kDemo.rx + c] + 9);
+        f[P + rx + c] = static_cast<int16_t>(f[P + rx + c] + 9);
     }
     sc.step(f);
-    for (uint32_t c = 0; c < kDemo.rx; ++c) {
-        ASSERT_EQ(delta_at(P + c), k.line0) << c;
-        ASSERT_EQ(delta_at(P + kDemo.rx + c), k.line1) << c;
+    for (uint32_t c = 0; c < rx; ++c) {
+        const int16_t own = gen.baseline_at(P + rx + c);
+        const int16_t lost = k.line1 == Base::Own         ? own
+                             : k.line1 == Base::FirstLine ? gen.baseline_at(P + c)
+                                                          : int16_t{0};
+        ASSERT_EQ(delta_at(P + c), 5) << c;
+        ASSERT_EQ(delta_at(P + rx + c), own + 9 - lost) << c;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, BackgroundLines,
-    ::testing::Values(BscanCase{"Fixed", false, {1, 2}, 5, 9},
-                      BscanCase{"AllAtTheFrameOpPt", true, {1, 1}, 5, 9},
-                      BscanCase{"NoneListed", true, {}, 5, 9},
+    ::testing::Values(BscanCase{"Fixed", false, {1, 2}, Base::Own},
+                      // Every line was scanned where the first was: its baseline serves all.
+                      BscanCase{"AllAtTheFrameOpPt", true, {1, 1}, Base::FirstLine},
+                      BscanCase{"NoneListed", true, {}, Base::FirstLine},
                       // Lines scanned elsewhere keep their raw counts.
-                      BscanCase{"Rotating", true, {1, 2}, 5, SigcondTest::kLevel + 9}),
+                      BscanCase{"Rotating", true, {1, 2}, Base::None}),
     [](const ::testing::TestParamInfo<BscanCase>& i) { return std::string(i.param.name); });
+
+// A panel with a single background line: it loses its own baseline whatever
+// the operating points.
+TEST_F(SigcondTest, ASingleBackgroundLineLosesItsBaseline) {
+    constexpr synth::Panel kOne{24, 14, 1};
+    for (const std::vector<uint16_t>& opPts : {std::vector<uint16_t>{1}, {2}}) {
+        synth::FrameGenerator g(kOne, 3);
+        g.set_baseline(kLevel, 3, -2, 0);
+        synth::SigcondHarness h(kOne);
+        h.config().envGov.programmable_bscan_freq = true;
+        ASSERT_EQ(h.init(), 0);
+        ASSERT_TRUE(h.step(g.frame()).drop_frame);
+        h.set_op_points(1, opPts);
+        std::vector<int16_t> f = g.frame();
+        const uint32_t P = kOne.pixels();
+        for (uint32_t c = 0; c < kOne.rx; ++c) f[P + c] = static_cast<int16_t>(f[P + c] + 5);
+        h.step(f);
+        for (uint32_t c = 0; c < kOne.rx; ++c) ASSERT_EQ(delta_at(P + c), 5) << opPts[0] << c;
+    }
+}
 
 TEST_F(SigcondTest, DropFramesAfterIdleDropsTheFirstFrameOnTheNewBaseline) {
     sc.config().debounce.dropFramesAfterIdle = 1;

@@ -215,13 +215,37 @@ void doubleTap(const Panel& p, SceneScript* s) {
     s->contacts.push_back(finger({again}, b + kQuickTapUs));
 }
 
-// One stroke through `pts` (panel fractions), `step` apart.
+// A drawing finger lands and speeds up to the stroke's pace over this long,
+// at a steady acceleration: after it the stroke runs half of it late.
+constexpr uint64_t kStrokeRampUs = 80 * kMs;
+constexpr int kStrokeRampPoints = 8;
+
+// One stroke through `pts` (panel fractions), `step` apart at its pace,
+// started from rest.
 Contact stroke(const Panel& p, uint64_t t0, uint64_t step,
                const std::vector<std::pair<double, double>>& pts) {
-    std::vector<PathPoint> path;
+    // The stroke at full pace from its first point (times from t0).
+    Contact pace;
     for (size_t i = 0; i < pts.size(); ++i)
-        path.push_back(p.at(t0 + i * step, pts[i].first, pts[i].second));
-    return finger(std::move(path), t0 + (pts.size() - 1) * step + step / 2);
+        pace.path.push_back(p.at(i * step, pts[i].first, pts[i].second));
+    const double ramp = static_cast<double>(kStrokeRampUs);
+    // Pace time reached at real time u: u^2 / (2 ramp) while speeding up.
+    std::vector<double> at;
+    for (int i = 0; i <= kStrokeRampPoints; ++i) {
+        const double u = ramp * i / kStrokeRampPoints;
+        at.push_back(u * u / (2 * ramp));
+    }
+    for (const PathPoint& q : pace.path) at.push_back(static_cast<double>(q.t_us));
+    std::sort(at.begin(), at.end());
+    std::vector<PathPoint> path;
+    for (double t : at) {
+        const double u = t < ramp / 2 ? sqrt(2 * ramp * t) : t + ramp / 2;
+        PathPoint q{t0 + static_cast<uint64_t>(llround(u)), 0, 0};
+        contact_position_at(pace, static_cast<uint64_t>(llround(t)), &q.row, &q.col);
+        if (path.empty() || q.t_us > path.back().t_us) path.push_back(q);
+    }
+    const uint64_t late = kStrokeRampUs / 2;
+    return finger(std::move(path), t0 + late + (pts.size() - 1) * step + step / 2);
 }
 
 void symbolC(const Panel& p, SceneScript* s) {

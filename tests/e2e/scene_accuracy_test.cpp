@@ -52,13 +52,16 @@ TEST_P(SceneAccuracy, TouchesFollowTheTruth) {
 // tap and swipe measure about 0.03 and 0.06 pitch at the 95th percentile;
 // palm and water must give no touch but the fingers, display noise no ghost;
 // a resting finger (and a tap) reports one point while noise plays on it;
-// charger noise neither, once the governor has moved the scan away from it.
+// charger noise neither, once the governor has moved the scan away from it;
+// a drawn symbol follows its strokes (about 0.07 to 0.09).
 INSTANTIATE_TEST_SUITE_P(
     Scenes, SceneAccuracy,
     ::testing::Values(SceneCase{"tap", 3, 0.25, 2, 1.0}, SceneCase{"swipe", 2, 0.25, 2},
                       SceneCase{"palm", 0, 0, 0}, SceneCase{"water", 1, 0.3, 3},
                       SceneCase{"display-noise", 1, 0.25, 2}, SceneCase{"none", 0, 0, 0},
-                      SceneCase{"rest", 1, 0.25, 2, 1.0}, SceneCase{"charger-noise", 2, 0.25, 2}),
+                      SceneCase{"rest", 1, 0.25, 2, 1.0}, SceneCase{"charger-noise", 2, 0.25, 2},
+                      SceneCase{"symbol-c", 1, 0.25, 2}, SceneCase{"symbol-v", 1, 0.25, 2},
+                      SceneCase{"symbol-x", 2, 0.25, 2}),
     [](const ::testing::TestParamInfo<SceneCase>& i) {
         std::string n = i.param.scene;
         for (char& c : n)

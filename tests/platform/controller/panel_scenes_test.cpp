@@ -442,3 +442,32 @@ TEST(PanelScenes, DisplayNoiseShiftsWholeDriveLinesAndMoves) {
     EXPECT_TRUE(nonzero);
     EXPECT_TRUE(moved);
 }
+
+// A drawn stroke starts as a finger does: from rest, speeding up over its
+// first frames to the stroke's pace, not at full pace at touch-down.
+TEST(PanelScenes, ASymbolStrokeStartsFromRest) {
+    for (const char* name : {"symbol-c", "symbol-v", "symbol-x"}) {
+        SCOPED_TRACE(name);
+        sim::SceneScript s;
+        ASSERT_TRUE(sim::make_scene(name, 24, 14, &s));
+        ASSERT_FALSE(s.contacts.empty());
+        for (const sim::Contact& c : s.contacts) {
+            std::vector<double> steps;  // nodes moved per frame
+            double r0 = 0, c0 = 0;
+            ASSERT_TRUE(sim::contact_position_at(c, c.path.front().t_us, &r0, &c0));
+            for (uint64_t t = c.path.front().t_us + kFrameUs; t < c.lift_us; t += kFrameUs) {
+                double r = 0, k = 0;
+                ASSERT_TRUE(sim::contact_position_at(c, t, &r, &k));
+                steps.push_back(hypot(r - r0, k - c0));
+                r0 = r;
+                c0 = k;
+            }
+            ASSERT_GE(steps.size(), 8u);
+            const double pace = *std::max_element(steps.begin(), steps.end());
+            EXPECT_GT(pace, 0.2);
+            EXPECT_LT(steps[0], 0.15 * pace);
+            for (size_t i = 1; i < 4; ++i) EXPECT_GT(steps[i], steps[i - 1]) << i;
+            EXPECT_LT(steps[3], pace);
+        }
+    }
+}

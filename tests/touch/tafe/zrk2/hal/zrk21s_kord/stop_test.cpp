@@ -122,7 +122,9 @@ TEST_P(StopPasses, ForcedStopPollsTheScanNineTimesAtMost) {
     ASSERT_EQ(chip->access.write_word(ZRK21S_REG_SCAN_MODE, mode), 0);
     ASSERT_EQ(model_->step(), 1u);
     ASSERT_TRUE(model_->paused());
-    if (!r.pause_flag) ASSERT_EQ(chip->access.write_word(ZRK21S_REG_STATUS, 0x1000), 0);
+    if (!r.pause_flag) {
+        ASSERT_EQ(chip->access.write_word(ZRK21S_REG_STATUS, 0x1000), 0);
+    }
     ASSERT_EQ(reg(ZRK21S_REG_STATUS) & 0x1001, r.pause_flag ? 0x1001 : 0x0001);
     kord_->set_stop_delay(sim::Zrk21sKordModel::kNeverStops);
     Clear();

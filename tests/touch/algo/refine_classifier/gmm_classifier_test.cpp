@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../segment/segment_images.h"
@@ -174,6 +175,113 @@ TEST_F(GmmClassifierTest, WideBlobIsEvaluatedOnItsLeftTwentyColumns) {
     double s = 0.0;
     for (double v : z) s += exp(v - m);
     for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(Lk(0)[k], static_cast<float>(exp(z[k] - m) / s));
+}
+
+// Which boxes the networks see: tall ones of two columns or more, and short
+// ones of two to four rows only when they are wide.
+struct BoxCase {
+    const char* name;
+    int rows, cols;
+    bool evaluated;
+    int peaks = 1;  // more than one: along the middle row, a cell apart
+};
+
+class GmmBoxRules : public GmmClassifierTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(GmmBoxRules, OnlyQualifyingBoxesAreEvaluated) {
+    BiasNetwork(*gate, {2, 0});  // every evaluated blob ends on two hypotheses
+    const BoxCase& b = GetParam();
+    Image img(kW, kH);
+    AddBlob(img, 2, 2, b.cols, b.rows);
+    for (int p = 0; b.peaks > 1 && p < b.peaks; ++p) img.at(3 + 2 * p, 2 + b.rows / 2) = 600;
+    ASSERT_EQ(Classify(img), 1);
+    ASSERT_EQ(Blobs(), 1);
+    ASSERT_EQ(obj.row[0], b.rows);
+    ASSERT_EQ(obj.col[0], b.cols);
+    ASSERT_GE(obj.numMaxPoints[0], b.peaks);
+    EXPECT_TRUE(vrex_gmm_procStatus());
+    EXPECT_EQ(Evaluated(0), b.evaluated);
+    EXPECT_EQ(obj.invokeCnt, b.evaluated ? 1 : 0);
+    EXPECT_EQ(obj.numHypChosen[0], b.evaluated ? 2 : 1);
+    EXPECT_EQ(obj.hypChosen[0][0], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, GmmBoxRules,
+    ::testing::Values(BoxCase{"FiveByTwo", 5, 2, true}, BoxCase{"FiveByOne", 5, 1, false},
+                      BoxCase{"TwelveByOne", 12, 1, false}, BoxCase{"FourByTwo", 4, 2, false},
+                      BoxCase{"FourByFour", 4, 4, false}, BoxCase{"FourByFive", 4, 5, true},
+                      BoxCase{"TwoByFive", 2, 5, true}, BoxCase{"TwoByFour", 2, 4, false},
+                      BoxCase{"OneByTwenty", 1, 20, false}, BoxCase{"TenByTen", 10, 10, true},
+                      BoxCase{"FivePeaks", 3, 11, true, 5}),
+    [](const ::testing::TestParamInfo<BoxCase>& i) { return std::string(i.param.name); });
+
+// A blob the networks do not see uses up none of the three evaluations.
+TEST_F(GmmClassifierTest, SkippedBoxesLeaveTheEvaluationsToTheNextBlobs) {
+    BiasNetwork(*gate, {2, 0});
+    Image img(kW, kH);
+    AddBlob(img, 2, 2, 20, 1);  // one row: skipped
+    AddBlob(img, 2, 6, 4, 4);   // too narrow for its height: skipped
+    for (int b = 0; b < 3; ++b) AddBlob(img, 2 + 9 * b, 12, 3, 6);
+    ASSERT_EQ(Classify(img), 1);
+    ASSERT_EQ(Blobs(), 5);
+    int evaluated = 0;
+    for (int i = 0; i < 5; ++i) {
+        const bool qualifies = obj.row[i] == 6 && obj.col[i] == 3;
+        EXPECT_EQ(Evaluated(i), qualifies) << i;
+        evaluated += Evaluated(i) ? 1 : 0;
+    }
+    EXPECT_EQ(evaluated, 3);
+    EXPECT_EQ(obj.invokeCnt, 3);
+}
+
+// The visit ends with the frame's last blob: entries past it stay as an
+// earlier frame left them.
+TEST_F(GmmClassifierTest, EntriesPastTheLastBlobKeepTheEarlierFrame) {
+    BiasNetwork(*gate, {2, 0});
+    Image two(kW, kH);
+    AddBlob(two, 3, 3, 3, 6);
+    AddBlob(two, 12, 3, 3, 6);
+    ASSERT_EQ(Classify(two), 1);
+    ASSERT_EQ(Blobs(), 2);
+    ASSERT_EQ(obj.numHypChosen[1], 2);
+    const int maxima = obj.numMaxPoints[1];
+    ASSERT_GE(maxima, 1);
+    Image one(kW, kH);
+    AddBlob(one, 3, 3, 3, 6);
+    ASSERT_EQ(Classify(one), 1);
+    ASSERT_EQ(Blobs(), 1);
+    EXPECT_TRUE(Evaluated(0));
+    EXPECT_EQ(obj.numHypChosen[1], 2);
+    EXPECT_EQ(obj.hypChosen[1][1], 2);
+    EXPECT_EQ(obj.numMaxPoints[1], maxima);
+}
+
+// A blob whose values add up to one or less has no maximum and is not
+// evaluated; the labelling alone does not decide it.
+TEST_F(GmmClassifierTest, ABlobSummingToOneOrLessIsNotEvaluated) {
+    struct Row {
+        const char* what;
+        int32_t value;  // of the single non-zero input pixel under the blob
+        bool evaluated;
+    } rows[] = {{"all zero", 0, false}, {"sums to one", 1, false}, {"sums to two", 2, true}};
+    BiasNetwork(*gate, {2, 0});
+    Image labels(kW, kH);
+    AddBlob(labels, 3, 3, 3, 6);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Image input(kW, kH);
+        input.at(4, 5) = r.value;
+        for (bool& b : ml.bSophisticatedComputed) b = false;
+        ASSERT_EQ(vrex_mlev(labels.v.data(), 0, labels.max(), kNoise, tvec, counts.data(), &ml), 0);
+        ASSERT_EQ(vrex_gmm_process(&ml, &obj, input.v.data(), tvec, labels.max(), false,
+                                   neural.get(), gate.get()),
+                  1);
+        ASSERT_EQ(Blobs(), 1);
+        EXPECT_EQ(obj.numMaxPoints[0], r.evaluated ? 1 : 0);
+        EXPECT_EQ(Evaluated(0), r.evaluated);
+        EXPECT_EQ(obj.numHypChosen[0], r.evaluated ? 2 : 1);
+    }
 }
 
 TEST(GmmMaxima, MostIsolatedMaximumComesFirstThenTheHigher) {

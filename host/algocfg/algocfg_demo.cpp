@@ -79,10 +79,10 @@ constexpr int32_t kShapeAreaFactor = 16;    // scale of the reported area
 constexpr int32_t kShapeIirGroupDelay = 4;  // smoothing of the shape: larger is steadier
 
 // Output filters.
-constexpr uint8_t kOutputIirEnabled = 1;         // adaptive position smoothing
-constexpr uint16_t kOutputIirLag = 2;            // its lag: larger smooths more and trails more
-constexpr uint8_t kDejitterEnabled = 1;          // a resting touch holds still
-constexpr int32_t kDejitterSearchRangeUm = 500;  // motion below this leaves it resting
+constexpr uint8_t kOutputIirEnabled = 1;               // adaptive position smoothing
+constexpr uint16_t kOutputIirLag = 2;                  // lag in um: under a pixel, smooths nothing
+constexpr uint8_t kDejitterEnabled = 1;                // a resting touch holds still
+constexpr int32_t kDejitterSearchRangeUm = 500;        // motion below this leaves it resting
 constexpr uint16_t kDejitterRangeAfterMotionUm = 400;  // the same once it has moved
 constexpr uint16_t kDejitterStaticUm = 60;             // motion below this counts as stopped
 constexpr uint16_t kDejitterStableMs = 50;             // motion window of a single touch

@@ -431,7 +431,7 @@ TEST_F(DebounceRules, HeldTouchSeenAgainKeepsItsUpTime) {
          {Case{{P1}, "0D", 0}, Case{{P1}, "0D", 0}, Case{{P1}, "0D", 0}, Case{{P1}, "0A", 0},
           Case{{}, "0B", 133}, Case{{}, "0C", 266}, Case{{P1}, "0DC", 266}, Case{{P1}, "0DC", 266},
           Case{{}, "0C", 399}, Case{{P1}, "0DC", 399}, Case{{P1}, "0DC", 399},
-          Case{{P1}, "0DC", 399}, Case{{P1}, "0A", 0}}) {
+          Case{{P1}, "0DC", 399}, Case{{P1}, "0A", 0}, Case{{}, "0B", 133}, Case{{P1}, "0A", 0}}) {
         ASSERT_EQ(t.Step(c.pts), c.want);
         const VREX_TOUCH_IDMAP& m = t.Map();
         EXPECT_EQ(m.touch[m.idMap[0]]->upTime_msQ, c.upTime) << c.want;

@@ -3,6 +3,7 @@
 
 #include <limits.h>
 
+#include <string>
 #include <vector>
 
 #include "algo/vrex_tracker.h"
@@ -158,6 +159,70 @@ TEST_F(Tracker, AnyDrummingThresholdGivesABoundedWindow) {
                 << "far jump, " << what;
         }
     }
+}
+
+// The window widens by half again in water and while a touch moves fast: a
+// touch at rest jumps and keeps its ID only inside the window.
+TEST_F(Tracker, WaterAndFastMovesWidenTheWindow) {
+    struct Case {
+        bool water;
+        bool fastElsewhere;  // a second touch far away jumps 20 pixels first
+        int jump;
+        int want;
+    };
+    // 200 um on a 100 um pitch: 32 in Q4, 64 while warming up, 80 widened.
+    for (const Case& c :
+         {Case{false, false, 4, 0}, Case{false, false, 5, -1}, Case{true, false, 5, 0},
+          Case{true, false, 6, -1}, Case{false, true, 5, 0}, Case{false, true, 6, -1}}) {
+        auto cfg = TrackConfig();
+        cfg->debounce.drummingThresholdUm = 200;
+        cfg->debounce.fastMovingSpeed = 0;
+        Tracking t(*cfg);
+        t.water = c.water;
+        const Pt far{300, 300};
+        t.Assign({{40, 40}, far});
+        t.Assign({{40, 40}, far});
+        const Pt far2 = c.fastElsewhere ? Pt{320, 300} : far;
+        t.Assign({{40, 40}, far2});
+        EXPECT_EQ(t.Deb().eb.bFastMoving, c.fastElsewhere);
+        EXPECT_EQ(t.Assign({{40 + c.jump, 40}, far2})[0], c.want)
+            << c.jump << (c.water ? " in water" : "") << (c.fastElsewhere ? " fast" : "");
+    }
+}
+
+// A touch that went down in the last frame is copied into the older frame, so
+// that the older frame, closer for the other touch, can win with as many
+// pairs; a confirmed one is not copied and the last frame wins.
+TEST_F(Tracker, PendingTouchIsMatchedAtEveryDepth) {
+    struct Case {
+        const char* name;
+        std::vector<Pt> second;  // beside the returning touch
+        std::string want;
+        int32_t dist;  // the returning touch's pairing distance: 6 from its track
+    };
+    const uint16_t settled = touch_runtime.FrameAfterBaselineReset;
+    touch_runtime.FrameAfterBaselineReset = 10;  // new touches are not ignored
+    const Pt pending{40, 200, 1000, 10, 0};
+    const Pt confirmed{40, 200, 1000, 10, 1000};
+    for (const Case& c : {Case{"alone", {}, "0A", 0}, Case{"pending", {pending}, "0A 1D", 0},
+                          Case{"confirmed", {confirmed}, "0A 1A", 6}}) {
+        auto cfg = TrackConfig();
+        cfg->debounce.drummingThresholdUm = 400;
+        cfg->debounce.fingerDownHysteresisShortUs = 30000;
+        cfg->debounce.energyThreshold = 500;
+        Tracking t(*cfg);
+        t.Step({{40, 40}});
+        t.Step({{40, 40}});
+        std::vector<Pt> moved{{43, 40}};
+        moved.insert(moved.end(), c.second.begin(), c.second.end());
+        t.Step(moved);
+        std::vector<Pt> back{{40, 40}};
+        back.insert(back.end(), c.second.begin(), c.second.end());
+        EXPECT_EQ(t.Step(back), c.want) << c.name;
+        const VREX_TOUCH_IDMAP& m = t.Map();
+        EXPECT_EQ(m.touch[m.idMap[0]]->lEucDist, c.dist) << c.name;
+    }
+    touch_runtime.FrameAfterBaselineReset = settled;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <limits.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "algo/vrex_tracker.h"
@@ -221,6 +223,71 @@ TEST_F(Tracker, PendingTouchIsMatchedAtEveryDepth) {
         EXPECT_EQ(t.Step(back), c.want) << c.name;
         const VREX_TOUCH_IDMAP& m = t.Map();
         EXPECT_EQ(m.touch[m.idMap[0]]->lEucDist, c.dist) << c.name;
+    }
+    touch_runtime.FrameAfterBaselineReset = settled;
+}
+
+// The touches of a ring slot as "<id><state>" by ID; checks the slot's own
+// map and its one-past-the-last count.
+std::string DescribeSlot(int slot) {
+    const EucBiPart_circBuf_type* b = EucBipart_ring_slot(slot);
+    const EucBiPart_circBuf_counts* c = EucBipart_ring_counts(slot);
+    std::vector<std::pair<int, std::string>> v;
+    int last = 0;
+    for (int i = 0; i < VREX_MAX_TOUCH_ELEMS; ++i) {
+        if (b->state[i] == TOUCH_STATE_NONE) continue;
+        last = i + 1;
+        EXPECT_EQ(b->idMap[b->id[i]], i) << "slot " << slot;
+        v.emplace_back(b->id[i], std::to_string(b->id[i]) + tracking_test::StateName(b->state[i]));
+    }
+    EXPECT_EQ(c->nTotTouch, last) << "slot " << slot;
+    std::sort(v.begin(), v.end());
+    std::string out;
+    for (const auto& e : v) out += (out.empty() ? "" : " ") + e.second;
+    return out;
+}
+
+// Recording a frame copies its pending touches into every older slot within
+// the depth that holds touches, after the ones already there.
+TEST_F(Tracker, PendingTouchesAreCopiedIntoOlderSlots) {
+    struct Case {
+        int depth;
+        int history;                    // frames of the confirmed touch before the pending one
+        bool released;                  // the confirmed touch lifts as the pending one goes down
+        std::vector<std::string> want;  // slots from the most recent back
+    };
+    const uint16_t settled = touch_runtime.FrameAfterBaselineReset;
+    touch_runtime.FrameAfterBaselineReset = 10;
+    const Pt x{40, 40};
+    const Pt y{40, 200, 1000, 10, 0};
+    for (const Case& c :
+         {Case{2, 3, false, {"0A 1D", "0A 1D"}},
+          Case{3, 4, false, {"0A 1D", "0A 1D", "0A 1D", "0A"}},
+          Case{4, 1, false, {"0A 1D", "0A 1D", "", ""}}, Case{2, 3, true, {"1D", "0A 1D"}}}) {
+        auto cfg = TrackConfig();
+        cfg->debounce.trackingDepth = c.depth;
+        cfg->debounce.fingerDownHysteresisShortUs = 30000;
+        cfg->debounce.energyThreshold = 500;
+        if (c.released) {
+            cfg->debounce.idPreserveHysteresisUs = 0;
+            cfg->debounce.fingerUpHysteresisShortUs = 0;
+        }
+        Tracking t(*cfg);
+        for (int k = 0; k < c.history; ++k) ASSERT_EQ(t.Step({x}), "0A");
+        ASSERT_EQ(t.Step(c.released ? std::vector<Pt>{y} : std::vector<Pt>{x, y}),
+                  c.released ? "1D" : "0A 1D");
+        // As the next frame begins.
+        TOUCH_DEBOUNCE_TYPE& d = t.Deb();
+        ASSERT_EQ(EucBipart_Hung4_setPrevFrame(&d.eb, &t.Map(), d.msec_per_frame_Q, 0, d.idHyst_msQ,
+                                               d.velocity, false),
+                  0);
+        const int now = EucBipart_ring_index();
+        std::vector<std::string> got;
+        for (size_t k = 0; k < c.want.size(); ++k)
+            got.push_back(DescribeSlot((now - static_cast<int>(k)) & d.eb.split_circbuf_mask));
+        EXPECT_EQ(got, c.want) << "depth " << c.depth << (c.released ? ", released" : "");
+        const int older = (now - 1) & d.eb.split_circbuf_mask;
+        EXPECT_EQ(EucBipart_ring_counts(older)->nD, 1) << "depth " << c.depth;
     }
     touch_runtime.FrameAfterBaselineReset = settled;
 }

@@ -171,16 +171,19 @@ TEST_F(Tracker, WaterAndFastMovesWidenTheWindow) {
         bool fastElsewhere;  // a second touch far away jumps 20 pixels first
         int jump;
         int want;
+        float rate = 1.0f;  // the report rate's window scale
     };
     // 200 um on a 100 um pitch: 32 in Q4, 64 while warming up, 80 widened.
     for (const Case& c :
          {Case{false, false, 4, 0}, Case{false, false, 5, -1}, Case{true, false, 5, 0},
-          Case{true, false, 6, -1}, Case{false, true, 5, 0}, Case{false, true, 6, -1}}) {
+          Case{true, false, 6, -1}, Case{false, true, 5, 0}, Case{false, true, 6, -1},
+          Case{false, false, 8, 0, 2.0f}, Case{false, false, 9, -1, 2.0f}}) {
         auto cfg = TrackConfig();
         cfg->debounce.drummingThresholdUm = 200;
         cfg->debounce.fastMovingSpeed = 0;
         Tracking t(*cfg);
         t.water = c.water;
+        t.Deb().eb.frameRateFactor = c.rate;
         const Pt far{300, 300};
         t.Assign({{40, 40}, far});
         t.Assign({{40, 40}, far});
@@ -229,7 +232,7 @@ TEST_F(Tracker, PendingTouchIsMatchedAtEveryDepth) {
 
 // The touches of a ring slot as "<id><state>" by ID; checks the slot's own
 // map and its one-past-the-last count.
-std::string DescribeSlot(int slot) {
+std::string DescribeSlot(int slot, bool counted = true) {
     const EucBiPart_circBuf_type* b = EucBipart_ring_slot(slot);
     const EucBiPart_circBuf_counts* c = EucBipart_ring_counts(slot);
     std::vector<std::pair<int, std::string>> v;
@@ -240,7 +243,7 @@ std::string DescribeSlot(int slot) {
         EXPECT_EQ(b->idMap[b->id[i]], i) << "slot " << slot;
         v.emplace_back(b->id[i], std::to_string(b->id[i]) + tracking_test::StateName(b->state[i]));
     }
-    EXPECT_EQ(c->nTotTouch, last) << "slot " << slot;
+    if (counted) EXPECT_EQ(c->nTotTouch, last) << "slot " << slot;
     std::sort(v.begin(), v.end());
     std::string out;
     for (const auto& e : v) out += (out.empty() ? "" : " ") + e.second;
@@ -290,6 +293,47 @@ TEST_F(Tracker, PendingTouchesAreCopiedIntoOlderSlots) {
         EXPECT_EQ(EucBipart_ring_counts(older)->nD, 1) << "depth " << c.depth;
     }
     touch_runtime.FrameAfterBaselineReset = settled;
+}
+
+// After the frame, the ring forgets every pending touch, recorded or copied,
+// and moves on by one slot.
+TEST_F(Tracker, AdvancingTheRingDropsPendingTouches) {
+    struct Case {
+        int depth;
+        bool released;
+        std::string want;  // every slot
+    };
+    const uint16_t settled = touch_runtime.FrameAfterBaselineReset;
+    touch_runtime.FrameAfterBaselineReset = 10;
+    const Pt x{40, 40};
+    const Pt y{40, 200, 1000, 10, 0};
+    for (const Case& c : {Case{2, false, "0A"}, Case{4, false, "0A"}, Case{2, true, ""}}) {
+        auto cfg = TrackConfig();
+        cfg->debounce.trackingDepth = c.depth;
+        cfg->debounce.fingerDownHysteresisShortUs = 30000;
+        cfg->debounce.energyThreshold = 500;
+        if (c.released) {
+            cfg->debounce.idPreserveHysteresisUs = 0;
+            cfg->debounce.fingerUpHysteresisShortUs = 0;
+        }
+        Tracking t(*cfg);
+        for (int k = 0; k < 4; ++k) t.Step({x});
+        const std::vector<Pt> next = c.released ? std::vector<Pt>{y} : std::vector<Pt>{x, y};
+        t.Step(next);
+        const int before = EucBipart_ring_index();
+        ASSERT_EQ(t.Step(next), c.released ? "1D" : "0A 1D");
+        const int mask = t.Deb().eb.split_circbuf_mask;
+        EXPECT_EQ(EucBipart_ring_index(), (before + 1) & mask);
+        for (int slot = 0; slot <= mask; ++slot) {
+            // The slot recorded before the touch lifted still holds it.
+            const bool lifted = c.released && slot == ((before - 1) & mask);
+            EXPECT_EQ(DescribeSlot(slot, false), lifted ? "0A" : c.want)
+                << "slot " << slot << ", depth " << c.depth;
+            EXPECT_EQ(EucBipart_ring_counts(slot)->nD, 0) << "slot " << slot;
+        }
+    }
+    touch_runtime.FrameAfterBaselineReset = settled;
+    EXPECT_EQ(EucBipart_Hung4_updatePrev(nullptr, nullptr), -1);
 }
 
 }  // namespace

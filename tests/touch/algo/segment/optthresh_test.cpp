@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <string>
+
 #include "segment_fixture.h"
 
 using segment_test::AddGaussian;
@@ -379,6 +381,50 @@ TEST_F(SegmentTest, FatFingerPeaksAreRaisedToTheHighestWhereTheBlobSplits) {
     ot.selectedLevel = MLEV_NUM_LEVELS;
     EXPECT_EQ(vrex_optThresh_fatFingerStability(&ot, img.v.data(), &ml), -1);
     EXPECT_EQ(vrex_optThresh_fatFingerStability(&ot, nullptr, &ml), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A one-blob run that ends where a second, weaker blob appears below it is a
+// hypothesis of its own only when that level lies below the frame's peak
+// threshold; a longest run keeps its own reason either way.
+TEST_F(SegmentTest, RunEndingInASplitBelowThePeakThresholdIsProposed) {
+    struct Case {
+        int weak;          // Q4 plateau of the second blob
+        int16_t adaptive;  // the frame's peak threshold when positive, else 480
+        int level;         // of the one-blob hypothesis
+        int reasons;
+    };
+    // Thresholds 16, 215, 400, 613, 812, ...: a plateau of 500 first shows at
+    // level 2 (400), one of 700 at level 3 (613).
+    const Case cases[] = {
+        {500, 0, 3, MHYPE_REASON_SPLIT_BELOW | MHYPE_REASON_LONGEST_RUN},
+        {700, 0, 4, MHYPE_REASON_LONGEST_RUN},
+        {500, 400, 3, MHYPE_REASON_LONGEST_RUN},
+        {500, 401, 3, MHYPE_REASON_SPLIT_BELOW | MHYPE_REASON_LONGEST_RUN},
+        {700, 613, 4, MHYPE_REASON_LONGEST_RUN},
+        {700, 614, 4, MHYPE_REASON_SPLIT_BELOW | MHYPE_REASON_LONGEST_RUN},
+    };
+    for (const Case& c : cases) {
+        Create(16, 12);
+        touch_runtime.adaptivePeakThresh = c.adaptive;
+        const Image img = segment_test::Rects(16, 12, {{3, 4, 5, 6, 3200}, {10, 4, 12, 6, c.weak}});
+        ASSERT_EQ(Run(img), 0);
+        const std::string what = std::to_string(c.weak) + "/" + std::to_string(c.adaptive);
+        ASSERT_EQ(ot.tvec[c.level - 1], c.weak == 500 ? 400 : 613) << what;
+        ASSERT_EQ(mh.n, 2) << what;
+        const vrex_mhype_mlccinfo_type* one = WithCount(1);
+        ASSERT_NE(one, nullptr) << what;
+        ExpectHyp(*one, {c.level, c.reasons, 1, MLEV_NUM_LEVELS - c.level,
+                         MLEV_NUM_LEVELS - c.level, ot.tvec[c.level]});
+        const vrex_mhype_mlccinfo_type* two = WithCount(2);
+        ASSERT_NE(two, nullptr) << what;
+        EXPECT_EQ(two->level, 0) << what;
+        EXPECT_EQ(two->reasons, MHYPE_REASON_FLOOR) << what;
+        TearDown();
+    }
 }
 
 }  // namespace

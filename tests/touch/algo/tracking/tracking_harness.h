@@ -210,7 +210,7 @@ class Tracking {
 
   private:
     void Finish() {
-        EucBipart_Hung4_updatePrev(next_, &deb_.eb);
+        EXPECT_EQ(EucBipart_Hung4_updatePrev(next_, &deb_.eb), 0);
         std::swap(prev_, next_);
     }
 

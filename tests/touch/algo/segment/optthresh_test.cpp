@@ -396,10 +396,15 @@ TEST_F(SegmentTest, RunEndingInASplitBelowThePeakThresholdIsProposed) {
         int16_t adaptive;  // the frame's peak threshold when positive, else 480
         int level;         // of the one-blob hypothesis
         int reasons;
+        int twoLevels = 1;  // hypotheses with both blobs, at the floor
+        int floor = 1;      // counts
     };
     // Thresholds 16, 215, 400, 613, 812, ...: a plateau of 500 first shows at
     // level 2 (400), one of 700 at level 3 (613).
     const Case cases[] = {
+        // A floor of 25 counts puts level 0 at the noise threshold: the weak
+        // blob shows at level 0 only.
+        {450, 0, 1, MHYPE_REASON_SPLIT_BELOW | MHYPE_REASON_LONGEST_RUN, 0, 25},
         {500, 0, 3, MHYPE_REASON_SPLIT_BELOW | MHYPE_REASON_LONGEST_RUN},
         {700, 0, 4, MHYPE_REASON_LONGEST_RUN},
         {500, 400, 3, MHYPE_REASON_LONGEST_RUN},
@@ -409,20 +414,26 @@ TEST_F(SegmentTest, RunEndingInASplitBelowThePeakThresholdIsProposed) {
     };
     for (const Case& c : cases) {
         Create(16, 12);
+        cfg->touchDetection.noiseFloorThreshold = c.floor;
+        Reset();
         touch_runtime.adaptivePeakThresh = c.adaptive;
         const Image img = segment_test::Rects(16, 12, {{3, 4, 5, 6, 3200}, {10, 4, 12, 6, c.weak}});
         ASSERT_EQ(Run(img), 0);
         const std::string what = std::to_string(c.weak) + "/" + std::to_string(c.adaptive);
-        ASSERT_EQ(ot.tvec[c.level - 1], c.weak == 500 ? 400 : 613) << what;
-        ASSERT_EQ(mh.n, 2) << what;
+        // The weak blob shows first at the level below the hypothesis.
+        ASSERT_LT(ot.tvec[c.level - 1], c.weak) << what;
+        ASSERT_GE(ot.tvec[c.level], c.weak) << what;
+        ASSERT_EQ(mh.n, 1 + c.twoLevels) << what;
         const vrex_mhype_mlccinfo_type* one = WithCount(1);
         ASSERT_NE(one, nullptr) << what;
         ExpectHyp(*one, {c.level, c.reasons, 1, MLEV_NUM_LEVELS - c.level,
                          MLEV_NUM_LEVELS - c.level, ot.tvec[c.level]});
-        const vrex_mhype_mlccinfo_type* two = WithCount(2);
-        ASSERT_NE(two, nullptr) << what;
-        EXPECT_EQ(two->level, 0) << what;
-        EXPECT_EQ(two->reasons, MHYPE_REASON_FLOOR) << what;
+        if (c.twoLevels != 0) {
+            const vrex_mhype_mlccinfo_type* two = WithCount(2);
+            ASSERT_NE(two, nullptr) << what;
+            EXPECT_EQ(two->level, 0) << what;
+            EXPECT_EQ(two->reasons, MHYPE_REASON_FLOOR) << what;
+        }
         TearDown();
     }
 }

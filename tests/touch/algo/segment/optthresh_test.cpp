@@ -439,3 +439,72 @@ TEST_F(SegmentTest, RunEndingInASplitBelowThePeakThresholdIsProposed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The level whose threshold lies closest to the noise level of the previous
+// frame's winner is proposed too, with the run it stands in.
+TEST_F(SegmentTest, LevelClosestToThePreviousNoiseLevelIsProposed) {
+    struct Case {
+        int32_t prevNoise;  // of the previous frame's winner; 0: none
+        int level;          // the closest level's hypothesis, -1: none
+        int reasons;
+    };
+    // One finger: one blob at every level, thresholds 16, 215, 400, 613, ...
+    const Case cases[] = {
+        {0, -1, 0},
+        {1400, 7, MHYPE_REASON_CLOSEST_NOISE_LEVEL},
+        {1509, 8, MHYPE_REASON_CLOSEST_NOISE_LEVEL},
+        {5000, 15, MHYPE_REASON_CLOSEST_NOISE_LEVEL},
+        {10, 0, MHYPE_REASON_CLOSEST_NOISE_LEVEL | MHYPE_REASON_FLOOR | MHYPE_REASON_LONGEST_RUN},
+    };
+    for (const Case& c : cases) {
+        const Image img = Finger(3200);
+        // The previous frame won with one touch at that noise level.
+        ASSERT_EQ(vrex_multhype_init(&mh), 0);
+        ASSERT_EQ(vrex_multhype_add(&mh, 5, 1, c.prevNoise, 1, 1, MHYPE_REASON_LONGEST_RUN,
+                                    c.prevNoise + 100),
+                  0);
+        mh.nHypothesis = mh.n;
+        VREX_TOUCH_IDMAP& m = mh.idMaps[mh.hypothesis[0]];
+        for (int& s : m.idMap) s = -1;
+        *m.touch[0] = VREX_TOUCH_ELEM{};
+        m.touch[0]->id = 0;
+        m.touch[0]->state = TOUCH_STATE_A;
+        m.idMap[0] = 0;
+        m.nIDs = m.nA = 1;
+        m.nB = m.nC = m.nD = 0;
+        int sel = -7;
+        ASSERT_EQ(vrex_multhype_select(&mh, &sel, img.max(), nullptr, &ml, false, false,
+                                       &cfg->neural, &cfg->neural_lgt),
+                  0);
+        ASSERT_EQ(sel, 0);
+        ASSERT_EQ(vrex_multhype_noiseLev(), c.prevNoise);
+
+        ASSERT_EQ(Run(img), 0);
+        const std::string what = std::to_string(c.prevNoise);
+        const vrex_mhype_mlccinfo_type* floor = nullptr;
+        const vrex_mhype_mlccinfo_type* closest = nullptr;
+        for (int h = 0; h < mh.n; ++h) {
+            if (mh.mlcc[h].level == 0) floor = &mh.mlcc[h];
+            if (mh.mlcc[h].reasons & MHYPE_REASON_CLOSEST_NOISE_LEVEL) closest = &mh.mlcc[h];
+        }
+        ASSERT_NE(floor, nullptr) << what;
+        if (c.level < 0) {
+            EXPECT_EQ(closest, nullptr) << what;
+            EXPECT_EQ(mh.n, 1) << what;
+        } else {
+            ASSERT_NE(closest, nullptr) << what;
+            const int run = MLEV_NUM_LEVELS - c.level;
+            ExpectHyp(*closest, {c.level, c.reasons, 1, run, run, ot.tvec[c.level]});
+            // Its peak is the top of its run; at the floor the floor's stays.
+            if (c.level > 0) EXPECT_EQ(closest->peakVal, ot.tvec[MLEV_NUM_LEVELS - 1]) << what;
+            EXPECT_EQ(mh.n, c.level == 0 ? 1 : 2) << what;
+        }
+        // Later frames start without a previous winner.
+        ASSERT_EQ(vrex_mhype_reset(&mh, &cfg->multi_hyp_select), 0);
+        TearDown();
+    }
+}
+
+}  // namespace

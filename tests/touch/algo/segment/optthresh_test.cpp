@@ -449,17 +449,34 @@ TEST_F(SegmentTest, LevelClosestToThePreviousNoiseLevelIsProposed) {
         int32_t prevNoise;  // of the previous frame's winner; 0: none
         int level;          // the closest level's hypothesis, -1: none
         int reasons;
+        int run = 0;    // its run; 0: up to the top
+        int image = 0;  // 0: one finger of 3200, 1: of 3216, 2: two that merge
+        int hyps = 2;
     };
-    // One finger: one blob at every level, thresholds 16, 215, 400, 613, ...
+    // One finger: one blob at every level, thresholds 16, 215, 400, 613, ...,
+    // 1409, 1608, ..., 3001; at 3216 they step by 200 from 1416 at level 7.
+    // Two plateaus joined by a bridge of 1100 are one blob at levels 0..5.
+    constexpr int kAll =
+        MHYPE_REASON_CLOSEST_NOISE_LEVEL | MHYPE_REASON_FLOOR | MHYPE_REASON_LONGEST_RUN;
     const Case cases[] = {
-        {0, -1, 0},
+        {0, -1, 0, 0, 0, 1},
         {1400, 7, MHYPE_REASON_CLOSEST_NOISE_LEVEL},
         {1509, 8, MHYPE_REASON_CLOSEST_NOISE_LEVEL},
         {5000, 15, MHYPE_REASON_CLOSEST_NOISE_LEVEL},
-        {10, 0, MHYPE_REASON_CLOSEST_NOISE_LEVEL | MHYPE_REASON_FLOOR | MHYPE_REASON_LONGEST_RUN},
+        {10, 0, kAll, 0, 0, 1},
+        {1, 0, kAll, 0, 0, 1},
+        // Midway between two levels the upper one, met first, stays.
+        {1516, 8, MHYPE_REASON_CLOSEST_NOISE_LEVEL, 0, 1},
+        // Inside the lower run of three levels: its top is the peak.
+        {620, 3, MHYPE_REASON_CLOSEST_NOISE_LEVEL, 3, 2, 3},
     };
     for (const Case& c : cases) {
-        const Image img = Finger(3200);
+        if (c.image == 2) Create(16, 12);
+        const Image img =
+            c.image == 2
+                ? segment_test::Rects(16, 12,
+                                      {{3, 4, 5, 6, 3200}, {9, 4, 11, 6, 3200}, {6, 5, 8, 5, 1100}})
+                : Finger(c.image == 1 ? 3216 : 3200);
         // The previous frame won with one touch at that noise level.
         ASSERT_EQ(vrex_multhype_init(&mh), 0);
         ASSERT_EQ(vrex_multhype_add(&mh, 5, 1, c.prevNoise, 1, 1, MHYPE_REASON_LONGEST_RUN,
@@ -492,15 +509,14 @@ TEST_F(SegmentTest, LevelClosestToThePreviousNoiseLevelIsProposed) {
         ASSERT_NE(floor, nullptr) << what;
         if (c.level < 0) {
             EXPECT_EQ(closest, nullptr) << what;
-            EXPECT_EQ(mh.n, 1) << what;
         } else {
             ASSERT_NE(closest, nullptr) << what;
-            const int run = MLEV_NUM_LEVELS - c.level;
+            const int run = c.run != 0 ? c.run : MLEV_NUM_LEVELS - c.level;
             ExpectHyp(*closest, {c.level, c.reasons, 1, run, run, ot.tvec[c.level]});
             // Its peak is the top of its run; at the floor the floor's stays.
-            if (c.level > 0) EXPECT_EQ(closest->peakVal, ot.tvec[MLEV_NUM_LEVELS - 1]) << what;
-            EXPECT_EQ(mh.n, c.level == 0 ? 1 : 2) << what;
+            if (c.level > 0) EXPECT_EQ(closest->peakVal, ot.tvec[c.level + run - 1]) << what;
         }
+        EXPECT_EQ(mh.n, c.hyps) << what;
         // Later frames start without a previous winner.
         ASSERT_EQ(vrex_mhype_reset(&mh, &cfg->multi_hyp_select), 0);
         TearDown();

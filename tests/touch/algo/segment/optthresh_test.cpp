@@ -469,6 +469,8 @@ TEST_F(SegmentTest, LevelClosestToThePreviousNoiseLevelIsProposed) {
         {1516, 8, MHYPE_REASON_CLOSEST_NOISE_LEVEL, 0, 1},
         // Inside the lower run of three levels: its top is the peak.
         {620, 3, MHYPE_REASON_CLOSEST_NOISE_LEVEL, 3, 2, 3},
+        // The level that ended the upper run stands alone.
+        {1000, 5, MHYPE_REASON_CLOSEST_NOISE_LEVEL, 1, 2, 3},
     };
     for (const Case& c : cases) {
         if (c.image == 2) Create(16, 12);

@@ -516,7 +516,9 @@ TEST_F(SegmentTest, LevelClosestToThePreviousNoiseLevelIsProposed) {
             const int run = c.run != 0 ? c.run : MLEV_NUM_LEVELS - c.level;
             ExpectHyp(*closest, {c.level, c.reasons, 1, run, run, ot.tvec[c.level]});
             // Its peak is the top of its run; at the floor the floor's stays.
-            if (c.level > 0) EXPECT_EQ(closest->peakVal, ot.tvec[c.level + run - 1]) << what;
+            if (c.level > 0) {
+                EXPECT_EQ(closest->peakVal, ot.tvec[c.level + run - 1]) << what;
+            }
         }
         EXPECT_EQ(mh.n, c.hyps) << what;
         // Later frames start without a previous winner.

@@ -243,7 +243,9 @@ std::string DescribeSlot(int slot, bool counted = true) {
         EXPECT_EQ(b->idMap[b->id[i]], i) << "slot " << slot;
         v.emplace_back(b->id[i], std::to_string(b->id[i]) + tracking_test::StateName(b->state[i]));
     }
-    if (counted) EXPECT_EQ(c->nTotTouch, last) << "slot " << slot;
+    if (counted) {
+        EXPECT_EQ(c->nTotTouch, last) << "slot " << slot;
+    }
     std::sort(v.begin(), v.end());
     std::string out;
     for (const auto& e : v) out += (out.empty() ? "" : " ") + e.second;
@@ -320,13 +322,13 @@ TEST_F(Tracker, AdvancingTheRingDropsPendingTouches) {
         for (int k = 0; k < 4; ++k) t.Step({x});
         const std::vector<Pt> next = c.released ? std::vector<Pt>{y} : std::vector<Pt>{x, y};
         t.Step(next);
-        const int before = EucBipart_ring_index();
+        const int was = EucBipart_ring_index();
         ASSERT_EQ(t.Step(next), c.released ? "1D" : "0A 1D");
         const int mask = t.Deb().eb.split_circbuf_mask;
-        EXPECT_EQ(EucBipart_ring_index(), (before + 1) & mask);
+        EXPECT_EQ(EucBipart_ring_index(), (was + 1) & mask);
         for (int slot = 0; slot <= mask; ++slot) {
             // The slot recorded before the touch lifted still holds it.
-            const bool lifted = c.released && slot == ((before - 1) & mask);
+            const bool lifted = c.released && slot == ((was - 1) & mask);
             EXPECT_EQ(DescribeSlot(slot, false), lifted ? "0A" : c.want)
                 << "slot " << slot << ", depth " << c.depth;
             EXPECT_EQ(EucBipart_ring_counts(slot)->nD, 0) << "slot " << slot;

@@ -100,6 +100,37 @@ TEST_F(OutputIir, TenPixelsPerFrameAtTheEighthSampleGivesAlphaOfSixPointFourFour
     EXPECT_EQ(Step({.id = 4, .x = 70, .y = 0}), Blend(last, 70, alpha));
 }
 
+// A jump of 100 pixels speeds the filter up for as long as it lies inside the
+// speed window: eight samples at 120 Hz and above, four below. Until the
+// window has filled, the speed is taken from the touch's first sample.
+TEST_F(OutputIir, SpeedWindowFollowsTheReportRate) {
+    struct Case {
+        unsigned short rate;
+        int jumpAt;  // sample of the jump
+        int window;
+    };
+    constexpr float kE = 2.7182817f;
+    for (const Case& c : {Case{kRate60, 12, 4}, Case{119, 12, 4}, Case{kRate120, 12, 8},
+                          Case{240, 12, 8}, Case{kRate60, 1, 4}, Case{kRate120, 1, 8}}) {
+        ASSERT_EQ(vrex_iir_filter3_reset(&iir, &cfg), 0);
+        iir.lag = 2;
+        int last = 0;
+        for (int n = 0; n < c.jumpAt + 12; ++n) {
+            const int x = n < c.jumpAt ? 0 : 100;
+            // Samples since the jump, and those the window spans.
+            const int since = n - c.jumpAt;
+            const int span = n < c.window ? n : c.window - 1;
+            float alpha = 1.0f / 32.0f;
+            if (n > 0 && since >= 0 && since < span)
+                alpha = 100.0f / (static_cast<float>(span * 2) * kE + 100.0f);
+            const int want = n == 0 ? x : Blend(last, x, alpha);
+            ASSERT_EQ(Step({.id = 3, .x = x, .y = 0}, c.rate), want)
+                << c.rate << " Hz, jump at " << c.jumpAt << ", sample " << n;
+            last = want;
+        }
+    }
+}
+
 TEST_F(OutputIir, DroppedKeepsTheFilterWhileKilledOrVanishedRestarts) {
     struct Case {
         const char* name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "algo/vrex_iir.h"
@@ -98,6 +99,42 @@ TEST_F(OutputIir, TenPixelsPerFrameAtTheEighthSampleGivesAlphaOfSixPointFourFour
     const float alpha = 70.0f / (7.0f * 2.0f * 2.7182817f + 70.0f);
     EXPECT_NEAR(alpha, 0.648f, 0.0005f);
     EXPECT_EQ(Step({.id = 4, .x = 70, .y = 0}), Blend(last, 70, alpha));
+}
+
+// A jump of 100 by 60 pixels speeds the filter up for as long as it lies inside the
+// speed window: eight samples at 120 Hz and above, four below. Until the
+// window has filled, the speed is taken from the touch's first sample.
+TEST_F(OutputIir, SpeedWindowFollowsTheReportRate) {
+    struct Case {
+        unsigned short rate;
+        int jumpAt;  // sample of the jump
+        int window;
+    };
+    constexpr float kE = 2.7182817f;
+    const float kDist = std::sqrt(100.0f * 100.0f + 60.0f * 60.0f);
+    for (const Case& c : {Case{kRate60, 12, 4}, Case{119, 12, 4}, Case{kRate120, 12, 8},
+                          Case{240, 13, 8}, Case{kRate60, 1, 4}, Case{kRate120, 1, 8}}) {
+        ASSERT_EQ(vrex_iir_filter3_reset(&iir, &cfg), 0);
+        iir.lag = 2;
+        int last = 0;
+        int lastY = 20;
+        for (int n = 0; n < c.jumpAt + 12; ++n) {
+            const int x = n < c.jumpAt ? 0 : 100;
+            const int y = n < c.jumpAt ? 20 : 80;
+            // Samples since the jump, and those the window spans.
+            const int since = n - c.jumpAt;
+            const int span = n < c.window ? n : c.window - 1;
+            float alpha = 1.0f / 32.0f;
+            if (n > 0 && since >= 0 && since < span)
+                alpha = kDist / (static_cast<float>(span * 2) * kE + kDist);
+            const int want = n == 0 ? x : Blend(last, x, alpha);
+            ASSERT_EQ(Step({.id = 3, .x = x, .y = y}, c.rate), want)
+                << c.rate << " Hz, jump at " << c.jumpAt << ", sample " << n;
+            EXPECT_EQ(frame.Y(3), n == 0 ? y : Blend(lastY, y, alpha)) << "sample " << n;
+            last = want;
+            lastY = frame.Y(3);
+        }
+    }
 }
 
 TEST_F(OutputIir, DroppedKeepsTheFilterWhileKilledOrVanishedRestarts) {

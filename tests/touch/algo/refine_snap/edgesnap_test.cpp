@@ -100,6 +100,60 @@ INSTANTIATE_TEST_SUITE_P(
         DecideCase{"ZeroDisplacement", kRight, 4, 0, pt(0, 0), true, false, pt(0, 0)}),
     [](const ::testing::TestParamInfo<DecideCase>& i) { return std::string(i.param.name); });
 
+// The last position must lie within the inside margin of an edge and strictly
+// inside the screen; the prediction must pass an edge by more than the
+// outside margin (3 pixels), and a slow touch is not predicted at all.
+TEST_F(EdgeSnap, MarginsDecideTheSnap) {
+    struct Case {
+        const char* name;
+        float insideUm;  // 700: 10 pixels on the 70 um pitch
+        std::array<CoordType, 4> ring;
+        int n;
+        uint8_t head;
+        CoordType v;  // Q4
+        bool fast;
+        bool snaps;
+    };
+    const auto right = [](int x) {
+        return std::array<CoordType, 4>{pt(700, 1000), pt(800, 1050), pt(900, 1100), pt(x, 1140)};
+    };
+    const auto left = [](int x) {
+        return std::array<CoordType, 4>{pt(300, 1000), pt(200, 1050), pt(100, 1100), pt(x, 1140)};
+    };
+    const auto down = [](int y) {
+        return std::array<CoordType, 4>{pt(500, y - 90), pt(520, y), pt(0, 0), pt(0, 0)};
+    };
+    const auto up = [](int y) {
+        return std::array<CoordType, 4>{pt(500, y + 90), pt(520, y), pt(0, 0), pt(0, 0)};
+    };
+    constexpr float kDefaultInside = 100000.0f;  // every position
+    const Case cases[] = {
+        {"TenFromTheRight", 700.0f, right(990), 4, 0, pt(300 * 16, 0), true, true},
+        {"ElevenFromTheRight", 700.0f, right(989), 4, 0, pt(300 * 16, 0), true, false},
+        {"TenFromTheBottom", 700.0f, down(1990), 2, 2, pt(0, 260 * 16), true, true},
+        {"ElevenFromTheBottom", 700.0f, down(1989), 2, 2, pt(0, 260 * 16), true, false},
+        {"OnTheLeftEdge", kDefaultInside, left(0), 4, 0, pt(-300 * 16, 0), true, false},
+        {"OneFromTheLeftEdge", kDefaultInside, left(1), 4, 0, pt(-300 * 16, 0), true, true},
+        {"PastTheRightByFour", kDefaultInside, kRight, 4, 0, pt(24 * 16, 0), true, true},
+        {"PastTheLeftByThree", kDefaultInside, kLeft, 4, 0, pt(-23 * 16, 0), true, false},
+        {"PastTheLeftByFour", kDefaultInside, kLeft, 4, 0, pt(-24 * 16, 0), true, true},
+        {"PastTheTopByThree", kDefaultInside, up(10), 2, 2, pt(0, -13 * 16), true, false},
+        {"PastTheTopByFour", kDefaultInside, up(10), 2, 2, pt(0, -14 * 16), true, true},
+        {"PastTheBottomByThree", kDefaultInside, down(1990), 2, 2, pt(0, 13 * 16), true, false},
+        {"PastTheBottomByFour", kDefaultInside, down(1990), 2, 2, pt(0, 14 * 16), true, true},
+        {"SlowDownward", kDefaultInside, down(1990), 2, 2, pt(0, 200 * 16), false, false},
+    };
+    const vrex_config_lcd_type l = lcd();
+    for (const Case& c : cases) {
+        const vrex_config_edge_snap_type cfg{
+            .enabled = true, .minInsideEdgeUM = c.insideUm, .minOutsideEdgeUM = 0.0f};
+        ASSERT_EQ(vrex_edgeSnap_reset(&cfg, &l), 0);
+        CoordType out = pt(-1, -1);
+        EXPECT_EQ(vrex_edgeSnap_decide(c.ring.data(), c.n, c.head, c.v, c.fast, &out), c.snaps)
+            << c.name;
+    }
+}
+
 // The lifted touch's displacement is the one from before the tracker restarts
 // its estimator; with it the exit snaps, and the ID stays suppressed after.
 TEST_F(EdgeSnap, FastExitSnapsToTheEdgeAndIsThenKilled) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <string>
+
 #include "segment_fixture.h"
 
 using segment_test::AddGaussian;
@@ -379,6 +381,150 @@ TEST_F(SegmentTest, FatFingerPeaksAreRaisedToTheHighestWhereTheBlobSplits) {
     ot.selectedLevel = MLEV_NUM_LEVELS;
     EXPECT_EQ(vrex_optThresh_fatFingerStability(&ot, img.v.data(), &ml), -1);
     EXPECT_EQ(vrex_optThresh_fatFingerStability(&ot, nullptr, &ml), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A one-blob run that ends where a second, weaker blob appears below it is a
+// hypothesis of its own only when that level lies below the frame's peak
+// threshold; a longest run keeps its own reason either way.
+TEST_F(SegmentTest, RunEndingInASplitBelowThePeakThresholdIsProposed) {
+    struct Case {
+        int weak;          // Q4 plateau of the second blob
+        int16_t adaptive;  // the frame's peak threshold when positive, else 480
+        int level;         // of the one-blob hypothesis
+        int reasons;
+        int twoLevels = 1;  // hypotheses with both blobs, at the floor
+        int floor = 1;      // counts
+    };
+    // Thresholds 16, 215, 400, 613, 812, ...: a plateau of 500 first shows at
+    // level 2 (400), one of 700 at level 3 (613).
+    const Case cases[] = {
+        // A floor of 25 counts puts level 0 at the noise threshold: the weak
+        // blob shows at level 0 only.
+        {450, 0, 1, MHYPE_REASON_SPLIT_BELOW | MHYPE_REASON_LONGEST_RUN, 0, 25},
+        {500, 0, 3, MHYPE_REASON_SPLIT_BELOW | MHYPE_REASON_LONGEST_RUN},
+        {700, 0, 4, MHYPE_REASON_LONGEST_RUN},
+        {500, 400, 3, MHYPE_REASON_LONGEST_RUN},
+        {500, 401, 3, MHYPE_REASON_SPLIT_BELOW | MHYPE_REASON_LONGEST_RUN},
+        {700, 613, 4, MHYPE_REASON_LONGEST_RUN},
+        {700, 614, 4, MHYPE_REASON_SPLIT_BELOW | MHYPE_REASON_LONGEST_RUN},
+    };
+    for (const Case& c : cases) {
+        Create(16, 12);
+        cfg->touchDetection.noiseFloorThreshold = c.floor;
+        Reset();
+        touch_runtime.adaptivePeakThresh = c.adaptive;
+        const Image img = segment_test::Rects(16, 12, {{3, 4, 5, 6, 3200}, {10, 4, 12, 6, c.weak}});
+        ASSERT_EQ(Run(img), 0);
+        const std::string what = std::to_string(c.weak) + "/" + std::to_string(c.adaptive);
+        // The weak blob shows first at the level below the hypothesis.
+        ASSERT_LT(ot.tvec[c.level - 1], c.weak) << what;
+        ASSERT_GE(ot.tvec[c.level], c.weak) << what;
+        ASSERT_EQ(mh.n, 1 + c.twoLevels) << what;
+        const vrex_mhype_mlccinfo_type* one = WithCount(1);
+        ASSERT_NE(one, nullptr) << what;
+        ExpectHyp(*one, {c.level, c.reasons, 1, MLEV_NUM_LEVELS - c.level,
+                         MLEV_NUM_LEVELS - c.level, ot.tvec[c.level]});
+        if (c.twoLevels != 0) {
+            const vrex_mhype_mlccinfo_type* two = WithCount(2);
+            ASSERT_NE(two, nullptr) << what;
+            EXPECT_EQ(two->level, 0) << what;
+            EXPECT_EQ(two->reasons, MHYPE_REASON_FLOOR) << what;
+        }
+        TearDown();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The level whose threshold lies closest to the noise level of the previous
+// frame's winner is proposed too, with the run it stands in.
+TEST_F(SegmentTest, LevelClosestToThePreviousNoiseLevelIsProposed) {
+    struct Case {
+        int32_t prevNoise;  // of the previous frame's winner; 0: none
+        int level;          // the closest level's hypothesis, -1: none
+        int reasons;
+        int run = 0;    // its run; 0: up to the top
+        int image = 0;  // 0: one finger of 3200, 1: of 3216, 2: two that merge
+        int hyps = 2;
+    };
+    // One finger: one blob at every level, thresholds 16, 215, 400, 613, ...,
+    // 1409, 1608, ..., 3001; at 3216 they step by 200 from 1416 at level 7.
+    // Two plateaus joined by a bridge of 1100 are one blob at levels 0..5.
+    constexpr int kAll =
+        MHYPE_REASON_CLOSEST_NOISE_LEVEL | MHYPE_REASON_FLOOR | MHYPE_REASON_LONGEST_RUN;
+    const Case cases[] = {
+        {0, -1, 0, 0, 0, 1},
+        {1400, 7, MHYPE_REASON_CLOSEST_NOISE_LEVEL},
+        {1509, 8, MHYPE_REASON_CLOSEST_NOISE_LEVEL},
+        {5000, 15, MHYPE_REASON_CLOSEST_NOISE_LEVEL},
+        {10, 0, kAll, 0, 0, 1},
+        {1, 0, kAll, 0, 0, 1},
+        // Midway between two levels the upper one, met first, stays.
+        {1516, 8, MHYPE_REASON_CLOSEST_NOISE_LEVEL, 0, 1},
+        // Inside the lower run of three levels: its top is the peak.
+        {620, 3, MHYPE_REASON_CLOSEST_NOISE_LEVEL, 3, 2, 3},
+        // The level that ended the upper run stands alone.
+        {1000, 5, MHYPE_REASON_CLOSEST_NOISE_LEVEL, 1, 2, 3},
+    };
+    for (const Case& c : cases) {
+        if (c.image == 2) Create(16, 12);
+        const Image img =
+            c.image == 2
+                ? segment_test::Rects(16, 12,
+                                      {{3, 4, 5, 6, 3200}, {9, 4, 11, 6, 3200}, {6, 5, 8, 5, 1100}})
+                : Finger(c.image == 1 ? 3216 : 3200);
+        // The previous frame won with one touch at that noise level.
+        ASSERT_EQ(vrex_multhype_init(&mh), 0);
+        ASSERT_EQ(vrex_multhype_add(&mh, 5, 1, c.prevNoise, 1, 1, MHYPE_REASON_LONGEST_RUN,
+                                    c.prevNoise + 100),
+                  0);
+        mh.nHypothesis = mh.n;
+        VREX_TOUCH_IDMAP& m = mh.idMaps[mh.hypothesis[0]];
+        for (int& s : m.idMap) s = -1;
+        *m.touch[0] = VREX_TOUCH_ELEM{};
+        m.touch[0]->id = 0;
+        m.touch[0]->state = TOUCH_STATE_A;
+        m.idMap[0] = 0;
+        m.nIDs = m.nA = 1;
+        m.nB = m.nC = m.nD = 0;
+        int sel = -7;
+        ASSERT_EQ(vrex_multhype_select(&mh, &sel, img.max(), nullptr, &ml, false, false,
+                                       &cfg->neural, &cfg->neural_lgt),
+                  0);
+        ASSERT_EQ(sel, 0);
+        ASSERT_EQ(vrex_multhype_noiseLev(), c.prevNoise);
+
+        ASSERT_EQ(Run(img), 0);
+        const std::string what = std::to_string(c.prevNoise);
+        const vrex_mhype_mlccinfo_type* floor = nullptr;
+        const vrex_mhype_mlccinfo_type* closest = nullptr;
+        for (int h = 0; h < mh.n; ++h) {
+            if (mh.mlcc[h].level == 0) floor = &mh.mlcc[h];
+            if (mh.mlcc[h].reasons & MHYPE_REASON_CLOSEST_NOISE_LEVEL) closest = &mh.mlcc[h];
+        }
+        ASSERT_NE(floor, nullptr) << what;
+        if (c.level < 0) {
+            EXPECT_EQ(closest, nullptr) << what;
+        } else {
+            ASSERT_NE(closest, nullptr) << what;
+            const int run = c.run != 0 ? c.run : MLEV_NUM_LEVELS - c.level;
+            ExpectHyp(*closest, {c.level, c.reasons, 1, run, run, ot.tvec[c.level]});
+            // Its peak is the top of its run; at the floor the floor's stays.
+            if (c.level > 0) {
+                EXPECT_EQ(closest->peakVal, ot.tvec[c.level + run - 1]) << what;
+            }
+        }
+        EXPECT_EQ(mh.n, c.hyps) << what;
+        // Later frames start without a previous winner.
+        ASSERT_EQ(vrex_mhype_reset(&mh, &cfg->multi_hyp_select), 0);
+        TearDown();
+    }
 }
 
 }  // namespace

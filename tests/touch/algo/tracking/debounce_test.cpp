@@ -285,4 +285,157 @@ TEST_F(DebounceRules, FailedEstimatorAllocationFailsCreationAndFreesTheRest) {
     EXPECT_EQ(LiveBlocks(), before);
 }
 
+// Frames stepped with their own conditions.
+struct Cond {
+    std::vector<Pt> pts;
+    std::string want;
+    int noise = 0;
+    bool potentialWater = false;
+    bool multiDrive = false;
+};
+
+struct CondCase {
+    const char* name;
+    std::function<void(vrex_config_type&)> tweak;
+    std::vector<Cond> frames;
+};
+
+class DebounceConfirm : public Debounce {
+  protected:
+    void Run(const CondCase& c) {
+        auto cfg = TrackConfig();
+        cfg->debounce.fingerDownHysteresisShortUs = 30000;  // never confirmed by time at once
+        touch_runtime.adaptivePeakThresh = 0;
+        if (c.tweak) c.tweak(*cfg);
+        Tracking t(*cfg);
+        for (size_t k = 0; k < c.frames.size(); ++k) {
+            const Cond& f = c.frames[k];
+            t.potentialWater = f.potentialWater;
+            t.multiDrive = f.multiDrive;
+            EXPECT_EQ(t.Step(f.pts, f.noise), f.want) << c.name << " frame " << k;
+            ASSERT_EQ(t.rc(), 0) << c.name;
+        }
+    }
+};
+
+Pt Touch(int x, int peak, int pix = 10, int vol = 1000) {
+    return Pt{x, 40, peak, pix, vol};
+}
+
+std::function<void(vrex_config_type&)> Ratio(int16_t q4) {
+    return [q4](vrex_config_type& c) { c.debounce.strongTouchPeakRatioQ4 = q4; };
+}
+
+// A touch is strong, and confirmed without waiting, when its peak reaches the
+// ratio of the frame's largest peak and of the adaptive threshold, its volume
+// reaches the energy threshold and no multi-drive artefact is seen.
+TEST_F(DebounceConfirm, StrongTouchSkipsTheDownTime) {
+    const auto adaptive = [](uint16_t pct, int16_t thresh) {
+        return [pct, thresh](vrex_config_type& c) {
+            c.touchDetection.adaptiveThresholdPercentage = pct;
+            touch_runtime.adaptivePeakThresh = thresh;
+        };
+    };
+    const auto energy = [](vrex_config_type& c) { c.debounce.energyThreshold = 500; };
+    const CondCase cases[] = {
+        {"HalfOfTheLargestPeak", Ratio(8), {{{Touch(40, 1000), Touch(80, 500)}, "0A 1A"}}},
+        {"BelowHalfOfTheLargestPeak", Ratio(8), {{{Touch(40, 1000), Touch(80, 499)}, "0A 1D"}}},
+        {"LargestPeakLater", Ratio(8), {{{Touch(40, 499), Touch(80, 1000)}, "0D 1A"}}},
+        {"MultiDrive", nullptr, {{{Touch(40, 1000)}, "0D", 0, false, true}}},
+        {"AdaptivePeakReached", adaptive(50, 300), {{{Touch(40, 600)}, "0A"}}},
+        {"AdaptivePeakMissed", adaptive(50, 300), {{{Touch(40, 599)}, "0D"}}},
+        {"AdaptivePeakOff", adaptive(0, 300), {{{Touch(40, 599)}, "0A"}}},
+        {"EnergyReached", energy, {{{Touch(40, 1000, 10, 500)}, "0A"}}},
+        {"EnergyMissed", energy, {{{Touch(40, 1000, 10, 499)}, "0D"}}},
+        // A new touch much wider than the one of the largest peak (the first
+        // on a tie) waits.
+        {"WidthOfTheLargest",
+         Ratio(8),
+         {{{Touch(40, 1000, 10), Touch(80, 900, 14), Touch(120, 900, 15)}, "0A 1A 2D"}}},
+        {"WidthOfTheFirstLargest",
+         Ratio(8),
+         {{{Touch(40, 1000, 10), Touch(80, 1000, 20), Touch(120, 900, 8)}, "0A 1D 2A"}}},
+        {"NoisyFrame", nullptr, {{{Touch(40, 1000)}, "0D", VREX_CHARGER_NOISE_LEVEL_MEDIUM}}},
+        {"LowNoise", nullptr, {{{Touch(40, 1000)}, "0A", VREX_CHARGER_NOISE_LEVEL_LOW}}},
+        {"PotentialWater", nullptr, {{{Touch(40, 1000)}, "0D", 0, true}}},
+        // A pending touch that turns strong is confirmed in that frame.
+        {"PendingTurnsStrong",
+         energy,
+         {{{Touch(40, 1000, 10, 0), Touch(80, 1000, 10, 0)}, "0D 1D"},
+          {{Touch(40, 1000, 10, 0), Touch(80, 1000, 10, 500)}, "0D 1A"}}},
+        {"PendingTurnsStrongAtLowNoise",
+         energy,
+         {{{Touch(40, 1000, 10, 0)}, "0D"},
+          {{Touch(40, 1000, 10, 500)}, "0A", VREX_CHARGER_NOISE_LEVEL_LOW}}},
+        {"PendingStrongInNoise",
+         energy,
+         {{{Touch(40, 1000, 10, 0)}, "0D"},
+          {{Touch(40, 1000, 10, 500)}, "0D", VREX_CHARGER_NOISE_LEVEL_MEDIUM}}},
+        {"PendingStrongWithPotentialWater",
+         energy,
+         {{{Touch(40, 1000, 10, 0)}, "0D"}, {{Touch(40, 1000, 10, 500)}, "0D", 0, true}}},
+        {"PendingStrongWithMultiDrive",
+         energy,
+         {{{Touch(40, 1000, 10, 0)}, "0D"}, {{Touch(40, 1000, 10, 500)}, "0D", 0, false, true}}},
+        {"PendingBelowTheRatio",
+         [](vrex_config_type& c) {
+             c.debounce.energyThreshold = 500;
+             c.debounce.strongTouchPeakRatioQ4 = 8;
+         },
+         {{{Touch(40, 1000, 10, 0), Touch(80, 1000, 10, 0)}, "0D 1D"},
+          {{Touch(40, 1000), Touch(80, 499)}, "0A 1D"}}},
+    };
+    for (const CondCase& c : cases) Run(c);
+}
+
+// A stylus tip counts towards a limit of five confirmed styluses per frame;
+// fingers do not count. New touches are not limited.
+TEST_F(DebounceConfirm, SixthStylusIsNotConfirmed) {
+    const auto pen = [](int i) {
+        return Pt{20 + 30 * i, 40, 1000, 10, 1000, 0, VREX_TOOLTYPE_STYLUS};
+    };
+    const auto finger = [](int i) { return Pt{20 + 30 * i, 40}; };
+    const std::vector<Pt> six{pen(0), pen(1), pen(2), pen(3), pen(4), pen(5)};
+    const std::vector<Pt> five(six.begin(), six.begin() + 5);
+    const std::vector<Pt> mixed{pen(0), pen(1), pen(2), pen(3), pen(4), finger(5), pen(6)};
+    const auto slow = [](vrex_config_type& c) { c.debounce.strongTouchPeakRatioQ4 = 32; };
+    const CondCase cases[] = {
+        {"Six", Ratio(16), {{six, "0A 1A 2A 3A 4A 5A"}, {six, "0A 1A 2A 3A 4A"}}},
+        {"Five", Ratio(16), {{five, "0A 1A 2A 3A 4A"}, {five, "0A 1A 2A 3A 4A"}}},
+        {"FingerAfterFive",
+         Ratio(16),
+         {{mixed, "0A 1A 2A 3A 4A 5A 6A"}, {mixed, "0A 1A 2A 3A 4A 5A"}}},
+        {"SixPending",
+         slow,
+         {{six, "0D 1D 2D 3D 4D 5D"},
+          {six, "0D 1D 2D 3D 4D 5D"},
+          {six, "0D 1D 2D 3D 4D 5D"},
+          {six, "0A 1A 2A 3A 4A 5D"},
+          {six, "0A 1A 2A 3A 4A 5D"}}},
+    };
+    for (const CondCase& c : cases) Run(c);
+}
+
+// A held touch seen again keeps counting its up time from when it went
+// missing; confirmed again, it starts from zero.
+TEST_F(DebounceRules, HeldTouchSeenAgainKeepsItsUpTime) {
+    struct Case {
+        std::vector<Pt> pts;
+        std::string want;
+        uint32_t upTime;
+    };
+    auto cfg = TrackConfig();
+    LongDown(*cfg);
+    Tracking t(*cfg);
+    for (const Case& c :
+         {Case{{P1}, "0D", 0}, Case{{P1}, "0D", 0}, Case{{P1}, "0D", 0}, Case{{P1}, "0A", 0},
+          Case{{}, "0B", 133}, Case{{}, "0C", 266}, Case{{P1}, "0DC", 266}, Case{{P1}, "0DC", 266},
+          Case{{}, "0C", 399}, Case{{P1}, "0DC", 399}, Case{{P1}, "0DC", 399},
+          Case{{P1}, "0DC", 399}, Case{{P1}, "0A", 0}, Case{{}, "0B", 133}, Case{{P1}, "0A", 0}}) {
+        ASSERT_EQ(t.Step(c.pts), c.want);
+        const VREX_TOUCH_IDMAP& m = t.Map();
+        EXPECT_EQ(m.touch[m.idMap[0]]->upTime_msQ, c.upTime) << c.want;
+    }
+}
+
 }  // namespace

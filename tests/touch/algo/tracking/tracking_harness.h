@@ -40,6 +40,7 @@ struct Pt {
     int pix = 10;
     int vol = 1000;
     int lev = 0;
+    VREX_TOOLTYPE tool = VREX_TOOLTYPE_FINGER;
 };
 
 constexpr unsigned kFps = 120;
@@ -138,7 +139,7 @@ class Tracking {
             e->pixelCountAtMax8Lvl = p.pix;
             e->volAtMax8Lvl = p.vol;
             e->telem_lev = p.lev;
-            e->tool = VREX_TOOLTYPE_FINGER;
+            e->tool = p.tool;
         }
         for (int& m : next_->idMap) m = -1;
         next_->nIDs = static_cast<int>(pts.size());
@@ -186,8 +187,8 @@ class Tracking {
         Fill(pts, false);
         EucBipart_Hung4_setPrevFrame(&deb_.eb, prev_, deb_.msec_per_frame_Q, 0, deb_.idHyst_msQ,
                                      deb_.velocity, false);
-        rc_ = vrex_debounce_process(&deb_, &cfg_, noise, water, false, false, next_, prev_,
-                                    maxTouch, nullptr, 0, &hov_, &sc_);
+        rc_ = vrex_debounce_process(&deb_, &cfg_, noise, water, potentialWater, multiDrive, next_,
+                                    prev_, maxTouch, nullptr, 0, &hov_, &sc_);
         if (rc_ == 0) {
             EXPECT_EQ(vrex_debounce_process_velocity(&deb_, next_), 0);
         }
@@ -203,11 +204,13 @@ class Tracking {
     int rc() const { return rc_; }
 
     bool water = false;
+    bool potentialWater = false;
+    bool multiDrive = false;
     int maxTouch = 10;
 
   private:
     void Finish() {
-        EucBipart_Hung4_updatePrev(next_, &deb_.eb);
+        EXPECT_EQ(EucBipart_Hung4_updatePrev(next_, &deb_.eb), 0);
         std::swap(prev_, next_);
     }
 

@@ -228,13 +228,13 @@ TEST_F(OutputIir, VelocityMaximumSpansTouchesAndSamplesOfTheFrame) {
             0);
     };
     // A point on the screen's edge (x = 0) is a point to measure from.
-    frame.Set({{.id = 2, .x = 0, .y = 0}, {.id = 5, .x = 50, .y = 50}}, 10);
+    frame.Set({{.id = 0, .x = 0, .y = 0}, {.id = 5, .x = 50, .y = 50}}, 10);
     run(1);
     EXPECT_EQ(iir.hasTouchVelEstimation, 0);
     // The larger step comes first, so a later smaller one must not replace it.
-    frame.Set({{.id = 2, .x = 6, .y = 8}, {.id = 5, .x = 53, .y = 54}}, 11);
+    frame.Set({{.id = 0, .x = 6, .y = 8}, {.id = 5, .x = 53, .y = 54}}, 11);
     run(2);
-    EXPECT_EQ(iir.touchVelEstimator[2].lastEstVelSquare, 100u);
+    EXPECT_EQ(iir.touchVelEstimator[0].lastEstVelSquare, 100u);
     EXPECT_EQ(iir.touchVelEstimator[5].lastEstVelSquare, 25u);
     EXPECT_EQ(iir.hasTouchVelEstimation, 1);
     EXPECT_EQ(iir.lastMaxEstTouchVelSquare, 100u);

@@ -146,6 +146,53 @@ TEST_F(Dejitter, FirstMotionIsEasedThenFollowsAndALaterMotionIsNot) {
     EXPECT_EQ(step(580, 500).xy.x, 580);
 }
 
+// A motion that comes to rest within its first samples is still eased by
+// half for those samples; from the fourth on the output follows.
+TEST_F(Dejitter, AMotionStoppingAtOnceIsEasedByHalfForItsFirstSamples) {
+    make(cfg(100, 100));
+    step(500, 500);
+    step(500, 500);
+    EXPECT_EQ(step(510, 500).xy.x, 503);  // starts: a quarter of the way
+    const int expect[] = {503, 503, 503, 502};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(step(502, 500).xy.x, expect[i]) << i;
+    EXPECT_TRUE(dj->historyOfPoints[0].isMoving);
+}
+
+// A resting touch is held only when it was present in the frame before and
+// its last output did not come from the pending state D; outside the hold
+// radius but short of motion it is eased by half.
+TEST_F(Dejitter, HoldNeedsTheTouchInTheFrameBeforeAndNotFromPending) {
+    struct Case {
+        const char* name;
+        vrex_debounce_state_type firstState;
+        BEFilt_DropKilled_status gap;  // a frame between, NONE for no frame
+        bool vanish;                   // a frame without the touch between
+        int x2, y2;                    // second sample
+        int wantX, wantY;
+    };
+    const Case cases[] = {
+        {"held", TOUCH_STATE_A, ISDROPPED_STATUS_NONE, false, 501, 500, 500, 500},
+        {"from pending D", TOUCH_STATE_D, ISDROPPED_STATUS_NONE, false, 501, 500, 501, 500},
+        {"from pending D_C", TOUCH_STATE_D_C, ISDROPPED_STATUS_NONE, false, 501, 500, 500, 500},
+        {"dropped between", TOUCH_STATE_A, ISDROPPED_STATUS_DROPPED, false, 501, 500, 500, 500},
+        {"vanished between", TOUCH_STATE_A, ISDROPPED_STATUS_NONE, true, 501, 500, 501, 500},
+        {"beyond the hold radius", TOUCH_STATE_A, ISDROPPED_STATUS_NONE, false, 502, 501, 501, 501},
+    };
+    for (const Case& c : cases) {
+        make(cfg());
+        t = 0;
+        step(500, 500, c.firstState);
+        if (c.gap != ISDROPPED_STATUS_NONE || c.vanish) {
+            f.clear();
+            if (!c.vanish) f.add(0, 500, 500, TOUCH_STATE_A, ++t, c.gap);
+            ASSERT_EQ(vrex_dejitter_process(dj.get(), nullptr, ++t, f.be.get()), 0);
+        }
+        const CoordType out = step(c.x2, c.y2);
+        EXPECT_EQ(out.xy.x, c.wantX) << c.name;
+        EXPECT_EQ(out.xy.y, c.wantY) << c.name;
+    }
+}
+
 // A reset ends the state, not the count of resting samples: the next motion
 // of the id ends after the samples still missing from the hysteresis.
 TEST_F(Dejitter, AResetKeepsTheRestingCount) {

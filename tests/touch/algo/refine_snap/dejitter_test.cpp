@@ -193,6 +193,65 @@ TEST_F(Dejitter, HoldNeedsTheTouchInTheFrameBeforeAndNotFromPending) {
     }
 }
 
+// While moving, a sample counts as resting when it lies within the stop
+// distance (1) of the window's average, or when the window before it spans
+// no more than that (which needs two entries). Each case starts a motion
+// whose window then holds 503.
+TEST_F(Dejitter, RestingSamplesOfAMotionAreCountedByAverageOrSpan) {
+    struct Case {
+        const char* name;
+        std::vector<int> xs;
+        std::vector<uint32_t> counts;  // resting count after each sample
+    };
+    const Case cases[] = {
+        {"at the average", {503}, {1}},
+        {"one from the average", {504}, {1}},
+        {"single entry spans nothing", {506}, {0}},
+        {"far, after a still window", {503, 506}, {1, 2}},
+        {"far, after a window spanning one", {504, 508}, {1, 2}},
+        {"far, after a moving window", {506, 512}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        make(cfg(100, 100));
+        t = 0;
+        step(500, 500);
+        step(500, 500);
+        ASSERT_EQ(step(510, 500).xy.x, 503) << c.name;
+        const dej_point_storage& h = dj->historyOfPoints[0];
+        for (size_t i = 0; i < c.xs.size(); ++i) {
+            step(c.xs[i], 500);
+            EXPECT_EQ(h.staticCount, c.counts[i]) << c.name << ", sample " << i;
+            EXPECT_TRUE(h.isMoving) << c.name;
+        }
+    }
+}
+
+// The twelfth resting sample ends a motion; the next motion starts with an
+// empty window and a fresh count, so it too ends on its twelfth.
+TEST_F(Dejitter, AMotionEndsOnTheLastSampleOfTheHysteresis) {
+    make(cfg(100, 100));
+    ASSERT_EQ(dj->motionDecideHysteresis, 12u);
+    step(500, 500);
+    step(500, 500);
+    step(510, 500);
+    const dej_point_storage& h = dj->historyOfPoints[0];
+    for (int rest : {503, 513}) {
+        if (rest == 513) {
+            EXPECT_EQ(step(513, 500).xy.x, 513);  // a later motion is not eased
+            EXPECT_EQ(h.adaptationQueue.size, 1);
+        }
+        for (int i = 1; i < 12; ++i) {
+            step(rest, 500);
+            ASSERT_TRUE(h.isMoving) << rest << ", sample " << i;
+        }
+        step(rest, 500);
+        EXPECT_FALSE(h.isMoving) << rest;
+        EXPECT_EQ(h.staticCount, 0u);
+        EXPECT_EQ(h.refPoint.xy.x, rest);
+        EXPECT_EQ(h.adaptationQueue.size, 0);
+    }
+}
+
 // A reset ends the state, not the count of resting samples: the next motion
 // of the id ends after the samples still missing from the hysteresis.
 TEST_F(Dejitter, AResetKeepsTheRestingCount) {

@@ -169,14 +169,19 @@ TEST_F(Dejitter, HoldNeedsTheTouchInTheFrameBeforeAndNotFromPending) {
         bool vanish;                   // a frame without the touch between
         int x2, y2;                    // second sample
         int wantX, wantY;
+        vrex_debounce_state_type second;
     };
+    const vrex_debounce_state_type kA = TOUCH_STATE_A, kB = TOUCH_STATE_B, kD = TOUCH_STATE_D,
+                                   kDC = TOUCH_STATE_D_C;
     const Case cases[] = {
-        {"held", TOUCH_STATE_A, ISDROPPED_STATUS_NONE, false, 501, 500, 500, 500},
-        {"from pending D", TOUCH_STATE_D, ISDROPPED_STATUS_NONE, false, 501, 500, 501, 500},
-        {"from pending D_C", TOUCH_STATE_D_C, ISDROPPED_STATUS_NONE, false, 501, 500, 500, 500},
-        {"dropped between", TOUCH_STATE_A, ISDROPPED_STATUS_DROPPED, false, 501, 500, 500, 500},
-        {"vanished between", TOUCH_STATE_A, ISDROPPED_STATUS_NONE, true, 501, 500, 501, 500},
-        {"beyond the hold radius", TOUCH_STATE_A, ISDROPPED_STATUS_NONE, false, 502, 501, 501, 501},
+        {"held", kA, ISDROPPED_STATUS_NONE, false, 501, 500, 500, 500, kA},
+        {"from pending D", kD, ISDROPPED_STATUS_NONE, false, 501, 500, 501, 500, kA},
+        {"from pending D_C", kDC, ISDROPPED_STATUS_NONE, false, 501, 500, 500, 500, kA},
+        {"dropped between", kA, ISDROPPED_STATUS_DROPPED, false, 501, 500, 500, 500, kA},
+        {"vanished between", kA, ISDROPPED_STATUS_NONE, true, 501, 500, 501, 500, kA},
+        {"beyond the hold radius", kA, ISDROPPED_STATUS_NONE, false, 502, 501, 501, 501, kA},
+        {"on the hold radius", kA, ISDROPPED_STATUS_NONE, false, 502, 500, 500, 500, kA},
+        {"held while lifting", kA, ISDROPPED_STATUS_NONE, false, 501, 500, 500, 500, kB},
     };
     for (const Case& c : cases) {
         make(cfg());
@@ -187,9 +192,26 @@ TEST_F(Dejitter, HoldNeedsTheTouchInTheFrameBeforeAndNotFromPending) {
             if (!c.vanish) f.add(0, 500, 500, TOUCH_STATE_A, ++t, c.gap);
             ASSERT_EQ(vrex_dejitter_process(dj.get(), nullptr, ++t, f.be.get()), 0);
         }
-        const CoordType out = step(c.x2, c.y2);
+        const CoordType out = step(c.x2, c.y2, c.second);
         EXPECT_EQ(out.xy.x, c.wantX) << c.name;
         EXPECT_EQ(out.xy.y, c.wantY) << c.name;
+    }
+}
+
+// A lift or a pending state ends the motion: when the touch is confirmed
+// again it rests where it was and is held there.
+TEST_F(Dejitter, LiftOrPendingEndsAMotion) {
+    for (const vrex_debounce_state_type s : {TOUCH_STATE_C, TOUCH_STATE_D_C}) {
+        make(cfg(100, 100));
+        t = 0;
+        step(500, 500);
+        step(500, 500);
+        for (int i = 0; i < 6; ++i) step(510 + 10 * i, 500);
+        ASSERT_TRUE(dj->historyOfPoints[0].isMoving);
+        EXPECT_EQ(step(560, 500, s).xy.x, 560) << s;
+        EXPECT_EQ(dj->historyOfPoints[0].dejState, DEJITTER_INVALID) << s;
+        EXPECT_FALSE(dj->historyOfPoints[0].isMoving) << s;
+        EXPECT_EQ(step(561, 500).xy.x, 560) << s;
     }
 }
 

@@ -153,6 +153,8 @@ const SeqCase kSequences[] = {
     // A held touch (pending, lifted or pending after a lift) that turns weak
     // enough to be hover loses its ID at once; a reported one is kept.
     {"HoverEndsAPendingTouch", LongDownWithHover, 10, {{{P1}, "0D"}, {{kHover}, ""}, {{P1}, "0D"}}},
+    // Freed at once: a new touch of the same frame can take the ID.
+    {"HoverFreesTheIdWithinTheFrame", LongDownWithHover, 10, {{{P1}, "0D"}, {{kHover, P4}, "0D"}}},
     {"HoverEndsALiftedTouchButNotAReportedOne",
      LongDownWithHover,
      10,

@@ -184,6 +184,58 @@ TEST_F(Grip, WithoutTheRequestNothingIsSuppressed) {
     EXPECT_EQ(dak_hook_log_count("in grip zone", -1), 0u);
 }
 
+// Paths through the bands (B at x 1, L on the left edge x 0, T on the top
+// edge y 0) and the central area (C at x 10), with the request set, and the
+// grip state after each frame.
+TEST_F(Grip, StatesFollowThePathThroughBandsAndCentre) {
+    struct Case {
+        const char* name;
+        std::string path;
+        std::vector<GRIP_GSR_TouchState> want;
+    };
+    const Case cases[] = {
+        {"re-entry then stays inside", "BCCB", {IN_GSR, GSR_TO_ITR, IN_ITR, ITR_TO_GSR}},
+        {"back into the band at once", "BCBC", {IN_GSR, GSR_TO_ITR, IN_GSR, GSR_TO_ITR}},
+        {"landed inside, rests in the band", "CBBC", {IN_ITR, ITR_TO_GSR, ITR_TO_GSR, IN_ITR}},
+        {"landed inside, rests on the left edge", "CLL", {IN_ITR, ITR_TO_GSR, ITR_TO_GSR}},
+        {"landed inside, rests on the top edge", "CTT", {IN_ITR, ITR_TO_GSR, ITR_TO_GSR}},
+    };
+    for (const Case& c : cases) {
+        vrex_grip_gsr_Reset(&obj_);
+        for (size_t f = 0; f < c.path.size(); ++f) {
+            const char at = c.path[f];
+            std::vector<Point> list{{0,
+                                     at == 'B'   ? 1.0f
+                                     : at == 'L' ? 0.0f
+                                                 : 10.0f,
+                                     at == 'T' ? 0.0f : 20.0f}};
+            ASSERT_EQ(Frame(list), 0);
+            const GRIP_GSR_TouchState st = vrex_grip_gsr_Touch_State(&obj_, 0);
+            EXPECT_EQ(st, c.want[f]) << c.name << ", frame " << f;
+            int32_t x = -1, y = -1;
+            const GRIP_GSR_Action want = st == IN_GSR       ? GRIP_GSR_KILL
+                                         : st == GSR_TO_ITR ? GRIP_GSR_MOVE
+                                                            : GRIP_GSR_REPORT;
+            EXPECT_EQ(Action(list, 0, &x, &y), want) << c.name << ", frame " << f;
+            if (st == GSR_TO_ITR) {
+                // Straight in from x 1 along y 20: the path meets the left edge at y 20.
+                EXPECT_EQ(x, 0) << c.name;
+                EXPECT_EQ(y, 20) << c.name;
+            }
+        }
+    }
+}
+
+// A lifted touch's entry is freed even when another touch stays.
+TEST_F(Grip, ALiftedTouchLeavesItsEntry) {
+    std::vector<Point> both{{0, 10.0f, 20.0f}, {1, 12.0f, 20.0f}};
+    ASSERT_EQ(Frame(both), 0);
+    std::vector<Point> one{{1, 12.0f, 20.0f}};
+    ASSERT_EQ(Frame(one), 0);
+    EXPECT_EQ(vrex_grip_gsr_Touch_State(&obj_, 0), NO_TOUCH);
+    EXPECT_EQ(vrex_grip_gsr_Touch_State(&obj_, 1), IN_ITR);
+}
+
 TEST_F(Grip, LandingInsideIsNeverSuppressed) {
     std::vector<Point> land{{0, 10.0f, 20.0f}};
     ASSERT_EQ(Frame(land), 0);

@@ -219,6 +219,83 @@ TEST_F(OutputIir, VelocityEstimateIsTheSquaredStepPerClock) {
     EXPECT_EQ(vrex_iir_filter3_reset_id(nullptr, 0), -1);
 }
 
+// Each frame's largest estimate over all touches and samples is kept, with
+// the clock of the frame; a frame without any estimate leaves it alone.
+TEST_F(OutputIir, VelocityMaximumSpansTouchesAndSamplesOfTheFrame) {
+    auto run = [&](uint32_t clock) {
+        ASSERT_EQ(
+            vrex_iir_filter3_touch_velocity_estimate_process(&iir, frame.Map(), frame.Be(), clock),
+            0);
+    };
+    // A point on the screen's edge (x = 0) is a point to measure from.
+    frame.Set({{.id = 0, .x = 0, .y = 0}, {.id = 5, .x = 50, .y = 50}}, 10);
+    run(1);
+    EXPECT_EQ(iir.hasTouchVelEstimation, 0);
+    // The larger step comes first, so a later smaller one must not replace it.
+    frame.Set({{.id = 0, .x = 6, .y = 8}, {.id = 5, .x = 53, .y = 54}}, 11);
+    run(2);
+    EXPECT_EQ(iir.touchVelEstimator[0].lastEstVelSquare, 100u);
+    EXPECT_EQ(iir.touchVelEstimator[5].lastEstVelSquare, 25u);
+    EXPECT_EQ(iir.hasTouchVelEstimation, 1);
+    EXPECT_EQ(iir.lastMaxEstTouchVelSquare, 100u);
+    EXPECT_EQ(iir.lastMaxEstTouchVelTime, 2u);
+    // Two samples of one touch in a frame: each is measured from the one before.
+    frame.Set({{.id = 5, .x = 53, .y = 54}}, 12);
+    VREX_BEFilters* be = frame.Be();
+    be->ppXY[5][1].xy = {56, 58};
+    be->ppT[5][1] = 13;
+    be->nTouches[5] = 2;
+    run(3);
+    EXPECT_EQ(iir.touchVelEstimator[5].lastTouchX, 56);
+    EXPECT_EQ(iir.touchVelEstimator[5].lastTouchTime, 13u);
+    EXPECT_EQ(iir.lastMaxEstTouchVelSquare, 25u);
+    EXPECT_EQ(iir.lastMaxEstTouchVelTime, 3u);
+    // Too long a gap: no estimate this frame, the last maximum stays.
+    frame.Set({{.id = 5, .x = 90, .y = 90}}, 30);
+    run(4);
+    EXPECT_EQ(iir.touchVelEstimator[5].hasVelEstimation, 0);
+    EXPECT_EQ(iir.lastMaxEstTouchVelSquare, 25u);
+    EXPECT_EQ(iir.lastMaxEstTouchVelTime, 3u);
+    EXPECT_EQ(iir.hasTouchVelEstimation, 1);
+}
+
+// A lifted touch, or an id without a slot in the map, does not feed its
+// estimator; lifting the tool restarts the estimator only while enabled.
+TEST_F(OutputIir, VelocityEstimatorSkipsLiftedAndAbsentTouches) {
+    struct Case {
+        const char* name;
+        bool lifted;   // second frame in TOUCH_STATE_C
+        bool noSlot;   // second frame has samples but no slot
+        bool resetId;  // vrex_iir_filter3_reset_id between the frames
+        bool enabled;  // the filter's enabled flag at the reset
+        int lastX;     // estimator's point after the second frame
+        char has;      // estimate after the second frame
+    };
+    const Case cases[] = {
+        {"confirmed", false, false, false, true, 13, 1},
+        {"lifted", true, false, false, true, 10, 0},
+        {"no slot", false, true, false, true, 10, 0},
+        {"tool lifted", false, false, true, true, 13, 0},
+        {"tool lifted while disabled", false, false, true, false, 13, 1},
+    };
+    const vrex_debounce_state_type kLifted = TOUCH_STATE_C, kConfirmed = TOUCH_STATE_A;
+    for (const Case& c : cases) {
+        ASSERT_EQ(vrex_iir_filter3_reset(&iir, &cfg), 0);
+        frame.Set({{.id = 7, .x = 10, .y = 10}}, 0);
+        vrex_iir_filter3_touch_velocity_estimate_process(&iir, frame.Map(), frame.Be(), 0);
+        iir.enabled = c.enabled;
+        if (c.resetId) {
+            EXPECT_EQ(vrex_iir_filter3_reset_id(&iir, 7), 0) << c.name;
+        }
+        frame.Set({{.id = 7, .x = 13, .y = 14, .state = c.lifted ? kLifted : kConfirmed}}, 1);
+        if (c.noSlot) frame.Map()->idMap[7] = -1;
+        vrex_iir_filter3_touch_velocity_estimate_process(&iir, frame.Map(), frame.Be(), 1);
+        EXPECT_EQ(iir.touchVelEstimator[7].lastTouchX, c.lastX) << c.name;
+        EXPECT_EQ(iir.touchVelEstimator[7].hasVelEstimation, c.has) << c.name;
+        EXPECT_EQ(iir.hasTouchVelEstimation, c.has) << c.name;
+    }
+}
+
 TEST_F(OutputIir, FixedLatencyFilterStartsFromItsInputAndConverges) {
     ComplexInt last{};
     EXPECT_EQ(IIR_Filtering(ComplexShort{40, -8}, &last, 0).x, 40);

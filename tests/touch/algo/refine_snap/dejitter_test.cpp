@@ -146,6 +146,134 @@ TEST_F(Dejitter, FirstMotionIsEasedThenFollowsAndALaterMotionIsNot) {
     EXPECT_EQ(step(580, 500).xy.x, 580);
 }
 
+// A motion that comes to rest within its first samples is still eased by
+// half for those samples; from the fourth on the output follows.
+TEST_F(Dejitter, AMotionStoppingAtOnceIsEasedByHalfForItsFirstSamples) {
+    make(cfg(100, 100));
+    step(500, 500);
+    step(500, 500);
+    EXPECT_EQ(step(510, 500).xy.x, 503);  // starts: a quarter of the way
+    const int expect[] = {503, 503, 503, 502};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(step(502, 500).xy.x, expect[i]) << i;
+    EXPECT_TRUE(dj->historyOfPoints[0].isMoving);
+}
+
+// A resting touch is held only when it was present in the frame before and
+// its last output did not come from the pending state D; outside the hold
+// radius but short of motion it is eased by half.
+TEST_F(Dejitter, HoldNeedsTheTouchInTheFrameBeforeAndNotFromPending) {
+    struct Case {
+        const char* name;
+        vrex_debounce_state_type firstState;
+        BEFilt_DropKilled_status gap;  // a frame between, NONE for no frame
+        bool vanish;                   // a frame without the touch between
+        int x2, y2;                    // second sample
+        int wantX, wantY;
+        vrex_debounce_state_type second;
+    };
+    const vrex_debounce_state_type kA = TOUCH_STATE_A, kB = TOUCH_STATE_B, kD = TOUCH_STATE_D,
+                                   kDC = TOUCH_STATE_D_C;
+    const Case cases[] = {
+        {"held", kA, ISDROPPED_STATUS_NONE, false, 501, 500, 500, 500, kA},
+        {"from pending D", kD, ISDROPPED_STATUS_NONE, false, 501, 500, 501, 500, kA},
+        {"from pending D_C", kDC, ISDROPPED_STATUS_NONE, false, 501, 500, 500, 500, kA},
+        {"dropped between", kA, ISDROPPED_STATUS_DROPPED, false, 501, 500, 500, 500, kA},
+        {"vanished between", kA, ISDROPPED_STATUS_NONE, true, 501, 500, 501, 500, kA},
+        {"beyond the hold radius", kA, ISDROPPED_STATUS_NONE, false, 502, 501, 501, 501, kA},
+        {"on the hold radius", kA, ISDROPPED_STATUS_NONE, false, 502, 500, 500, 500, kA},
+        {"held while lifting", kA, ISDROPPED_STATUS_NONE, false, 501, 500, 500, 500, kB},
+    };
+    for (const Case& c : cases) {
+        make(cfg());
+        t = 0;
+        step(500, 500, c.firstState);
+        if (c.gap != ISDROPPED_STATUS_NONE || c.vanish) {
+            f.clear();
+            if (!c.vanish) f.add(0, 500, 500, TOUCH_STATE_A, ++t, c.gap);
+            ASSERT_EQ(vrex_dejitter_process(dj.get(), nullptr, ++t, f.be.get()), 0);
+        }
+        const CoordType out = step(c.x2, c.y2, c.second);
+        EXPECT_EQ(out.xy.x, c.wantX) << c.name;
+        EXPECT_EQ(out.xy.y, c.wantY) << c.name;
+    }
+}
+
+// A lift or a pending state ends the motion: when the touch is confirmed
+// again it rests where it was and is held there.
+TEST_F(Dejitter, LiftOrPendingEndsAMotion) {
+    for (const vrex_debounce_state_type s : {TOUCH_STATE_C, TOUCH_STATE_D_C}) {
+        make(cfg(100, 100));
+        t = 0;
+        step(500, 500);
+        step(500, 500);
+        for (int i = 0; i < 6; ++i) step(510 + 10 * i, 500);
+        ASSERT_TRUE(dj->historyOfPoints[0].isMoving);
+        EXPECT_EQ(step(560, 500, s).xy.x, 560) << s;
+        EXPECT_EQ(dj->historyOfPoints[0].dejState, DEJITTER_INVALID) << s;
+        EXPECT_FALSE(dj->historyOfPoints[0].isMoving) << s;
+        EXPECT_EQ(step(561, 500).xy.x, 560) << s;
+    }
+}
+
+// While moving, a sample counts as resting when it lies within the stop
+// distance (1) of the window's average, or when the window before it spans
+// no more than that (which needs two entries). Each case starts a motion
+// whose window then holds 503.
+TEST_F(Dejitter, RestingSamplesOfAMotionAreCountedByAverageOrSpan) {
+    struct Case {
+        const char* name;
+        std::vector<int> xs;
+        std::vector<uint32_t> counts;  // resting count after each sample
+    };
+    const Case cases[] = {
+        {"at the average", {503}, {1}},
+        {"one from the average", {504}, {1}},
+        {"single entry spans nothing", {506}, {0}},
+        {"far, after a still window", {503, 506}, {1, 2}},
+        {"far, after a window spanning one", {504, 508}, {1, 2}},
+        {"far, after a moving window", {506, 512}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        make(cfg(100, 100));
+        t = 0;
+        step(500, 500);
+        step(500, 500);
+        ASSERT_EQ(step(510, 500).xy.x, 503) << c.name;
+        const dej_point_storage& h = dj->historyOfPoints[0];
+        for (size_t i = 0; i < c.xs.size(); ++i) {
+            step(c.xs[i], 500);
+            EXPECT_EQ(h.staticCount, c.counts[i]) << c.name << ", sample " << i;
+            EXPECT_TRUE(h.isMoving) << c.name;
+        }
+    }
+}
+
+// The twelfth resting sample ends a motion; the next motion starts with an
+// empty window and a fresh count, so it too ends on its twelfth.
+TEST_F(Dejitter, AMotionEndsOnTheLastSampleOfTheHysteresis) {
+    make(cfg(100, 100));
+    ASSERT_EQ(dj->motionDecideHysteresis, 12u);
+    step(500, 500);
+    step(500, 500);
+    step(510, 500);
+    const dej_point_storage& h = dj->historyOfPoints[0];
+    for (int rest : {503, 513}) {
+        if (rest == 513) {
+            EXPECT_EQ(step(513, 500).xy.x, 513);  // a later motion is not eased
+            EXPECT_EQ(h.adaptationQueue.size, 1);
+        }
+        for (int i = 1; i < 12; ++i) {
+            step(rest, 500);
+            ASSERT_TRUE(h.isMoving) << rest << ", sample " << i;
+        }
+        step(rest, 500);
+        EXPECT_FALSE(h.isMoving) << rest;
+        EXPECT_EQ(h.staticCount, 0u);
+        EXPECT_EQ(h.refPoint.xy.x, rest);
+        EXPECT_EQ(h.adaptationQueue.size, 0);
+    }
+}
+
 // A reset ends the state, not the count of resting samples: the next motion
 // of the id ends after the samples still missing from the hysteresis.
 TEST_F(Dejitter, AResetKeepsTheRestingCount) {

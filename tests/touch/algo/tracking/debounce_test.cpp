@@ -45,6 +45,15 @@ void QuickRelease(vrex_config_type& c) {
     c.debounce.fingerUpHysteresisShortUs = 0;
 }
 
+// Hover below 200 for touches of 10 pixels or more; P1 (peak 1000) is not.
+void LongDownWithHover(vrex_config_type& c) {
+    LongDown(c);
+    c.touchDetection.hoverRejectionEnabled = true;
+    c.touchDetection.hoverDetectThd[0] = {20, 100};
+    c.touchDetection.hoverDetectThd[1] = {10, 200};
+}
+const Pt kHover{40, 40, 150, 12};
+
 std::vector<Frame> Missing(int n, const std::string& want) {
     return std::vector<Frame>(static_cast<size_t>(n), Frame{{}, want});
 }
@@ -141,6 +150,33 @@ const SeqCase kSequences[] = {
      },
      10,
      {{{Pt{40, 40, 150, 12, 1000}}, ""}, {{Pt{40, 40, 201, 12, 1000}}, "0A"}}},
+    // A held touch (pending, lifted or pending after a lift) that turns weak
+    // enough to be hover loses its ID at once; a reported one is kept.
+    {"HoverEndsAPendingTouch", LongDownWithHover, 10, {{{P1}, "0D"}, {{kHover}, ""}, {{P1}, "0D"}}},
+    // Freed at once: a new touch of the same frame can take the ID.
+    {"HoverFreesTheIdWithinTheFrame", LongDownWithHover, 10, {{{P1}, "0D"}, {{kHover, P4}, "0D"}}},
+    {"HoverEndsALiftedTouchButNotAReportedOne",
+     LongDownWithHover,
+     10,
+     {{{P1}, "0D"},
+      {{P1}, "0D"},
+      {{P1}, "0D"},
+      {{P1}, "0A"},
+      {{kHover}, "0A"},
+      {{}, "0B"},
+      {{}, "0C"},
+      {{kHover}, ""}}},
+    {"HoverEndsATouchPendingAfterALift",
+     LongDownWithHover,
+     10,
+     {{{P1}, "0D"},
+      {{P1}, "0D"},
+      {{P1}, "0D"},
+      {{P1}, "0A"},
+      {{}, "0B"},
+      {{}, "0C"},
+      {{P1}, "0DC"},
+      {{kHover}, ""}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Frames, Debounce, ::testing::ValuesIn(kSequences),

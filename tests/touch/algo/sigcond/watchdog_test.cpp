@@ -147,7 +147,9 @@ TEST_P(ScoreMin, OnlyANonAbnormalResetLowersTheLowestBaselineScore) {
 INSTANTIATE_TEST_SUITE_P(Resets, ScoreMin,
                          ::testing::Values(ScoreMinCase{"BadScore", false},
                                            ScoreMinCase{"Abnormal", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ScoreMinCase>& c) {
+                             return std::string(c.param.name);
+                         });
 
 TEST_F(WatchdogTest, AQuietPanelIsNeverReset) {
     gen.set_noise(4);

@@ -193,10 +193,13 @@ TEST_F(Water, TheVetoCountsPalmPixelsAndTheLargestBlobExactly) {
             return large_object_check(img.data(), kRows * kCols, 1, palm, blob, cfg.get());
         };
         EXPECT_EQ(check(static_cast<int16_t>(k.palmPixels + 1), kOff), 1) << k.name;
-        if (k.palmPixels > 0) EXPECT_EQ(check(k.palmPixels, kOff), 0) << k.name;
+        if (k.palmPixels > 0) {
+            EXPECT_EQ(check(k.palmPixels, kOff), 0) << k.name;
+        }
         EXPECT_EQ(check(kOff, k.largestBlob), 1) << k.name;
-        if (k.largestBlob > 0)
+        if (k.largestBlob > 0) {
             EXPECT_EQ(check(kOff, static_cast<int16_t>(k.largestBlob - 1)), 0) << k.name;
+        }
     }
 }
 

@@ -246,6 +246,34 @@ TEST_F(Water, ADropletThatStaysPutSetsTheWaterFlagAndCleanRunsClearIt) {
     EXPECT_EQ(touch_runtime.water_flag, NO_WATER);
 }
 
+// With more than two objects the droplet counts only on a wet frame: more
+// than 11 samples beyond +-50 that average -21 or less. The droplet brings 9
+// of them; `extra` samples of `level` lie far from it, from the first pixel on.
+struct WetCase {
+    uint8_t nlen;
+    int extra;
+    int16_t level;
+    bool water;
+};
+
+TEST_F(Water, BeyondTwoObjectsOnlyAWetFrameSetsTheWaterFlag) {
+    const WetCase cases[] = {{2, 0, 0, true},
+                             {3, 0, 0, false},
+                             {3, 2, -60, false},
+                             {3, 3, -60, true},
+                             {3, 3, -50, false}};
+    for (const WetCase& k : cases) {
+        SetUp();
+        touch_runtime.nlen = k.nlen;
+        Image img = spray();
+        for (int i = 0; i < k.extra; ++i) img[static_cast<size_t>(i)] = k.level;
+        EXPECT_TRUE(step(img));
+        EXPECT_TRUE(step(img));
+        EXPECT_EQ(touch_runtime.water_flag, k.water ? WATER_DETECTED : NO_WATER)
+            << "nlen " << int{k.nlen} << ", extra " << k.extra;
+    }
+}
+
 TEST_F(Water, AMovingCandidateOrZeroJitterNeverCounts) {
     for (int run = 0; run < 6; ++run) step(spray(2 + (run % 2) * 3, 3));
     EXPECT_EQ(touch_runtime.water_flag, NO_WATER);

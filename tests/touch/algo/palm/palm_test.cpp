@@ -187,6 +187,64 @@ TEST_F(Palm, HoleFillingClosesGapsAlongRowsAndAlongColumns) {
     }
 }
 
+// A shape drawn row by row ('#' = 500), the inner pixel count that makes a
+// palm, and whether filling makes it one. None is a palm without filling.
+struct FillCase {
+    const char* name;
+    const char* rows[kN];
+    uint16_t innerPixelCount;
+    bool palmWhenFilled;
+};
+
+TEST_F(Palm, HoleFillingClosesOnlyTheGapsInsideALine) {
+    const FillCase cases[] = {
+        {"an L open toward the top-left: nothing before the first blob is a gap",
+         {"..........", ".......##.", ".......##.", ".......##.", ".......##.", ".......##.",
+          ".......##.", ".########.", ".########.", ".........."},
+         6,
+         false},
+        {"a half block: a line's end does not run on into the next line",
+         {"..........", "#####.....", "#####.....", "#####.....", "#####.....", "#####.....",
+          "#####.....", "#####.....", "#####.....", ".........."},
+         20,
+         false},
+        {"a gap closed by a single pixel",
+         {"..........", ".########.", ".########.", ".##.....#.", ".##.....#.", ".##.....#.",
+          ".##.....#.", ".##.....#.", ".##.....#.", ".........."},
+         20,
+         true},
+        {"a gap opened by the first pixel of the line",
+         {"..........", "#########.", "#########.", "#.....###.", "#.....###.", "#.....###.",
+          "#.....###.", "#.....###.", "#.....###.", ".........."},
+         20,
+         true},
+        {"a gap closed by a run to the line's end, the next line starting with the blob",
+         {"..........", "##########", "##....####", "##....####", "##....####", "##....####",
+          "##....####", "##....####", "##....####", "#........."},
+         30,
+         true},
+        {"a gap in the first line",  // filled, it makes the second line inner: 36 -> 42
+         {".##....##.", ".########.", ".########.", ".########.", ".########.", ".########.",
+          ".########.", ".########.", ".########.", ".........."},
+         40,
+         true},
+    };
+    auto& p = sc.config().areaRejection.palm;
+    for (const FillCase& k : cases) {
+        Image img(kN * kN, 0);
+        for (int r = 0; r < kN; ++r)
+            for (int c = 0; c < kN; ++c)
+                if (k.rows[r][c] == '#') img[static_cast<size_t>(r * kN + c)] = 500;
+        p.inner.innerPixelCount = k.innerPixelCount;
+        p.fillFloatingObject = false;
+        touch_runtime.palm_state = NO_EVENT;
+        EXPECT_TRUE(frame(img).keep) << k.name;
+        p.fillFloatingObject = true;
+        touch_runtime.palm_state = NO_EVENT;
+        EXPECT_EQ(frame(img).keep, !k.palmWhenFilled) << k.name;
+    }
+}
+
 // A 6 x 6 plateau with one higher pixel: the palm is what lies above half
 // the frame's peak.
 struct FloorCase {

@@ -50,8 +50,10 @@ TEST_F(WatchdogTest, AnEsdJumpOfTheWholePanelResetsAtOnce) {
     EXPECT_FALSE(next_recovery_frame());
     EXPECT_LT(touch_runtime.Baseline_Score_Min, sc.config().baselineProcess.initialScore);
     run_until_before_multiple_of(kRecovery);
-    gen.set_offset(250);  // every delta above recoveryESDMinimum
+    gen.set_offset(250);               // every delta above recoveryESDMinimum
+    touch_runtime.palm_state = EVENT;  // a palm the new baseline forgets
     EXPECT_TRUE(next().drop_frame);
+    EXPECT_EQ(touch_runtime.palm_state, NO_EVENT);
     EXPECT_EQ(Count("Baseline reset: ESD_TABLE: ", TOUCH_LOG_ERR), 1u);
     EXPECT_EQ(touch_runtime.Baseline_Score_Min, sc.config().baselineProcess.initialScore);
     EXPECT_TRUE(touch_runtime.baseline_reset_flag & BASELINE_RESET_ESD);
@@ -109,6 +111,45 @@ TEST_F(WatchdogTest, AnAbnormalPanelResetsAfterItsDebounce) {
     EXPECT_TRUE(touch_runtime.baseline_reset_flag & BASELINE_RESET_ABNORMAL);
     expect_fresh_baseline();
 }
+
+// The score of the baseline a reset captures lowers the lowest score seen,
+// except after an abnormal reset: its baseline came from a panel already
+// judged abnormal.
+struct ScoreMinCase {
+    const char* name;
+    bool abnormal;
+};
+
+class ScoreMin : public WatchdogTest, public ::testing::WithParamInterface<ScoreMinCase> {};
+
+TEST_P(ScoreMin, OnlyANonAbnormalResetLowersTheLowestBaselineScore) {
+    const bool abnormal = GetParam().abnormal;
+    vrex_config_baseline_process_type& b = sc.config().baselineProcess;
+    if (abnormal) {
+        b.abnormalPositiveThreshold = 40;
+        gen.set_noise(30);  // a rough first baseline, a smooth one at the reset
+        start();
+        gen.set_noise(0);
+        for (int f = 0; f < 70; ++f) next();
+        gen.set_offset(60);
+    } else {
+        finger_at_start_then_lift();
+    }
+    const uint16_t before = touch_runtime.Baseline_Score_Min;
+    ASSERT_NE(recovery_frames_until_reset(6), 0);
+    ASSERT_EQ(Count("Baseline reset: ABNORMAL: "), abnormal ? 1u : 0u);
+    next();  // scores the new baseline
+    ASSERT_EQ(touch_runtime.FrameAfterBaselineReset, 1);
+    ASSERT_LT(touch_runtime.Baseline_Score, before);
+    EXPECT_EQ(touch_runtime.Baseline_Score_Min, abnormal ? before : touch_runtime.Baseline_Score);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resets, ScoreMin,
+                         ::testing::Values(ScoreMinCase{"BadScore", false},
+                                           ScoreMinCase{"Abnormal", true}),
+                         [](const ::testing::TestParamInfo<ScoreMinCase>& c) {
+                             return std::string(c.param.name);
+                         });
 
 TEST_F(WatchdogTest, AQuietPanelIsNeverReset) {
     gen.set_noise(4);

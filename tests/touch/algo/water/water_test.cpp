@@ -125,6 +125,84 @@ TEST_F(Water, ALargeOrPalmLikeObjectVetoesTheDroplet) {
     EXPECT_EQ(large_object_check(img.data(), kRows * kCols, 1, 100, 100, cfg.get()), 1);
 }
 
+// A frame drawn row by row ('#' = 200, strong; 'o' = 100, only above the
+// blob floor; '=' = 150 and '-' = 30, at the two thresholds), its count of palm-like pixels (strong
+// with at most two weak cells in their window, clipped at the panel's edges) and its largest blob.
+// Each blob is drawn so that its pixels share their first label.
+struct LargeCase {
+    const char* name;
+    const char* rows[kRows];
+    int16_t palmPixels;
+    int16_t largestBlob;
+};
+
+TEST_F(Water, TheVetoCountsPalmPixelsAndTheLargestBlobExactly) {
+    const LargeCase cases[] = {
+        {"nothing",
+         {"........", "........", "........", "........", "........", "........", "........",
+          "........"},
+         0,
+         0},
+        {"seven strong cells around a pixel",
+         {"........", "........", "..###...", "..###...", "...#....", "........", "........",
+          "........"},
+         1,
+         7},
+        {"six strong cells around a pixel",
+         {"........", "........", "..##....", "..###...", "...#....", "........", "........",
+          "........"},
+         0,
+         6},
+        {"a corner clips the window",
+         {"##......", "#.......", ".o......", "........", "........", "........", "........",
+          "........"},
+         1,
+         3},  // the diagonal pixel is a blob of its own
+        {"samples at the thresholds are neither strong nor in a blob",
+         {"........", "........", "..##=...", "..###...", "...#-...", "........", "........",
+          "........"},
+         0,
+         7},
+        {"a strong block in the first corner, the larger blob; a weak one elsewhere",
+         {"##......", "##......", "........", "........", "........", ".....oo.", "........",
+          "........"},
+         3,
+         4},
+    };
+    constexpr int16_t kOff = 1000;
+    const auto value = [](char ch) -> int16_t {
+        switch (ch) {
+            case '#':
+                return 200;
+            case 'o':
+                return 100;
+            case '=':
+                return 150;
+            case '-':
+                return 30;
+            default:
+                return 0;
+        }
+    };
+    for (const LargeCase& k : cases) {
+        Image img = clean();
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c)
+                img[static_cast<size_t>(r * kCols + c)] = value(k.rows[r][c]);
+        const auto check = [&](int16_t palm, int16_t blob) {
+            return large_object_check(img.data(), kRows * kCols, 1, palm, blob, cfg.get());
+        };
+        EXPECT_EQ(check(static_cast<int16_t>(k.palmPixels + 1), kOff), 1) << k.name;
+        if (k.palmPixels > 0) {
+            EXPECT_EQ(check(k.palmPixels, kOff), 0) << k.name;
+        }
+        EXPECT_EQ(check(kOff, k.largestBlob), 1) << k.name;
+        if (k.largestBlob > 0) {
+            EXPECT_EQ(check(kOff, static_cast<int16_t>(k.largestBlob - 1)), 0) << k.name;
+        }
+    }
+}
+
 TEST_F(Water, TheLabellerMergesThroughItsSetTableAndStopsAtFortyLabels) {
     // A U: two arms that meet in the bottom row.
     Image u = clean();
@@ -166,6 +244,34 @@ TEST_F(Water, ADropletThatStaysPutSetsTheWaterFlagAndCleanRunsClearIt) {
     EXPECT_EQ(touch_runtime.water_flag, WATER_DETECTED);
     step(clean());
     EXPECT_EQ(touch_runtime.water_flag, NO_WATER);
+}
+
+// With more than two objects the droplet counts only on a wet frame: more
+// than 11 samples beyond +-50 that average -21 or less. The droplet brings 9
+// of them; `extra` samples of `level` lie far from it, from the first pixel on.
+struct WetCase {
+    uint8_t nlen;
+    int extra;
+    int16_t level;
+    bool water;
+};
+
+TEST_F(Water, BeyondTwoObjectsOnlyAWetFrameSetsTheWaterFlag) {
+    const WetCase cases[] = {{2, 0, 0, true},
+                             {3, 0, 0, false},
+                             {3, 2, -60, false},
+                             {3, 3, -60, true},
+                             {3, 3, -50, false}};
+    for (const WetCase& k : cases) {
+        SetUp();
+        touch_runtime.nlen = k.nlen;
+        Image img = spray();
+        for (int i = 0; i < k.extra; ++i) img[static_cast<size_t>(i)] = k.level;
+        EXPECT_TRUE(step(img));
+        EXPECT_TRUE(step(img));
+        EXPECT_EQ(touch_runtime.water_flag, k.water ? WATER_DETECTED : NO_WATER)
+            << "nlen " << int{k.nlen} << ", extra " << k.extra;
+    }
 }
 
 TEST_F(Water, AMovingCandidateOrZeroJitterNeverCounts) {

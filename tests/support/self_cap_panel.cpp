@@ -91,7 +91,8 @@ SceneResult PlayScene(const std::string& name, const algocfg::Panel& panel,
             run.error = "no visualization packet";
             return run;
         }
-        packet.resize(static_cast<size_t>(size));
+        // A fill the library must overwrite: bytes it leaves unwritten show.
+        packet.assign(static_cast<size_t>(size), 0xA5);
         io.visualizationPacket = packet.data();
     }
     vrex_input_type in{};

@@ -87,6 +87,24 @@ class KordSim : public ::testing::Test {
         write1(z::kRegKordCommand, command);
         write1(z::kRegCpuCtrl, z::kCpuRun);
     }
+    // A fresh Kord given an image, the parameter blocks and `writes`, then
+    // started with `command` (the marker only when `marker`), the panel
+    // scripted to touch and double-tap.
+    void start_case(uint16_t flags, uint16_t protocol, uint16_t command,
+                    const std::vector<std::pair<uint16_t, uint16_t>>& writes, bool marker) {
+        fresh();
+        unblock();
+        load(z::kord_image(flags, 0x0100, protocol));
+        params();
+        for (const auto& [addr, v] : writes) write1(addr, v);
+        write1(z::kRegIrqEnable, kIrqEnKord);
+        write1(z::kMemPolarityFlag, 0);
+        if (marker) write1(ZRK21S_KORD_MAILBOX_ADDR, ZRK_KORD_MAILBOX_INIT_MARKER);
+        write1(z::kRegKordCommand, command);
+        write1(z::kRegCpuCtrl, z::kCpuRun);
+        kord->script(Kord::Report::kTouch);
+        kord->script(Kord::Report::kDoubleTap);
+    }
     void ready(uint16_t flags = kAllModes) {
         unblock();
         load(z::kord_image(flags));
@@ -262,19 +280,8 @@ TEST_F(KordSim, AStartWithoutItsSetUpIsRefusedAndReportsNothing) {
     };
     for (const StartCase& k : cases) {
         SCOPED_TRACE(k.name);
-        fresh();
-        unblock();
-        load(z::kord_image(k.flags, 0x0100, k.protocol));
-        params();
-        for (const auto& [addr, v] : k.writes) write1(addr, v);
-        write1(z::kRegIrqEnable, kIrqEnKord);
-        write1(z::kMemPolarityFlag, 0);
-        if (k.marker) write1(ZRK21S_KORD_MAILBOX_ADDR, ZRK_KORD_MAILBOX_INIT_MARKER);
-        write1(z::kRegKordCommand, k.command);
-        write1(z::kRegCpuCtrl, z::kCpuRun);
         // Whatever happens on the panel, a refused Kord says nothing.
-        kord->script(Kord::Report::kTouch);
-        kord->script(Kord::Report::kDoubleTap);
+        start_case(k.flags, k.protocol, k.command, k.writes, k.marker);
         kord->step_kord(chip, 4);
         if (k.refusal != nullptr) {
             EXPECT_FALSE(kord->running());
@@ -329,18 +336,7 @@ TEST_F(KordSim, AnImageThatDoesNotServeTheCommandRunsAndReportsNothing) {
     };
     for (const StartCase& k : cases) {
         SCOPED_TRACE(k.name);
-        fresh();
-        unblock();
-        load(z::kord_image(k.flags, 0x0100, k.protocol));
-        params();
-        for (const auto& [addr, v] : k.writes) write1(addr, v);
-        write1(z::kRegIrqEnable, kIrqEnKord);
-        write1(z::kMemPolarityFlag, 0);
-        write1(ZRK21S_KORD_MAILBOX_ADDR, ZRK_KORD_MAILBOX_INIT_MARKER);
-        write1(z::kRegKordCommand, k.command);
-        write1(z::kRegCpuCtrl, z::kCpuRun);
-        kord->script(Kord::Report::kTouch);
-        kord->script(Kord::Report::kDoubleTap);
+        start_case(k.flags, k.protocol, k.command, k.writes, true);
         EXPECT_EQ(kord->step_kord(chip, 4), 0u);
         EXPECT_TRUE(kord->running());
         EXPECT_EQ(kord->role(), Kord::Role::kNone);

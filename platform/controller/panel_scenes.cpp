@@ -341,7 +341,7 @@ bool make_scene(const std::string& name, uint16_t rows, uint16_t cols, SceneScri
         // Larger nodes: the same fingertip over fewer of them.
         const double byRow = node.row > 0 ? node.row : 1, byCol = node.col > 0 ? node.col : 1;
         for (Contact& c : s.contacts) {
-            if (c.kind != ContactKind::kFinger || (byRow == 1 && byCol == 1)) continue;
+            if (c.kind != ContactKind::kFinger) continue;
             c.col_sigma = c.sigma / byCol;
             c.sigma /= byRow;
         }

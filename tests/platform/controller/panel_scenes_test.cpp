@@ -170,14 +170,30 @@ TEST(PanelScenes, AFingertipKeepsItsSizeOnTheScreen) {
     const Width demo = width(24, 14, {});
     EXPECT_NEAR(demo.rows, 0.7, 1e-9);
     EXPECT_NEAR(demo.cols, 0.7, 1e-9);
-    for (const Case k : {Case{24, 14}, Case{16, 10}, Case{18, 12}}) {
+    for (const Case k : {Case{24, 14}, Case{16, 10}, Case{18, 12}, Case{31, 32}}) {
         SCOPED_TRACE(std::to_string(k.rows) + "x" + std::to_string(k.cols));
         const Width w = width(k.rows, k.cols, sim::demo_screen_nodes(k.rows, k.cols));
         EXPECT_NEAR(w.rows / k.rows, demo.rows / 24, 1e-9);
         EXPECT_NEAR(w.cols / k.cols, demo.cols / 14, 1e-9);
-        const Width own = width(k.rows, k.cols, {});
-        EXPECT_NEAR(own.rows, demo.rows, 1e-9);
-        EXPECT_NEAR(own.cols, demo.cols, 1e-9);
+        // No node size (or none that scales) draws the demo panel's.
+        for (const sim::NodeScale n : {sim::NodeScale{}, sim::NodeScale{.row = 0, .col = 0},
+                                       sim::NodeScale{.row = -1, .col = -1}}) {
+            const Width own = width(k.rows, k.cols, n);
+            EXPECT_NEAR(own.rows, demo.rows, 1e-9);
+            EXPECT_NEAR(own.cols, demo.cols, 1e-9);
+        }
+    }
+    // Palms and droplets are no fingertips: they keep their widths in nodes.
+    for (const char* name : {"palm", "water"}) {
+        sim::SceneScript mine, demoScript;
+        ASSERT_TRUE(sim::make_scene(name, 16, 10, &mine, sim::demo_screen_nodes(16, 10)));
+        ASSERT_TRUE(sim::make_scene(name, 16, 10, &demoScript));
+        ASSERT_EQ(mine.contacts.size(), demoScript.contacts.size());
+        for (size_t i = 0; i < mine.contacts.size(); ++i) {
+            if (mine.contacts[i].kind == sim::ContactKind::kFinger) continue;
+            EXPECT_EQ(mine.contacts[i].sigma, demoScript.contacts[i].sigma) << name;
+            EXPECT_EQ(mine.contacts[i].col_sigma, demoScript.contacts[i].col_sigma) << name;
+        }
     }
 }
 

@@ -163,10 +163,6 @@ void signal_conditioning(signal_conditioning_instance_type* handle, const vrex_i
                          signal_conditioning_output_type* SC_out, vrex_config_type* config,
                          vrex_charger_noise_info_internal_type* charger_noise);
 
-// Bytes of frame data a region table describes: its present regions laid
-// end to end, as the framework copies them.
-int32_t frame_data_bytes(const AfeMemoryMappedBufferType* m);
-
 // Points the button fields of SC_out into the raw frame; a region that is
 // absent or does not lie inside the frame data gives NULL.
 void copy_button_data(const vrex_input_type* input, signal_conditioning_output_type* SC_out,

@@ -1,10 +1,11 @@
 // The library interface: creation, configuration, commands and the
 // per-frame driver that takes one AFE frame through signal conditioning,
-// touch processing, the buttons and the environment governor.
+// touch processing, the buttons and the environment governor, in that order.
 //
 // Frames and host baselines come with a region table the library cannot
 // trust: every region is checked against its declared size and against the
-// data the table describes before a sample of it is read.
+// data the table describes before a sample of it is read (the frame's by
+// signal conditioning as it takes the frame in, the host baseline's here).
 #include "algo/vrex.h"
 
 #include <stdio.h>

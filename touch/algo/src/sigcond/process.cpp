@@ -1,4 +1,5 @@
-// Run-time state and the signal-conditioning pipeline.
+// Run-time state and the signal-conditioning pipeline: the intake of an AFE
+// frame, the baseline reset it may serve, and the conditioning of the frame.
 #include "algo/process.h"
 
 #include <stdint.h>

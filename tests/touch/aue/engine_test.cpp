@@ -72,6 +72,16 @@ TEST_F(AueTest, HostOrderFromOpenToCloseRunsOnTheThread) {
     EXPECT_EQ(AUE_EFAIL, GetEvent(aue_, AUE_UC_BLOB, &uc, &ev));
 }
 
+TEST_F(AueTest, GetEventForAUseCaseThatDoesNotExistReturnsAtOnce) {
+    OpenEngine();
+    int uc = -1;
+    std::vector<uint8_t> ev;
+    for (int id : {AUE_UC_STROKE, AUE_UC_HANDBIO, AUE_UC_SENSOR_FUSION}) {
+        EXPECT_EQ(AUE_EFAIL, GetEvent(aue_, id, &uc, &ev));
+        EXPECT_EQ(id, uc);
+    }
+}
+
 struct VersionCase {
     const char* name;
     uint32_t major, minor;

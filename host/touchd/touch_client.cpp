@@ -5,6 +5,7 @@
 
 #include "afecfg/afecfg.h"
 #include "algocfg/algocfg.h"
+#include "auecfg/auecfg.h"
 #include "cfgpkt/cfgpkt.h"
 
 namespace touchd {
@@ -225,6 +226,9 @@ std::vector<uint8_t> ConfigPacket(const afecfg::DemoPanel& panel, int32_t idleMs
     // four (sensor, touch controller, pre-classifier and board), both for
     // the same simulated ZRK20H panel.
     subs.push_back(algocfg::ReferenceSubPacket({.afe = panel}));
+    // The reference gesture-engine configuration; the framework passes it
+    // over, the engine reads it from the packet its use cases get.
+    subs.push_back(auecfg::ReferenceSubPacket());
     for (SubPacket& s : afecfg::DemoSubPackets(panel)) subs.push_back(std::move(s));
     // Framework table version 1.1; the active-idle time in milliseconds;
     // the Kord firmware comes as a container with an image per mode.

@@ -1,6 +1,8 @@
 // The engine's configuration walk: sub-packets applied in order, the version
 // test after each, and a packet that does not parse leaving the record.
 #include "aue_fixture.h"
+#include "auecfg/auecfg.h"
+#include "common/touch_log.h"
 #include "dak/dak_hooks.h"
 #include "named_cases.h"
 
@@ -124,6 +126,37 @@ TEST_F(AueTest, UseCaseIsMadeWhateverTheConfigurationWalkGave) {
     EXPECT_EQ(12, LastConfig(AUE_UC_BLOB).sBlobParams.motionParams.moveThreshold);
     EXPECT_EQ(3, LastConfig(AUE_UC_BLOB).sBlobParams.detectionParams.nMaxFingerNumber);
     ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(blob));
+}
+
+}  // namespace
+}  // namespace auetest
+
+namespace auetest {
+namespace {
+
+TEST(AueConfig, ReferenceConfigurationFillsTheRecordWithinBounds) {
+    dak_hook_log_clear();
+    AueConfigParams p{};
+    cfgpkt::Bytes pkt = Packet({auecfg::ReferenceSubPacket()});
+    AueCfgParamPkt in{pkt.data(), static_cast<int>(pkt.size())};
+    ASSERT_EQ(AUE_SUCCESS, AueParseConfigParams(&in, &p));
+    size_t errors = 0;
+    for (const DakLogLine& l : dak_hook_log_lines()) errors += l.level >= TOUCH_LOG_ERR ? 1 : 0;
+    EXPECT_EQ(0u, errors);
+    EXPECT_EQ(2u, p.sAueVersion.majorVersion);
+    EXPECT_EQ(30, p.sStrokeParams.sPreProcParams.nReportRate);
+    // The built-in models' own criteria.
+    const StrokeFixSetPublicCriteriaParams& fix = p.sStrokeParams.sClassifierParams.sTestFixParams;
+    const int32_t path[12] = {4, 3, 3, 3, 3, 3, 4, 1, 4, 4, 1, 4};
+    for (int m = 0; m < 12; ++m) {
+        EXPECT_EQ(path[m], fix.vPathThresh[m]) << m;
+        EXPECT_FLOAT_EQ(0.03f, fix.vDistMax[m]) << m;
+        EXPECT_EQ(1, fix.vFlexibilityVar[m]) << m;
+    }
+    EXPECT_EQ(1, fix.sGestureParams.RNQSETTING_ENGINE_FIXSET_IN);
+    EXPECT_GT(p.sStrokeParams.sPreProcParams.nStrokeLenMaxMs, 0);
+    EXPECT_GT(p.sStrokeParams.sDoubleTapParams.nPixelPitchRxUm, 0.0f);
+    EXPECT_GT(p.sBlobParams.motionParams.maxSupportedBlobs, 0);
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ namespace {
 struct Context {
     AueUcCommonContext common;
     int uc;
+    // The event handed to the frame job: the use case's own, as the real
+    // ones keep theirs.
+    BlobEvent blob;
+    StrokeEvent stroke;
 };
 
 std::mutex gLock;
@@ -123,7 +127,9 @@ int blobProc(AueUcHandle h, void*, void** ev) {
     int r = 0;
     if (enter(ucOf(h), "proc", &r)) return r;
     std::lock_guard<std::mutex> g(gLock);
-    *ev = gBlobQueued ? &gBlob : nullptr;
+    Context* c = reinterpret_cast<Context*>(h);
+    c->blob = gBlob;
+    *ev = gBlobQueued ? &c->blob : nullptr;
     gBlobQueued = false;
     return 0;
 }
@@ -133,7 +139,9 @@ int strokeProc(AueUcHandle h, void*, void** ev) {
     if (enter(ucOf(h), "proc", &r)) return r;
     std::lock_guard<std::mutex> g(gLock);
     if (!gStrokeQueued) return 1;
-    *ev = &gStroke;
+    Context* c = reinterpret_cast<Context*>(h);
+    c->stroke = gStroke;
+    *ev = &c->stroke;
     gStrokeQueued = false;
     return 0;
 }

@@ -272,3 +272,25 @@ TEST_F(AueTest, DoubleTapReportedByTheControllerIsPublished) {
 
 }  // namespace
 }  // namespace auetest
+
+namespace auetest {
+namespace {
+
+// The framework torn down under a running use case: the engine cannot
+// deregister then, and the framework's next Init must not call it.
+TEST_F(AueTest, RegistrationEndsWithTheFrameworkItWasMadeOn) {
+    OpenEngine();
+    AueUcHandle blob = MakeUseCase(AUE_UC_BLOB);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(blob));
+    ASSERT_TRUE(CallbackRegistered());
+    ASSERT_EQ(KYT_S_SUCCESS, Kyt_DeInit(kyt_));
+    ASSERT_EQ(AUE_SUCCESS, AueDeInit(aue_));
+    ASSERT_EQ(AUE_SUCCESS, AueClose(aue_));
+    aue_ = nullptr;
+    ASSERT_EQ(KYT_S_SUCCESS, Kyt_Init(kyt_, nullptr));
+    EXPECT_EQ(0, kyt_->sCallback.nEnableFlag);
+    EXPECT_EQ(nullptr, kyt_->sCallback.pUserData);
+}
+
+}  // namespace
+}  // namespace auetest

@@ -54,7 +54,9 @@ class AueShmFailTest : public AueShmTest, public ::testing::WithParamInterface<M
 TEST_P(AueShmFailTest, FailedAllocationGivesBackTheMapping) {
     const MapFailure& f = GetParam();
     AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
-    if (f.pushed) ASSERT_EQ(AUE_SUCCESS, AueShmBufferPush(stroke, AUE_UC_STROKE));
+    if (f.pushed) {
+        ASSERT_EQ(AUE_SUCCESS, AueShmBufferPush(stroke, AUE_UC_STROKE));
+    }
     if (f.call != ZIPCALL_HOOK_COUNT) zipcall_hooks_fail_next(f.call, 1, 1);
     uint64_t vapps = 0;
     EXPECT_EQ(AUE_ENOSWRES, AueShmBufferAlloc(stroke, 8192, &vapps));

@@ -250,6 +250,8 @@ AueRet AueInit(AueHandle aueHdl) {
             trace(0x21);
             return AUE_EFAIL;
         }
+        // The framework swaps its configuration in under its state lock.
+        MM_ScopedLock lock(ref.bimg()->mStateLock);
         AueSharedParams& p = c->sParams;
         p.numTxLine = shared->numTxLine;
         p.numRxLine = shared->numRxLine;

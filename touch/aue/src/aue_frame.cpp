@@ -198,7 +198,8 @@ extern "C" AueRet runUcStroke(AueHandle aueHdl) {
     if (proc == nullptr || hdl == nullptr) return AUE_EFAIL;
     void* pev = nullptr;
     int r = proc(hdl, &sti, &pev);
-    if (r != 0 || pev == nullptr) return r != 0 ? static_cast<AueRet>(r & 0xFF) : AUE_EFAIL;
+    if (r != 0) return static_cast<AueRet>(r & 0xFF);
+    if (pev == nullptr) return AUE_EFAIL;
     const StrokeEvent* ev = static_cast<const StrokeEvent*>(pev);
     if (static_cast<uint32_t>(ev->nSymbolId) != STROKE_SYMBOL_ID_INVALID) {
         TLOG(TOUCH_LOG_MED, "GESTURE Detected (%d)", static_cast<int>(ev->nSymbolId));

@@ -47,6 +47,8 @@ bool heapIdOf(AueUcHandle h, int* id) {
     const AueContext* c = static_cast<const AueContext*>(h->sCommon.pAueHdl);
     KytHandleRef ref(c->mKytHdl);
     if (ref.bimg() == nullptr) return false;
+    // The framework swaps its configuration in under its state lock.
+    MM_ScopedLock lock(ref.bimg()->mStateLock);
     *id = ref.bimg()->sFwkConfig.sGeneralConfig.nShmHeapId;
     return true;
 }

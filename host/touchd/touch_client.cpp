@@ -105,6 +105,35 @@ int Client::CloseSys(uint32_t handle) {
     return handleOnly(rt_, remote_, kCloseSys, handle, 0);
 }
 
+int Client::AueOpenSys(uint32_t kytHandle, uint32_t* aue) {
+    Packer in(12);
+    in.i32(0, 1).i32(4, 0).u32(8, kytHandle);
+    std::vector<uint8_t> out(4, 0);
+    Call c(kAueOpenSys);
+    c.In(in.data(), 12).Out(out.data(), 4);
+    const int r = c.Invoke(rt_, remote_);
+    if (r == 0) *aue = rd32(out.data(), 0);
+    return r;
+}
+
+int Client::AueInit(uint32_t aue) {
+    // The engine takes the geometry from the framework; the line counts
+    // travel for the interface's sake.
+    Packer in(12);
+    in.u32(0, aue).i32(4, 0).i32(8, 0);
+    Call c(kAueInit);
+    c.In(in.data(), 12);
+    return c.Invoke(rt_, remote_);
+}
+
+int Client::AueDeInit(uint32_t aue) {
+    return handleOnly(rt_, remote_, kAueDeInit, aue, 0);
+}
+
+int Client::AueCloseSys(uint32_t aue) {
+    return handleOnly(rt_, remote_, kAueCloseSys, aue, 0);
+}
+
 int Client::ToggleLogging(uint32_t handle, bool enable) {
     Packer in(5);
     in.u32(0, handle).u8(4, enable ? 1 : 0);

@@ -327,7 +327,10 @@ AueRet AueDeInit(AueHandle aueHdl) {
         MM_ScopedLock lock(c->mLock);
         for (UserCaseState& s : c->mUcState) s = UC_STATE_IDLE;
     }
-    Kyt_DeRegisterCallback(c->mKytHdl, AueInjectFrameCb);
+    if (c->bCallbackRegistered) {
+        Kyt_DeRegisterCallback(c->mKytHdl, AueInjectFrameCb);
+        c->bCallbackRegistered = false;
+    }
     drainGate(c);
     aueMainThreadRelease(&c->sMainThreadHdl, &b->sCmdQInfo);
     freeFrameBuffers(c);

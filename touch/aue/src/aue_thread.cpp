@@ -90,7 +90,9 @@ int runCmd(AueContext* c, const AueCmdInfo& cmd) {
         case MAIN_CMD_TRNG_START:
             setState(c, uc, cmd.cmdId == MAIN_CMD_START ? UC_STATE_DETECT : UC_STATE_TRNG);
             // A second use case finds the callback registered already.
-            Kyt_RegisterCallback(c->mKytHdl, AueInjectFrameCb, c);
+            if (Kyt_RegisterCallback(c->mKytHdl, AueInjectFrameCb, c) == KYT_S_SUCCESS) {
+                c->bCallbackRegistered = true;
+            }
             return 0;
         case MAIN_CMD_STOP: {
             {
@@ -250,7 +252,11 @@ extern "C" void tryHaltAUE(AueHandle aueHdl, AueUsrCaseId nUcId) {
         MM_ScopedLock lock(c->mLock);
         if (anyActive(c)) return;
     }
-    Kyt_DeRegisterCallback(c->mKytHdl, AueInjectFrameCb);
+    // Only this engine's own registration goes.
+    if (c->bCallbackRegistered) {
+        Kyt_DeRegisterCallback(c->mKytHdl, AueInjectFrameCb);
+        c->bCallbackRegistered = false;
+    }
     MM_SignalQ_Reset(c->sMainThreadHdl.signalQ, MAIN_JOB_SIG);
     if (nUcId < AUE_UC_MAXUSERCASES) {
         MM_SignalQ_Set(c->sMainThreadHdl.eventAckSignalQ[nUcId], AUE_EVENT_WAKE);

@@ -256,6 +256,9 @@ struct AueContext {
     MM_HANDLE mGateSignalQ;
     int nGateUsers;
     bool bRunning;
+    // The frame callback is registered by this engine (written by the thread,
+    // and by DeInit once the thread has ended).
+    bool bCallbackRegistered;
 };
 typedef struct AueContext AueCtxt_uimg;
 

@@ -148,6 +148,8 @@ TEST_F(AueTest, BadHandlesAndIdsAreRefusedWithNothingPosted) {
     AueModelInfo mi{};
     AueCfgParamPkt cfg{nullptr, 0};
     int id = 0;
+    int model = 0;
+    mi.pModelBuffer = &model;
     for (AueUcHandle h : {static_cast<AueUcHandle>(nullptr), &forged, &badId, &noEngine}) {
         SCOPED_TRACE(h == nullptr ? "null" : "forged");
         EXPECT_EQ(AUE_EBADPARAM, AueUcDeInit(h));
@@ -165,6 +167,16 @@ TEST_F(AueTest, BadHandlesAndIdsAreRefusedWithNothingPosted) {
         EXPECT_EQ(AUE_EBADPARAM, AueUcEnableSymbol(h, 513));
         EXPECT_EQ(AUE_EBADPARAM, AueUcTrySymbol(h, &mi, &id));
     }
+    // Requests of a live use case without the records they carry.
+    AueModelInfo noBuffer{kModelSize, 1, nullptr};
+    EXPECT_EQ(AUE_EBADPARAM, AueUcSetModel(blob, &noBuffer));
+    EXPECT_EQ(AUE_EBADPARAM, AueUcSetModel(blob, nullptr));
+    EXPECT_EQ(AUE_EBADPARAM, AueUcGetModelSize(blob, nullptr));
+    EXPECT_EQ(AUE_EBADPARAM, AueUcSetParam(blob, nullptr));
+    EXPECT_EQ(AUE_EBADPARAM, AueUcAddSymbol(blob, nullptr, &id));
+    EXPECT_EQ(AUE_EBADPARAM, AueUcAddSymbol(blob, &mi, nullptr));
+    EXPECT_EQ(AUE_EBADPARAM, AueUcTrySymbol(blob, nullptr, &id));
+    EXPECT_EQ(AUE_EBADPARAM, AueUcTrySymbol(blob, &mi, nullptr));
     AueUcHandle out = nullptr;
     EXPECT_EQ(AUE_EBADPARAM, AueUcInit(AUE_UC_MAXUSERCASES, aue_, &cfg, &out));
     EXPECT_EQ(AUE_EBADPARAM, AueUcInit(AUE_UC_BLOB, nullptr, &cfg, &out));

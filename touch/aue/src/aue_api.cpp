@@ -435,9 +435,12 @@ AueRet AueUcDeInit(AueUcHandle ucHdl) {
 }
 
 AueRet AueUcGetModelSize(AueUcHandle ucHdl, AueModelInfo* pInfo) {
+    if (pInfo == nullptr) return AUE_EBADPARAM;
     return ucRequest(ucHdl, kGetModelSize, nullptr, pInfo);
 }
 AueRet AueUcSetModel(AueUcHandle ucHdl, AueModelInfo* pInfo) {
+    // A use case is never handed a model buffer that is not there.
+    if (pInfo == nullptr || pInfo->pModelBuffer == nullptr) return AUE_EBADPARAM;
     return ucRequest(ucHdl, kSetModel, pInfo, nullptr);
 }
 AueRet AueUcStartDetect(AueUcHandle ucHdl) {
@@ -456,9 +459,11 @@ AueRet AueUcResetTrng(AueUcHandle ucHdl) {
     return ucRequest(ucHdl, kTrngReset, nullptr, nullptr);
 }
 AueRet AueUcSetParam(AueUcHandle ucHdl, AueCfgParamPkt* pCfg) {
+    if (pCfg == nullptr) return AUE_EBADPARAM;
     return ucRequest(ucHdl, kSetParam, pCfg, nullptr);
 }
 AueRet AueUcAddSymbol(AueUcHandle ucHdl, void* pTrngData, int* pSymbolId) {
+    if (pTrngData == nullptr || pSymbolId == nullptr) return AUE_EBADPARAM;
     return ucRequest(ucHdl, kAdd, pTrngData, pSymbolId);
 }
 AueRet AueUcDelSymbol(AueUcHandle ucHdl, int nSymbolId) {
@@ -471,6 +476,7 @@ AueRet AueUcEnableSymbol(AueUcHandle ucHdl, int nSymbolId) {
     return ucRequest(ucHdl, kEnb, &nSymbolId, nullptr);
 }
 AueRet AueUcTrySymbol(AueUcHandle ucHdl, void* pDetectData, int* pSymbolId) {
+    if (pDetectData == nullptr || pSymbolId == nullptr) return AUE_EBADPARAM;
     return ucRequest(ucHdl, kDetect, pDetectData, pSymbolId);
 }
 

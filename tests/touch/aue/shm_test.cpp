@@ -35,6 +35,12 @@ TEST_F(AueShmTest, OneSlotPerHandleAndFourAtMost) {
     EXPECT_EQ(AUE_SUCCESS, AueShmBufferPush(stroke, AUE_UC_STROKE));
     AueUcContext others[4] = {{{1, aue_}}, {{2, aue_}}, {{3, aue_}}, {{5, aue_}}};
     EXPECT_EQ(AUE_SUCCESS, AueShmBufferPush(&others[0], 1));
+    // A handle keeps the slot it has, under whatever id it comes again.
+    EXPECT_EQ(AUE_SUCCESS, AueShmBufferPush(&others[0], 2));
+    uint64_t vapps = 1;
+    int size = 1;
+    EXPECT_EQ(AUE_SUCCESS, AueShmBufferGetVapps(1, &vapps, &size));
+    EXPECT_EQ(AUE_EFAIL, AueShmBufferGetVapps(2, &vapps, &size));
     EXPECT_EQ(AUE_SUCCESS, AueShmBufferPush(&others[1], 2));
     EXPECT_EQ(AUE_SUCCESS, AueShmBufferPush(&others[2], 3));
     EXPECT_EQ(AUE_ENOSWRES, AueShmBufferPush(&others[3], 5));

@@ -12,8 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -519,6 +522,52 @@ TEST(Touchd, IdleAndTouchToWakeAreReported) {
         EXPECT_TRUE(Has(ttw.err, "touchd: state touch-to-wake\n")) << ttw.err;
         EXPECT_FALSE(Has(ttw.err, "touchd: state stopped\n")) << ttw.err;
     }
+}
+
+// A healthy run through idle, at the default level, prints only the library
+// lines the README lists, each as "FILE:LINE [LEVEL] TEXT"; and the README
+// lists each of them as the library writes it.
+TEST(Touchd, AHealthyRunLogsOnlyTheLinesTheReadmeLists) {
+    const std::string readme = readFile(TOUCH_README);
+    const std::string errorN = "[HAL] : afe_hal_populate_err_struct error N, str ...";
+    const std::vector<std::string> listed = {
+        "[HAL] : afe_hal_populate_err_struct error count 13",
+        errorN,
+        "[HAL] : zrk_init: Touch id invalid! Waiting for AFE to power up",
+        "[HAL] : invalid report rate! forcing default!",
+        "[HAL_UIMG] : EXIT Detected",
+    };
+    for (const std::string& l : listed) EXPECT_TRUE(Has(readme, "`" + l + "`")) << l;
+    EXPECT_TRUE(Has(readme, "`FILE:LINE [LEVEL]`"));
+
+    Scratch s;
+    const std::string cfg = s.path("quick-idle.cfg");
+    writeFile(cfg, touchd::ConfigPacket(afecfg::DemoPanel{}, 100, "host-tools-test"));
+    const Result r =
+        run(TOUCHD_BIN, {"--config", cfg, "--scene", "none", "--seconds", "1", "--quiet"},
+            {"TOUCH_LOG_LEVEL=3"});
+    ASSERT_EQ(0, r.status) << r.err;
+    ASSERT_TRUE(Has(r.err, "touchd: state idle\n")) << r.err;
+    std::set<std::string> seen;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("touchd: ", 0) == 0) continue;
+        char file[64] = "";
+        unsigned at = 0, level = 0;
+        int used = 0;
+        ASSERT_EQ(3, sscanf(line.c_str(), "%63[a-z0-9_].cpp:%u [%u] %n", file, &at, &level, &used))
+            << line;
+        std::string text = line.substr(static_cast<size_t>(used));
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        const std::string kind = "[HAL] : afe_hal_populate_err_struct error ";
+        if (text.rfind(kind, 0) == 0 && isdigit(static_cast<unsigned char>(text[kind.size()])) &&
+            Has(text, ", str ")) {
+            text = errorN;
+        }
+        EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), text)) << line;
+        seen.insert(text);
+    }
+    EXPECT_EQ(listed.size(), seen.size()) << r.err;
 }
 
 TEST(Touchd, CommandsRunAfterTheStartAndTheirResultSetsTheExit) {

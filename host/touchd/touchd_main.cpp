@@ -749,8 +749,9 @@ class Daemon {
             }
         }
         // The interface versions, asked as the host daemon asks them: the
-        // library's own version command reports what it answered.
-        if (ok_) ok_ = step("KYT_GetIntfVersions", c.GetIntfVersions(&magic_, &items_, &words_));
+        // library's own version command reports what it answered. A
+        // library without them still runs; the header shows "?".
+        if (ok_) c.GetIntfVersions(&magic_, &items_, &words_);
     }
 
     void StartEvents() {

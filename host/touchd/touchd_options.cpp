@@ -125,6 +125,9 @@ std::string Usage(const std::string& defaultLib) {
            "  --quiet           print no events, only the summary\n"
            "  --help            this text\n"
            "\n"
+           "The library's log lines go to stderr from the level TOUCH_LOG_LEVEL names\n"
+           "(0 to 4, default 3); any other value is refused.\n"
+           "\n"
            "Exit status: 0 when every step succeeded, 1 when a step failed, 2 for\n"
            "bad options, 3 when the command ran and its result was not 0.\n";
 }

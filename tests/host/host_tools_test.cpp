@@ -459,18 +459,22 @@ TEST(Touchd, OnceEndsTheRunWhenTheSceneIsOver) {
 // 0 leaves it stopped, and the library variant on doubles has no
 // touch-to-wake to go to.
 TEST(Touchd, TouchToWakeDuringTheRunShowsTheLibrarysStateAndTheWake) {
-    const Result r = run(TOUCHD_BIN, {"--panel", "zrk21s", "--scene", "double-tap", "--once",
-                                      "--ttw", "0x20", "--ttw-after", "0.5", "--quiet"});
-    ASSERT_EQ(0, r.status) << r.err;
-    const size_t active = r.err.find("touchd: state active\n");
-    const size_t ttw = r.err.find("touchd: state touch-to-wake\n");
-    const size_t wake = r.err.find("touchd: wake double-tap\n");
-    ASSERT_NE(std::string::npos, active) << r.err;
-    ASSERT_NE(std::string::npos, ttw) << r.err;
-    ASSERT_NE(std::string::npos, wake) << r.err;
-    EXPECT_LT(active, ttw);
-    EXPECT_LT(ttw, wake);
-    EXPECT_FALSE(Has(r.err, "touchd: state stopped")) << r.err;
+    for (const char* panel : {"zrk20h", "zrk21s", "zrk20s"}) {
+        SCOPED_TRACE(panel);
+        const Result r = run(TOUCHD_BIN, {"--panel", panel, "--scene", "double-tap", "--once",
+                                          "--ttw", "0x20", "--ttw-after", "0.5", "--quiet"});
+        ASSERT_EQ(0, r.status) << r.err;
+        const size_t active = r.err.find("touchd: state active\n");
+        const size_t ttw = r.err.find("touchd: state touch-to-wake\n");
+        const size_t wake = r.err.find("touchd: wake double-tap\n");
+        ASSERT_NE(std::string::npos, active) << r.err;
+        ASSERT_NE(std::string::npos, ttw) << r.err;
+        ASSERT_NE(std::string::npos, wake) << r.err;
+        EXPECT_LT(active, ttw);
+        EXPECT_LT(ttw, wake);
+        EXPECT_EQ(1u, Count(r.err, "touchd: wake ")) << "the scene's one double tap: " << r.err;
+        EXPECT_FALSE(Has(r.err, "touchd: state stopped")) << r.err;
+    }
 
     struct Case {
         std::vector<std::string> args;

@@ -299,6 +299,18 @@ TEST(StrokeViterbi, UnscorableSequencesGiveLeastLikelyWithTheirExitCode) {
     }
 }
 
+TEST(StrokeViterbi, NoModelToScoreGivesLeastLikely) {
+    // A model number past the built-in tables, or a user model not given.
+    HMMAlphabetTag a = Alphabet();
+    auto mem = std::make_unique<ViterbiWorkingMemoryTag>();
+    char obs[] = "0123";
+    float medians[4];
+    for (int model : {12, 40}) {
+        EXPECT_EQ(ViterbiMedianFLOAT(obs, 4, model, a, mem.get(), medians, nullptr), LEAST_LIKELY);
+    }
+    EXPECT_EQ(ViterbiMedianFLOAT(obs, 4, -1, a, mem.get(), medians, nullptr), LEAST_LIKELY);
+}
+
 TEST(StrokeViterbi, OneCodeVectorGivesOneCharacterAndNoScoreForAnyModel) {
     HMMAlphabetTag a = Alphabet();
     auto mem = std::make_unique<ViterbiWorkingMemoryTag>();

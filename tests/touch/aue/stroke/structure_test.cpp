@@ -198,16 +198,17 @@ TEST(StrokeStructure, MultiStrokeVotesRoundHalfUp) {
         int accept;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 1},
-        {1, 0, 34, 0, 1},  // R(1.02) = 1: two angle matches are enough
-        {2, 0, 34, 0, 0},
-        {2, 0, 50, 0, 1},  // R(1.5) = 2: one is enough
-        {3, 0, 50, 0, 0},
-        {0, 1, 0, 0, 0},   // direction percentage 0: all six components
-        {0, 1, 0, 17, 1},  // R(2.49) = 2: four components
-        {0, 3, 0, 17, 0},
+        {0, 0, 0, 0, 1},              // all match
+        {1, 0, 34, 0, 1},             // R(1.02) = 1: two angle matches are enough
+        {2, 0, 34, 0, 0},             // one is not
+        {2, 0, 50, 0, 1},             // R(1.5) = 2: one is enough
+        {3, 0, 50, 0, 0},             // none is not
+        {0, 1, 0, 0, 0},              // direction percentage 0: all six components
+        {0, 1, 0, 17, 1},             // R(2.49) = 2: four components
+        {0, 3, 0, 17, 0},             // three are not
         {0, 0, INT_MIN, INT_MIN, 0},  // stored out of range: no overflow
-        {3, 6, INT_MAX, INT_MAX, 1},
+        {0, 0, 0, INT_MIN, 0},        // and none in the direction vote
+        {3, 6, INT_MAX, INT_MAX, 1},  // nothing needs to match
     };
     for (const Case& c : cases) {
         StrokesMultiTouchTrajectory s = sample;

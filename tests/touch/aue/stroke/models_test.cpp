@@ -21,9 +21,11 @@ TEST(StrokeModels, BuiltInModelsAreLeftToRightChains) {
         for (int s = 0; s < 4; ++s) prior += g_PriorVectors[m][s];
         EXPECT_NEAR(prior, 1.0f, 1e-6f) << m;
         for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < 4; ++j)
-                if (j != i && j != i + 1)
+            for (int j = 0; j < 4; ++j) {
+                if (j != i && j != i + 1) {
                     EXPECT_EQ(g_TransmatMatrix[m][i][j], 0.0f) << m << " " << i << " " << j;
+                }
+            }
             float row = g_TransmatMatrix[m][i][i] + (i < 3 ? g_TransmatMatrix[m][i][i + 1] : 0.0f);
             EXPECT_NEAR(row, 1.0f, 1e-6f) << m << " row " << i;
         }

@@ -350,9 +350,11 @@ TEST(StrokeViterbi, HostModelValuesNoUnsignedHoldsAreRecordedPinned) {
     for (const auto& [word, value] : IslandTrace::Read().data)
         if (word == Word(0xA1, 10, 0x30)) pct.push_back(value);
     ASSERT_EQ(pct.size(), 4u);
-    for (int s = 0; s < 4; ++s)
-        if (medians[s] != 0.0f)
+    for (int s = 0; s < 4; ++s) {
+        if (medians[s] != 0.0f) {
             EXPECT_EQ(pct[static_cast<size_t>(s)], s % 2 ? 0u : 0xFFFFFFFFu) << s;
+        }
+    }
 }
 
 TEST(StrokeCheckPath, CountsCentroidsWithinTheSquaredDistance) {

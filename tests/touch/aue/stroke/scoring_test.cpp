@@ -81,6 +81,13 @@ TEST(StrokeScaling, FillsTheUnitSquareOrCentresTheShortAxis) {
     EXPECT_FLOAT_EQ(tall.t[0], 0.5f);
     EXPECT_FLOAT_EQ(tall.t[2], 0.5f - 0.5f / 3.0f);
 
+    // An aspect of exactly 0.2 is a tall stroke: x is moved by the running
+    // mean (of points not yet divided, too), not stretched.
+    Scaled thin = Scale({0, 0, 5, 25, 0, 25});
+    EXPECT_FLOAT_EQ(thin.avg, 15.0f);
+    EXPECT_FLOAT_EQ(thin.t[0], 0.5f - 5.0f / 3.0f);
+    EXPECT_FLOAT_EQ(Axis(thin.t, 1, true), 1.0f);
+
     // One repeated point stays at the origin; no points give -1 too.
     Scaled point = Scale({9, 4, 9, 4, 9, 4});
     EXPECT_EQ(point.avg, -1.0f);
@@ -224,6 +231,51 @@ TEST(StrokeViterbi, AgreesWithEveryStatePathOfShortStrings) {
             }
         }
     }
+}
+
+TEST(StrokeViterbi, ResetZeroesThePartOfTheMemoryALengthUses) {
+    auto mem = std::make_unique<ViterbiWorkingMemoryTag>();
+    struct Case {
+        int16_t n;
+        int psi, probabs, path;  // entries zeroed
+    };
+    for (Case c :
+         {Case{3, 12, 3, 4}, Case{0, 0, 0, 1}, Case{-1, 0, 0, 0}, Case{200, 800, 200, 201}}) {
+        memset(mem.get(), 0x55, sizeof(*mem));
+        ResetViterbiMemory(mem.get(), c.n);
+        auto zeros = [](const auto& arr) {
+            size_t n = 0;
+            while (n < sizeof(arr) / sizeof(arr[0]) && arr[n] == 0) ++n;
+            return static_cast<int>(n);
+        };
+        EXPECT_EQ(zeros(mem->vectPSI), c.psi) << c.n;
+        EXPECT_EQ(zeros(mem->vectLocalProbabs), c.probabs) << c.n;
+        EXPECT_EQ(zeros(mem->vectQOPTIM), c.path) << c.n;
+        EXPECT_EQ(zeros(mem->vectLocalObsVector), c.path) << c.n;
+    }
+}
+
+TEST(StrokeViterbi, DebugRecordsOfTheMedians) {
+    HMMAlphabetTag a = Alphabet();
+    auto mem = std::make_unique<ViterbiWorkingMemoryTag>();
+    HMMParamSetFLOAT m = HandModel(2);
+    KytDebugTraceInit();
+    char obs[] = "0120";
+    float medians[4];
+    ViterbiMedianFLOAT(obs, 4, -1, a, mem.get(), medians, &m);
+    // Per state: 0x10 with the state, 0x20 / 0x21 with each time on the path
+    // in that state and its character, 0x30 with the median x 100.
+    std::vector<std::pair<uint32_t, uint32_t>> want;
+    for (int s = 0; s < 4; ++s) {
+        want.emplace_back(Word(0xA1, 10, 0x10), s);
+        for (int t = 0; t < 4; ++t) {
+            if (mem->vectQOPTIM[t] != s) continue;
+            want.emplace_back(Word(0xA1, 10, 0x20), t);
+            want.emplace_back(Word(0xA1, 10, 0x21), obs[t] - '0');
+        }
+        want.emplace_back(Word(0xA1, 10, 0x30), static_cast<uint32_t>(medians[s] * 100.0f));
+    }
+    EXPECT_EQ(IslandTrace::Read().data, want);
 }
 
 TEST(StrokeViterbi, EqualPredecessorsPickTheLowerStateAndUnvisitedStatesGiveZero) {
@@ -396,6 +448,7 @@ TEST(StrokeHelpers, SmallRoutines) {
     EXPECT_EQ(__MAX(v + 1, 3, 2), 30.0f);
     EXPECT_EQ(__MIN(v + 1, 3, 2), 10.0f);
     EXPECT_EQ(__MEAN(v, 3, 2), 2.0f);
+    EXPECT_EQ(__MEAN(v + 1, 1, 2), 10.0f);
     for (float r : {__MAX(v, 0, 2), __MIN(v, 0, 2), __MEAN(v, 0, 2)}) EXPECT_EQ(r, -999999.0f);
 
     float a = 1, b = 2;

@@ -103,6 +103,54 @@ TEST_F(StrokeView, AxisAnglesOfStrokes) {
             << c.p.size() << " points";
 }
 
+TEST_F(StrokeView, EachStrokeUsesItsOwnPoints) {
+    StrokesMultiTouchTrajectory& v =
+        View({{{5, 5}}, {{40, 40}, {50, 40}, {60, 40}}, {{9, 0}, {9, 30}}});
+    ASSERT_EQ(v.nNumStrokes, 3);
+    EXPECT_EQ(v.aStrokeAngle[1], 0);
+    EXPECT_EQ(v.aStrokeSeq[1].XRelPos, HIGHER);
+    EXPECT_EQ(v.aStrokeSeq[1].YRelPos, NONE);
+    EXPECT_EQ(v.aStrokeAngle[2], 89);
+    EXPECT_EQ(v.aStrokeSeq[2].XRelPos, NONE);
+    EXPECT_EQ(v.aStrokeSeq[2].YRelPos, HIGHER);
+}
+
+TEST(StrokeAxes, EigenvectorsAndInverse) {
+    // Column 1: the principal axis; column 0: that of the inverse.
+    float cov[2][2] = {{4, 0}, {0, 1}};
+    float eig[2][2] = {{7, 7}, {7, 7}};
+    Eig2D(cov, eig);
+    EXPECT_FLOAT_EQ(eig[0][1], 1.0f);
+    EXPECT_NEAR(eig[1][1], 0.0f, 1e-6f);
+    EXPECT_NEAR(eig[0][0], 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(eig[1][0], 1.0f);
+    float singular[2][2] = {{1, 1}, {1, 1}};
+    float keep[2][2] = {{7, 7}, {7, 7}};
+    Eig2D(singular, keep);
+    EXPECT_EQ(keep[0][0], 7.0f);  // no inverse: column 0 unchanged
+    EXPECT_NEAR(keep[0][1], sqrtf(0.5f), 1e-6f);
+
+    double a[4] = {2, 1, 1, 1};
+    double inv[4] = {9, 9, 9, 9};
+    Inv(a, inv);
+    EXPECT_DOUBLE_EQ(inv[0], 1.0);
+    EXPECT_DOUBLE_EQ(inv[1], -1.0);
+    EXPECT_DOUBLE_EQ(inv[2], -1.0);
+    EXPECT_DOUBLE_EQ(inv[3], 2.0);
+    double flat[4] = {1, 2, 2, 4};
+    double untouched[4] = {9, 9, 9, 9};
+    Inv(flat, untouched);
+    EXPECT_EQ(untouched[0], 9.0);
+
+    EXPECT_EQ(absf(-2.5f), 2.5f);
+    EXPECT_EQ(absf(3.0), 3.0);
+    EXPECT_EQ(absf(0.0f), 0.0f);
+    float pts[2] = {3, 4};
+    float c[2][2] = {{5, 5}, {5, 5}};
+    EXPECT_EQ(Cov2D(pts, 0, c), 1);
+    EXPECT_EQ(c[0][0], 5.0f);
+}
+
 TEST_F(StrokeView, AStrokeWithoutPointsIsLoggedAndHasNoAxisOrDirection) {
     // The first stroke is empty: nothing borders it on the left.
     std::vector<int16_t> list = {-2, -2, 3, 3, 9, 3, -2, -2, -1, -1};
@@ -169,11 +217,20 @@ TEST(StrokeAngles, MatchWindowsDoNotWrapAround) {
         int match;
     };
     const Case cases[] = {
-        {-20.0f, 10.0f, 30, 0},  // the window is open at its ends
-        {-19.5f, 10.0f, 30, 1},    {40.0f, 10.0f, 30, 0},     {39.9f, 10.0f, 30, 1},
-        {-180.0f, -170.0f, 20, 1}, {-150.0f, -170.0f, 20, 1}, {179.0f, -170.0f, 20, 0},
-        {180.0f, 170.0f, 20, 1},   {185.0f, 170.0f, 20, 1},   {190.0f, 170.0f, 20, 0},
-        {-179.0f, 170.0f, 20, 0},  {0.0f, 0.0f, 0, 0},
+        {-20.0f, 10.0f, 30, 0},     // the window is open at its ends
+        {-19.5f, 10.0f, 30, 1},     // inside
+        {40.0f, 10.0f, 30, 0},      // the other end
+        {39.9f, 10.0f, 30, 1},      // inside
+        {-180.0f, -170.0f, 20, 1},  // beyond -180: closed up to -180
+        {-150.0f, -170.0f, 20, 1},  // and up to its upper end
+        {179.0f, -170.0f, 20, 0},   // no wrap to +180
+        {180.0f, 170.0f, 20, 1},    // beyond 180: closed up to 180
+        {185.0f, 170.0f, 20, 1},    // inside
+        {190.0f, 170.0f, 20, 0},    // its open end
+        {-179.0f, 170.0f, 20, 0},   // no wrap to -180
+        {0.0f, 0.0f, 0, 0},         // an empty window
+        {180.0f, 160.0f, 20, 0},    // a window ending exactly at 180 is open there
+        {-180.0f, -160.0f, 20, 0},  // and at -180
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindMatchAngles(c.test, c.trained, c.range), c.match)
@@ -263,6 +320,13 @@ TEST_F(StrokeLength, ScaledPathLengthAgainstTheReference) {
     EXPECT_EQ(check(15), 0);
     arc.nSingleStrokePercentAcceptTotalTrajLength = 8;
     EXPECT_EQ(check(15), 1);
+
+    // A crooked stroke away from the origin: (0,0) (0.8,0.2) (0.4,1) (1,1)
+    // once scaled.
+    std::vector<int16_t> crooked = {100, 50, 108, 52, 104, 60, 110, 60, 0, 0, 0, 0};
+    ContinuousTouchTrajectory c = {};
+    ConvertToSingleStrokeInf(crooked.data(), static_cast<int>(crooked.size()), c);
+    EXPECT_NEAR(CalculateSingleTrajLength(c), sqrtf(0.68f) + sqrtf(0.8f) + 0.6f, 1e-5f);
 
     // The routines of their own, as training calls them.
     ContinuousTouchTrajectory view = {};

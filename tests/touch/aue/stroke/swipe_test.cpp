@@ -61,6 +61,10 @@ TEST(StrokeSwipe, DirectionOfAWholeTrajectory) {
          {0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 10, 0, 20, 0},
          0.1f,
          SWIPE_NONE},
+        {"back and forth up to half",
+         {0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 100, 0, 200, 0, 300, 0, 400, 0},
+         0.1f,
+         SWIPE_X_GROWS},
         {"overshoot and return", {0, 0, 10, 0, 20, 0, 30, 0, 20, 0}, 0.1f, SWIPE_NONE},
         {"kinked start", {0, 0, 10, 5, 20, 0, 30, 0, 40, 0, 50, 0}, 0.1f, SWIPE_X_GROWS},
         {"kinked start, strict", {0, 0, 10, 5, 20, 0, 30, 0, 40, 0, 50, 0}, 0.05f, SWIPE_NONE},
@@ -95,6 +99,8 @@ TEST(StrokeSwipe, StartAndLength) {
     EXPECT_FLOAT_EQ(lead, 20.0f);
     EXPECT_EQ(GetStartPos(t.data(), 2, lead), 2);
     EXPECT_EQ(lead, 0.0f);
+    Trj three = {0, 0, 10, 0, 20, 0};
+    EXPECT_EQ(GetStartPos(three.data(), 3, lead), 0);
     Trj zigzag = {0, 0, 10, 0, 0, 0, 10, 0};
     EXPECT_EQ(GetStartPos(zigzag.data(), 4, lead), 4);  // no such turn
 
@@ -128,6 +134,21 @@ TEST(StrokeSwipe, LineFitAndResidual) {
     float off[2] = {0, 3};  // two above the line at x = 0: 2 / sqrt(5) away
     EXPECT_NEAR(CalculateLineCost(off, 1, l), 2.0f / sqrtf(5.0f), 1e-4f);
     EXPECT_EQ(CalculateLineCost(onLine.data(), 0, l), 0.0f);
+
+    // A cloud along 30 degrees around (5, 3): the normal lies across it,
+    // and the residual is the distance from that line.
+    const float u[2] = {cosf(static_cast<float>(M_PI) / 6), sinf(static_cast<float>(M_PI) / 6)};
+    const float nrm[2] = {-u[1], u[0]};
+    Trj cloud;
+    for (float k : {10.0f, -10.0f, 6.0f, -6.0f})
+        cloud.insert(cloud.end(), {5 + k * u[0], 3 + k * u[1]});
+    for (float k : {2.0f, -2.0f}) cloud.insert(cloud.end(), {5 + k * nrm[0], 3 + k * nrm[1]});
+    fit(cloud, l);
+    EXPECT_NEAR(fabsf(l[0]), 0.5f, 1e-4f);
+    EXPECT_NEAR(fabsf(l[1]), sqrtf(3.0f) / 2, 1e-4f);
+    EXPECT_NEAR(l[0] * 5 + l[1] * 3 + l[2], 0.0f, 1e-4f);
+    EXPECT_NEAR(CalculateLineCost(cloud.data(), 4, l), 0.0f, 1e-4f);
+    EXPECT_NEAR(CalculateLineCost(cloud.data(), 6, l), 2.0f, 1e-4f);
 
     // One point: nothing written.
     float keep[3] = {7, 8, 9};

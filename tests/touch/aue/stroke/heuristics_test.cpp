@@ -42,9 +42,11 @@ const Drawing kV = {{0, 0}, {0.25f, 0.5f}, {0.5f, 1}, {0.75f, 0.5f}, {1, 0}};
 const Drawing kW = {{0, 0}, {0.25f, 1}, {0.5f, 0.3f}, {0.75f, 1}, {1, 0}};
 const Drawing kCircle = Arc(0, 360, 30);
 
-Drawing CircleWithCentre() {
+// A circle of 20 points, then `centre` points near its centre: those are
+// the deviations.
+Drawing CircleWithCentre(int centre = 12) {
     Drawing d = Arc(0, 360, 20);
-    for (int i = 0; i < 12; ++i) d.emplace_back(0.5f + 0.01f * static_cast<float>(i % 3), 0.5f);
+    for (int i = 0; i < centre; ++i) d.emplace_back(0.5f + 0.01f * static_cast<float>(i % 3), 0.5f);
     return d;
 }
 
@@ -99,6 +101,11 @@ TEST_F(StrokeHeuristics, EachModelsRuleOnItsShapeAndOnOthers) {
         {"circle with its centre filled", 7, CircleWithCentre(), false},
         {"circle with its centre filled", 10, CircleWithCentre(), false},
         {"half circle", 7, Arc(0, 180, 20), false},
+        {"circle, 7 of 27 points off", 7, CircleWithCentre(7), true},
+        {"circle, 8 of 28 points off: (int)(8.4)", 7, CircleWithCentre(8), false},
+        {"Z upside down", 5, {{0, 1}, {1, 1}, {0, 0}, {1, 0}}, false},
+        {"Z ending below its start", 5, {{0.5f, 0}, {1, 0}, {0, 1}, {0.5f, 1}}, false},
+        {"S ending level", 4, {{1, 0.5f}, {0, 0}, {0.5f, 0.4f}, {1, 1}, {0, 0.6f}}, false},
         {"W", 8, kW, true},
         {"W right to left", 8, Reversed(kW), false},
         {"W right to left", 11, Reversed(kW), true},

@@ -135,20 +135,22 @@ TEST(StrokeSwipe, LineFitAndResidual) {
     EXPECT_NEAR(CalculateLineCost(off, 1, l), 2.0f / sqrtf(5.0f), 1e-4f);
     EXPECT_EQ(CalculateLineCost(onLine.data(), 0, l), 0.0f);
 
-    // A cloud along 30 degrees around (5, 3): the normal lies across it,
-    // and the residual is the distance from that line.
-    const float u[2] = {cosf(static_cast<float>(M_PI) / 6), sinf(static_cast<float>(M_PI) / 6)};
-    const float nrm[2] = {-u[1], u[0]};
-    Trj cloud;
-    for (float k : {10.0f, -10.0f, 6.0f, -6.0f})
-        cloud.insert(cloud.end(), {5 + k * u[0], 3 + k * u[1]});
-    for (float k : {2.0f, -2.0f}) cloud.insert(cloud.end(), {5 + k * nrm[0], 3 + k * nrm[1]});
-    fit(cloud, l);
-    EXPECT_NEAR(fabsf(l[0]), 0.5f, 1e-4f);
-    EXPECT_NEAR(fabsf(l[1]), sqrtf(3.0f) / 2, 1e-4f);
-    EXPECT_NEAR(l[0] * 5 + l[1] * 3 + l[2], 0.0f, 1e-4f);
-    EXPECT_NEAR(CalculateLineCost(cloud.data(), 4, l), 0.0f, 1e-4f);
-    EXPECT_NEAR(CalculateLineCost(cloud.data(), 6, l), 2.0f, 1e-4f);
+    // Clouds along 30, 60 and 150 degrees around (5, 3): the normal lies
+    // across each, and the residual is the distance from that line.
+    for (double deg : {30.0, 60.0, 150.0}) {
+        const float u[2] = {static_cast<float>(cos(deg * M_PI / 180)),
+                            static_cast<float>(sin(deg * M_PI / 180))};
+        const float nrm[2] = {-u[1], u[0]};
+        Trj cloud;
+        for (float k : {10.0f, -10.0f, 6.0f, -6.0f})
+            cloud.insert(cloud.end(), {5 + k * u[0], 3 + k * u[1]});
+        for (float k : {2.0f, -2.0f}) cloud.insert(cloud.end(), {5 + k * nrm[0], 3 + k * nrm[1]});
+        fit(cloud, l);
+        EXPECT_NEAR(fabsf(l[0] * nrm[0] + l[1] * nrm[1]), 1.0f, 1e-4f) << deg;
+        EXPECT_NEAR(l[0] * 5 + l[1] * 3 + l[2], 0.0f, 1e-4f) << deg;
+        EXPECT_NEAR(CalculateLineCost(cloud.data(), 4, l), 0.0f, 1e-4f) << deg;
+        EXPECT_NEAR(CalculateLineCost(cloud.data(), 6, l), 2.0f, 1e-4f) << deg;
+    }
 
     // One point: nothing written.
     float keep[3] = {7, 8, 9};

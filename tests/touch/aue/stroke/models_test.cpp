@@ -46,11 +46,13 @@ TEST(StrokeModels, EngineIndexesMapToSymbolIds) {
         int engine;
         int symbol;
     };
-    const Case cases[] = {{-1, 0xFFFF}, {0, 0xFFFF}, {1, 270},  {4, 268},
-                          {8, 258},     {9, 269},    {10, 264}, {13, 267},
-                          {14, 0xFFFF}, {15, 513},   {19, 517}, {-7, 0xFFFF}};
+    const Case cases[] = {{-1, 0xFFFF}, {0, 0xFFFF}, {1, 270},  {4, 268},     {8, 258},
+                          {9, 269},     {10, 264},   {11, 265}, {12, 266},    {13, 267},
+                          {14, 0xFFFF}, {15, 513},   {19, 517}, {-2, 0xFFFF}, {-7, 0xFFFF}};
     for (const Case& c : cases)
         EXPECT_EQ(StrokeEngineIndexToSymbolId(c.engine), c.symbol) << c.engine;
+    // Models 0..8 have engine indexes 1..9; 9..11 share those of 6..8.
+    for (int m = 0; m < 12; ++m) EXPECT_EQ(g_ModelEngineIndex[m], m < 9 ? m + 1 : m - 2) << m;
     // Models 9..11 are the mirrored V, the other circle and the mirrored W.
     const int symbols[12] = {270, 271, 268, 268, 273, 274, 272, 258, 269, 272, 258, 269};
     for (int m = 0; m < 12; ++m)
@@ -82,6 +84,8 @@ TEST(StrokeManager, CopiesAndResetsSlots) {
         slot.aTrainedStrokeSeq[i] = {HIGHER, LOWER};
     }
     EXPECT_EQ(mgr.IsGestDefined(2), 1);
+    buf->vDefinedSymbols[0] = 3;
+    EXPECT_EQ(mgr.IsGestDefined(0), 3);
 
     // One stroke: the three scalars and the first stroke length only.
     slot.nNumStrokes = 1;
@@ -98,6 +102,13 @@ TEST(StrokeManager, CopiesAndResetsSlots) {
               0);
     EXPECT_EQ(memcmp(&out.aTrainedTrajLength[1], &untouched.aTrainedTrajLength[1], 14 * 4), 0);
     EXPECT_EQ(memcmp(out.aTrainedRelPos, untouched.aTrainedRelPos, sizeof(out.aTrainedRelPos)), 0);
+
+    // Two strokes already copy the per-stroke arrays.
+    slot.nNumStrokes = 2;
+    memset(&out, 0xEE, sizeof(out));
+    mgr.GetARCModel(2, out);
+    EXPECT_EQ(out.aTrainedStrokeAngles[1], 2.0f);
+    EXPECT_EQ(memcmp(&out.aTrainedStrokeAngles[2], &untouched.aTrainedStrokeAngles[2], 13 * 4), 0);
 
     // Three strokes: the first three entries of every per-stroke array.
     slot.nNumStrokes = 3;

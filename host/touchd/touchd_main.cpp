@@ -493,6 +493,13 @@ int main(int argc, char** argv) {
         played = board20h->PlayScene(o.scene, !o.once, &why);
         source = TruthSource::Of(*board20h);
     }
+    for (const std::string& spec : o.defects) {
+        sim::PanelDefect d;
+        if (!sim::parse_defect(spec, &d, &why)) continue;  // checked with the options
+        if (board20s) board20s->scene().add_defect(d);
+        if (board21s) board21s->scene().add_defect(d);
+        if (board20h) board20h->scene().add_defect(d);
+    }
     if (!played) {
         std::fprintf(stderr, "touchd: %s\n", why.c_str());
         if (saveLog != nullptr) std::fclose(saveLog);

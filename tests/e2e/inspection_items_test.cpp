@@ -45,11 +45,19 @@ class InspectionItems : public ::testing::Test {
 
     // Down to closed, ready for another Open.
     void Close() {
-        if (started_) EXPECT_EQ(client_->Stop(h_), 0);
+        if (started_) {
+            EXPECT_EQ(client_->Stop(h_), 0);
+        }
         if (board_) board_->StopClock();
-        if (inited_) EXPECT_EQ(client_->DeInit(h_), 0);
-        if (opened_) EXPECT_EQ(client_->CloseSys(h_), 0);
-        if (remote_ != 0) EXPECT_EQ(rt_.Close(remote_), 0);
+        if (inited_) {
+            EXPECT_EQ(client_->DeInit(h_), 0);
+        }
+        if (opened_) {
+            EXPECT_EQ(client_->CloseSys(h_), 0);
+        }
+        if (remote_ != 0) {
+            EXPECT_EQ(rt_.Close(remote_), 0);
+        }
         started_ = inited_ = opened_ = false;
         remote_ = 0;
         client_.reset();

@@ -135,6 +135,10 @@ void ProductionTestEntries(std::vector<Entry>& e, const DemoPanel& p) {
     golden.resize(pixels, 0.0f);
     e.push_back(F32Array(0x40018, golden));
     e.push_back(F32Array(0x40019, std::vector<float>(pixels, p.drive_tolerance)));
+    if (!p.os_ignore.empty()) {
+        e.push_back(U8Array(0x40028, p.os_ignore));
+        e.push_back(Entry::Bool(0x40027, p.os_ignore_enable ? 1 : 0));
+    }
 }
 
 }  // namespace

@@ -257,6 +257,46 @@ TEST_F(InspectionItems, OpenTxLineFailsTheDriveTestWithItsBitCountAndText) {
     EXPECT_EQ(LinesStarting(a.text, "3,-1.000,-1.000,").size(), 1u) << a.text;
 }
 
+// Pixels the open/short ignore matrix marks are not judged: an open line
+// under them passes, and the average is taken over the others.
+TEST_F(InspectionItems, IgnoredPixelsNeverFail) {
+    panel_.os_ignore.assign(size_t{panel_.tx_count} * panel_.rx_count, 0);
+    for (uint16_t c = 0; c < panel_.rx_count; ++c) panel_.os_ignore[3u * panel_.rx_count + c] = 1;
+    panel_.os_ignore_enable = true;
+    sim::PanelDefect d;
+    std::string why;
+    ASSERT_TRUE(sim::parse_defect("open-tx:3", &d, &why)) << why;
+    Open();
+    board_->scene().add_defect(d);
+    const Answer a = Command("productionTest", {0x03});
+    ASSERT_EQ(a.rpc, 0);
+    EXPECT_EQ(a.result, 0) << a.text.substr(0, 1500);
+    EXPECT_EQ(LinesStarting(a.text, "3,1,1,1,1,1,1,1,1,1,1,1,1,TX4").size(), 1u);
+    EXPECT_EQ(LinesStarting(a.text, "3,0.000,0.000,0.000,").size(), 1u);  // uniformity 0
+}
+
+// A mode that is not selected still prints its section, without the data it
+// would have measured; the offset pass's data is there.
+TEST_F(InspectionItems, SkippedDriveModePrintsItsSectionWithoutData) {
+    Open();
+    const Answer a = Command("productionTest", {0x01});
+    ASSERT_EQ(a.rpc, 0);
+    EXPECT_EQ(a.result, 0);
+    for (const char* section :
+         {"Drive uniformity matrix [18 12]\nNo Matrix Data\nNo Results\n\n",
+          "Drive uniformity variation matrix [18 12]\nNo Matrix Data\n\n",
+          "Average drive matrix [18 12]\nNo Matrix Data\n\n",
+          "Drive raw matrix [18 12]\nNo Matrix Data\n\n",
+          "Drive offset matrix 2D [18 12]\n,0,1,2,3,4,5,6,7,8,9,10,11,\n0,0,0,",
+          "Golden drive uniformity matrix [18 12]\n,0,1,"})
+        EXPECT_NE(a.text.find(section), std::string::npos) << section;
+    // The matrix layout: column header, rows labelled with their TX line,
+    // the RX footer.
+    EXPECT_NE(a.text.find("\n17,0,0,0,0,0,0,0,0,0,0,0,0,TX18\n,RX1,RX2,RX3,RX4,RX5,RX6,RX7,RX8,"
+                          "RX9,RX10,RX11,RX12,\n"),
+              std::string::npos);
+}
+
 // Every defect of the menu the drive test covers is caught with its bit, and
 // no healthy panel fails, whatever its noise seed. (A noisy pixel is the
 // noise tests' to find, a button the panel has none of.)

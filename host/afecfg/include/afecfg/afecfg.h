@@ -49,6 +49,9 @@ struct DemoPanel {
     bool production_test = false;
     std::vector<float> drive_golden;
     float drive_tolerance = 0.1f;
+    // The open/short ignore matrix (1 = pixel not judged; empty: none sent).
+    std::vector<uint8_t> os_ignore;
+    bool os_ignore_enable = false;
 };
 
 // The drive uniformity of each pixel of the demo ZRK20S panel, measured by

@@ -190,6 +190,8 @@ DemoPanel Zrk21sDemoPanel() {
     p.selfcap_rx_pulses = 0;
     p.controller_id = 0x00B3;
     p.idle_mode = 2;
+    p.production_test = true;
+    p.drive_golden = Zrk21sDriveGolden();
     return p;
 }
 

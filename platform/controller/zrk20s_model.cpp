@@ -203,10 +203,7 @@ std::vector<uint16_t> Zrk20sModel::encode_frame(SimController& c, const PanelIma
     for (unsigned s = 0; s < steps; ++s) any_undriven = any_undriven || !driven[s];
     // The background-scan row follows the noise rows (as background_scans).
     const unsigned first_bscan = any_undriven ? steps : 0;
-    // Only the lines enabled in the drive words are driven (15 per word).
-    const uint32_t drive_enable = (c.peek(kRegXcfg0) & kDriveMask) |
-                                  uint32_t{static_cast<uint16_t>(c.peek(kRegXcfg1) & kDriveMask)}
-                                      << kDrivePerWord;
+    const uint32_t drive_enable = drive_enables(c, kRegXcfg0, kRegXcfg1);
     std::vector<uint16_t> words;
     words.reserve((steps + (bscan ? 1u : 0u)) * sense.size());
     for (unsigned s = 0; s < steps; ++s) {

@@ -21,6 +21,7 @@
 #include "hal/zrk_afe_context.h"
 #include "hal/zrk_chip.h"
 #include "sim_board_zrk20s.h"
+#include "sim_board_zrk21s.h"
 #include "touch_client.h"
 #include "transport/zipcall_touch.h"
 #include "wait_until.h"
@@ -36,11 +37,28 @@ struct Answer {
     std::string text;
 };
 
-// The demo ZRK20S panel scanned fast, opened and started through the
-// skeleton; a scene seed and defects turned on before the start.
+// The simulated board of one of the multi-drive controllers.
+struct Board {
+    std::unique_ptr<touchd::Zrk20sBoard> zrk20s;
+    std::unique_ptr<touchd::Zrk21sBoard> zrk21s;
+    sim::PanelScene& scene() { return zrk20s ? zrk20s->scene() : zrk21s->scene(); }
+    void StartClock() { zrk20s ? zrk20s->StartClock() : zrk21s->StartClock(); }
+    void StopClock() { zrk20s ? zrk20s->StopClock() : zrk21s->StopClock(); }
+    bool PlayScene(const std::string& name, bool loop, std::string* why) {
+        return zrk20s ? zrk20s->PlayScene(name, loop, why) : zrk21s->PlayScene(name, loop, why);
+    }
+};
+
+// The demo panel of the ZRK20S (or of `chip_`) scanned fast, opened and
+// started through the skeleton; a scene seed and defects turned on before
+// the start.
 class InspectionItems : public ::testing::Test {
   protected:
-    void SetUp() override { panel_.frame_rate = 500; }
+    void SetUp() override { UsePanel(afecfg::Zrk20sDemoPanel()); }
+    void UsePanel(const afecfg::DemoPanel& p) {
+        panel_ = p;
+        panel_.frame_rate = 500;
+    }
     void TearDown() override { Close(); }
 
     // Down to closed, ready for another Open.
@@ -66,7 +84,12 @@ class InspectionItems : public ::testing::Test {
     }
 
     void Open(uint32_t seed = 7, double noise = 0) {
-        board_ = std::make_unique<touchd::Zrk20sBoard>(panel_);
+        board_ = std::make_unique<Board>();
+        const bool zrk21s = panel_.controller_id == afecfg::Zrk21sDemoPanel().controller_id;
+        if (zrk21s)
+            board_->zrk21s = std::make_unique<touchd::Zrk21sBoard>(panel_);
+        else
+            board_->zrk20s = std::make_unique<touchd::Zrk20sBoard>(panel_);
         board_->scene().reseed(seed);
         board_->scene().set_noise(noise);
         rt_.Attach(Zipcall_Touch_skel_handle_invoke);
@@ -78,7 +101,9 @@ class InspectionItems : public ::testing::Test {
         ASSERT_EQ(client_->SetParams(h_, touchd::ConfigPacket(panel_, -1, "insp"), &bitmap), 0);
         ASSERT_EQ(client_->Init(h_), 0);
         inited_ = true;
-        ASSERT_EQ(client_->DownloadFirmware(h_, touchd::Zrk20sKordFirmware()), 0);
+        ASSERT_EQ(client_->DownloadFirmware(h_, zrk21s ? touchd::DefaultZrk21sKordFirmware()
+                                                       : touchd::Zrk20sKordFirmware()),
+                  0);
         ASSERT_EQ(client_->Start(h_), 0);
         started_ = true;
         board_->StartClock();
@@ -106,8 +131,8 @@ class InspectionItems : public ::testing::Test {
         EXPECT_GT(ev.get(), 0);
     }
 
-    afecfg::DemoPanel panel_ = afecfg::Zrk20sDemoPanel();
-    std::unique_ptr<touchd::Zrk20sBoard> board_;
+    afecfg::DemoPanel panel_;
+    std::unique_ptr<Board> board_;
     zipcall::Runtime rt_;
     zipcall::RemoteHandle remote_ = 0;
     std::unique_ptr<touchd::Client> client_;
@@ -237,7 +262,17 @@ TEST_F(InspectionItems, HealthyPanelPassesWithItsSummaryFields) {
     EXPECT_EQ(row2[4], "1970-01-01 00:00:00 (UTC)");
 }
 
-TEST_F(InspectionItems, OpenTxLineFailsTheDriveTestWithItsBitCountAndText) {
+// The drive tests on each multi-drive controller's demo panel.
+class InspectionItemsOnEachChip : public InspectionItems,
+                                  public ::testing::WithParamInterface<const char*> {
+  protected:
+    void SetUp() override {
+        UsePanel(std::string(GetParam()) == "zrk21s" ? afecfg::Zrk21sDemoPanel()
+                                                     : afecfg::Zrk20sDemoPanel());
+    }
+};
+
+TEST_P(InspectionItemsOnEachChip, OpenTxLineFailsTheDriveTestWithItsBitCountAndText) {
     sim::PanelDefect d;
     std::string why;
     ASSERT_TRUE(sim::parse_defect("open-tx:3", &d, &why)) << why;
@@ -250,8 +285,15 @@ TEST_F(InspectionItems, OpenTxLineFailsTheDriveTestWithItsBitCountAndText) {
     ASSERT_EQ(row.size(), 19u) << a.text;
     EXPECT_EQ(row[6], "FAILED");
     EXPECT_EQ(row[7], "Fail: DRIVE");
-    EXPECT_EQ(row[9], std::to_string(panel_.rx_count));  // the whole row
-    EXPECT_EQ(LinesStarting(a.text, "Result: 12 pixels are out of uniformity tolerance").size(),
+    // The whole row fails; the others only where the lower average moves
+    // them past the tolerance (none on the ZRK20S panel).
+    const size_t bad = std::stoul(row[9]);
+    EXPECT_GE(bad, panel_.rx_count);
+    if (std::string(GetParam()) == "zrk20s") {
+        EXPECT_EQ(bad, panel_.rx_count);
+    }
+    EXPECT_EQ(LinesStarting(a.text, "Result: " + row[9] + " pixels are out of uniformity tolerance")
+                  .size(),
               1u);
     // Row 3 of the uniformity: no signal at all.
     EXPECT_EQ(LinesStarting(a.text, "3,-1.000,-1.000,").size(), 1u) << a.text;
@@ -300,7 +342,7 @@ TEST_F(InspectionItems, SkippedDriveModePrintsItsSectionWithoutData) {
 // Every defect of the menu the drive test covers is caught with its bit, and
 // no healthy panel fails, whatever its noise seed. (A noisy pixel is the
 // noise tests' to find, a button the panel has none of.)
-TEST_F(InspectionItems, DefectTableCatchesEachDriveDefectAndNoHealthySeedFails) {
+TEST_P(InspectionItemsOnEachChip, DefectTableCatchesEachDriveDefectAndNoHealthySeedFails) {
     struct Case {
         const char* defect;  // "" for a healthy panel
         uint32_t seed;
@@ -365,4 +407,7 @@ TEST_F(InspectionItems, HostStopDuringAnInspectionEndsItAndScanningResumes) {
     EXPECT_EQ(Command("productionTest", {0x03}).result, 0);
     ExpectTouchReachesHost();
 }
+INSTANTIATE_TEST_SUITE_P(MultiDrive, InspectionItemsOnEachChip,
+                         ::testing::Values("zrk20s", "zrk21s"));
+
 }  // namespace

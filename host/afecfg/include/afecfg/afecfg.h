@@ -54,9 +54,10 @@ struct DemoPanel {
     bool os_ignore_enable = false;
 };
 
-// The drive uniformity of each pixel of the demo ZRK20S panel, measured by
-// the production test on the healthy simulated panel.
+// The drive uniformity of each pixel of the demo ZRK20S and ZRK21S panels,
+// measured by the production test on the healthy simulated panels.
 std::vector<float> Zrk20sDriveGolden();
+std::vector<float> Zrk21sDriveGolden();
 
 // The demo ZRK21S panel: 16 drive x 10 sense lines (multi-drive needs at
 // least 10 drive lines, and more than the partial-scan count), no buttons,

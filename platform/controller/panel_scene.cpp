@@ -205,6 +205,15 @@ void PanelScene::set_display_noise(const DisplayNoise& noise) {
 }
 
 void PanelScene::add_defect(const PanelDefect& d) {
+    if (d.kind == DefectKind::kNoisyBand) {
+        ChargerNoise band;
+        for (uint16_t c = 0; c < cols_; ++c) band.cols.push_back(c);
+        band.sigma = d.value;
+        band.bands = {{static_cast<double>(d.a), 0.05 * d.a}};
+        band.through_finger = false;
+        set_charger_noise(band);
+        return;
+    }
     std::lock_guard<std::mutex> g(mu_);
     ++revision_;
     defects_.push_back(d);
@@ -264,6 +273,8 @@ void PanelScene::apply_defects_locked(PanelImage* im) {
                 if (d.a < im->buttons.size())
                     im->buttons[d.a] = clamp16(im->buttons[d.a] + d.value);
                 break;
+            case DefectKind::kNoisyBand:  // charger noise of its own
+                break;
         }
     }
 }
@@ -281,14 +292,14 @@ constexpr DefectName kDefectNames[] = {
     {"open-rx", DefectKind::kOpenRx, 1, 0},  {"short-rx", DefectKind::kShortRx, 1, 0},
     {"dead", DefectKind::kDead, 2, 0},       {"hot", DefectKind::kHot, 2, 0},
     {"noisy", DefectKind::kNoisy, 2, 150},   {"gradient", DefectKind::kGradient, 0, 0.3},
-    {"button", DefectKind::kButton, 1, 200},
+    {"button", DefectKind::kButton, 1, 200}, {"noisy-band", DefectKind::kNoisyBand, 1, 60},
 };
 
 }  // namespace
 
 const char* defect_names() {
     return "open-tx:R short-tx:R open-rx:C short-rx:C dead:R,C hot:R,C noisy:R,C "
-           "gradient[:FRACTION] button:J[,COUNTS]";
+           "gradient[:FRACTION] button:J[,COUNTS] noisy-band:KHZ[,SIGMA]";
 }
 
 bool parse_defect(const std::string& spec, PanelDefect* d, std::string* why) {
@@ -321,9 +332,12 @@ bool parse_defect(const std::string& spec, PanelDefect* d, std::string* why) {
             *why = "defect '" + spec + "': wrong count of numbers (" + defect_names() + ")";
             return false;
         }
+        const double most = n.kind == DefectKind::kNoisyBand ? 100000 : 255;
         for (size_t i = 0; i < n.numbers; ++i)
-            if (nums[i] < 0 || nums[i] > 255 || nums[i] != static_cast<unsigned>(nums[i])) {
-                *why = "defect '" + spec + "': a line or node number is 0 to 255";
+            if (nums[i] < 0 || nums[i] > most || nums[i] != static_cast<unsigned>(nums[i])) {
+                *why = "defect '" + spec + "': " +
+                       (n.kind == DefectKind::kNoisyBand ? "a frequency is 0 to 100000 kHz"
+                                                         : "a line or node number is 0 to 255");
                 return false;
             }
         d->kind = n.kind;

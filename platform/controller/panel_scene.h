@@ -92,7 +92,11 @@ enum class DefectKind {
     kHot,       // node (a, b) at twice its value
     kNoisy,     // node (a, b) with extra noise of sigma `value` counts
     kGradient,  // every node scaled by 1 + value x (c / (cols - 1) - 0.5)
-    kButton     // button `a` off by `value` counts
+    kButton,    // button `a` off by `value` counts
+    // Noise every sense line picks up, undriven too, when the scan frequency
+    // is near `a` kHz (within 5 %): sigma `value` counts (charger noise that
+    // needs no finger; replaces the scene's charger noise).
+    kNoisyBand
 };
 struct PanelDefect {
     DefectKind kind = DefectKind::kOpenTx;
@@ -102,7 +106,8 @@ struct PanelDefect {
 };
 // "open-tx:R", "short-tx:R", "open-rx:C", "short-rx:C", "dead:R,C",
 // "hot:R,C", "noisy:R,C", "gradient[:FRACTION]" (default 0.3) or
-// "button:J[,COUNTS]" (default 200); false with the reason otherwise.
+// "button:J[,COUNTS]" (default 200) or "noisy-band:KHZ[,SIGMA]" (default
+// 60); false with the reason otherwise.
 bool parse_defect(const std::string& spec, PanelDefect* d, std::string* why);
 // The names parse_defect takes, for help texts.
 const char* defect_names();

@@ -161,34 +161,6 @@ std::vector<std::string> SummaryRow(const std::string& text) {
     return cells;
 }
 
-TEST_F(InspectionItems, NoiseScanGivesARowPerFrequencyAndTheNoisyBandTheLargerVariance) {
-    Open(7, 2.0);
-    sim::ChargerNoise band;
-    for (uint16_t c = 0; c < panel_.rx_count; ++c) band.cols.push_back(c);
-    band.sigma = 60;
-    band.bands = {{1500, 60}};
-    band.through_finger = false;
-    board_->scene().set_charger_noise(band);
-    const Answer a = Command("noiseScan", {1000, 2000, 250, 4});
-    ASSERT_EQ(a.rpc, 0);
-    EXPECT_EQ(a.result, 0);
-    const std::vector<std::string> rows = LinesStarting(a.text, "");
-    ASSERT_EQ(rows.size(), 6u) << a.text;
-    EXPECT_EQ(rows[0], "frequency,average,variance");
-    long quiet_max = 0, noisy = 0;
-    for (size_t i = 1; i < rows.size(); ++i) {
-        int f = 0, avg = 0;
-        long var = 0;
-        ASSERT_EQ(sscanf(rows[i].c_str(), "%d,%d,%ld", &f, &avg, &var), 3) << rows[i];
-        EXPECT_EQ(f, 1000 + 250 * static_cast<int>(i - 1));
-        if (f == 1500)
-            noisy = var;
-        else
-            quiet_max = std::max(quiet_max, var);
-    }
-    EXPECT_GT(noisy, 10 * quiet_max + 10) << a.text;
-}
-
 TEST_F(InspectionItems, ArgumentErrorsAnswerTheirMessageAndResultOne) {
     Open();
     struct Case {
@@ -262,7 +234,8 @@ TEST_F(InspectionItems, HealthyPanelPassesWithItsSummaryFields) {
     EXPECT_EQ(row2[4], "1970-01-01 00:00:00 (UTC)");
 }
 
-// The drive tests on each multi-drive controller's demo panel.
+// The noise scan and the drive tests on each multi-drive controller's demo
+// panel.
 class InspectionItemsOnEachChip : public InspectionItems,
                                   public ::testing::WithParamInterface<const char*> {
   protected:
@@ -271,6 +244,32 @@ class InspectionItemsOnEachChip : public InspectionItems,
                                                      : afecfg::Zrk20sDemoPanel());
     }
 };
+
+TEST_P(InspectionItemsOnEachChip, NoiseScanGivesARowPerFrequencyAndTheNoisyBandTheLargerVariance) {
+    Open(7, 2.0);
+    sim::PanelDefect band;
+    std::string why;
+    ASSERT_TRUE(sim::parse_defect("noisy-band:1500", &band, &why)) << why;
+    board_->scene().add_defect(band);
+    const Answer a = Command("noiseScan", {1000, 2000, 250, 4});
+    ASSERT_EQ(a.rpc, 0);
+    EXPECT_EQ(a.result, 0);
+    const std::vector<std::string> rows = LinesStarting(a.text, "");
+    ASSERT_EQ(rows.size(), 6u) << a.text;
+    EXPECT_EQ(rows[0], "frequency,average,variance");
+    long quiet_max = 0, noisy = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        int f = 0, avg = 0;
+        long var = 0;
+        ASSERT_EQ(sscanf(rows[i].c_str(), "%d,%d,%ld", &f, &avg, &var), 3) << rows[i];
+        EXPECT_EQ(f, 1000 + 250 * static_cast<int>(i - 1));
+        if (f == 1500)
+            noisy = var;
+        else
+            quiet_max = std::max(quiet_max, var);
+    }
+    EXPECT_GT(noisy, 10 * quiet_max + 10) << a.text;
+}
 
 TEST_P(InspectionItemsOnEachChip, OpenTxLineFailsTheDriveTestWithItsBitCountAndText) {
     sim::PanelDefect d;

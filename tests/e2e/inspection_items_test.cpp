@@ -269,6 +269,8 @@ TEST_P(InspectionItemsOnEachChip, NoiseScanGivesARowPerFrequencyAndTheNoisyBandT
             quiet_max = std::max(quiet_max, var);
     }
     EXPECT_GT(noisy, 10 * quiet_max + 10) << a.text;
+    // Out of noise sensing: the panel is scanned with its drive again.
+    ExpectTouchReachesHost();
 }
 
 TEST_P(InspectionItemsOnEachChip, OpenTxLineFailsTheDriveTestWithItsBitCountAndText) {

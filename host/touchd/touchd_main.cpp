@@ -535,6 +535,11 @@ class Board {
         source_ = TruthSource::Of(*b20h_);
         return b20h_->PlayScene(scene, loop, why);
     }
+    void AddDefect(const sim::PanelDefect& d) {
+        if (b20s_) b20s_->scene().add_defect(d);
+        if (b21s_) b21s_->scene().add_defect(d);
+        if (b20h_) b20h_->scene().add_defect(d);
+    }
     const TruthSource& source() const { return source_; }
     // Scene time runs from here.
     void StartClock() {
@@ -673,6 +678,10 @@ class Daemon {
             std::fprintf(stderr, "touchd: %s\n", why.c_str());
             CloseSaveLog();
             return 2;
+        }
+        for (const std::string& spec : o_.defects) {
+            sim::PanelDefect d;
+            if (sim::parse_defect(spec, &d, &why)) board_.AddDefect(d);  // checked with the options
         }
         if (!o_.truth.empty()) {
             FILE* f = std::fopen(o_.truth.c_str(), "w");

@@ -105,6 +105,10 @@ std::string Usage(const std::string& defaultLib) {
            "                    (default: swipe):\n" +
            scenes() +
            "  --once            play the scene once and end the run when it is over\n"
+           "  --defect SPEC     a defect of the simulated panel, for the inspection\n"
+           "                    commands (again for several): " +
+           std::string(sim::defect_names()) +
+           "\n"
            "  --truth FILE      write the scene's truth to FILE as CSV, a header\n"
            "                    \"frame,t_us,id,state,x,y\" and one line per contact\n"
            "                    and frame: the controller's frame number and scene\n"
@@ -244,6 +248,15 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::str
                 return ParseResult::kRefused;
             }
             if (ok) o->panel = s;
+        } else if (a == "--defect") {
+            const char* s = nullptr;
+            ok = value(&s);
+            sim::PanelDefect d;
+            if (ok && !sim::parse_defect(s, &d, why)) {
+                *why = "--defect: " + *why;
+                return ParseResult::kRefused;
+            }
+            if (ok) o->defects.push_back(s);
         } else if (a == "--dump-config") {
             ok = path(&o->dumpConfig);
         } else if (a == "--save-log") {

@@ -616,6 +616,34 @@ TEST(Touchd, CommandsRunAfterTheStartAndTheirResultSetsTheExit) {
     }
 }
 
+// The production test on the simulated ZRK20S, healthy and with a panel
+// defect switched on: the report on stdout, its status as the result.
+TEST(Touchd, ProductionTestPrintsItsReportForAHealthyAndADefectivePanel) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* out;
+        const char* result;
+    } cases[] = {
+        {{"--panel", "zrk20s", "cmd", "productionTest", "3"},
+         ",PASSED,N/A,0aaa0aaa,0,",
+         "touchd: result 0\n"},
+        {{"--panel", "zrk20s", "--defect", "open-tx:3", "cmd", "productionTest", "3"},
+         ",FAILED,Fail: DRIVE,0aaa0aaa,12,",
+         "touchd: command productionTest failed: result 2\n"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(TOUCHD_BIN, c.args);
+        EXPECT_TRUE(Has(r.out, c.out)) << r.out.substr(0, 1200);
+        EXPECT_TRUE(Has(r.out, "Drive uniformity matrix [18 12]\n")) << r.out.substr(0, 1200);
+        EXPECT_TRUE(Has(r.out, "\nDummy:\n"));
+        EXPECT_TRUE(Has(r.err, c.result)) << r.err;
+    }
+    const Result bad = run(TOUCHD_BIN, {"--defect", "open-tx"});
+    EXPECT_NE(0, bad.status);
+    EXPECT_TRUE(Has(bad.err, "touchd: --defect: defect 'open-tx': wrong count of numbers"))
+        << bad.err;
+}
+
 TEST(Touchd, SavedLogPacketsReadBackWithLogdump) {
     Scratch s;
     const std::string log = s.path("run.log");

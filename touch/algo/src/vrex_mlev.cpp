@@ -633,50 +633,83 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
     const int HS = pML->halfsize;
     const size_t base = static_cast<size_t>(l) * static_cast<size_t>(HS);
     const int nc = pML->pNClass[l];
-    for (int i = 0; i < nc; ++i) classAcc[i] = ClassAcc{};
+    // Empty records: no pixel, a peak below any value, a box no coordinate
+    // is outside of (coordinates are below 256).
+    ClassAcc empty = {};
+    empty.peak = INT32_MIN;
+    empty.minX = empty.minY = UINT8_MAX;
+    for (int i = 0; i < nc; ++i) classAcc[i] = empty;
 
-    // One pass over the level's pixels; moments wrap at 32 bits.
+    // One pass over the level's pixels; moments wrap at 32 bits. Pixels of
+    // one class follow each other along a row: a run of them is summed in
+    // registers and added to the class's record when the class changes.
     const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
     const size_t stride = static_cast<size_t>(pML->nLevs);
     const uint8_t* const map = pML->ppucMap[0] + l;
     const uint8_t* xy = pML->pcElemXY + 2 * static_cast<size_t>(l) * P;
     const int* lc = pML->piElemLC + static_cast<size_t>(l) * P;
     const int ne = pML->piNElems[l];
+    ClassAcc run = empty;
+    int runClass = 0;
+    auto flush = [&run, &runClass, &empty]() {
+        if (runClass == 0) return;
+        ClassAcc& a = classAcc[runClass - 1];
+        // The record's earlier pixels come first: a tie keeps its peak.
+        if (run.peak > a.peak) {
+            a.peak = run.peak;
+            a.peakX = run.peakX;
+            a.peakY = run.peakY;
+        }
+        a.n += run.n;
+        a.m00 += run.m00;
+        a.m01 += run.m01;
+        a.m02 += run.m02;
+        a.m10 += run.m10;
+        a.m20 += run.m20;
+        a.m11 += run.m11;
+        a.minX = run.minX < a.minX ? run.minX : a.minX;
+        a.maxX = run.maxX > a.maxX ? run.maxX : a.maxX;
+        a.minY = run.minY < a.minY ? run.minY : a.minY;
+        a.maxY = run.maxY > a.maxY ? run.maxY : a.maxY;
+        a.sumX += run.sumX;
+        a.sumY += run.sumY;
+        run = empty;
+    };
     for (int e = 0; e < ne; ++e) {
         const int p = lc[e];
-        const int k = map[static_cast<size_t>(p) * stride];
-        if (k == 0 || k > nc) continue;
-        ClassAcc& a = classAcc[k - 1];
+        int k = map[static_cast<size_t>(p) * stride];
+        if (k > nc) k = 0;
+        if (k != runClass) {
+            flush();
+            runClass = k;
+        }
+        if (k == 0) continue;
         const uint32_t x = xy[2 * e];
         const uint32_t y = xy[2 * e + 1];
         const int32_t v = input[p];
         const uint32_t w = static_cast<uint32_t>(v >> 4);
         const uint32_t wx = w * (x + 1);
         const uint32_t wy = w * (y + 1);
-        ++a.n;
-        a.m00 += w;
-        a.m01 += wx;
-        a.m02 += wx * (x + 1);
-        a.m10 += wy;
-        a.m20 += wy * (y + 1);
-        a.m11 += wx * (y + 1);
-        if (a.n == 1 || v > a.peak) {
-            a.peak = v;
-            a.peakX = static_cast<int>(x);
-            a.peakY = static_cast<int>(y);
-        }
-        if (a.n == 1) {
-            a.minX = a.maxX = static_cast<uint8_t>(x);
-            a.minY = a.maxY = static_cast<uint8_t>(y);
-        } else {
-            if (x < a.minX) a.minX = static_cast<uint8_t>(x);
-            if (x > a.maxX) a.maxX = static_cast<uint8_t>(x);
-            if (y < a.minY) a.minY = static_cast<uint8_t>(y);
-            if (y > a.maxY) a.maxY = static_cast<uint8_t>(y);
-        }
-        a.sumX += x;
-        a.sumY += y;
+        ++run.n;
+        run.m00 += w;
+        run.m01 += wx;
+        run.m02 += wx * (x + 1);
+        run.m10 += wy;
+        run.m20 += wy * (y + 1);
+        run.m11 += wx * (y + 1);
+        const bool higher = v > run.peak;
+        run.peak = higher ? v : run.peak;
+        run.peakX = higher ? static_cast<int>(x) : run.peakX;
+        run.peakY = higher ? static_cast<int>(y) : run.peakY;
+        const uint8_t bx = static_cast<uint8_t>(x), by = static_cast<uint8_t>(y);
+        run.minX = bx < run.minX ? bx : run.minX;
+        run.maxX = bx > run.maxX ? bx : run.maxX;
+        run.minY = by < run.minY ? by : run.minY;
+        run.maxY = by > run.maxY ? by : run.maxY;
+        run.sumX += x;
+        run.sumY += y;
     }
+    flush();
 
     const bool atNoiseLevel = l == pML->maxVal_8_lev;
     const uint8_t* const mapBase = pML->ppucMap[0];

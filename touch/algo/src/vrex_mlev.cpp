@@ -28,6 +28,17 @@ struct ClassAcc {
 };
 ClassAcc classAcc[MLEV_MAX_CLASS_SLOTS + 1];
 
+// Entry k holds k (256 wraps to 0, as a byte store of k would).
+struct IdentityTable {
+    uint8_t v[MLEV_MAX_CLASS_SLOTS + 1];
+};
+constexpr IdentityTable kIdentityTable = [] {
+    IdentityTable t{};
+    for (int k = 0; k <= MLEV_MAX_CLASS_SLOTS; ++k) t.v[k] = static_cast<uint8_t>(k);
+    return t;
+}();
+constexpr const uint8_t* kIdentity = kIdentityTable.v;
+
 constexpr int kNumIntFields = 27;
 constexpr int kNumByteFields = 4;
 constexpr int32_t kLowCentreValue = 159;  // Q4, below 10 counts
@@ -311,6 +322,8 @@ int vrex_mlev_init(int width, int height, int nLevs_multiLevel, int nLevs, mlev_
         }
     }
     assignBlocks(pML, blk);
+    memset(pML->ppucMap[0], 0, sizes[1]);
+    pML->linkedLevels = UINT32_MAX;  // the records start unknown
     pML->initialized_flag = MLEV_INITIALIZED_FLAG;
     return 0;
 }
@@ -378,13 +391,12 @@ int prepareLabelling(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noi
     const int q = quantize(maxV, minV, noiseThresh, pML->L, tvec, &S);
     if (q != 0) return q;
     pML->maxVal_8_lev = S;
-    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
-    memset(pML->ppucMap[0], 0, P * static_cast<size_t>(pML->nLevs));
+    // The labelling pass clears each pixel's labels of levels 0..L-1; the
+    // levels above L are never labelled and stay as init cleared them.
     memset(pML->pNClass, 0, static_cast<size_t>(pML->nLevs) * sizeof(int));
     memset(pML->piNElems, 0, static_cast<size_t>(pML->nLevs) * sizeof(int));
     for (int l = 0; l < pML->L; ++l) {
-        uint8_t* table = pML->ppucClassMaps[l];
-        for (int k = 0; k <= pML->halfsize; ++k) table[k] = static_cast<uint8_t>(k);
+        memcpy(pML->ppucClassMaps[l], kIdentity, static_cast<size_t>(pML->halfsize) + 1);
         levelOverflow[l] = false;
     }
     // Features and links of an earlier labelling no longer apply.
@@ -400,6 +412,15 @@ inline int levelCount(const int32_t* tvec, int L, int32_t v) {
     return n;
 }
 
+// The same for at most 16 thresholds that never fall, padded past L with
+// INT32_MAX, for a value below INT32_MAX: every threshold not above the value
+// leads, so a count of compares without a branch finds them.
+inline int levelCount16(const int32_t* padded, int32_t v) {
+    int n = 0;
+    for (int l = 0; l < MLEV_NUM_LEVELS; ++l) n += padded[l] <= v;
+    return n;
+}
+
 // The element lists being filled by one labelling pass. Counts, thresholds
 // and the (x, y) pair are kept in types the pass's other stores cannot
 // alias, so they stay in registers.
@@ -409,14 +430,17 @@ struct ElementLists {
     size_t P;
     size_t n[MLEV_MAX_COMPUTED_LEVELS];
     int32_t tvec[MLEV_MAX_COMPUTED_LEVELS];
+    int32_t padded[MLEV_NUM_LEVELS];  // the first 16 of tvec, then INT32_MAX
 
     ElementLists(const mlev_t* pML, const int32_t* t)
         : xy(reinterpret_cast<uint16_t*>(pML->pcElemXY)),
           lc(pML->piElemLC),
           P(static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H)),
           n(),
-          tvec() {
+          tvec(),
+          padded() {
         for (int l = 0; l < pML->L; ++l) tvec[l] = t[l];
+        for (int l = 0; l < MLEV_NUM_LEVELS; ++l) padded[l] = l < pML->L ? t[l] : INT32_MAX;
     }
     void append(int levels, int x, int y, int p) {
         const uint8_t bytes[2] = {static_cast<uint8_t>(x), static_cast<uint8_t>(y)};
@@ -468,11 +492,22 @@ int labelPass(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThres
                          W,
                          pML->maxVal_8_lev,
                          labelCap(pML)};
+    bool rising = L <= MLEV_NUM_LEVELS;
+    for (int l = 1; l < L; ++l) rising = rising && lists.tvec[l - 1] <= lists.tvec[l];
+    uint8_t* const map = pML->ppucMap[0];
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    const size_t cleared = static_cast<size_t>(L);
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const int p = y * W + x;
-            const int n = levelCount(lists.tvec, L, inp[p]);
+            const int n = rising && inp[p] != INT32_MAX ? levelCount16(lists.padded, inp[p])
+                                                        : levelCount(lists.tvec, L, inp[p]);
             pucInp[p] = static_cast<uint8_t>(n);
+            uint8_t* const lab = map + static_cast<size_t>(p) * stride;
+            if (cleared == MLEV_NUM_LEVELS)
+                memset(lab, 0, MLEV_NUM_LEVELS);
+            else
+                memset(lab, 0, cleared);
             if (n == 0) continue;
             lists.append(n, x, y, p);
             labelPixel(ctx, x, y, p, n);
@@ -640,76 +675,44 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
     empty.minX = empty.minY = UINT8_MAX;
     for (int i = 0; i < nc; ++i) classAcc[i] = empty;
 
-    // One pass over the level's pixels; moments wrap at 32 bits. Pixels of
-    // one class follow each other along a row: a run of them is summed in
-    // registers and added to the class's record when the class changes.
+    // One pass over the level's pixels; moments wrap at 32 bits.
     const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
     const size_t stride = static_cast<size_t>(pML->nLevs);
     const uint8_t* const map = pML->ppucMap[0] + l;
     const uint8_t* xy = pML->pcElemXY + 2 * static_cast<size_t>(l) * P;
     const int* lc = pML->piElemLC + static_cast<size_t>(l) * P;
     const int ne = pML->piNElems[l];
-    ClassAcc run = empty;
-    int runClass = 0;
-    auto flush = [&run, &runClass, &empty]() {
-        if (runClass == 0) return;
-        ClassAcc& a = classAcc[runClass - 1];
-        // The record's earlier pixels come first: a tie keeps its peak.
-        if (run.peak > a.peak) {
-            a.peak = run.peak;
-            a.peakX = run.peakX;
-            a.peakY = run.peakY;
-        }
-        a.n += run.n;
-        a.m00 += run.m00;
-        a.m01 += run.m01;
-        a.m02 += run.m02;
-        a.m10 += run.m10;
-        a.m20 += run.m20;
-        a.m11 += run.m11;
-        a.minX = run.minX < a.minX ? run.minX : a.minX;
-        a.maxX = run.maxX > a.maxX ? run.maxX : a.maxX;
-        a.minY = run.minY < a.minY ? run.minY : a.minY;
-        a.maxY = run.maxY > a.maxY ? run.maxY : a.maxY;
-        a.sumX += run.sumX;
-        a.sumY += run.sumY;
-        run = empty;
-    };
     for (int e = 0; e < ne; ++e) {
         const int p = lc[e];
-        int k = map[static_cast<size_t>(p) * stride];
-        if (k > nc) k = 0;
-        if (k != runClass) {
-            flush();
-            runClass = k;
-        }
-        if (k == 0) continue;
+        const int k = map[static_cast<size_t>(p) * stride];
+        if (k == 0 || k > nc) continue;
+        ClassAcc& a = classAcc[k - 1];
         const uint32_t x = xy[2 * e];
         const uint32_t y = xy[2 * e + 1];
         const int32_t v = input[p];
         const uint32_t w = static_cast<uint32_t>(v >> 4);
         const uint32_t wx = w * (x + 1);
         const uint32_t wy = w * (y + 1);
-        ++run.n;
-        run.m00 += w;
-        run.m01 += wx;
-        run.m02 += wx * (x + 1);
-        run.m10 += wy;
-        run.m20 += wy * (y + 1);
-        run.m11 += wx * (y + 1);
-        const bool higher = v > run.peak;
-        run.peak = higher ? v : run.peak;
-        run.peakX = higher ? static_cast<int>(x) : run.peakX;
-        run.peakY = higher ? static_cast<int>(y) : run.peakY;
+        ++a.n;
+        a.m00 += w;
+        a.m01 += wx;
+        a.m02 += wx * (x + 1);
+        a.m10 += wy;
+        a.m20 += wy * (y + 1);
+        a.m11 += wx * (y + 1);
+        // Selects, not branches: the first pixel holding the maximum wins.
+        const bool higher = v > a.peak;
+        a.peak = higher ? v : a.peak;
+        a.peakX = higher ? static_cast<int>(x) : a.peakX;
+        a.peakY = higher ? static_cast<int>(y) : a.peakY;
         const uint8_t bx = static_cast<uint8_t>(x), by = static_cast<uint8_t>(y);
-        run.minX = bx < run.minX ? bx : run.minX;
-        run.maxX = bx > run.maxX ? bx : run.maxX;
-        run.minY = by < run.minY ? by : run.minY;
-        run.maxY = by > run.maxY ? by : run.maxY;
-        run.sumX += x;
-        run.sumY += y;
+        a.minX = bx < a.minX ? bx : a.minX;
+        a.maxX = bx > a.maxX ? bx : a.maxX;
+        a.minY = by < a.minY ? by : a.minY;
+        a.maxY = by > a.maxY ? by : a.maxY;
+        a.sumX += x;
+        a.sumY += y;
     }
-    flush();
 
     const bool atNoiseLevel = l == pML->maxVal_8_lev;
     const uint8_t* const mapBase = pML->ppucMap[0];
@@ -794,14 +797,26 @@ int vrex_mlev_build_linkage(mlev_t* pML) {
     const int HS = pML->halfsize;
     const size_t stride = static_cast<size_t>(pML->nLevs);
     const uint8_t* const map = pML->ppucMap[0];
-    for (int i = 0; i < L * L; ++i)
-        memset(pML->pLinkage[i].nLinkages, 0, sizeof(pML->pLinkage[i].nLinkages));
+    mlev_linkage_type* const links = pML->pLinkage;
+    // Records [a][t] and [t][a] with t <= a are written only while level a
+    // is linked: clearing the levels the last build linked clears them all.
+    for (int a = 0; a < L; ++a) {
+        if ((pML->linkedLevels >> a & 1u) == 0) continue;
+        for (int t = 0; t <= a; ++t) {
+            memset(links[a * L + t].nLinkages, 0, sizeof(links[0].nLinkages));
+            memset(links[t * L + a].nLinkages, 0, sizeof(links[0].nLinkages));
+        }
+    }
+    pML->linkedLevels = 0;
     for (int a = L - 1; a >= 0; --a) {
         // Containers are found through the peaks, which the features hold.
         if (pML->pNClass[a] <= 0 || !pML->bSophisticatedComputed[a]) continue;
+        pML->linkedLevels |= 1u << a;
         const int nb =
             pML->pNClass[a] < MLEV_MAX_LINKED_BLOBS ? pML->pNClass[a] : MLEV_MAX_LINKED_BLOBS;
-        mlev_linkage_type* self = &pML->pLinkage[a * L + a];
+        mlev_linkage_type* self = &links[a * L + a];
+        // Each blob's labels at its peak; null for a blob without one.
+        const uint8_t* peakLabels[MLEV_MAX_LINKED_BLOBS];
         for (int b = 0; b < nb; ++b) {
             self->nLinkages[b] = 1;
             self->targBlodID[b][0] = static_cast<uint8_t>(b);
@@ -809,19 +824,22 @@ int vrex_mlev_build_linkage(mlev_t* pML) {
                 static_cast<size_t>(a) * static_cast<size_t>(HS) + static_cast<size_t>(b);
             const int px = pML->peakX[cb];
             const int py = pML->peakY[cb];
-            if (px < 0 || py < 0) continue;
-            const uint8_t* lab = map + static_cast<size_t>(py * pML->W + px) * stride;
-            for (int t = a - 1; t >= 0; --t) {
-                const int c = lab[t] - 1;
+            peakLabels[b] =
+                px < 0 || py < 0 ? NULL : map + static_cast<size_t>(py * pML->W + px) * stride;
+        }
+        // Level by level: each record gets its entries in blob order, as a
+        // walk of every blob down the levels gives them.
+        for (int t = a - 1; t >= 0; --t) {
+            mlev_linkage_type* const down = &links[a * L + t];
+            mlev_linkage_type* const upL = &links[t * L + a];
+            for (int b = 0; b < nb; ++b) {
+                if (peakLabels[b] == NULL) continue;
+                const int c = peakLabels[b][t] - 1;
                 if (c < 0) continue;  // the peak is not on at level t
-                mlev_linkage_type* down = &pML->pLinkage[a * L + t];
                 if (down->nLinkages[b] < MLEV_MAX_LINKS)
                     down->targBlodID[b][down->nLinkages[b]++] = static_cast<uint8_t>(c);
-                if (c < MLEV_MAX_LINKED_BLOBS) {
-                    mlev_linkage_type* upL = &pML->pLinkage[t * L + a];
-                    if (upL->nLinkages[c] < MLEV_MAX_LINKS)
-                        upL->targBlodID[c][upL->nLinkages[c]++] = static_cast<uint8_t>(b);
-                }
+                if (c < MLEV_MAX_LINKED_BLOBS && upL->nLinkages[c] < MLEV_MAX_LINKS)
+                    upL->targBlodID[c][upL->nLinkages[c]++] = static_cast<uint8_t>(b);
             }
         }
     }

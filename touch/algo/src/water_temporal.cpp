@@ -166,19 +166,21 @@ uint8_t large_object_check(const int16_t* image, int16_t count, uint8_t spray_de
     const int n = pixels(count);
     memset(mask, 0, sizeof(mask));
     int palmpixcnt = 0;
-    for (int i = 0; i < n; ++i) {
-        const int16_t v = image[i];
-        if (v > w.largeObjectMaxThd) {
-            const int line = i / cols, column = i % cols;
-            int cells = 0, strong = 0;
-            for (int r = line > 0 ? line - 1 : 0; r <= line + 1 && r < rows; ++r)
-                for (int c = column > 0 ? column - 1 : 0; c <= column + 1 && c < cols; ++c) {
-                    ++cells;
-                    if (image[r * cols + c] > w.largeObjectMaxThd) ++strong;
-                }
-            if (strong >= cells - 2) ++palmpixcnt;
+    const int maxThd = w.largeObjectMaxThd;
+    for (int line = 0, i = 0; i < n; ++line) {
+        for (int column = 0; column < cols && i < n; ++column, ++i) {
+            const int16_t v = image[i];
+            if (v > maxThd) {
+                int cells = 0, strong = 0;
+                for (int r = line > 0 ? line - 1 : 0; r <= line + 1 && r < rows; ++r)
+                    for (int c = column > 0 ? column - 1 : 0; c <= column + 1 && c < cols; ++c) {
+                        ++cells;
+                        strong += image[r * cols + c] > maxThd;
+                    }
+                if (strong >= cells - 2) ++palmpixcnt;
+            }
+            if (v > w.largeObjectMinThd) mask[i] = 1;
         }
-        if (v > w.largeObjectMinThd) mask[i] = 1;
     }
     memset(blobs, 0, sizeof(blobs));
     memset(blobtrackid, 0, sizeof(blobtrackid));

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "../segment/segment_images.h"
+#include "../segment_images.h"
 #include "algo/vrex_mlev.h"
 #include "select_frames.h"
 

@@ -16,7 +16,7 @@
 #include "dak/dak_hooks.h"
 #include "osal/mm_memory.h"
 #include "rovo/rovo_hooks.h"
-#include "../segment/segment_images.h"
+#include "../segment_images.h"
 
 using segment_test::FillRect;
 using segment_test::Image;

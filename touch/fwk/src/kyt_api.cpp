@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "afectl/kyt_afe.h"
+#include "fwk/kyt_afe.h"
 #include "fwk/kyt_algo.h"
 #include "fwk/kyt_internal.h"
 #include "fwk/kyt_log_ring.h"

@@ -311,7 +311,9 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
         const double sg = k.sigma > 0.05 ? k.sigma : 0.05;
         const double reach = (k.radius > 0 ? k.radius : 0) + sg * sqrt(120.0) + 1e-6;
         const bool bounded = fabs(k.amplitude) <= 1e4 && fabs(k.ring) <= 1e4;
-        placed_.push_back({&k, pr, pc, bounded ? reach * reach : INFINITY});
+        const bool oval = k.col_sigma > 0 && k.col_sigma != k.sigma;
+        placed_.push_back({&k, pr, pc, bounded ? reach * reach : INFINITY, oval,
+                           oval ? k.sigma / k.col_sigma : 1});
     }
     const size_t nodes = static_cast<size_t>(rows_) * cols_;
     if (pattern_cache_.size() != nodes || pattern_cached_for_ != pattern_) {
@@ -328,7 +330,9 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
         for (unsigned c = 0; c < cols_; ++c) {
             double s = 0, self = 0;
             for (const Placed& p : placed_) {
-                const double dr = r - p.row, dc = c - p.col;
+                const double dr = r - p.row;
+                double dc = c - p.col;
+                if (p.oval) dc *= p.col_scale;  // as signal_locked scales it
                 if (dr * dr + dc * dc > p.reach2) continue;
                 const double v = p.contact->signal_at(hypot(dr, dc));
                 s += v;

@@ -189,7 +189,9 @@ class PanelScene {
     struct Placed {
         const Contact* contact;
         double row, col;
-        double reach2;  // squared distance beyond which its signal is below 1e-22 counts
+        double reach2;     // squared distance beyond which its signal is below 1e-22 counts
+        bool oval;         // col_sigma applies: sense-line distances are scaled
+        double col_scale;  // sigma / col_sigma
     };
     std::vector<Placed> placed_;
     std::vector<double> self_signal_;

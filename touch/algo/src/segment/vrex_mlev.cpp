@@ -412,15 +412,6 @@ inline int levelCount(const int32_t* tvec, int L, int32_t v) {
     return n;
 }
 
-// The same for at most 16 thresholds that never fall, padded past L with
-// INT32_MAX, for a value below INT32_MAX: every threshold not above the value
-// leads, so a count of compares without a branch finds them.
-inline int levelCount16(const int32_t* padded, int32_t v) {
-    int n = 0;
-    for (int l = 0; l < MLEV_NUM_LEVELS; ++l) n += padded[l] <= v;
-    return n;
-}
-
 // The element lists being filled by one labelling pass. Counts, thresholds
 // and the (x, y) pair are kept in types the pass's other stores cannot
 // alias, so they stay in registers.
@@ -430,17 +421,14 @@ struct ElementLists {
     size_t P;
     size_t n[MLEV_MAX_COMPUTED_LEVELS];
     int32_t tvec[MLEV_MAX_COMPUTED_LEVELS];
-    int32_t padded[MLEV_NUM_LEVELS];  // the first 16 of tvec, then INT32_MAX
 
     ElementLists(const mlev_t* pML, const int32_t* t)
         : xy(reinterpret_cast<uint16_t*>(pML->pcElemXY)),
           lc(pML->piElemLC),
           P(static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H)),
           n(),
-          tvec(),
-          padded() {
+          tvec() {
         for (int l = 0; l < pML->L; ++l) tvec[l] = t[l];
-        for (int l = 0; l < MLEV_NUM_LEVELS; ++l) padded[l] = l < pML->L ? t[l] : INT32_MAX;
     }
     void append(int levels, int x, int y, int p) {
         const uint8_t bytes[2] = {static_cast<uint8_t>(x), static_cast<uint8_t>(y)};
@@ -492,16 +480,13 @@ int labelPass(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThres
                          W,
                          pML->maxVal_8_lev,
                          labelCap(pML)};
-    bool rising = L <= MLEV_NUM_LEVELS;
-    for (int l = 1; l < L; ++l) rising = rising && lists.tvec[l - 1] <= lists.tvec[l];
     uint8_t* const map = pML->ppucMap[0];
     const size_t stride = static_cast<size_t>(pML->nLevs);
     const size_t cleared = static_cast<size_t>(L);
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const int p = y * W + x;
-            const int n = rising && inp[p] != INT32_MAX ? levelCount16(lists.padded, inp[p])
-                                                        : levelCount(lists.tvec, L, inp[p]);
+            const int n = levelCount(lists.tvec, L, inp[p]);
             pucInp[p] = static_cast<uint8_t>(n);
             uint8_t* const lab = map + static_cast<size_t>(p) * stride;
             if (cleared == MLEV_NUM_LEVELS)
@@ -668,12 +653,7 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
     const int HS = pML->halfsize;
     const size_t base = static_cast<size_t>(l) * static_cast<size_t>(HS);
     const int nc = pML->pNClass[l];
-    // Empty records: no pixel, a peak below any value, a box no coordinate
-    // is outside of (coordinates are below 256).
-    ClassAcc empty = {};
-    empty.peak = INT32_MIN;
-    empty.minX = empty.minY = UINT8_MAX;
-    for (int i = 0; i < nc; ++i) classAcc[i] = empty;
+    for (int i = 0; i < nc; ++i) classAcc[i] = ClassAcc{};
 
     // One pass over the level's pixels; moments wrap at 32 bits.
     const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
@@ -700,16 +680,20 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
         a.m10 += wy;
         a.m20 += wy * (y + 1);
         a.m11 += wx * (y + 1);
-        // Selects, not branches: the first pixel holding the maximum wins.
-        const bool higher = v > a.peak;
-        a.peak = higher ? v : a.peak;
-        a.peakX = higher ? static_cast<int>(x) : a.peakX;
-        a.peakY = higher ? static_cast<int>(y) : a.peakY;
-        const uint8_t bx = static_cast<uint8_t>(x), by = static_cast<uint8_t>(y);
-        a.minX = bx < a.minX ? bx : a.minX;
-        a.maxX = bx > a.maxX ? bx : a.maxX;
-        a.minY = by < a.minY ? by : a.minY;
-        a.maxY = by > a.maxY ? by : a.maxY;
+        if (a.n == 1 || v > a.peak) {
+            a.peak = v;
+            a.peakX = static_cast<int>(x);
+            a.peakY = static_cast<int>(y);
+        }
+        if (a.n == 1) {
+            a.minX = a.maxX = static_cast<uint8_t>(x);
+            a.minY = a.maxY = static_cast<uint8_t>(y);
+        } else {
+            if (x < a.minX) a.minX = static_cast<uint8_t>(x);
+            if (x > a.maxX) a.maxX = static_cast<uint8_t>(x);
+            if (y < a.minY) a.minY = static_cast<uint8_t>(y);
+            if (y > a.maxY) a.maxY = static_cast<uint8_t>(y);
+        }
         a.sumX += x;
         a.sumY += y;
     }

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "blob_frames.h"
 #include "dak/dak_hooks.h"
 #include "mfd.h"
 #include "named_cases.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr uint16_t kW = 16;     // Rx lines, x
 constexpr uint16_t kH = 28;     // Tx lines, y
 constexpr float kPitch = 4.0f;  // mm per line both ways
@@ -38,30 +38,11 @@ MFD_Input_sParam params() {
                             .bAngleCorrection = 0};
 }
 
-// A finger lying at `deg` through (cx, cy), in lines (x along Rx, y along Tx).
-struct Blob {
-    float cx, cy, deg;
-    float sigmaAlong = 3.0f, sigmaAcross = 0.8f;
-    float peak = 1000.0f;
-};
+using blob_frames::Blob;
+using blob_frames::kPi;
 
 std::vector<int16_t> frameOf(const std::vector<Blob>& blobs, uint16_t w = kW, uint16_t h = kH) {
-    std::vector<int16_t> f(size_t{w} * h, 0);
-    for (uint16_t y = 0; y < h; ++y) {
-        for (uint16_t x = 0; x < w; ++x) {
-            double v = 0;
-            for (const Blob& b : blobs) {
-                double a = b.deg * kPi / 180.0;
-                double dx = x - b.cx, dy = y - b.cy;
-                double u = dx * cos(a) + dy * sin(a);
-                double s = -dx * sin(a) + dy * cos(a);
-                v += b.peak * exp(-(u * u) / (2 * b.sigmaAlong * b.sigmaAlong) -
-                                  (s * s) / (2 * b.sigmaAcross * b.sigmaAcross));
-            }
-            f[size_t{y} * w + x] = static_cast<int16_t>(lround(v));
-        }
-    }
-    return f;
+    return blob_frames::frameOf(blobs, w, h);
 }
 
 // The detector's line units are 1-based: the frame's line i is at i + 1.

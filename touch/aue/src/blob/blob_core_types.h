@@ -1,10 +1,75 @@
-// The engine's blob event records, as the blob code reads and writes them.
-// Until the engine core lands these mirror its event header field for field;
-// then this header becomes one include of it.
+// What the blob code uses of the engine core: its result values, the shared
+// sensor geometry, the blob configuration block and the blob event records.
+// Until the engine core lands these mirror its headers field for field; then
+// this header becomes the includes of them.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+
+typedef uint8_t AueRet;
+enum {
+    AUE_SUCCESS = 0,
+    AUE_EFAIL = 1,
+    AUE_EBADPARAM = 2,
+    AUE_EINVALSTATE = 3,
+    AUE_ENOSWRES = 4,
+    AUE_EUNSUPPORTED = 5,
+    AUE_EDEVUNSUPPORTED = 6,
+    AUE_EINCOMPATIBLE = 7
+};
+
+typedef struct AueSharedParams {
+    int numTxLine;
+    int numRxLine;
+    int numTxLineNoiseSensing;
+    int numRxLineNoiseSensing;
+    int numBackgroundScanLine;
+    int numTxPixel;
+    int numRxPixel;
+    float pixelPitchTxUm;
+    float pixelPitchRxUm;
+    float sensorPitchTxUm;
+    float sensorPitchRxUm;
+    uint8_t sensorFlipX;
+    uint8_t sensorFlipY;
+    uint8_t coordSwapXY;
+    int accelBufferSize;
+} AueSharedParams;
+
+typedef struct BlobDetectionParams {
+    int16_t nNoiseLvl;
+    uint8_t nMaxFingerNumber;
+    uint8_t nMinValFactorPercentage;
+    uint8_t nNumGreyLevelsLog2;
+    float nFingerLengthWidthRatio;
+    uint16_t nFingerAreaMM2;
+    float nMinBlobLengthMM;
+    float nMaxBlobWidthMM;
+    float nProjBlobLength;
+} BlobDetectionParams;
+
+typedef struct BlobMotionParams {
+    uint16_t moveThreshold;
+    uint8_t debounceOnDown;
+    uint8_t debounceOnLift;
+    uint8_t maxSupportedBlobs;
+} BlobMotionParams;
+
+typedef struct BlobGestureParams {
+    uint16_t longPressTimeMs;
+    uint16_t shortPressTimeMs;
+    uint16_t minSwipeVelocity;
+    uint16_t minSwipeDistanceY;
+    uint16_t minSwipeDistanceX;
+    uint8_t angleTolerance;
+} BlobGestureParams;
+
+typedef struct BlobParams {
+    BlobDetectionParams detectionParams;
+    BlobMotionParams motionParams;
+    BlobGestureParams gestureParams;
+} BlobParams;
 
 typedef int16_t BlobEventType;
 enum {
@@ -39,6 +104,16 @@ enum {
     AUE_BLOB_ORIENTATION_OTHER = 2
 };
 
+typedef int16_t BlobToolType;
+enum {
+    AUE_BLOB_TOOL_FINGER = 0,
+    AUE_BLOB_TOOL_PARTIAL_FINGER = 1,
+    AUE_BLOB_TOOL_PALM = 2,
+    AUE_BLOB_TOOL_EAR = 3,
+    AUE_BLOB_TOOL_THUMB = 4,
+    AUE_BLOB_TOOL_TWO_FINGERS = 8
+};
+
 #define AUE_BLOB_HISTORY_SIZE 255
 
 typedef struct BlobCoord {
@@ -63,4 +138,21 @@ typedef struct BlobMotionEvent {
     uint32_t eventTime;
 } BlobMotionEvent;
 
+typedef struct BlobGestureEvent {
+    int16_t gestureType;
+    int16_t toolOrientation;
+    BlobMotionEvent downEvent;
+    BlobMotionEvent latestEvent;
+    float distX;
+    float distY;
+    float rotation;
+} BlobGestureEvent;
+
+typedef struct BlobEvent {
+    int16_t eventType;
+    BlobMotionEvent motionEvent;
+    BlobGestureEvent gestureEvent;
+} BlobEvent;
+
 static_assert(sizeof(BlobMotionEvent) == 9192, "BlobMotionEvent");
+static_assert(sizeof(BlobEvent) == 27596, "BlobEvent");

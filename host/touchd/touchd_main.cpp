@@ -572,6 +572,17 @@ int main(int argc, char** argv) {
         ok = step("KYT_Init", client.Init(handle));
         inited = ok;
     }
+    // The gesture engine runs on the instance from its Init to its DeInit.
+    uint32_t aue = 0;
+    bool aueOpened = false, aueInited = false;
+    if (ok) {
+        ok = step("AUE_OpenSys", client.AueOpenSys(handle, &aue));
+        aueOpened = ok;
+    }
+    if (ok) {
+        ok = step("AUE_Init", client.AueInit(aue));
+        aueInited = ok;
+    }
     if (ok)
         ok = step("KYT_DownloadFirmware",
                   client.DownloadFirmware(handle, zrk20s   ? touchd::Zrk20sKordFirmware()
@@ -710,6 +721,8 @@ int main(int argc, char** argv) {
                            [&] { return rs.sawStopEvent || rs.eventThreadDone; });
         }
     }
+    if (aueInited) ok = step("AUE_DeInit", client.AueDeInit(aue)) && ok;
+    if (aueOpened) ok = step("AUE_CloseSys", client.AueCloseSys(aue)) && ok;
     bool deinited = true;
     if (inited) {
         goingDown.store(true);

@@ -183,7 +183,9 @@ double PanelScene::signal_locked(double r, double c, uint64_t t, bool self) cons
     for (const Contact& k : contacts_) {
         double pr = 0, pc = 0;
         if (!position_locked(k, t, &pr, &pc)) continue;
-        const double v = k.signal_at(hypot(r - pr, c - pc));
+        double dc = c - pc;
+        if (k.col_sigma > 0 && k.col_sigma != k.sigma) dc *= k.sigma / k.col_sigma;
+        const double v = k.signal_at(hypot(r - pr, dc));
         s += self ? k.self_gain * v : v;
     }
     return s;

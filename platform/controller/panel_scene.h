@@ -39,6 +39,9 @@ struct Contact {
     std::vector<PathPoint> path;
     double amplitude = 800;  // signal at the centre, in counts
     double sigma = 0.6;      // width in nodes (a palm's fall-off, a droplet's ring width)
+    // A finger's width across the sense lines when it differs from `sigma`,
+    // which is then its width along the drive lines (0: round in nodes).
+    double col_sigma = 0;
     uint64_t lift_us = 0;
     ContactKind kind = ContactKind::kFinger;
     double radius = 0;     // palm: flat top; droplet: distance of the ring, nodes

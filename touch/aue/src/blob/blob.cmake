@@ -7,7 +7,8 @@ set(aue_blob_sources
   ${aue_blob_dir}/mfd_bounding_box.cpp
   ${aue_blob_dir}/blob_motion_classifier.cpp
   ${aue_blob_dir}/blob_gesture_classifier.cpp
-  ${aue_blob_dir}/blob_controller.cpp)
+  ${aue_blob_dir}/blob_controller.cpp
+  ${aue_blob_dir}/blob_use_case.cpp)
 
 add_library(touch_aue_blob OBJECT ${aue_blob_sources})
 target_include_directories(touch_aue_blob PUBLIC ${aue_blob_dir})

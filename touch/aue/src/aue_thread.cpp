@@ -242,11 +242,22 @@ void processJob(AueContext* c) {
 
 }  // namespace
 
-// Empty until the use cases are built: every command that reaches an empty
-// entry is answered as processCmd says for it.
+// One column per use case: stroke, hand biometrics, blob, sensor fusion.
+// Every command that reaches an empty entry is answered as processCmd says
+// for it.
 extern "C" const AueUcFunc gAueFunc = {.ucInit = {nullptr, nullptr, blobInit, nullptr},
                                        .ucDeInit = {nullptr, nullptr, blobDeInit, nullptr},
-                                       .ucSetParam = {nullptr, nullptr, blobSetParam, nullptr}};
+                                       .ucGetModelSize = {},
+                                       .ucSetModelBuf = {},
+                                       .ucDetect = {},
+                                       .ucSymAdd = {},
+                                       .ucSymDel = {},
+                                       .ucSymEnb = {},
+                                       .ucSymDsb = {},
+                                       .ucTrngRst = {},
+                                       .ucTrngStop = {},
+                                       .ucSetParam = {nullptr, nullptr, blobSetParam, nullptr},
+                                       .ucGetParam = {}};
 extern "C" const AueUcProcs gAueProcs = {
     .strokeProc = nullptr, .blobProc = blobProc, .sensorFusionProc = nullptr};
 

@@ -15,6 +15,12 @@ Entry U16Array(uint32_t id, const std::vector<uint16_t>& v) {
     return Entry::Array(id, std::move(el));
 }
 
+Entry F32Array(uint32_t id, const std::vector<float>& v) {
+    std::vector<Entry> el;
+    for (float x : v) el.push_back(Entry::Float(0, x));
+    return Entry::Array(id, std::move(el));
+}
+
 Entry I16Array(uint32_t id, const std::vector<int16_t>& v) {
     std::vector<Entry> el;
     for (int16_t x : v) el.push_back(Entry::I16(0, x));
@@ -109,6 +115,32 @@ Entry PinGroup(unsigned g, uint32_t gpio, uint8_t function, uint8_t direction, u
                        PinMap(0x90001 + g * 0x1000, suspend, 0, 0, 1, 2)});
 }
 
+// What the production test programs and judges: the sensor's own mutual
+// operating point (the first demo point) and the drive goldens and
+// tolerances measured on a healthy simulated panel.
+void ProductionTestEntries(std::vector<Entry>& e, const DemoPanel& p) {
+    const uint16_t rx = p.rx_count;
+    e.push_back(Entry::U16(0x30000, p.op_point_freqs.empty() ? 1000 : p.op_point_freqs[0]));
+    e.push_back(Entry::U16(0x30001, 16));
+    e.push_back(Entry::U16(0x30002, 2));
+    e.push_back(U16Array(0x30003, std::vector<uint16_t>(rx, 8)));
+    e.push_back(U16Array(0x30004, std::vector<uint16_t>(rx, 16)));
+    e.push_back(I16Array(0x30005, {4, 4, 4, 4, 4}));
+    e.push_back(I16Array(0x30006, {32, 32, 32, 32}));
+    e.push_back(I16Array(0x30007, {32, 32, 32, 32}));
+    e.push_back(I16Array(0x30008, {128, 128, 0, 0}));
+    e.push_back(I16Array(0x30009, {0, 8, 0, 0}));
+    const size_t pixels = size_t{p.tx_count} * p.rx_count;
+    std::vector<float> golden = p.drive_golden;
+    golden.resize(pixels, 0.0f);
+    e.push_back(F32Array(0x40018, golden));
+    e.push_back(F32Array(0x40019, std::vector<float>(pixels, p.drive_tolerance)));
+    if (!p.os_ignore.empty()) {
+        e.push_back(U8Array(0x40028, p.os_ignore));
+        e.push_back(Entry::Bool(0x40027, p.os_ignore_enable ? 1 : 0));
+    }
+}
+
 }  // namespace
 
 cfgpkt::SubPacket SensorSubPacket(const DemoPanel& p) {
@@ -147,6 +179,7 @@ cfgpkt::SubPacket SensorSubPacket(const DemoPanel& p) {
     e.push_back(Entry::I16(0x40004, 3000));
     e.push_back(Entry::U16(0x40010, 20));
     e.push_back(Entry::U16(0x40011, 60));
+    if (p.production_test) ProductionTestEntries(e, p);
     return cfgpkt::SubPacket(kSubSensor, std::move(e));
 }
 
@@ -157,6 +190,8 @@ DemoPanel Zrk21sDemoPanel() {
     p.selfcap_rx_pulses = 0;
     p.controller_id = 0x00B3;
     p.idle_mode = 2;
+    p.production_test = true;
+    p.drive_golden = Zrk21sDriveGolden();
     return p;
 }
 
@@ -165,6 +200,8 @@ DemoPanel Zrk20sDemoPanel() {
     p.tx_count = 18;
     p.rx_count = 12;
     p.controller_id = 0x00B2;
+    p.production_test = true;
+    p.drive_golden = Zrk20sDriveGolden();
     return p;
 }
 

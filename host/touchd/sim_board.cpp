@@ -95,6 +95,8 @@ bool SimBoard::PlayScene(const std::string& name, bool loop, std::string* why) {
     const sim::NodeScale node = sim::demo_screen_nodes(scene_->rows(), scene_->cols());
     if (!sim::play_named_scene(name, scene_.get(), loop, &script_, why, node)) return false;
     loop_ = loop;
+    // The touch-to-wake image sees the scene's double taps.
+    model_->watch_gestures(sim::ttw_gestures(script_.contacts), loop ? script_.length_us : 0);
     return true;
 }
 

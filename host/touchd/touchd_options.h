@@ -15,16 +15,18 @@ struct Options {
     std::string panel = "zrk20h";  // the simulated controller: zrk20h, zrk21s or zrk20s
     std::string dumpConfig;
     std::string saveLog;
-    std::string scene = "swipe";  // played on the simulated panel
-    bool once = false;            // play it once instead of again and again
-    std::string truth;            // where the scene's truth goes
-    long frames = -1;             // -1: no limit
+    std::string scene = "swipe";       // played on the simulated panel
+    bool once = false;                 // play it once instead of again and again
+    std::string truth;                 // where the scene's truth goes
+    std::vector<std::string> defects;  // panel defects (panel_scene.h parse_defect)
+    long frames = -1;                  // -1: no limit
     double seconds = -1;
     bool json = false;
     bool log = false;
     bool noLogging = false;
     long logMask = -1;
-    long ttw = -1;
+    long ttw = -1;         // touch-to-wake mask; -1: none armed
+    double ttwAfter = -1;  // seconds into the run to arm it and stop; -1: at the end
     int level = 0;
     long outLen = 131072;  // above the largest command's minimum (dumpDebugTrace, 93528)
     bool quiet = false;

@@ -2,6 +2,7 @@
 #include "controller/panel_scene.h"
 
 #include <math.h>
+#include <stdlib.h>
 
 namespace sim {
 
@@ -205,6 +206,152 @@ void PanelScene::set_display_noise(const DisplayNoise& noise) {
     display_ = noise;
 }
 
+void PanelScene::add_defect(const PanelDefect& d) {
+    if (d.kind == DefectKind::kNoisyBand) {
+        ChargerNoise band;
+        for (uint16_t c = 0; c < cols_; ++c) band.cols.push_back(c);
+        band.sigma = d.value;
+        band.bands = {{static_cast<double>(d.a), 0.05 * d.a}};
+        band.through_finger = false;
+        set_charger_noise(band);
+        return;
+    }
+    std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
+    defects_.push_back(d);
+}
+
+void PanelScene::clear_defects() {
+    std::lock_guard<std::mutex> g(mu_);
+    ++revision_;
+    defects_.clear();
+}
+
+void PanelScene::apply_defects_locked(PanelImage* im) {
+    const unsigned rows = im->rows, cols = im->cols;
+    auto node = [&](unsigned r, unsigned c) -> int16_t& {
+        return im->mutual[static_cast<size_t>(r) * cols + c];
+    };
+    for (const PanelDefect& d : defects_) {
+        switch (d.kind) {
+            case DefectKind::kOpenTx:
+                for (unsigned c = 0; d.a < rows && c < cols; ++c) node(d.a, c) = 0;
+                break;
+            case DefectKind::kShortTx:
+                for (unsigned c = 0; d.a + 1 < rows && c < cols; ++c) {
+                    const int16_t both =
+                        clamp16(static_cast<double>(node(d.a, c)) + node(d.a + 1, c));
+                    node(d.a, c) = node(d.a + 1, c) = both;
+                }
+                break;
+            case DefectKind::kOpenRx:
+                for (unsigned r = 0; d.a < cols && r < rows; ++r) node(r, d.a) = 0;
+                break;
+            case DefectKind::kShortRx:
+                for (unsigned r = 0; d.a + 1 < cols && r < rows; ++r) {
+                    const int16_t both =
+                        clamp16(static_cast<double>(node(r, d.a)) + node(r, d.a + 1));
+                    node(r, d.a) = node(r, d.a + 1) = both;
+                }
+                break;
+            case DefectKind::kDead:
+                if (d.a < rows && d.b < cols)
+                    node(d.a, d.b) = static_cast<int16_t>(node(d.a, d.b) / 10);
+                break;
+            case DefectKind::kHot:
+                if (d.a < rows && d.b < cols) node(d.a, d.b) = clamp16(2.0 * node(d.a, d.b));
+                break;
+            case DefectKind::kNoisy:
+                if (d.a < rows && d.b < cols)
+                    node(d.a, d.b) = clamp16(node(d.a, d.b) + charger_gauss_locked(d.value));
+                break;
+            case DefectKind::kGradient:
+                for (unsigned r = 0; cols > 1 && r < rows; ++r)
+                    for (unsigned c = 0; c < cols; ++c)
+                        node(r, c) =
+                            clamp16(node(r, c) * (1 + d.value * (double(c) / (cols - 1) - 0.5)));
+                break;
+            case DefectKind::kButton:
+                if (d.a < im->buttons.size())
+                    im->buttons[d.a] = clamp16(im->buttons[d.a] + d.value);
+                break;
+            case DefectKind::kNoisyBand:  // charger noise of its own
+                break;
+        }
+    }
+}
+
+namespace {
+
+struct DefectName {
+    const char* name;
+    DefectKind kind;
+    unsigned numbers;  // required numbers
+    double value;      // default value
+};
+constexpr DefectName kDefectNames[] = {
+    {"open-tx", DefectKind::kOpenTx, 1, 0},  {"short-tx", DefectKind::kShortTx, 1, 0},
+    {"open-rx", DefectKind::kOpenRx, 1, 0},  {"short-rx", DefectKind::kShortRx, 1, 0},
+    {"dead", DefectKind::kDead, 2, 0},       {"hot", DefectKind::kHot, 2, 0},
+    {"noisy", DefectKind::kNoisy, 2, 150},   {"gradient", DefectKind::kGradient, 0, 0.3},
+    {"button", DefectKind::kButton, 1, 200}, {"noisy-band", DefectKind::kNoisyBand, 1, 60},
+};
+
+}  // namespace
+
+const char* defect_names() {
+    return "open-tx:R short-tx:R open-rx:C short-rx:C dead:R,C hot:R,C noisy:R,C "
+           "gradient[:FRACTION] button:J[,COUNTS] noisy-band:KHZ[,SIGMA]";
+}
+
+bool parse_defect(const std::string& spec, PanelDefect* d, std::string* why) {
+    const size_t colon = spec.find(':');
+    const std::string name = spec.substr(0, colon);
+    std::vector<double> nums;
+    if (colon != std::string::npos) {
+        std::string rest = spec.substr(colon + 1);
+        size_t at = 0;
+        while (at <= rest.size()) {
+            const size_t comma = rest.find(',', at);
+            const std::string part =
+                rest.substr(at, comma == std::string::npos ? comma : comma - at);
+            char* end = nullptr;
+            const double v = strtod(part.c_str(), &end);
+            if (part.empty() || end == nullptr || *end != '\0') {
+                *why = "defect '" + spec + "': '" + part + "' is not a number";
+                return false;
+            }
+            nums.push_back(v);
+            if (comma == std::string::npos) break;
+            at = comma + 1;
+        }
+    }
+    for (const DefectName& n : kDefectNames) {
+        if (name != n.name) continue;
+        // Kinds with a default value take it as an optional last number.
+        const bool takes_value = n.value != 0;
+        if (nums.size() != n.numbers && !(takes_value && nums.size() == n.numbers + 1)) {
+            *why = "defect '" + spec + "': wrong count of numbers (" + defect_names() + ")";
+            return false;
+        }
+        const double most = n.kind == DefectKind::kNoisyBand ? 100000 : 255;
+        for (size_t i = 0; i < n.numbers; ++i)
+            if (nums[i] < 0 || nums[i] > most || nums[i] != static_cast<unsigned>(nums[i])) {
+                *why = "defect '" + spec + "': " +
+                       (n.kind == DefectKind::kNoisyBand ? "a frequency is 0 to 100000 kHz"
+                                                         : "a line or node number is 0 to 255");
+                return false;
+            }
+        d->kind = n.kind;
+        d->a = n.numbers > 0 ? static_cast<unsigned>(nums[0]) : 0;
+        d->b = n.numbers > 1 ? static_cast<unsigned>(nums[1]) : 0;
+        d->value = nums.size() > n.numbers ? nums[n.numbers] : n.value;
+        return true;
+    }
+    *why = "unknown defect '" + name + "' (" + defect_names() + ")";
+    return false;
+}
+
 int16_t PanelScene::pattern_locked(unsigned r, unsigned c) const {
     if (pattern_ == 0) return 0;
     uint64_t h = (static_cast<uint64_t>(r) << 32) ^ c ^ 0x5DEECE66Dull;
@@ -324,6 +471,7 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
     im.buttons.resize(buttons_.size());
     for (size_t b = 0; b < buttons_.size(); ++b)
         im.buttons[b] = clamp16(button_level_ + sign_ * buttons_[b] + gauss_locked());
+    apply_defects_locked(&im);
     // Each background row is a scan of its own: noise is drawn afresh.
     im.background_rows = background_rows > 0 ? background_rows : uint16_t{1};
     im.background.resize(static_cast<size_t>(im.background_rows) * cols_);
@@ -339,6 +487,8 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
 bool PanelScene::same_image(uint64_t revision, uint64_t then, uint64_t now) {
     std::lock_guard<std::mutex> g(mu_);
     if (revision != revision_ || noise_ != 0) return false;
+    for (const PanelDefect& d : defects_)
+        if (d.kind == DefectKind::kNoisy) return false;
     if (charger_.sigma > 0 && !charger_.cols.empty()) return false;
     if (then == now) return true;
     if (display_.amplitude != 0 && display_.period_us != 0) return false;

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace sim {
@@ -80,6 +81,40 @@ struct ChargerNoise {
     double sigma_at(double khz) const;
 };
 
+// Flaws of a panel, as inspection finds them: a TX (drive) line or an RX
+// (sense) line open, two neighbouring lines shorted, a dead, hot or noisy
+// node, a baseline gradient across the columns, a button that reads off.
+// They change what the mutual nodes (and buttons) measure; undriven
+// (background) scans do not see them.
+enum class DefectKind {
+    kOpenTx,    // row `a` couples nothing
+    kShortTx,   // rows a and a + 1 are driven together
+    kOpenRx,    // column `a` hears nothing
+    kShortRx,   // columns a and a + 1 hear each other
+    kDead,      // node (a, b) at a tenth of its value
+    kHot,       // node (a, b) at twice its value
+    kNoisy,     // node (a, b) with extra noise of sigma `value` counts
+    kGradient,  // every node scaled by 1 + value x (c / (cols - 1) - 0.5)
+    kButton,    // button `a` off by `value` counts
+    // Noise every sense line picks up, undriven too, when the scan frequency
+    // is near `a` kHz (within 5 %): sigma `value` counts (charger noise that
+    // needs no finger; replaces the scene's charger noise).
+    kNoisyBand
+};
+struct PanelDefect {
+    DefectKind kind = DefectKind::kOpenTx;
+    unsigned a = 0;
+    unsigned b = 0;
+    double value = 0;
+};
+// "open-tx:R", "short-tx:R", "open-rx:C", "short-rx:C", "dead:R,C",
+// "hot:R,C", "noisy:R,C", "gradient[:FRACTION]" (default 0.3) or
+// "button:J[,COUNTS]" (default 200) or "noisy-band:KHZ[,SIGMA]" (default
+// 60); false with the reason otherwise.
+bool parse_defect(const std::string& spec, PanelDefect* d, std::string* why);
+// The names parse_defect takes, for help texts.
+const char* defect_names();
+
 // One rendered frame.
 struct PanelImage {
     uint16_t rows = 0, cols = 0;
@@ -129,6 +164,10 @@ class PanelScene {
     void set_scan_frequency_source(std::function<double()> khz);
     void set_display_noise(const DisplayNoise& noise);
 
+    // Panel defects, on top of everything else the scene renders.
+    void add_defect(const PanelDefect& d);
+    void clear_defects();
+
     // Buttons: a baseline and a press signal each.
     void set_button_count(unsigned n);
     void set_button_baseline(int16_t level);
@@ -160,6 +199,7 @@ class PanelScene {
     double signal_locked(double r, double c, uint64_t t, bool self = false) const;
     double display_locked(unsigned r, uint64_t t) const;
     int16_t pattern_locked(unsigned r, unsigned c) const;
+    void apply_defects_locked(PanelImage* im);
     double gauss_locked();
     double charger_gauss_locked(double sigma);
     uint64_t scene_time_locked(uint64_t t) const;
@@ -181,6 +221,7 @@ class PanelScene {
     uint64_t loop_us_ = 0;
     ChargerNoise charger_;
     DisplayNoise display_;
+    std::vector<PanelDefect> defects_;
     std::function<double()> scan_khz_;
     uint64_t charger_rng_ = 0;  // its own draws: other noise stays as seeded
 };

@@ -203,6 +203,7 @@ std::vector<uint16_t> Zrk20sModel::encode_frame(SimController& c, const PanelIma
     for (unsigned s = 0; s < steps; ++s) any_undriven = any_undriven || !driven[s];
     // The background-scan row follows the noise rows (as background_scans).
     const unsigned first_bscan = any_undriven ? steps : 0;
+    const uint32_t drive_enable = drive_enables(c, kRegXcfg0, kRegXcfg1);
     std::vector<uint16_t> words;
     words.reserve((steps + (bscan ? 1u : 0u)) * sense.size());
     for (unsigned s = 0; s < steps; ++s) {
@@ -216,6 +217,7 @@ std::vector<uint16_t> Zrk20sModel::encode_frame(SimController& c, const PanelIma
         for (const uint8_t rx : sense) {
             uint32_t sum = 0;  // the counter wraps
             for (unsigned line = 0; have_image && line < kTxLines; ++line) {
+                if (((drive_enable >> line) & 1u) == 0) continue;
                 const unsigned code = enc.code(ram.data(), ram.size(), s, line);
                 const uint32_t v = static_cast<uint32_t>(enc.node(im, line, rx));
                 sum += code == 2 ? v : code == 1 ? 0u - v : 0u;

@@ -45,8 +45,9 @@
 // - mutual frames: in each of the 0x601A steps every TX line is driven with
 //   the code the polarity RAM at 0x2000 holds for it (zrk_polarity_frames.h)
 //   and each sense line enabled in 0x6021/0x6022 sums the panel scene's
-//   coupling; with background scan on (0x6021 bit 13) one background row
-//   follows the mutual block;
+//   coupling; a line whose enable bit in 0x601F/0x6020 (15 lines per word)
+//   is clear is not driven, so one enabled line scans that line alone; with background scan on
+//   (0x6021 bit 13) one background row follows the mutual block;
 // - noise sensing: a step that drives no line (a zero polarity RAM) is a
 //   background scan of its own: each sense line hears only what its column
 //   picks up undriven (the scene's background row for that step, white and

@@ -232,6 +232,7 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
     std::vector<uint16_t> words(static_cast<size_t>(steps + bg) * sense.size(), 0);
     for (unsigned k = 0; k < bg && scene; ++k)
         noise_row(im, first_bg + k, sense, wiring, words.data() + (steps + k) * sense.size());
+    const uint32_t drive_enable = drive_enables(c, kRegXcfg0, kRegXcfg1);
     for (unsigned s = 0; s < steps && scene; ++s) {
         uint16_t* row = words.data() + s * sense.size();
         if (!driven[s]) {
@@ -241,6 +242,7 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
         for (size_t j = 0; j < sense.size(); ++j) {
             int32_t sum = 0;
             for (unsigned line = 0; line < kTxLines; ++line) {
+                if (((drive_enable >> line) & 1u) == 0) continue;
                 const unsigned code = enc.code(ram.data(), ram.size(), s, line);
                 if (code == 2) sum += enc.node(im, line, sense[j]);
                 if (code == 1) sum -= enc.node(im, line, sense[j]);

@@ -41,7 +41,9 @@
 //   ends scanning and clears scan-active (status bit 0);
 // - mutual frames: in each of the 0x601A steps every TX line is driven with
 //   the code the polarity RAM at 0x2000 holds for it (zrk_polarity_frames.h)
-//   and each enabled sense line sums the panel scene's coupling;
+//   and each enabled sense line sums the panel scene's coupling; a line
+//   whose enable bit in 0x6022/0x6023 (15 lines per word) is clear is not
+//   driven, so one enabled line scans that line alone;
 // - the special-read port 0x7FFD: word 0 reads 0, word 1 the status, then the
 //   oldest ready buffer (the last written one when none is ready); the read
 //   clears that buffer's ready bit and the LNA and SPI bits;

@@ -151,6 +151,13 @@ void ZrkMultidriveScan::set_mutual_word(uint16_t word) {
     osc_->mutual = word;
 }
 
+uint32_t ZrkMultidriveScan::drive_enables(SimController& c, uint16_t xcfg0, uint16_t xcfg1) {
+    constexpr uint16_t kDriveMask = 0x7FFF;
+    constexpr unsigned kDrivePerWord = 15;
+    return (c.peek(xcfg0) & kDriveMask) |
+           uint32_t{static_cast<uint16_t>(c.peek(xcfg1) & kDriveMask)} << kDrivePerWord;
+}
+
 std::vector<bool> ZrkMultidriveScan::driven_steps(const ZrkPolarityFrames& enc,
                                                   const std::vector<uint16_t>& ram,
                                                   unsigned steps) {

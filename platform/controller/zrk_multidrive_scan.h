@@ -79,6 +79,9 @@ class ZrkMultidriveScan : public ZrkSimChip {
     uint16_t dco_half_count(uint16_t word) const;
     // The mutual oscillator word as written (0 after a reset).
     void set_mutual_word(uint16_t word);
+    // The drive lines enabled in the two XCFG words at `xcfg0`/`xcfg1` (15
+    // lines per word), one bit per line: a line left out is not driven.
+    static uint32_t drive_enables(SimController& c, uint16_t xcfg0, uint16_t xcfg1);
     // Whether step s of the polarity RAM `ram` drives any line.
     static std::vector<bool> driven_steps(const ZrkPolarityFrames& enc,
                                           const std::vector<uint16_t>& ram, unsigned steps);

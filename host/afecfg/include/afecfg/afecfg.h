@@ -43,7 +43,21 @@ struct DemoPanel {
     std::vector<std::string> rails{"vdd", "vio"};
     uint16_t controller_id = 0x00C1;  // sensor tsc_id: the controller the panel is built for
     uint16_t idle_mode = 0;           // tsc scan.idle.mode (2: partial mutual scan)
+    // The production test's operating point and drive limits in the sensor
+    // sub-packet: golden uniformity per pixel (missing pixels 0) and one
+    // tolerance for all.
+    bool production_test = false;
+    std::vector<float> drive_golden;
+    float drive_tolerance = 0.1f;
+    // The open/short ignore matrix (1 = pixel not judged; empty: none sent).
+    std::vector<uint8_t> os_ignore;
+    bool os_ignore_enable = false;
 };
+
+// The drive uniformity of each pixel of the demo ZRK20S and ZRK21S panels,
+// measured by the production test on the healthy simulated panels.
+std::vector<float> Zrk20sDriveGolden();
+std::vector<float> Zrk21sDriveGolden();
 
 // The demo ZRK21S panel: 16 drive x 10 sense lines (multi-drive needs at
 // least 10 drive lines, and more than the partial-scan count), no buttons,

@@ -96,7 +96,10 @@ TEST_P(RegionReset, TheRegionResetFiresAfterItsDelay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, RegionReset,
-                         ::testing::Values(RegionCase{3, 3}, RegionCase{1, 1}, RegionCase{0, 1}));
+                         ::testing::Values(RegionCase{3, 3}, RegionCase{1, 1}, RegionCase{0, 1}),
+                         [](const ::testing::TestParamInfo<RegionCase>& i) {
+                             return "Delay" + std::to_string(i.param.delay);
+                         });
 
 TEST_F(WatchdogTest, AnAbnormalPanelResetsAfterItsDebounce) {
     vrex_config_baseline_process_type& b = sc.config().baselineProcess;

@@ -43,7 +43,11 @@ TEST_P(Profile1Score, TheNotchEntriesAreDividedButNotScored) {
 // at (2, 6) one of them is the notch entry (1, 6).
 INSTANTIATE_TEST_SUITE_P(Spikes, Profile1Score,
                          ::testing::Values(ScoreCase{2, 6, 300}, ScoreCase{2, 8, 400},
-                                           ScoreCase{0, 0, 0}));
+                                           ScoreCase{0, 0, 0}),
+                         [](const ::testing::TestParamInfo<ScoreCase>& i) {
+                             return "SpikeAtRow" + std::to_string(i.param.spikeRow) + "Col" +
+                                    std::to_string(i.param.spikeCol);
+                         });
 
 TEST(PanelScores, FlatImagesScoreNothingAndSpikesScore) {
     constexpr int R = 14, C = 10;

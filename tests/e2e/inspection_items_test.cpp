@@ -1,0 +1,414 @@
+// The noise scan and the production test end to end on the simulated ZRK20S:
+// the host's shell command through the skeleton, the driver's runner feeding
+// the item frame by frame on its SPI thread, the controller scanning in real
+// time from a panel scene that may carry defects.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "afecfg/afecfg.h"
+#include "controller/panel_scene.h"
+#include "controller/sim_controller.h"
+#include "hal/zrk_afe_context.h"
+#include "hal/zrk_chip.h"
+#include "sim_board_zrk20s.h"
+#include "sim_board_zrk21s.h"
+#include "touch_client.h"
+#include "transport/zipcall_touch.h"
+#include "wait_until.h"
+#include "zipcall/zipcall_runtime.h"
+
+namespace {
+
+constexpr uint32_t kOutLen = 131072;
+
+struct Answer {
+    int rpc = -1;
+    int32_t result = -1;
+    std::string text;
+};
+
+// The simulated board of one of the multi-drive controllers.
+struct Board {
+    std::unique_ptr<touchd::Zrk20sBoard> zrk20s;
+    std::unique_ptr<touchd::Zrk21sBoard> zrk21s;
+    sim::PanelScene& scene() { return zrk20s ? zrk20s->scene() : zrk21s->scene(); }
+    void StartClock() { zrk20s ? zrk20s->StartClock() : zrk21s->StartClock(); }
+    void StopClock() { zrk20s ? zrk20s->StopClock() : zrk21s->StopClock(); }
+    bool PlayScene(const std::string& name, bool loop, std::string* why) {
+        return zrk20s ? zrk20s->PlayScene(name, loop, why) : zrk21s->PlayScene(name, loop, why);
+    }
+};
+
+// The demo panel of the ZRK20S (or of `chip_`) scanned fast, opened and
+// started through the skeleton; a scene seed and defects turned on before
+// the start.
+class InspectionItems : public ::testing::Test {
+  protected:
+    void SetUp() override { UsePanel(afecfg::Zrk20sDemoPanel()); }
+    void UsePanel(const afecfg::DemoPanel& p) {
+        panel_ = p;
+        panel_.frame_rate = 500;
+    }
+    void TearDown() override { Close(); }
+
+    // Down to closed, ready for another Open.
+    void Close() {
+        if (started_) {
+            EXPECT_EQ(client_->Stop(h_), 0);
+        }
+        if (board_) board_->StopClock();
+        if (inited_) {
+            EXPECT_EQ(client_->DeInit(h_), 0);
+        }
+        if (opened_) {
+            EXPECT_EQ(client_->CloseSys(h_), 0);
+        }
+        if (remote_ != 0) {
+            EXPECT_EQ(rt_.Close(remote_), 0);
+        }
+        started_ = inited_ = opened_ = false;
+        remote_ = 0;
+        client_.reset();
+        board_.reset();
+        sim::SimController::instance().reset_state();
+    }
+
+    void Open(uint32_t seed = 7, double noise = 0) {
+        board_ = std::make_unique<Board>();
+        const bool zrk21s = panel_.controller_id == afecfg::Zrk21sDemoPanel().controller_id;
+        if (zrk21s)
+            board_->zrk21s = std::make_unique<touchd::Zrk21sBoard>(panel_);
+        else
+            board_->zrk20s = std::make_unique<touchd::Zrk20sBoard>(panel_);
+        board_->scene().reseed(seed);
+        board_->scene().set_noise(noise);
+        rt_.Attach(Zipcall_Touch_skel_handle_invoke);
+        ASSERT_EQ(rt_.Open("touch", &remote_), 0);
+        client_ = std::make_unique<touchd::Client>(rt_, remote_);
+        ASSERT_EQ(client_->OpenSys(&h_), 0);
+        opened_ = true;
+        uint32_t bitmap = 0;
+        ASSERT_EQ(client_->SetParams(h_, touchd::ConfigPacket(panel_, -1, "insp"), &bitmap), 0);
+        ASSERT_EQ(client_->Init(h_), 0);
+        inited_ = true;
+        ASSERT_EQ(client_->DownloadFirmware(h_, zrk21s ? touchd::DefaultZrk21sKordFirmware()
+                                                       : touchd::Zrk20sKordFirmware()),
+                  0);
+        ASSERT_EQ(client_->Start(h_), 0);
+        started_ = true;
+        board_->StartClock();
+    }
+
+    Answer Command(const std::string& name, const std::vector<int32_t>& args,
+                   uint32_t out_len = kOutLen) {
+        Answer a;
+        a.rpc = client_->SendCommand(h_, name, args, 0, out_len, &a.result, &a.text);
+        return a;
+    }
+
+    // A finger on the panel reaches the host as a touch (logging is off: the
+    // framework queues only frames with touches and lifts).
+    void ExpectTouchReachesHost() {
+        std::string why;
+        ASSERT_TRUE(board_->PlayScene("tap", true, &why)) << why;
+        auto ev = std::async(std::launch::async, [this] {
+            touchd::Event e;
+            for (int i = 0; i < 100; ++i)
+                if (client_->GetTouchEvent(h_, &e) != 0 || e.frame[0].numTouch > 0) break;
+            return e.frame[0].numTouch;
+        });
+        ASSERT_EQ(ev.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_GT(ev.get(), 0);
+    }
+
+    afecfg::DemoPanel panel_;
+    std::unique_ptr<Board> board_;
+    zipcall::Runtime rt_;
+    zipcall::RemoteHandle remote_ = 0;
+    std::unique_ptr<touchd::Client> client_;
+    uint32_t h_ = 0;
+    bool opened_ = false, inited_ = false, started_ = false;
+};
+
+// Lines of `text` that start with `prefix`.
+std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+}
+
+// The CSV summary's data row split at its commas.
+std::vector<std::string> SummaryRow(const std::string& text) {
+    std::istringstream in(text);
+    std::string header, row;
+    std::getline(in, header);
+    std::getline(in, row);
+    std::vector<std::string> cells;
+    std::istringstream cs(row);
+    for (std::string cell; std::getline(cs, cell, ',');) cells.push_back(cell);
+    return cells;
+}
+
+TEST_F(InspectionItems, ArgumentErrorsAnswerTheirMessageAndResultOne) {
+    Open();
+    struct Case {
+        const char* command;
+        std::vector<int32_t> args;
+        uint32_t out_len;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"noiseScan", {250, 4000, 10}, kOutLen, "Invalid argument size\n"},
+        {"noiseScan", {249, 4000, 10, 1}, kOutLen, "Start frequency too low\n"},
+        {"noiseScan", {4001, 4000, 10, 1}, kOutLen, "Start frequency too high\n"},
+        {"noiseScan", {250, 249, 10, 1}, kOutLen, "End frequency too low\n"},
+        {"noiseScan", {250, 4001, 10, 1}, kOutLen, "End frequency too high\n"},
+        {"noiseScan", {2000, 1000, 10, 1}, kOutLen, "Start frequency > End frequency\n"},
+        {"noiseScan",
+         {250, 4000, 0, 1},
+         kOutLen,
+         "Frequency interval is 0, test will not terminate\n"},
+        {"noiseScan",
+         {250, 4000, 9, 1},
+         kOutLen,
+         "Frequency interval will cause buffer overflow, suggest interval >= 10, or adjust "
+         "start/end\n"},
+        {"noiseScan", {250, 4000, 10, 0}, kOutLen, "Iteration is 0\n"},
+        // 2,240 scratch samples over 18 rows.
+        {"noiseScan", {250, 4000, 10, 125}, kOutLen, "Iteration above 124\n"},
+        // A message that does not fit is not returned.
+        {"noiseScan", {250, 4000, 10, 0}, 8, ""},
+        {"productionTest", {0x100}, kOutLen, "No test selected, skipping production test\n"},
+        {"productionTest", {0x08}, kOutLen, "Test SENSE not available\n"},
+        {"productionTest", {0x03}, 1024, "Output buffer too small (1024 bytes)\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.command) + " " + std::to_string(k.args.size()) + " args, " +
+                     k.text);
+        const Answer a = Command(k.command, k.args, k.out_len);
+        EXPECT_EQ(a.rpc, 0);
+        EXPECT_EQ(a.result, 1);
+        EXPECT_EQ(a.text, k.text);
+    }
+    // The controller took no harm: the next scan runs.
+    EXPECT_EQ(LinesStarting(Command("noiseScan", {1000, 1000, 10, 2}).text, "1000,").size(), 1u);
+}
+
+TEST_F(InspectionItems, HealthyPanelPassesWithItsSummaryFields) {
+    Open();
+    const Answer a = Command("productionTest", {0x03, 26 * 3600});
+    ASSERT_EQ(a.rpc, 0);
+    EXPECT_EQ(a.result, 0) << a.text;
+    const std::vector<std::string> row = SummaryRow(a.text);
+    ASSERT_EQ(row.size(), 19u) << a.text;
+    EXPECT_EQ(row[0], "0000 0000 0000 0000 0000 0000");
+    EXPECT_EQ(row[1], "0020");  // panel id 0x20
+    EXPECT_EQ(row[4], "1970-01-02 02:00:00 (UTC)");
+    EXPECT_EQ(row[6], "PASSED");
+    EXPECT_EQ(row[7], "N/A");
+    EXPECT_EQ(row[8], "0aaa0aaa");
+    EXPECT_EQ(row[9], "0");
+    EXPECT_NE(row[18].find('.'), std::string::npos);
+    EXPECT_EQ(row[18].size() - row[18].find('.'), 4u) << row[18];  // three decimals
+    EXPECT_NE(a.text.find(".\n"), 0u);
+    EXPECT_NE(a.text.find("\n\n\nOpenShorts Test:\n"), std::string::npos);
+    EXPECT_EQ(a.text.substr(a.text.size() - 8), "\nDummy:\n");
+    EXPECT_EQ(LinesStarting(a.text, "Result: 0 pixels are out of uniformity tolerance").size(), 1u);
+    // The sequence counts completions.
+    const Answer b = Command("productionTest", {0x03});
+    const std::vector<std::string> row2 = SummaryRow(b.text);
+    ASSERT_EQ(row2.size(), 19u);
+    EXPECT_EQ(std::stoul(row2[3]), std::stoul(row[3]) + 1);
+    EXPECT_EQ(row2[4], "1970-01-01 00:00:00 (UTC)");
+}
+
+// The noise scan and the drive tests on each multi-drive controller's demo
+// panel.
+class InspectionItemsOnEachChip : public InspectionItems,
+                                  public ::testing::WithParamInterface<const char*> {
+  protected:
+    void SetUp() override {
+        UsePanel(std::string(GetParam()) == "zrk21s" ? afecfg::Zrk21sDemoPanel()
+                                                     : afecfg::Zrk20sDemoPanel());
+    }
+};
+
+TEST_P(InspectionItemsOnEachChip, NoiseScanGivesARowPerFrequencyAndTheNoisyBandTheLargerVariance) {
+    Open(7, 2.0);
+    sim::PanelDefect band;
+    std::string why;
+    ASSERT_TRUE(sim::parse_defect("noisy-band:1500", &band, &why)) << why;
+    board_->scene().add_defect(band);
+    const Answer a = Command("noiseScan", {1000, 2000, 250, 4});
+    ASSERT_EQ(a.rpc, 0);
+    EXPECT_EQ(a.result, 0);
+    const std::vector<std::string> rows = LinesStarting(a.text, "");
+    ASSERT_EQ(rows.size(), 6u) << a.text;
+    EXPECT_EQ(rows[0], "frequency,average,variance");
+    long quiet_max = 0, noisy = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        int f = 0, avg = 0;
+        long var = 0;
+        ASSERT_EQ(sscanf(rows[i].c_str(), "%d,%d,%ld", &f, &avg, &var), 3) << rows[i];
+        EXPECT_EQ(f, 1000 + 250 * static_cast<int>(i - 1));
+        if (f == 1500)
+            noisy = var;
+        else
+            quiet_max = std::max(quiet_max, var);
+    }
+    EXPECT_GT(noisy, 10 * quiet_max + 10) << a.text;
+    // Out of noise sensing: the panel is scanned with its drive again.
+    ExpectTouchReachesHost();
+}
+
+TEST_P(InspectionItemsOnEachChip, OpenTxLineFailsTheDriveTestWithItsBitCountAndText) {
+    sim::PanelDefect d;
+    std::string why;
+    ASSERT_TRUE(sim::parse_defect("open-tx:3", &d, &why)) << why;
+    Open();
+    board_->scene().add_defect(d);
+    const Answer a = Command("productionTest", {0x03});
+    ASSERT_EQ(a.rpc, 0);
+    EXPECT_EQ(a.result, 1 << 1);
+    const std::vector<std::string> row = SummaryRow(a.text);
+    ASSERT_EQ(row.size(), 19u) << a.text;
+    EXPECT_EQ(row[6], "FAILED");
+    EXPECT_EQ(row[7], "Fail: DRIVE");
+    // The whole row fails; the others only where the lower average moves
+    // them past the tolerance (none on the ZRK20S panel).
+    const size_t bad = std::stoul(row[9]);
+    EXPECT_GE(bad, panel_.rx_count);
+    if (std::string(GetParam()) == "zrk20s") {
+        EXPECT_EQ(bad, panel_.rx_count);
+    }
+    EXPECT_EQ(LinesStarting(a.text, "Result: " + row[9] + " pixels are out of uniformity tolerance")
+                  .size(),
+              1u);
+    // Row 3 of the uniformity: no signal at all.
+    EXPECT_EQ(LinesStarting(a.text, "3,-1.000,-1.000,").size(), 1u) << a.text;
+}
+
+// Pixels the open/short ignore matrix marks are not judged: an open line
+// under them passes, and the average is taken over the others.
+TEST_F(InspectionItems, IgnoredPixelsNeverFail) {
+    panel_.os_ignore.assign(size_t{panel_.tx_count} * panel_.rx_count, 0);
+    for (uint16_t c = 0; c < panel_.rx_count; ++c) panel_.os_ignore[3u * panel_.rx_count + c] = 1;
+    panel_.os_ignore_enable = true;
+    sim::PanelDefect d;
+    std::string why;
+    ASSERT_TRUE(sim::parse_defect("open-tx:3", &d, &why)) << why;
+    Open();
+    board_->scene().add_defect(d);
+    const Answer a = Command("productionTest", {0x03});
+    ASSERT_EQ(a.rpc, 0);
+    EXPECT_EQ(a.result, 0) << a.text.substr(0, 1500);
+    EXPECT_EQ(LinesStarting(a.text, "3,1,1,1,1,1,1,1,1,1,1,1,1,TX4").size(), 1u);
+    EXPECT_EQ(LinesStarting(a.text, "3,0.000,0.000,0.000,").size(), 1u);  // uniformity 0
+}
+
+// A mode that is not selected still prints its section, without the data it
+// would have measured; the offset pass's data is there.
+TEST_F(InspectionItems, SkippedDriveModePrintsItsSectionWithoutData) {
+    Open();
+    const Answer a = Command("productionTest", {0x01});
+    ASSERT_EQ(a.rpc, 0);
+    EXPECT_EQ(a.result, 0);
+    for (const char* section :
+         {"Drive uniformity matrix [18 12]\nNo Matrix Data\nNo Results\n\n",
+          "Drive uniformity variation matrix [18 12]\nNo Matrix Data\n\n",
+          "Average drive matrix [18 12]\nNo Matrix Data\n\n",
+          "Drive raw matrix [18 12]\nNo Matrix Data\n\n",
+          "Drive offset matrix 2D [18 12]\n,0,1,2,3,4,5,6,7,8,9,10,11,\n0,0,0,",
+          "Golden drive uniformity matrix [18 12]\n,0,1,"})
+        EXPECT_NE(a.text.find(section), std::string::npos) << section;
+    // The matrix layout: column header, rows labelled with their TX line,
+    // the RX footer.
+    EXPECT_NE(a.text.find("\n17,0,0,0,0,0,0,0,0,0,0,0,0,TX18\n,RX1,RX2,RX3,RX4,RX5,RX6,RX7,RX8,"
+                          "RX9,RX10,RX11,RX12,\n"),
+              std::string::npos);
+}
+
+// Every defect of the menu the drive test covers is caught with its bit, and
+// no healthy panel fails, whatever its noise seed. (A noisy pixel is the
+// noise tests' to find, a button the panel has none of.)
+TEST_P(InspectionItemsOnEachChip, DefectTableCatchesEachDriveDefectAndNoHealthySeedFails) {
+    struct Case {
+        const char* defect;  // "" for a healthy panel
+        uint32_t seed;
+        bool caught;
+    };
+    const Case cases[] = {
+        {"", 1, false},         {"", 2, false},          {"", 3, false},
+        {"", 4, false},         {"open-tx:3", 1, true},  {"short-tx:5", 2, true},
+        {"open-rx:4", 3, true}, {"short-rx:6", 4, true}, {"dead:2,3", 1, true},
+        {"hot:7,8", 2, true},   {"gradient", 4, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string("defect '") + k.defect + "' seed " + std::to_string(k.seed));
+        Close();
+        Open(k.seed, 3.0);
+        if (k.defect[0] != '\0') {
+            sim::PanelDefect d;
+            std::string why;
+            ASSERT_TRUE(sim::parse_defect(k.defect, &d, &why)) << why;
+            board_->scene().add_defect(d);
+        }
+        const Answer a = Command("productionTest", {0x03});
+        ASSERT_EQ(a.rpc, 0);
+        EXPECT_EQ(a.result, k.caught ? 1 << 1 : 0) << a.text.substr(0, 900);
+    }
+}
+
+// After an inspection the controller scans as before: a production test
+// passes again and a touch on the panel reaches the host.
+
+TEST_F(InspectionItems, InvalidRowEndsWithAnErrorNoStaleTextAndTheScanBack) {
+    Open();
+    const uint8_t saved = production_row_map[5];
+    production_row_map[5] = 0xFF;
+    const Answer a = Command("productionTest", {0x03});
+    production_row_map[5] = saved;
+    ASSERT_EQ(a.rpc, 0);
+    EXPECT_NE(a.result, 0);
+    EXPECT_EQ(a.text, "");
+    // Frames are whole again (not the one row of a drive scan).
+    ExpectTouchReachesHost();
+    EXPECT_EQ(Command("productionTest", {0x03}).result, 0);
+}
+
+TEST_F(InspectionItems, HostStopDuringAnInspectionEndsItAndScanningResumes) {
+    Open();
+    // No frames come: the inspection waits until the stop ends it.
+    board_->StopClock();
+    Answer a;
+    std::thread cmd([&] { a = Command("productionTest", {0x03}); });
+    ASSERT_TRUE(sim_support::WaitUntil([] { return pAfeCtx != nullptr && pAfeCtx->Testing != 0; },
+                                       std::chrono::seconds(20)));
+    EXPECT_EQ(client_->Stop(h_), 0);
+    started_ = false;
+    cmd.join();
+    EXPECT_EQ(a.rpc, 0);
+    EXPECT_NE(a.result, 0);
+    EXPECT_EQ(a.text, "");
+    board_->StartClock();
+    ASSERT_EQ(client_->Start(h_), 0);
+    started_ = true;
+    EXPECT_EQ(Command("productionTest", {0x03}).result, 0);
+    ExpectTouchReachesHost();
+}
+INSTANTIATE_TEST_SUITE_P(MultiDrive, InspectionItemsOnEachChip,
+                         ::testing::Values("zrk20s", "zrk21s"));
+
+}  // namespace

@@ -14,3 +14,8 @@ add_library(touch_aue_blob OBJECT ${aue_blob_sources})
 target_include_directories(touch_aue_blob PUBLIC ${aue_blob_dir})
 target_link_libraries(touch_aue_blob PUBLIC touch_aue_headers touch_common_headers touch_osal_headers)
 target_compile_options(touch_aue_blob PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
+
+# The private headers alone, for programs that link the whole engine.
+add_library(touch_aue_blob_headers INTERFACE)
+target_include_directories(touch_aue_blob_headers INTERFACE ${aue_blob_dir})
+target_link_libraries(touch_aue_blob_headers INTERFACE touch_aue_headers touch_common_headers touch_osal_headers)

@@ -456,9 +456,8 @@ TEST(Touchd, OnceEndsTheRunWhenTheSceneIsOver) {
 // The gesture engine's blob use case on the simulated panel: a palm laid on
 // it is a blob that comes down and lifts (as one or two pieces, and how often
 // it breaks up on the way, depends on which frames the engine's thread
-// takes), printed as touch
-// events are, and in the JSON lines as objects of their own. Without --blob
-// none are shown.
+// takes), printed as touch events are, and in the JSON lines as objects of
+// their own. Without --blob none are shown.
 TEST(Touchd, BlobEventsOfAPalmLaidOnThePanel) {
     const Result r = run(TOUCHD_BIN, {"--blob", "--scene", "palm", "--once", "--seconds", "60"});
     ASSERT_EQ(0, r.status) << r.err;

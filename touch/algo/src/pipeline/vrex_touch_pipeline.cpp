@@ -484,14 +484,18 @@ void take_q4_frame(touch_frame& f) {
     const vrex_config_lcd_type& lcd = p->config.lcd;
     const int16_t* img = f.SC_out->output_image;
     const int numPix = lcd.numTxLine * lcd.numRxLine;
-    f.maxValB4 = img[0] * kQ4;
-    f.minValB4 = f.maxValB4;
+    // Extremes in locals: the image stores could otherwise alias the record.
+    int32_t hi = img[0] * kQ4;
+    int32_t lo = hi;
+    int32_t* const q4 = p->lPingRaw;
     for (int i = 0; i < numPix; ++i) {
         const int32_t v = img[i] * kQ4;
-        p->lPingRaw[i] = v;
-        f.maxValB4 = std::max(f.maxValB4, v);
-        f.minValB4 = std::min(f.minValB4, v);
+        q4[i] = v;
+        hi = std::max(hi, v);
+        lo = std::min(lo, v);
     }
+    f.maxValB4 = hi;
+    f.minValB4 = lo;
 }
 
 // The charger-noise category of the frame: a rise is held back one frame.

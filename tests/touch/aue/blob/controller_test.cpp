@@ -248,6 +248,25 @@ TEST_F(BlobController, ToolByBlobCountAtTheDown) {
     EXPECT_EQ(motion().id, 1);
 }
 
+// A contact whose down made no motion event has no history: its up says so
+// and carries the one box slot it has.
+TEST_F(BlobController, UpWithoutADownIsReportedAsSuch) {
+    BlobParams p = blobParams();
+    p.detectionParams.nMaxFingerNumber = 3;
+    p.motionParams.maxSupportedBlobs = 3;
+    start(p);
+    EXPECT_EQ(frame(frameOf({{2.0f, 13.0f, 90}, {7.5f, 13.0f, 90}, {13.0f, 13.0f, 90}})),
+              AUE_BLOB_EVENT_NONE);
+    ASSERT_EQ(frame(quiet()), AUE_BLOB_EVENT_MOTION);
+    EXPECT_EQ(motion().action, AUE_BLOB_ACTION_UP);
+    EXPECT_EQ(motion().historySize, 1);
+    EXPECT_EQ(dak_hook_log_count(
+                  "[AUE] : generateBlobMotionEvent: history size is less than 2 after an up "
+                  "event. something went wrong.",
+                  3),
+              1u);
+}
+
 TEST_F(BlobController, PressThenSwipeAcrossTheFinger) {
     start();
     const float x0 = 4.0f;

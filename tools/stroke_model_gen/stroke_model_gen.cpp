@@ -23,7 +23,7 @@ constexpr int kChars = AUE_STROKE_ALPHABET_SIZE;
 constexpr int kCentroids = AUE_STROKE_PATH_CENTROIDS;
 constexpr int kModels = STROKE_BUILTIN_MODELS;
 constexpr double kStep = 0.005;   // spacing of the dense outline
-constexpr double kUnused = 1e-9;  // emission of a character never seen in a state
+constexpr double kUnused = 1e-7;  // emission of a character never seen in a state
 constexpr int kEstimationPasses = 8;
 
 struct P {
@@ -71,9 +71,8 @@ Line Reversed(Line l) {
     return l;
 }
 
-Line Shape(int model, Rng& rng) {
+Line Shape(int model, double v) {
     Line l;
-    const double v = rng.Uniform(-1.0, 1.0);  // a per-drawing variation of the form
     switch (model) {
         case 0:  // C from the upper right round to the lower right
             Arc(l, 0.5, 0.5, 0.5, 0.5, -45.0 + 10.0 * v, -315.0 + 10.0 * v);
@@ -328,7 +327,19 @@ double Rng::Normal() {
 
 Stroke DrawSymbol(int model, Rng& rng, const Style& style) {
     const int points = Points(rng, style);
-    return Sample(Shape(model, rng), rng, style, points);
+    const double v = rng.Uniform(-1.0, 1.0);  // a per-drawing variation of the form
+    return Sample(Shape(model, v), rng, style, points);
+}
+
+Stroke Template(int model, int points, int size, int x, int y) {
+    const Line l = Resample(Shape(model, 0.0), kStep);
+    Stroke s;
+    for (int k = 0; k < points; ++k) {
+        const P p = l[static_cast<size_t>(k) * (l.size() - 1) / static_cast<size_t>(points - 1)];
+        s.emplace_back(static_cast<int16_t>(lround(x + size * p.x)),
+                       static_cast<int16_t>(lround(y + size * p.y)));
+    }
+    return s;
 }
 
 const char* OtherName(int kind) {
@@ -458,7 +469,7 @@ std::string Render(const Tables& t, uint64_t seed, int perModel) {
     s += "// overshoot, slant, aspect and size, jitter, the feed's sampling), scaled and\n";
     s += "// quantised by the library's own code, repeats removed; emissions estimated\n";
     s += "// from the best state paths with the given priors and transitions held fixed,\n";
-    s += "// every unseen character given 1e-9; path centroids seeded along the first\n";
+    s += "// every unseen character given 1e-7; path centroids seeded along the first\n";
     s += "// drawing and refined by k-means over all. Model 0's first four characters and\n";
     s += "// its centroids are the system's own values; models 9, 10 and 11 use the\n";
     s += "// centroids of models 6, 7 and 8.\n";

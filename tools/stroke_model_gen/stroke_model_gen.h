@@ -42,6 +42,9 @@ using Stroke = std::vector<std::pair<int16_t, int16_t>>;
 
 // One drawing of built-in model m (0..11) in panel coordinates, y down.
 Stroke DrawSymbol(int model, Rng& rng, const Style& style);
+// The clean shape of model m, `points` points evenly in time, scaled to
+// `size` panel units and placed at (x, y).
+Stroke Template(int model, int points, int size, int x, int y);
 // A drawing of a shape no model stands for: kind 0 a line, 1 a tap,
 // 2 a scribble, 3 L, 4 N, 5 U, 6 the digit 2.
 Stroke DrawOther(int kind, Rng& rng, const Style& style);
@@ -74,6 +77,6 @@ int Classify(const Stroke& s, Reference& ref);
 int EngineIndexOf(int model);
 
 constexpr uint64_t kSeed = 48;
-constexpr int kPerModel = 80;
+constexpr int kPerModel = 300;
 
 }  // namespace stroke_gen

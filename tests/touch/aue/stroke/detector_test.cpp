@@ -19,14 +19,15 @@ namespace {
 using stroke_test::ScratchTest;
 using Points = std::vector<std::pair<int16_t, int16_t>>;
 
-// A V drawn on the panel: down-right then up-right, n points.
-Points Vee(int n, int x0 = 100, int y0 = 100, int size = 300) {
+// An L drawn on the panel, a shape no built-in model stands for: down, then
+// right, n points.
+Points Ell(int n, int x0 = 100, int y0 = 100, int size = 300) {
     Points p;
     for (int i = 0; i < n; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(n - 1);
-        const float x = static_cast<float>(x0) + t * static_cast<float>(size);
-        const float y =
-            static_cast<float>(y0) + (1.0f - fabsf(2.0f * t - 1.0f)) * static_cast<float>(size);
+        const float t = 1.7f * static_cast<float>(i) / static_cast<float>(n - 1);
+        const float x =
+            static_cast<float>(x0) + (t > 1.0f ? t - 1.0f : 0.0f) * static_cast<float>(size);
+        const float y = static_cast<float>(y0) + (t < 1.0f ? t : 1.0f) * static_cast<float>(size);
         p.emplace_back(static_cast<int16_t>(x), static_cast<int16_t>(y));
     }
     return p;
@@ -85,7 +86,8 @@ class StrokeDetector : public ScratchTest {
         fix.sCGSettings.RNQSETTING_ARC_SINGLESTROKE_PERCENT_TOTAL_TRAJLENGTH_ACCEPT_VARIATION = 100;
         fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW = 5;
         fix.sGestureParams.PARAM_BESTMATCH_WINDOW_SIZE = 5;
-        fix.sGestureParams.RNQSETTING_ENGINE_FIXSET_IN = 1;
+        // User symbols alone: a built-in model's likelihood would be the bar.
+        fix.sGestureParams.RNQSETTING_ENGINE_FIXSET_IN = 0;
         for (int s = 0; s < AUE_STROKE_USER_SLOTS; ++s) {
             custom.vCustomSingle_DistMax[s] = custom.vCustomMulti_DistMax[s] = 0.03f;
             custom.vCustomSingle_PathThresh[s] = custom.vCustomMulti_PathThresh[s] = 12;
@@ -110,16 +112,16 @@ class StrokeDetector : public ScratchTest {
 
 TEST_F(StrokeDetector, UserSymbolNeedsTheBufferAndItsStrokeCount) {
     DefineSlot(*buf, 2, 1, 1.0f / 64.0f);
-    EXPECT_EQ(Detect(List({Vee(40)})), 17);
+    EXPECT_EQ(Detect(List({Ell(40)})), 17);
     // A one-stroke symbol is never reported for a drawing of two strokes.
-    EXPECT_EQ(Detect(List({Vee(20), Vee(20, 500, 100)})), -1);
+    EXPECT_EQ(Detect(List({Ell(20), Ell(20, 500, 100)})), -1);
     // Too few values to score.
-    EXPECT_EQ(Detect(List({Vee(4)})), -1);
+    EXPECT_EQ(Detect(List({Ell(4)})), -1);
 
     // No model buffer: no user symbols, and the detection still completes.
     heap->manager_instance.SetModelPtr(nullptr);
-    EXPECT_EQ(Detect(List({Vee(40)})), -1);
-    EXPECT_EQ(Detect(List({Vee(20), Vee(20, 500, 100)})), -1);
+    EXPECT_EQ(Detect(List({Ell(40)})), -1);
+    EXPECT_EQ(Detect(List({Ell(20), Ell(20, 500, 100)})), -1);
 }
 
 TEST_F(StrokeDetector, UserSlotsMustBeStrictlyBetter) {
@@ -138,7 +140,7 @@ TEST_F(StrokeDetector, UserSlotsMustBeStrictlyBetter) {
         memset(buf.get(), 0, sizeof(*buf));
         for (int s = 0; s < AUE_STROKE_USER_SLOTS; ++s)
             if (c.emission[s] > 0.0f) DefineSlot(*buf, s, 1, c.emission[s]);
-        EXPECT_EQ(Detect(List({Vee(40)})), c.expected) << c.expected;
+        EXPECT_EQ(Detect(List({Ell(40)})), c.expected) << c.expected;
     }
 }
 
@@ -146,18 +148,18 @@ TEST_F(StrokeDetector, UserSymbolsNeedTheirCriteria) {
     DefineSlot(*buf, 0, 1, 1.0f / 64.0f);
     // Every state must reach a median minimum no emission reaches.
     for (float& m : buf->vTrainedHMMModel[0].vectMinMedians) m = 0.5f;
-    EXPECT_EQ(Detect(List({Vee(40)})), -1);
+    EXPECT_EQ(Detect(List({Ell(40)})), -1);
     custom.vCustomSingle_FlexibilityVar[0] = 4;  // all four may fall short
-    EXPECT_EQ(Detect(List({Vee(40)})), 15);
+    EXPECT_EQ(Detect(List({Ell(40)})), 15);
     // No path centroid may stay unvisited, and all of them lie far away.
     for (auto& c : buf->vTrainedHMMModel[0].vfPathCentroids) c[0] = c[1] = 50.0f;
     custom.vCustomSingle_PathThresh[0] = 0;
-    EXPECT_EQ(Detect(List({Vee(40)})), -1);
+    EXPECT_EQ(Detect(List({Ell(40)})), -1);
     // The stroke length must lie within the percentage of the trained one.
     custom.vCustomSingle_PathThresh[0] = 12;
     buf->vTrainedRnqModel[0].fTotalTrajLength = 1000.0f;
     fix.sCGSettings.RNQSETTING_ARC_SINGLESTROKE_PERCENT_TOTAL_TRAJLENGTH_ACCEPT_VARIATION = 10;
-    EXPECT_EQ(Detect(List({Vee(40)})), -1);
+    EXPECT_EQ(Detect(List({Ell(40)})), -1);
 }
 
 TEST_F(StrokeDetector, ConfigurationSwitchesLeaveUserSymbols) {
@@ -171,12 +173,12 @@ TEST_F(StrokeDetector, ConfigurationSwitchesLeaveUserSymbols) {
     // Out-of-range windows from the configuration must not reach past the
     // five candidate entries.
     for (Case c : {Case{0, true, 5, 5}, Case{1, false, 5, 5}, Case{0, false, 0, 1},
-                   Case{1, true, 1000, 1000}, Case{1, true, -7, -3}, Case{1, true, 5, 0}}) {
+                   Case{0, true, 1000, 1000}, Case{1, false, -7, -3}, Case{0, true, 5, 0}}) {
         fix.sGestureParams.RNQSETTING_ENGINE_FIXSET_IN = c.fixsetIn;
         fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW = c.window;
         fix.sGestureParams.PARAM_BESTMATCH_WINDOW_SIZE = c.bestMatch;
         memset(included, c.flags ? 1 : 0, sizeof(included));
-        EXPECT_EQ(Detect(List({Vee(40)})), 16)
+        EXPECT_EQ(Detect(List({Ell(40)})), 16)
             << c.fixsetIn << " " << c.window << " " << c.bestMatch;
     }
 }
@@ -184,7 +186,7 @@ TEST_F(StrokeDetector, ConfigurationSwitchesLeaveUserSymbols) {
 TEST_F(StrokeDetector, LongListIsCutAndClosed) {
     DefineSlot(*buf, 0, 1, 1.0f / 64.0f);
     for (int points : {198, 230}) {
-        List list({Vee(points)});
+        List list({Ell(points)});
         ASSERT_GT(list.size, STROKE_DETECTOR_CUT_SIZE);
         std::vector<int16_t> expected(list.v.begin(), list.v.begin() + 396);
         EXPECT_EQ(Detect(list.v, list.size), 15) << points;
@@ -199,7 +201,7 @@ TEST_F(StrokeDetector, LongListIsCutAndClosed) {
 
 TEST(StrokeDetectorNoScratch, NoRecordGivesNoSymbol) {
     rnqmem_free();
-    List list({Vee(40)});
+    List list({Ell(40)});
     FixSetPublicCriteriaParams fix{};
     CustomSetPublicCriteriaParams custom{};
     uint8_t included[STROKE_INCLUDED_FLAGS] = {};

@@ -124,6 +124,27 @@ TEST_F(StrokeDetector, UserSymbolNeedsTheBufferAndItsStrokeCount) {
     EXPECT_EQ(Detect(List({Ell(20), Ell(20, 500, 100)})), -1);
 }
 
+TEST_F(StrokeDetector, MultiStrokeUserSymbolNeedsItsStrokeStructure) {
+    const List two({Ell(20), Ell(20, 500, 100)});
+    DefineSlot(*buf, 0, 2, 1.0f / 64.0f);
+    EXPECT_EQ(Detect(two), -1);  // the trained angles and directions are all 0
+    // Train the slot on the drawing's own stroke structure.
+    const StrokesMultiTouchTrajectory& view = heap->RnqEvaluateSingleInput_TrajectorySample;
+    ASSERT_EQ(view.nNumStrokes, 2);
+    CustGestVarContainer& c = buf->vTrainedRnqModel[0];
+    for (int i = 0; i < 2; ++i) {
+        c.aTrainedStrokeAngles[i] = static_cast<float>(view.aStrokeAngle[i]);
+        c.aTrainedStrokeSeq[i] = view.aStrokeSeq[i];
+    }
+    fix.sCGSettings.RNQSETTING_ARC_MULTISTROKE_ACCEPT_ANGLE_RANGE = 10;
+    EXPECT_EQ(Detect(two), 15);
+    // Every stroke turned by 90 degrees, and no stroke may miss its angle.
+    for (int i = 0; i < 2; ++i) c.aTrainedStrokeAngles[i] += 90.0f;
+    EXPECT_EQ(Detect(two), -1);
+    fix.sCGSettings.RNQSETTING_ARC_MULTISTROKE_PERCENT_MISS_STROKE_ACCEPT_THRESH = 100;
+    EXPECT_EQ(Detect(two), 15);
+}
+
 TEST_F(StrokeDetector, UserSlotsMustBeStrictlyBetter) {
     struct Case {
         float emission[AUE_STROKE_USER_SLOTS];  // 0: slot undefined

@@ -403,7 +403,14 @@ void Estimate(uint64_t seed, int perModel, Tables& out) {
     for (int k = 0; k < kChars; ++k) alphabet.Vector[k] = static_cast<char>('0' + k);
     alphabet.nLength = kChars;
     static ViterbiWorkingMemoryTag mem;
-    const Style style;
+    // Wider than a careful hand, so the emissions cover sloppy drawings.
+    Style style;
+    style.slant = 0.3;
+    style.rotation = 0.15;
+    style.aspect = 0.35;
+    style.pointsMin = 20;
+    style.pointsMax = 130;
+    style.jitter = 3.0;
 
     for (int m = 0; m < kModels; ++m) {
         Rng rng(seed * 1000 + static_cast<uint64_t>(m));

@@ -158,7 +158,7 @@ TEST_F(BuiltInRules, LikelihoodWindowZeroSkipsTheShapeRule) {
     // wants both ends at about the same height.
     stroke_gen::Stroke lopsided = vee;
     for (size_t i = 20; i < lopsided.size(); ++i)
-        lopsided[i].second = static_cast<int16_t>(400 - (400 - lopsided[i].second) * 1 / 5);
+        lopsided[i].second = static_cast<int16_t>(400 - (400 - lopsided[i].second) * 27 / 100);
     ref.fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW = 1;
     EXPECT_EQ(Detect({lopsided}), -1);
     ref.fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW = 0;

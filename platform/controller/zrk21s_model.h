@@ -60,7 +60,11 @@
 //   frame (status bit 12, gated by 0x6003 bit 12) and scans no further until
 //   0x6016 is written with bit 11, which releases it (and with bits 0 and 7
 //   clear also ends the scan). A stop while paused leaves scan-active set
-//   until the release.
+//   until the release;
+// - tuning responses (set_tuning_response): each node also carries what the
+//   programmed TX phase (0x6037..), correlation phase (0x603F..) and mutual
+//   LNA offset of its line and receiver add, with a known best value per
+//   group.
 //
 // The Kord microcontroller comes with its own model work; its shared words
 // are plain RAM here.

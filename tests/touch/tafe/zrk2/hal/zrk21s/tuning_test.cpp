@@ -401,7 +401,9 @@ TEST_F(Tuning, ChannelMapsWithButtons) {
         for (unsigned c = 10; c < 32; ++c) {
             if (k.placed && c == k.button_rx) continue;
             EXPECT_EQ(t.rx_mapping_only_button[c], 0xFF) << c;
-            if (c < 22) EXPECT_EQ(t.rx_mapping_only_2D[c], 0xFF) << c;
+            if (c < 22) {
+                EXPECT_EQ(t.rx_mapping_only_2D[c], 0xFF) << c;
+            }
         }
         if (k.placed) {
             EXPECT_EQ(t.button_rx_mapping[0], 10) << "the frame column after the 2D ones";

@@ -26,7 +26,9 @@ function(touch_test name)
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  # A parameterised case is named by its suite's name generator, never by
+  # the printed bytes of its parameter, which change from build to build.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${props})
 endfunction()
 
 # touch_fuzz(NAME SOURCES a.cpp LIBS x [RUNS n] [MAX_LEN bytes] [SEEDS dir]

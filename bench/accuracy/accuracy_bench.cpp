@@ -15,7 +15,8 @@
 // touch, first report within 2 frames, on every scene.
 //
 // --panel=zrk20h|zrk21s|zrk20s|all picks the panels (all by default);
-// TOUCH_ACCURACY_LIB names another library to load.
+// TOUCH_ACCURACY_LIB names another library to load. The library's log lines
+// stay off the tables unless TOUCH_LOG_LEVEL asks for them.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,6 +28,7 @@
 #include "accuracy_counters.h"
 #include "afecfg/afecfg.h"
 #include "controller/panel_scenes.h"
+#include "dak/dak_hooks.h"
 #include "truth/scene_run.h"
 #include "truth/truth.h"
 #include "zipcall/zipcall_runtime.h"
@@ -172,6 +174,10 @@ bool takePanelOption(int* argc, char** argv, std::vector<const PanelChoice*>* ou
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Above every level: the library's lines would break up the rows.
+    constexpr int kNoLibraryLines = 5;
+    const char* level = getenv("TOUCH_LOG_LEVEL");
+    if (level == nullptr || *level == '\0') dak_hook_log_set_stderr_level(kNoLibraryLines);
     std::vector<const PanelChoice*> panels;
     if (!takePanelOption(&argc, argv, &panels)) return 1;
     for (const PanelChoice* p : panels)

@@ -230,21 +230,32 @@ struct PanelTuning {
     // (detection, baseline hold, median filter, water, the governor's
     // untouched peak, the hypotheses' noise difference) is multiplied by it.
     int32_t countGain;
+    // The lowest threshold level (counts, not scaled by countGain).
+    int32_t noiseFloorThreshold;
     uint16_t palmTotalPixels;  // pixels of a blob that make it a palm
     uint16_t palmInnerPixels;  // of them away from the blob's rim
 };
 
 constexpr PanelTuning kZrk20hTuning{
     .countGain = 1,
+    .noiseFloorThreshold = kNoiseFloorThreshold,
     .palmTotalPixels = kPalmTotalPixels,
     .palmInnerPixels = kPalmInnerPixels,
 };
+
+// The multi-drive panels' noise floor, about four times their white noise
+// (12 counts). At twice the ZRK20H's 20, noise specks, alone or on a
+// fingertip's skirt, split the lowest level's one blob per finger; the
+// winning hypothesis then moves up a level, whose cut blob puts a resting
+// touch or a tap up to 0.07 pitch off. 45 to 60 all hold the targets.
+constexpr int32_t kMultidriveNoiseFloor = 50;
 
 // 16 x 10 lines: 9.0 x 6.5 mm nodes, 2.1 times the ZRK20H's, so the same
 // palm covers about half the pixels (the scene's palm gives about 34, 12
 // inner; a fingertip 4 at most).
 constexpr PanelTuning kZrk21sTuning{
     .countGain = 2,
+    .noiseFloorThreshold = kMultidriveNoiseFloor,
     .palmTotalPixels = 19,
     .palmInnerPixels = 6,
 };
@@ -252,6 +263,7 @@ constexpr PanelTuning kZrk21sTuning{
 // 18 x 12 lines: 8.0 x 5.4 mm nodes, 1.6 times the ZRK20H's.
 constexpr PanelTuning kZrk20sTuning{
     .countGain = 2,
+    .noiseFloorThreshold = kMultidriveNoiseFloor,
     .palmTotalPixels = 26,
     .palmInnerPixels = 8,
 };
@@ -315,7 +327,7 @@ void reportAndDetection(const PanelTuning& t, std::vector<Entry>& e) {
     e.push_back(Entry::I32(0x200, kMaxReportRateHz));
     e.push_back(Entry::U8(0x201, kReportMode));
     e.push_back(Entry::I32(0x307, kMaxTouch));
-    e.push_back(Entry::I32(0x300, counts(t, kNoiseFloorThreshold)));
+    e.push_back(Entry::I32(0x300, t.noiseFloorThreshold));
     e.push_back(Entry::I32(0x301, counts(t, kFingerDetectionThreshold)));
     e.push_back(Entry::Bool(0x303, kOff));  // thin stylus
     e.push_back(Entry::Bool(0x308, kOff));  // glove

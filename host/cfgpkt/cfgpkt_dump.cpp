@@ -103,6 +103,25 @@ std::string Value(uint8_t type, const uint8_t* p, size_t n) {
     return "size mismatch: " + Hex(p, n);
 }
 
+// An array of whole scalar elements as one line, "[v0, v1, ...]"; false
+// for an array holding maps or arrays or a damaged element, which the
+// entry-per-line listing shows.
+bool ScalarArray(const uint8_t* p, size_t n, std::string* out) {
+    std::string s = "[";
+    size_t off = 0;
+    while (off < n) {
+        if (n - off < 8) return false;
+        const uint8_t* e = p + off;
+        const uint8_t type = e[3];
+        const uint32_t size = Le32(e + 4);
+        if (size < 8 || size > n - off || type == kMap || type == kArray) return false;
+        s += (off == 0 ? "" : ", ") + Value(type, e + 8, size - 8);
+        off += size;
+    }
+    *out = s + "]";
+    return true;
+}
+
 // Lists the entries of [p, p + n). base is the offset of p in the blob;
 // sub the id of the sub-packet that holds them; elements: they are the
 // elements of an array, whose ids mean nothing (their children's do).
@@ -138,7 +157,10 @@ bool ListEntries(const uint8_t* p, size_t n, size_t base, int depth, uint32_t su
         size_t bodyLen = size - 8;
         const std::string extra =
             note && !elements ? note(sub, id, type, body, bodyLen) : std::string();
-        if (type == kMap || type == kArray) {
+        std::string values;
+        if (type == kArray && bodyLen != 0 && ScalarArray(body, bodyLen, &values)) {
+            out += head + ": " + values + extra + "\n";
+        } else if (type == kMap || type == kArray) {
             out += head + extra + (bodyLen ? ":\n" : ": empty\n");
             if (!ListEntries(body, bodyLen, base + off + 8, depth + 1, sub, note, type == kArray,
                              out))

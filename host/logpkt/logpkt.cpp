@@ -92,13 +92,22 @@ bool need(Out& out, int depth, const View& body, size_t bytes, const char* what)
 using Samples = std::vector<int>;
 
 // The samples as rows of the frame's width (one row when they do not
-// divide into it), each value right-aligned.
+// divide into it), each value right-aligned under its column number and
+// each row led by its number.
 void grid(Out& out, int depth, const Samples& v) {
     const size_t cols = out.width != 0 && v.size() % out.width == 0 ? out.width : v.size();
-    for (size_t r = 0; cols != 0 && r < v.size() / cols; ++r) {
-        std::string row;
+    if (cols == 0) return;
+    char cell[32];
+    std::string head = "    col";
+    for (size_t c = 0; c < cols; ++c) {
+        snprintf(cell, sizeof(cell), "%7zu", c);
+        head += cell;
+    }
+    line(out, depth, "%s", head.c_str());
+    for (size_t r = 0; r < v.size() / cols; ++r) {
+        snprintf(cell, sizeof(cell), "row %3zu", r);
+        std::string row = cell;
         for (size_t c = 0; c < cols; ++c) {
-            char cell[16];
             snprintf(cell, sizeof(cell), "%7d", v[r * cols + c]);
             row += cell;
         }
@@ -245,6 +254,10 @@ void afeParams(Out& out, int depth, const View& b) {
 }
 
 void memDump(Out& out, int depth, const View& v) {
+    if (v.n == 0) {
+        line(out, depth, "microcontroller memory dump: no records");
+        return;
+    }
     line(out, depth, "microcontroller memory dump:");
     records(out, depth + 1, v, [&](uint32_t tag, const View& b, uint32_t) {
         if (tag == 1 && need(out, depth + 1, b, 16, "dump info")) {
@@ -272,6 +285,10 @@ void mcuParams(Out& out, int depth, const View& b) {
 }
 
 void gesture(Out& out, int depth, const View& v) {
+    if (v.n == 0) {
+        line(out, depth, "gesture: no records");
+        return;
+    }
     line(out, depth, "gesture:");
     int stroke = 0;
     records(out, depth + 1, v, [&](uint32_t tag, const View& b, uint32_t) {
@@ -409,7 +426,8 @@ void afeData(Out& out, int depth, const View& v, uint32_t form) {
             for (uint32_t k = 0; k < (nSize - 4) / 4; ++k) {
                 list += " " + std::to_string(b.u32(4 + 4 * k));
             }
-            line(out, depth, "background scan operating points:%s", list.c_str());
+            line(out, depth, "background scan operating points:%s",
+                 list.empty() ? " none" : list.c_str());
             return;
         }
         if (tag == 9) {
@@ -475,6 +493,10 @@ void metadata(Out& out, int depth, const View& v) {
         static const char* modes[] = {"sleep", "active idle", "active", "gesture idle",
                                       "gesture active"};
         const uint32_t m = b.u32(4);
+        if (b.n == 8) {
+            line(out, depth, "power mode %u (%s): no records", m, m < 5 ? modes[m] : "unknown");
+            return;
+        }
         line(out, depth, "power mode %u (%s):", m, m < 5 ? modes[m] : "unknown");
         records(out, depth + 1, b.sub(8, b.n - 8), [&](uint32_t t, const View& r, uint32_t) {
             if (t == 1 && need(out, depth + 1, r, 8, "noise mode"))
@@ -597,7 +619,11 @@ bool Summarize(const uint8_t* data, size_t size, Summary* out) {
     Out ignored;
     records(ignored, 0, body, [&](uint32_t st, const View& sv, uint32_t) {
         records(ignored, 0, sv, [&](uint32_t rt, const View& rb, uint32_t) {
-            if (st == 0xA100u && rt == 0 && rb.has(0, 16)) {
+            if (st == 0xA100u && rt == 2 && rb.has(0, 5)) {
+                s.dropped = rb.u8(4) != 0;
+            } else if (st == 0xA100u && rt == 3 && rb.has(0, 40)) {
+                s.touchIds.push_back(rb.i32(36));
+            } else if (st == 0xA100u && rt == 0 && rb.has(0, 16)) {
                 s.hasFrameInfo = true;
                 s.frame = rb.u32(0);
                 s.time = rb.u32(4);

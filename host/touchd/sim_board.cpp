@@ -90,8 +90,13 @@ void SimBoard::AddDemoFinger() {
 }
 
 bool SimBoard::PlayScene(const std::string& name, bool loop, std::string* why) {
-    if (!sim::play_named_scene(name, scene_.get(), loop, &script_, why)) return false;
+    // Every board's panel covers the demo phone's screen: a fingertip keeps
+    // its size there, whatever the line count.
+    const sim::NodeScale node = sim::demo_screen_nodes(scene_->rows(), scene_->cols());
+    if (!sim::play_named_scene(name, scene_.get(), loop, &script_, why, node)) return false;
     loop_ = loop;
+    // The touch-to-wake image sees the scene's double taps.
+    model_->watch_gestures(sim::ttw_gestures(script_.contacts), loop ? script_.length_us : 0);
     return true;
 }
 

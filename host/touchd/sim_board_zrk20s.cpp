@@ -39,7 +39,10 @@ void Zrk20sBoard::StopClock() {
 }
 
 bool Zrk20sBoard::PlayScene(const std::string& name, bool loop, std::string* why) {
-    if (!sim::play_named_scene(name, scene_.get(), loop, &script_, why)) return false;
+    // Every board's panel covers the demo phone's screen: a fingertip keeps
+    // its size there, whatever the line count.
+    const sim::NodeScale node = sim::demo_screen_nodes(scene_->rows(), scene_->cols());
+    if (!sim::play_named_scene(name, scene_.get(), loop, &script_, why, node)) return false;
     loop_ = loop;
     gestures_ = sim::ttw_gestures(script_.contacts);
     model_->watch_gestures(gestures_, loop ? script_.length_us : 0);

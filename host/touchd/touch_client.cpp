@@ -5,6 +5,7 @@
 
 #include "afecfg/afecfg.h"
 #include "algocfg/algocfg.h"
+#include "auecfg/auecfg.h"
 #include "cfgpkt/cfgpkt.h"
 
 namespace touchd {
@@ -102,6 +103,35 @@ int Client::DeInit(uint32_t handle) {
 }
 int Client::CloseSys(uint32_t handle) {
     return handleOnly(rt_, remote_, kCloseSys, handle, 0);
+}
+
+int Client::AueOpenSys(uint32_t kytHandle, uint32_t* aue) {
+    Packer in(12);
+    in.i32(0, 1).i32(4, 0).u32(8, kytHandle);
+    std::vector<uint8_t> out(4, 0);
+    Call c(kAueOpenSys);
+    c.In(in.data(), 12).Out(out.data(), 4);
+    const int r = c.Invoke(rt_, remote_);
+    if (r == 0) *aue = rd32(out.data(), 0);
+    return r;
+}
+
+int Client::AueInit(uint32_t aue) {
+    // The engine takes the geometry from the framework; the line counts
+    // travel for the interface's sake.
+    Packer in(12);
+    in.u32(0, aue).i32(4, 0).i32(8, 0);
+    Call c(kAueInit);
+    c.In(in.data(), 12);
+    return c.Invoke(rt_, remote_);
+}
+
+int Client::AueDeInit(uint32_t aue) {
+    return handleOnly(rt_, remote_, kAueDeInit, aue, 0);
+}
+
+int Client::AueCloseSys(uint32_t aue) {
+    return handleOnly(rt_, remote_, kAueCloseSys, aue, 0);
 }
 
 int Client::ToggleLogging(uint32_t handle, bool enable) {
@@ -225,6 +255,9 @@ std::vector<uint8_t> ConfigPacket(const afecfg::DemoPanel& panel, int32_t idleMs
     // four (sensor, touch controller, pre-classifier and board), both for
     // the same simulated ZRK20H panel.
     subs.push_back(algocfg::ReferenceSubPacket({.afe = panel}));
+    // The reference gesture-engine configuration; the framework passes it
+    // over, the engine reads it from the packet its use cases get.
+    subs.push_back(auecfg::ReferenceSubPacket());
     for (SubPacket& s : afecfg::DemoSubPackets(panel)) subs.push_back(std::move(s));
     // Framework table version 1.1; the active-idle time in milliseconds;
     // the Kord firmware comes as a container with an image per mode.

@@ -33,6 +33,11 @@ enum Method : uint32_t {
     kSetTTW = 16,
     kSendCommand = 19,
     kGetIntfVersions = 42,
+    // The gesture engine's lifecycle.
+    kAueOpenSys = 21,
+    kAueCloseSys = 22,
+    kAueInit = 23,
+    kAueDeInit = 24,
 };
 
 constexpr int kBadParam = static_cast<int>(0x8000040eu);
@@ -80,6 +85,11 @@ class Client {
     int Stop(uint32_t handle);
     int DeInit(uint32_t handle);
     int CloseSys(uint32_t handle);
+    // The gesture engine on a framework instance (interface version 1.0).
+    int AueOpenSys(uint32_t kytHandle, uint32_t* aue);
+    int AueInit(uint32_t aue);
+    int AueDeInit(uint32_t aue);
+    int AueCloseSys(uint32_t aue);
     int ToggleLogging(uint32_t handle, bool enable);
     int GetLogBufSize(uint32_t handle, int32_t* size);
     // The visualization stages the algorithm adds to each frame's log packet.

@@ -71,9 +71,10 @@ std::string jsonString(const std::string& s) {
     return o + "\"";
 }
 
-// The library's state as the host sees it: from the start and stop it
-// asked for, the kind of each log packet, and the framework's own
-// sub-state messages.
+// The library's state as it reports it: the start and stop it answered,
+// the kind of each log packet, the framework's sub-state messages, the
+// controller's mode after a stop, and the wakes the framework hands to the
+// gesture engine.
 class StateWatch {
   public:
     enum State { kNone, kActive, kIdle, kTouchToWake, kStopped };
@@ -86,17 +87,30 @@ class StateWatch {
         std::fprintf(stderr, "touchd: state %s\n", kNames[s]);
         std::fflush(stderr);
     }
-    // The framework's sub-state changes, from its log lines.
     static void OnLog(void* user, int, const char* text) {
         StateWatch* w = static_cast<StateWatch*>(user);
         if (std::strstr(text, "Changing KYT sub-state to ACTIVE_IDLE") != nullptr) {
             w->Set(kIdle);
         } else if (std::strstr(text, "Changing KYT sub-state to ACTIVE_MUTUAL") != nullptr) {
             w->Set(kActive);
+        } else if (std::strstr(text, "There is Double tap for AUE") != nullptr ||
+                   std::strstr(text, "[HAL_UIMG] : DOUBLE_TAP Detected") != nullptr) {
+            // The framework's notice, or the island pass's, which has none.
+            w->Wake("double-tap");
+        } else if (std::strstr(text, "There is new gesture data for AUE") != nullptr) {
+            w->Wake("gesture");
+        } else if (std::strstr(text, "There is GESTURE_ERROR for AUE") != nullptr) {
+            w->Wake("gesture error");
         }
     }
 
   private:
+    void Wake(const char* what) {
+        std::lock_guard<std::mutex> g(lock_);
+        std::fprintf(stderr, "touchd: wake %s\n", what);
+        std::fflush(stderr);
+    }
+
     std::mutex lock_;
     State state_ = kNone;
 };
@@ -126,7 +140,8 @@ std::string describeLog(const Received& r) {
 }
 
 // Touch states as the host sees them: an id new since the output frame
-// before is down, one seen again moves, one gone is up.
+// before is down, one seen again moves, one gone is up. A dropped frame
+// reports no touches but ends none: the library keeps their ids.
 class TouchStates {
   public:
     const char* Of(int32_t id) const {
@@ -135,6 +150,7 @@ class TouchStates {
     // The ids of the frame before that `fr` no longer has; then `fr` is the
     // frame before.
     std::vector<int32_t> Next(const touchd::Frame& fr, int nt) {
+        if (fr.isDropFrame) return {};
         std::vector<int32_t> gone;
         for (int32_t id : ids_) {
             bool still = false;
@@ -150,74 +166,93 @@ class TouchStates {
     std::vector<int32_t> ids_;
 };
 
-void printEvent(const Received& r, const Options& o, TouchStates* states) {
+const char* jsonBool(int v) {
+    return v != 0 ? "true" : "false";
+}
+
+int touchesOf(const touchd::Frame& fr) {
+    return fr.numTouch < 0 ? 0 : (fr.numTouch > 10 ? 10 : fr.numTouch);
+}
+
+// One JSON object; every field keeps one type: numbers, booleans, strings
+// and arrays, a field left out when there is nothing to say.
+std::string jsonEvent(const Received& r, const Options& o, TouchStates* states, const char* rx) {
     const touchd::Event& ev = r.ev;
+    if (ev.frameID == touchd::kStopFrameId) {
+        return std::string("{\"event\":\"stop\",\"rx_s\":") + rx + "}";
+    }
     const int nf = ev.numFrame < 0 ? 0 : (ev.numFrame > 5 ? 5 : ev.numFrame);
-    const bool timed = r.packet && r.sum.hasFrameInfo;
+    std::string line = "{\"event\":\"frame\",\"frameID\":" + std::to_string(ev.frameID) +
+                       ",\"numFrame\":" + std::to_string(ev.numFrame);
+    if (r.packet && r.sum.hasFrameInfo) line += ",\"time_us\":" + std::to_string(r.sum.time);
+    line += std::string(",\"rx_s\":") + rx + ",\"frames\":[";
+    for (int f = 0; f < nf; ++f) {
+        const touchd::Frame& fr = ev.frame[f];
+        if (f) line += ",";
+        line += std::string("{\"drop\":") + jsonBool(fr.isDropFrame) +
+                ",\"hasTouch\":" + jsonBool(fr.hasTouch) +
+                ",\"buttons\":" + std::to_string(fr.buttonStatus) + ",\"touches\":[";
+        const int nt = touchesOf(fr);
+        for (int t = 0; t < nt; ++t) {
+            const touchd::Point& p = fr.pt[t];
+            if (t) line += ",";
+            line += "{\"id\":" + std::to_string(p.id) + ",\"state\":\"" + states->Of(p.id) +
+                    "\",\"x\":" + std::to_string(p.x) + ",\"y\":" + std::to_string(p.y) +
+                    ",\"stylus\":" + jsonBool(p.bStylus) + ",\"major\":" + std::to_string(p.major) +
+                    ",\"minor\":" + std::to_string(p.minor) +
+                    ",\"orientation\":" + std::to_string(p.orientation) +
+                    ",\"area\":" + std::to_string(p.area) + "}";
+        }
+        line += "],\"up\":[";
+        const std::vector<int32_t> gone = states->Next(fr, nt);
+        for (size_t g = 0; g < gone.size(); ++g) line += (g ? "," : "") + std::to_string(gone[g]);
+        line += "]}";
+    }
+    line += "]";
+    if (ev.logInfoPresent && o.log) {
+        line += ",\"log\":{\"addr\":\"" + hex(ev.logAddr) +
+                "\",\"size\":" + std::to_string(ev.logSize) +
+                ",\"packet\":" + jsonString(describeLog(r)) + "}";
+    }
+    return line + "}";
+}
+
+std::string textEvent(const Received& r, const Options& o, TouchStates* states, const char* rx) {
+    const touchd::Event& ev = r.ev;
+    if (ev.frameID == touchd::kStopFrameId) return std::string("frame stop rx=") + rx + "s";
+    const int nf = ev.numFrame < 0 ? 0 : (ev.numFrame > 5 ? 5 : ev.numFrame);
+    std::string line = "frame " + std::to_string(ev.frameID);
+    if (r.packet && r.sum.hasFrameInfo) line += " time=" + std::to_string(r.sum.time) + "us";
+    line += std::string(" rx=") + rx + "s";
+    line += " outputs=" + std::to_string(ev.numFrame);
+    for (int f = 0; f < nf; ++f) {
+        const touchd::Frame& fr = ev.frame[f];
+        line += " |";
+        if (fr.isDropFrame) line += " drop";
+        if (fr.buttonStatus) line += " buttons=" + hex(fr.buttonStatus);
+        const int nt = touchesOf(fr);
+        if (nt == 0 && !fr.isDropFrame) line += " no touch";
+        for (int t = 0; t < nt; ++t) {
+            const touchd::Point& p = fr.pt[t];
+            line += " #" + std::to_string(p.id) + "@(" + std::to_string(p.x) + "," +
+                    std::to_string(p.y) + ") " + states->Of(p.id) +
+                    " size=" + std::to_string(p.major) + "x" + std::to_string(p.minor) +
+                    " area=" + std::to_string(p.area);
+            if (p.bStylus) line += " stylus";
+        }
+        for (int32_t id : states->Next(fr, nt)) line += " #" + std::to_string(id) + " up";
+    }
+    if (ev.logInfoPresent && o.log) {
+        line += " log=" + hex(ev.logAddr) + "/" + std::to_string(ev.logSize) + " [" +
+                describeLog(r) + "]";
+    }
+    return line;
+}
+
+void printEvent(const Received& r, const Options& o, TouchStates* states) {
     char rx[32];
     std::snprintf(rx, sizeof rx, "%.6f", r.rxSeconds);
-    std::string line;
-    if (o.json) {
-        line = "{\"frameID\":" + std::to_string(ev.frameID) +
-               ",\"numFrame\":" + std::to_string(ev.numFrame);
-        if (timed) line += ",\"time_us\":" + std::to_string(r.sum.time);
-        line += std::string(",\"rx_s\":") + rx + ",\"frames\":[";
-        for (int f = 0; f < nf; ++f) {
-            const touchd::Frame& fr = ev.frame[f];
-            if (f) line += ",";
-            line += "{\"drop\":" + std::to_string(fr.isDropFrame) +
-                    ",\"hasTouch\":" + std::to_string(fr.hasTouch) +
-                    ",\"buttons\":" + std::to_string(fr.buttonStatus) + ",\"touches\":[";
-            const int nt = fr.numTouch < 0 ? 0 : (fr.numTouch > 10 ? 10 : fr.numTouch);
-            for (int t = 0; t < nt; ++t) {
-                const touchd::Point& p = fr.pt[t];
-                if (t) line += ",";
-                line += "{\"id\":" + std::to_string(p.id) + ",\"state\":\"" + states->Of(p.id) +
-                        "\",\"x\":" + std::to_string(p.x) + ",\"y\":" + std::to_string(p.y) +
-                        ",\"stylus\":" + std::to_string(p.bStylus) +
-                        ",\"major\":" + std::to_string(p.major) +
-                        ",\"minor\":" + std::to_string(p.minor) +
-                        ",\"orientation\":" + std::to_string(p.orientation) +
-                        ",\"area\":" + std::to_string(p.area) + "}";
-            }
-            line += "],\"up\":[";
-            const std::vector<int32_t> gone = states->Next(fr, nt);
-            for (size_t g = 0; g < gone.size(); ++g)
-                line += (g ? "," : "") + std::to_string(gone[g]);
-            line += "]}";
-        }
-        line += "]";
-        if (ev.logInfoPresent && o.log) {
-            line += ",\"log\":{\"addr\":\"" + hex(ev.logAddr) +
-                    "\",\"size\":" + std::to_string(ev.logSize) +
-                    ",\"packet\":" + jsonString(describeLog(r)) + "}";
-        }
-        line += "}";
-    } else {
-        line = ev.frameID == touchd::kStopFrameId ? std::string("frame stop")
-                                                  : "frame " + std::to_string(ev.frameID);
-        if (timed) line += " time=" + std::to_string(r.sum.time) + "us";
-        line += std::string(" rx=") + rx + "s";
-        line += " outputs=" + std::to_string(ev.numFrame);
-        for (int f = 0; f < nf; ++f) {
-            const touchd::Frame& fr = ev.frame[f];
-            line += " |";
-            if (fr.isDropFrame) line += " drop";
-            if (fr.buttonStatus) line += " buttons=" + hex(fr.buttonStatus);
-            const int nt = fr.numTouch < 0 ? 0 : (fr.numTouch > 10 ? 10 : fr.numTouch);
-            if (nt == 0) line += " no touch";
-            for (int t = 0; t < nt; ++t) {
-                const touchd::Point& p = fr.pt[t];
-                line += " #" + std::to_string(p.id) + "@(" + std::to_string(p.x) + "," +
-                        std::to_string(p.y) + ") " + states->Of(p.id);
-            }
-            for (int32_t id : states->Next(fr, nt)) line += " #" + std::to_string(id) + " up";
-        }
-        if (ev.logInfoPresent && o.log) {
-            line += " log=" + hex(ev.logAddr) + "/" + std::to_string(ev.logSize) + " [" +
-                    describeLog(r) + "]";
-        }
-    }
+    const std::string line = o.json ? jsonEvent(r, o, states, rx) : textEvent(r, o, states, rx);
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
@@ -311,13 +346,29 @@ void printHeader(touchd::Client& client, uint32_t handle, const Options& o) {
     const long rate = interval > 0 ? (1000000 + interval / 2) / interval : 0;
     auto orUnknown = [](const std::string& s) { return s.empty() ? std::string("?") : s; };
     if (o.json) {
-        std::printf(
-            "{\"header\":{\"framework\":%s,\"algorithms\":%s,\"interface_kyt\":%s,"
-            "\"interface_aue\":%s,\"afe\":%s,\"afe_firmware\":%s,\"tx_lines\":%s,"
-            "\"rx_lines\":%s,\"report_rate_hz\":%ld}}\n",
-            jsonString(fwk).c_str(), jsonString(algo).c_str(), jsonString(kyt).c_str(),
-            jsonString(aue).c_str(), jsonString(afe).c_str(), jsonString(fw).c_str(),
-            jsonString(tx).c_str(), jsonString(rxl).c_str(), rate);
+        // Strings for versions and names, numbers for counts; what the
+        // library did not answer is left out.
+        std::string h;
+        auto text = [&](const char* key, const std::string& v) {
+            if (v.empty() || v == "?") return;
+            h += std::string(h.empty() ? "" : ",") + "\"" + key + "\":" + jsonString(v);
+        };
+        auto number = [&](const char* key, const std::string& v) {
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0') return;
+            h += std::string(h.empty() ? "" : ",") + "\"" + key + "\":" + std::to_string(n);
+        };
+        text("framework", fwk);
+        text("algorithms", algo);
+        text("interface_kyt", kyt);
+        text("interface_aue", aue);
+        text("afe", afe);
+        text("afe_firmware", fw);
+        number("tx_lines", tx);
+        number("rx_lines", rxl);
+        if (rate > 0) number("report_rate_hz", std::to_string(rate));
+        std::printf("{\"header\":{%s}}\n", h.c_str());
     } else {
         std::printf(
             "touchd: framework %s, algorithms %s, interface KYT %s AUE %s, AFE %s firmware %s; "
@@ -399,6 +450,585 @@ class TruthWriter {
     std::vector<sim::TruthRecord> records_;
 };
 
+// TOUCH_LOG_LEVEL, when set, is one of the log levels.
+bool logLevelOk(std::string* why) {
+    const char* e = std::getenv("TOUCH_LOG_LEVEL");
+    if (e == nullptr || *e == '\0') return true;
+    const std::string v = e;
+    if (v.size() == 1 && v[0] >= '0' && v[0] <= '4') return true;
+    *why = "TOUCH_LOG_LEVEL '" + v + "' is not a log level (0 to 4)";
+    return false;
+}
+
+// The controller a sensor sub-packet names (its tsc_id), as touchd knows it.
+std::string controllerName(uint32_t id) {
+    char b[48];
+    const char* name = id == afecfg::DemoPanel{}.controller_id         ? "ZRK20H"
+                       : id == afecfg::Zrk21sDemoPanel().controller_id ? "ZRK21S"
+                       : id == afecfg::Zrk20sDemoPanel().controller_id ? "ZRK20S"
+                                                                       : nullptr;
+    if (name != nullptr) {
+        std::snprintf(b, sizeof b, "%s (0x%04X)", name, static_cast<unsigned>(id));
+    } else {
+        std::snprintf(b, sizeof b, "0x%04X", static_cast<unsigned>(id));
+    }
+    return b;
+}
+
+// False with the reason when the packet's sensor sub-packet is for another
+// controller or another panel than the simulated one: the library would
+// run it on the wrong chip without a word.
+bool packetFitsBoard(const std::vector<uint8_t>& packet, const afecfg::DemoPanel& panel,
+                     std::string* why) {
+    constexpr uint32_t kSensorSub = 0xF100u;
+    constexpr uint32_t kTscId = 0x10003u, kTxCount = 0x10004u, kRxCount = 0x10005u;
+    long tsc = -1, tx = -1, rx = -1;
+    cfgpkt::Dump(packet.data(), packet.size(),
+                 [&](uint32_t sub, uint32_t id, uint8_t type, const uint8_t* p, size_t n) {
+                     if (sub != kSensorSub || type != cfgpkt::kU16 || n != 2) return std::string();
+                     const long v = p[0] | (p[1] << 8);
+                     if (id == kTscId) tsc = v;
+                     if (id == kTxCount) tx = v;
+                     if (id == kRxCount) rx = v;
+                     return std::string();
+                 });
+    const std::string board = controllerName(panel.controller_id);
+    if (tsc >= 0 && tsc != panel.controller_id) {
+        *why = "it is for controller " + controllerName(static_cast<uint32_t>(tsc)) +
+               ", the simulated one is " + board + " (see --panel)";
+        return false;
+    }
+    if ((tx >= 0 && tx != panel.tx_count) || (rx >= 0 && rx != panel.rx_count)) {
+        *why = "it is for a panel of " + std::to_string(tx) + " Tx x " + std::to_string(rx) +
+               " Rx lines, the simulated " + board + " panel has " +
+               std::to_string(panel.tx_count) + " x " + std::to_string(panel.rx_count);
+        return false;
+    }
+    return true;
+}
+
+// The simulated controller of --panel, scanning in real time; the
+// process's one copy of the platform is shared with the library.
+class Board {
+  public:
+    explicit Board(const std::string& name)
+        : zrk21s_(name == "zrk21s"),
+          zrk20s_(name == "zrk20s"),
+          panel_(zrk21s_   ? afecfg::Zrk21sDemoPanel()
+                 : zrk20s_ ? afecfg::Zrk20sDemoPanel()
+                           : afecfg::DemoPanel{}) {}
+
+    const afecfg::DemoPanel& panel() const { return panel_; }
+
+    bool Play(const std::string& scene, bool loop, std::string* why) {
+        if (zrk20s_) {
+            b20s_ = std::make_unique<touchd::Zrk20sBoard>(panel_);
+            source_ = TruthSource::Of(*b20s_);
+            return b20s_->PlayScene(scene, loop, why);
+        }
+        if (zrk21s_) {
+            b21s_ = std::make_unique<touchd::Zrk21sBoard>(panel_);
+            source_ = TruthSource::Of(*b21s_);
+            return b21s_->PlayScene(scene, loop, why);
+        }
+        b20h_ = std::make_unique<touchd::SimBoard>(panel_);
+        source_ = TruthSource::Of(*b20h_);
+        return b20h_->PlayScene(scene, loop, why);
+    }
+    void AddDefect(const sim::PanelDefect& d) {
+        if (b20s_) b20s_->scene().add_defect(d);
+        if (b21s_) b21s_->scene().add_defect(d);
+        if (b20h_) b20h_->scene().add_defect(d);
+    }
+    const TruthSource& source() const { return source_; }
+    // Scene time runs from here.
+    void StartClock() {
+        clockStart_ = Clock::now();
+        if (b21s_) b21s_->StartClock();
+        if (b20s_) b20s_->StartClock();
+        if (b20h_) b20h_->StartClock();
+    }
+    void StopClock() {
+        if (b20h_) b20h_->StopClock();
+        if (b21s_) b21s_->StopClock();
+        if (b20s_) b20s_->StopClock();
+    }
+    // When one play of the scene is over.
+    Clock::time_point SceneEnd() const {
+        return clockStart_ + std::chrono::microseconds(source_.script->length_us);
+    }
+    std::vector<uint8_t> Firmware() const {
+        return zrk20s_   ? touchd::Zrk20sKordFirmware()
+               : zrk21s_ ? touchd::DefaultZrk21sKordFirmware()
+                         : touchd::DefaultKordFirmware();
+    }
+
+  private:
+    bool zrk21s_, zrk20s_;
+    afecfg::DemoPanel panel_;
+    std::unique_ptr<touchd::SimBoard> b20h_;
+    std::unique_ptr<touchd::Zrk21sBoard> b21s_;
+    std::unique_ptr<touchd::Zrk20sBoard> b20s_;
+    TruthSource source_;
+    Clock::time_point clockStart_;
+};
+
+Clock::time_point after(Clock::time_point t, double seconds) {
+    return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// One run of the daemon, step by step: the checks and files, the board, the
+// library's bring-up, the run itself (events, a command, touch-to-wake) and
+// the shutdown in the host's order.
+class Daemon {
+  public:
+    explicit Daemon(const Options& o) : o_(o), board_(o.panel) {}
+
+    int Run() {
+        int rc = Prepare();
+        if (rc >= 0) return rc;
+        rc = StartBoard();
+        if (rc >= 0) return rc;
+        rc = LoadLibrary();
+        if (rc >= 0) return rc;
+        BringUp();
+        if (ok_) StartEvents();
+        if (ok_) StartScanning();
+        if (ok_ && o_.cmd) {
+            RunCommand();
+        } else if (ok_) {
+            WaitForTheEnd();
+        }
+        ShutDown();
+        return Finish();
+    }
+
+  private:
+    // -1 to go on, else the exit status.
+    int Prepare() {
+        std::string why;
+        if (!logLevelOk(&why)) {
+            std::fprintf(stderr, "touchd: %s\n", why.c_str());
+            return 2;
+        }
+        if (!o_.dumpConfig.empty()) return DumpConfig();
+        if (o_.config.empty()) {
+            packet_ = touchd::DefaultConfigPacket(board_.panel());
+        } else if (!readConfig(o_.config, &packet_, &why)) {
+            std::fprintf(stderr, "touchd: cannot read configuration %s: %s\n", o_.config.c_str(),
+                         why.c_str());
+            return 1;
+        } else if (!packetFitsBoard(packet_, board_.panel(), &why)) {
+            std::fprintf(stderr, "touchd: configuration %s refused: %s\n", o_.config.c_str(),
+                         why.c_str());
+            return 1;
+        }
+        if (!o_.saveLog.empty()) {
+            saveLog_ = std::fopen(o_.saveLog.c_str(), "wb");
+            if (saveLog_ == nullptr) {
+                std::fprintf(stderr, "touchd: cannot write %s: %s\n", o_.saveLog.c_str(),
+                             std::strerror(errno));
+                return 1;
+            }
+        }
+        return -1;
+    }
+
+    int DumpConfig() {
+        const std::vector<uint8_t> packet = touchd::DefaultConfigPacket(board_.panel());
+        FILE* f = std::fopen(o_.dumpConfig.c_str(), "wb");
+        const bool ok =
+            f != nullptr && std::fwrite(packet.data(), 1, packet.size(), f) == packet.size();
+        const int err = errno;
+        if (f != nullptr && std::fclose(f) != 0) {
+            std::fprintf(stderr, "touchd: cannot write %s: %s\n", o_.dumpConfig.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "touchd: cannot write %s: %s\n", o_.dumpConfig.c_str(),
+                         std::strerror(err));
+            return 1;
+        }
+        return 0;
+    }
+
+    void Save(const uint8_t* p, size_t n) {
+        if (saveLog_ != nullptr && saveOk_ && std::fwrite(p, 1, n, saveLog_) != n) {
+            std::fprintf(stderr, "touchd: writing %s failed: %s\n", o_.saveLog.c_str(),
+                         std::strerror(errno));
+            saveOk_ = false;
+        }
+    }
+
+    void CloseSaveLog() {
+        if (saveLog_ != nullptr) std::fclose(saveLog_);
+        saveLog_ = nullptr;
+    }
+
+    int StartBoard() {
+        // Signals go to one thread of their own; the others never see them.
+        sigemptyset(&sigs_);
+        sigaddset(&sigs_, SIGINT);
+        sigaddset(&sigs_, SIGTERM);
+        sigaddset(&sigs_, SIGUSR1);
+        pthread_sigmask(SIG_BLOCK, &sigs_, nullptr);
+        std::string why;
+        if (!board_.Play(o_.scene, !o_.once, &why)) {
+            std::fprintf(stderr, "touchd: %s\n", why.c_str());
+            CloseSaveLog();
+            return 2;
+        }
+        for (const std::string& spec : o_.defects) {
+            sim::PanelDefect d;
+            if (sim::parse_defect(spec, &d, &why)) board_.AddDefect(d);  // checked with the options
+        }
+        if (!o_.truth.empty()) {
+            FILE* f = std::fopen(o_.truth.c_str(), "w");
+            if (f == nullptr) {
+                std::fprintf(stderr, "touchd: cannot write %s: %s\n", o_.truth.c_str(),
+                             std::strerror(errno));
+                CloseSaveLog();
+                return 1;
+            }
+            truthOut_ = std::make_unique<TruthWriter>(board_.source(), board_.panel(), f, o_.truth);
+        }
+        board_.StartClock();
+        return -1;
+    }
+
+    int LoadLibrary() {
+        dak_hook_log_set_listener(&StateWatch::OnLog, &state_);
+        t0_ = Clock::now();
+        std::string err;
+        if (!rt_.Load(o_.lib, "Zipcall_Touch_skel_handle_invoke", &err)) {
+            std::fprintf(stderr, "touchd: cannot load %s: %s\n", o_.lib.c_str(), err.c_str());
+            dak_hook_log_set_listener(nullptr, nullptr);
+            CloseSaveLog();
+            return 1;
+        }
+        ok_ = step("open", rt_.Open(o_.uri, &remote_));
+        client_ = std::make_unique<touchd::Client>(rt_, remote_);
+        // The simulated panel of the library variant scans between start and stop.
+        pump_ = reinterpret_cast<PumpFn>(rt_.Symbol("touch_sim_pump_enable"));
+        sigThread_ = std::thread([this] {
+            int sig = 0;
+            sigwait(&sigs_, &sig);
+            std::lock_guard<std::mutex> g(rs_.lock);
+            if (sig != SIGUSR1) rs_.signal = sig;
+            rs_.stopRequested = true;
+            rs_.cv.notify_all();
+        });
+        return -1;
+    }
+
+    // Open, configure, initialise, download the firmware, logging.
+    void BringUp() {
+        touchd::Client& c = *client_;
+        if (ok_) {
+            ok_ = step("KYT_OpenSys", c.OpenSys(&handle_));
+            opened_ = ok_;
+        }
+        if (ok_) {
+            uint32_t bitmap = 0;
+            ok_ = step("KYT_SetParams", c.SetParams(handle_, packet_, &bitmap));
+            if (ok_ && bitmap != 0) {
+                std::fprintf(stderr, "touchd: configuration sub-packets refused: bitmap 0x%x\n",
+                             bitmap);
+            }
+        }
+        if (ok_) {
+            ok_ = step("KYT_Init", c.Init(handle_));
+            inited_ = ok_;
+        }
+        // The gesture engine runs on the instance from its Init to its DeInit.
+        if (ok_) {
+            ok_ = step("AUE_OpenSys", c.AueOpenSys(handle_, &aue_));
+            aueOpened_ = ok_;
+        }
+        if (ok_) {
+            ok_ = step("AUE_Init", c.AueInit(aue_));
+            aueInited_ = ok_;
+        }
+        if (ok_) ok_ = step("KYT_DownloadFirmware", c.DownloadFirmware(handle_, board_.Firmware()));
+        if (ok_ && !o_.noLogging) ok_ = step("KYT_ToggleLogging", c.ToggleLogging(handle_, true));
+        if (ok_ && o_.logMask >= 0) {
+            ok_ = step("KYT_SetLogMask", c.SetLogMask(handle_, static_cast<uint32_t>(o_.logMask)));
+        }
+        if (ok_ && saveLog_ != nullptr) {
+            // The metadata packet first: it describes the AFE's power modes.
+            std::vector<uint8_t> meta;
+            const int r = c.GetConfigProperty(handle_, 8192, &meta);
+            logpkt::Summary ms;
+            if (r == 0 && logpkt::Summarize(meta.data(), meta.size(), &ms)) {
+                Save(meta.data(), ms.length);
+            } else {
+                std::fprintf(stderr, "touchd: no metadata packet (%d)\n", r);
+            }
+        }
+        // The interface versions, asked as the host daemon asks them: the
+        // library's own version command reports what it answered. A
+        // library without them still runs; the header shows "?".
+        if (ok_) c.GetIntfVersions(&magic_, &items_, &words_);
+    }
+
+    void StartEvents() {
+        eventThread_ = std::thread([this] { EventLoop(); });
+    }
+
+    void EventLoop() {
+        int failures = 0;
+        TouchStates states;
+        for (;;) {
+            Received r;
+            const int res = client_->GetTouchEvent(handle_, &r.ev);
+            if (res == 3) break;  // the framework is going down
+            if (res != 0 && goingDown_.load()) break;
+            if (res != 0) {
+                // Failures repeat only when something is badly wrong.
+                if (++failures > 100) {
+                    std::fprintf(stderr, "touchd: KYT_GetTouchEvent keeps failing (%d)\n", res);
+                    break;
+                }
+                continue;
+            }
+            failures = 0;
+            const bool stopEvent = r.ev.frameID == touchd::kStopFrameId;
+            if (!stopEvent && o_.frames >= 0) {
+                // Frames that were queued before the stop took effect are
+                // past the count asked for: drained, not shown.
+                std::lock_guard<std::mutex> g(rs_.lock);
+                if (rs_.frames >= o_.frames) continue;
+            }
+            r.rxSeconds = std::chrono::duration<double>(Clock::now() - t0_).count();
+            if (r.ev.logInfoPresent) {
+                r.bytes =
+                    static_cast<const uint8_t*>(zipcall_hooks_host_ptr(r.ev.logAddr, r.ev.logSize));
+                r.packet = r.bytes != nullptr && logpkt::Summarize(r.bytes, r.ev.logSize, &r.sum);
+            }
+            if (r.packet) {
+                Save(r.bytes, r.sum.length);
+                // Active packets say nothing new: the last one before the
+                // idle entry comes after the framework's notice.
+                if (r.sum.kind == logpkt::Summary::kIdle) state_.Set(StateWatch::kIdle);
+                if (r.sum.kind == logpkt::Summary::kTouchToWake) {
+                    state_.Set(StateWatch::kTouchToWake);
+                }
+            }
+            if (!o_.quiet && !o_.cmd) printEvent(r, o_, &states);
+            if (truthOut_) truthOut_->CatchUp();
+            std::lock_guard<std::mutex> g(rs_.lock);
+            ++rs_.events;
+            if (stopEvent) rs_.sawStopEvent = true;
+            rs_.frames += framesOf(r, &rs_);
+            if (o_.frames >= 0 && rs_.frames >= o_.frames) rs_.stopRequested = true;
+            rs_.cv.notify_all();
+            if (stopEvent && stopping_.load()) break;
+        }
+        std::lock_guard<std::mutex> g(rs_.lock);
+        rs_.eventThreadDone = true;
+        rs_.cv.notify_all();
+    }
+
+    void StartScanning() {
+        ok_ = step("KYT_Start", client_->Start(handle_));
+        started_ = ok_;
+        if (!ok_) return;
+        state_.Set(StateWatch::kActive);
+        if (pump_ != nullptr) pump_(1);
+        if (!o_.cmd) printHeader(*client_, handle_, o_);
+    }
+
+    // A command to the scanning controller: its text on stdout, what came
+    // of it on stderr.
+    void RunCommand() {
+        {
+            // The chip is scanning once the first frame is in.
+            std::unique_lock<std::mutex> g(rs_.lock);
+            rs_.cv.wait_for(g, kFirstFrameWait,
+                            [&] { return rs_.frames > 0 || rs_.stopRequested; });
+        }
+        std::string text;
+        const int r =
+            client_->SendCommand(handle_, o_.cmdName, o_.cmdArgs, static_cast<uint8_t>(o_.level),
+                                 static_cast<uint32_t>(o_.outLen), &cmdResult_, &text);
+        if (r != 0) {
+            // The shell answers no text for a name it does not know or the
+            // level may not run, nor for a failing handler.
+            std::fprintf(stderr,
+                         "touchd: command %s failed: KYT_SendCommand answered %d with no result "
+                         "(unknown to the shell, not open to level %d, or refused; \"touchd cmd "
+                         "help --level 255\" lists the commands)\n",
+                         o_.cmdName.c_str(), r, o_.level);
+            ok_ = false;
+            return;
+        }
+        cmdRan_ = true;
+        std::printf("%s", text.c_str());
+        if (!text.empty() && text.back() != '\n') std::printf("\n");
+        std::fflush(stdout);
+        if (cmdResult_ != 0) {
+            std::fprintf(stderr, "touchd: command %s failed: result %d\n", o_.cmdName.c_str(),
+                         cmdResult_);
+        } else {
+            std::fprintf(stderr, "touchd: result 0\n");
+        }
+    }
+
+    // Until a signal, the frames, the seconds, the end of the scene or the
+    // event thread's end; touch-to-wake armed on the way when asked.
+    void WaitForTheEnd() {
+        std::unique_lock<std::mutex> g(rs_.lock);
+        auto done = [&] {
+            return rs_.stopRequested || rs_.eventThreadDone ||
+                   (o_.frames >= 0 && rs_.frames >= o_.frames);
+        };
+        Clock::time_point until = Clock::time_point::max();
+        if (o_.seconds >= 0) until = after(t0_, o_.seconds);
+        if (o_.once) until = std::min(until, board_.SceneEnd());
+        if (o_.ttwAfter >= 0) {
+            const Clock::time_point arm = after(t0_, o_.ttwAfter);
+            if (arm < until && !rs_.cv.wait_until(g, arm, done)) {
+                g.unlock();
+                EnterTouchToWake();
+                g.lock();
+            }
+        }
+        if (until == Clock::time_point::max()) {
+            rs_.cv.wait(g, done);
+        } else if (!rs_.cv.wait_until(g, until, done) && o_.once && until == board_.SceneEnd()) {
+            sceneOver_ = true;
+        }
+    }
+
+    // Arms the mask and stops: the library goes to touch-to-wake when the
+    // mask is one it acts on.
+    bool StopInto(uint32_t mask, bool last) {
+        if (pump_ != nullptr) pump_(0);
+        if (o_.ttw >= 0) step("KYT_SetTTW", client_->SetTTW(handle_, mask));
+        if (last) stopping_.store(true);
+        const bool stopped = step("KYT_Stop", client_->Stop(handle_));
+        if (stopped) {
+            stoppedAt_ = true;
+            ReportStoppedState();
+        }
+        return stopped;
+    }
+
+    void EnterTouchToWake() {
+        if (!StopInto(static_cast<uint32_t>(o_.ttw), false)) ok_ = false;
+    }
+
+    // After a stop the controller's mode says what the library made of it:
+    // a touch-to-wake mode, or stopped.
+    void ReportStoppedState() {
+        int32_t result = 0;
+        std::string text;
+        const int r = client_->SendCommand(handle_, "getAfeParams", {kAfeModeParam}, kDaemonLevel,
+                                           4096, &result, &text);
+        const std::string mode = field(text, "afeMode");
+        const long m = r == 0 && result == 0 && !mode.empty() ? std::atol(mode.c_str()) : -1;
+        state_.Set((m & kTtwModeBits) != 0 && m > 0 ? StateWatch::kTouchToWake
+                                                    : StateWatch::kStopped);
+    }
+
+    // Shutdown in the host order; each step runs only if its pair ran.
+    void ShutDown() {
+        if (started_ && !stoppedAt_) {
+            const bool stopped = StopInto(static_cast<uint32_t>(o_.ttw < 0 ? 0 : o_.ttw), true);
+            ok_ = stopped && ok_;
+            if (stopped) {
+                // The stop's own event is queued; let the event thread take
+                // it before de-initialising wakes that thread for good.
+                std::unique_lock<std::mutex> g(rs_.lock);
+                rs_.cv.wait_for(g, kStopEventWait,
+                                [&] { return rs_.sawStopEvent || rs_.eventThreadDone; });
+            }
+        }
+        if (aueInited_) ok_ = step("AUE_DeInit", client_->AueDeInit(aue_)) && ok_;
+        if (aueOpened_) ok_ = step("AUE_CloseSys", client_->AueCloseSys(aue_)) && ok_;
+        bool deinited = true;
+        if (inited_) {
+            goingDown_.store(true);
+            deinited = step("KYT_DeInit", client_->DeInit(handle_));
+            ok_ = deinited && ok_;
+        }
+        if (!deinited && eventThread_.joinable()) {
+            // The event thread stays blocked inside the library: the library
+            // cannot be closed or unloaded under it.
+            std::fprintf(stderr, "touchd: event thread still blocked; exiting without close\n");
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        if (eventThread_.joinable()) eventThread_.join();
+        if (opened_) ok_ = step("KYT_CloseSys", client_->CloseSys(handle_)) && ok_;
+        if (remote_ != 0) ok_ = step("close", rt_.Close(remote_)) && ok_;
+        dak_hook_log_set_listener(nullptr, nullptr);
+        rt_.Unload();
+        pthread_kill(sigThread_.native_handle(), SIGUSR1);
+        sigThread_.join();
+        board_.StopClock();
+    }
+
+    int Finish() {
+        if (truthOut_ && !truthOut_->Close()) ok_ = false;
+        if (saveLog_ != nullptr && std::fclose(saveLog_) != 0 && saveOk_) {
+            std::fprintf(stderr, "touchd: writing %s failed: %s\n", o_.saveLog.c_str(),
+                         std::strerror(errno));
+            saveOk_ = false;
+        }
+        saveLog_ = nullptr;
+        ok_ = ok_ && saveOk_;
+        std::fprintf(stderr, "touchd: %ld frames, %ld events%s\n", rs_.frames, rs_.events,
+                     rs_.signal != 0 ? " (interrupted)"
+                     : sceneOver_    ? " (the scene played once)"
+                                     : "");
+        if (!ok_) return 1;
+        return cmdRan_ && cmdResult_ != 0 ? 3 : 0;
+    }
+
+    using PumpFn = void (*)(int);
+    // AFE parameter 11 is the controller's mode; its touch-to-wake values
+    // have bit 5 or 6 set.
+    static constexpr int32_t kAfeModeParam = 11;
+    static constexpr long kTtwModeBits = 0x60;
+
+    const Options& o_;
+    Board board_;
+    std::vector<uint8_t> packet_;
+    FILE* saveLog_ = nullptr;
+    bool saveOk_ = true;
+    std::unique_ptr<TruthWriter> truthOut_;
+    sigset_t sigs_;
+    std::thread sigThread_;
+    StateWatch state_;
+    Clock::time_point t0_;
+    zipcall::Runtime rt_;
+    zipcall::RemoteHandle remote_ = 0;
+    std::unique_ptr<touchd::Client> client_;
+    PumpFn pump_ = nullptr;
+    uint32_t handle_ = 0;
+    uint16_t magic_ = 0, items_ = 0;
+    std::vector<uint32_t> words_;
+    bool ok_ = false;
+    bool opened_ = false, inited_ = false, started_ = false, stoppedAt_ = false;
+    uint32_t aue_ = 0;
+    bool aueOpened_ = false, aueInited_ = false;
+    bool sceneOver_ = false;  // --once ended the run
+    int32_t cmdResult_ = 0;
+    bool cmdRan_ = false;
+    RunState rs_;
+    std::thread eventThread_;
+    // Set before the last stop: its event is the last this run takes, so
+    // the event thread ends with it rather than calling into a library
+    // being de-initialised.
+    std::atomic<bool> stopping_{false};
+    // Set before the de-initialisation: a call that then finds the
+    // framework down ends the event thread instead of counting as a failure.
+    std::atomic<bool> goingDown_{false};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -415,343 +1045,6 @@ int main(int argc, char** argv) {
         case touchd::ParseResult::kRun:
             break;
     }
-
-    const bool zrk21s = o.panel == "zrk21s";
-    const bool zrk20s = o.panel == "zrk20s";
-    const afecfg::DemoPanel panel = zrk21s   ? afecfg::Zrk21sDemoPanel()
-                                    : zrk20s ? afecfg::Zrk20sDemoPanel()
-                                             : afecfg::DemoPanel{};
-    std::vector<uint8_t> packet;
-    if (!o.dumpConfig.empty()) {
-        packet = touchd::DefaultConfigPacket(panel);
-        FILE* f = std::fopen(o.dumpConfig.c_str(), "wb");
-        const bool ok =
-            f != nullptr && std::fwrite(packet.data(), 1, packet.size(), f) == packet.size();
-        const int err = errno;
-        if (f != nullptr && std::fclose(f) != 0) {
-            std::fprintf(stderr, "touchd: cannot write %s: %s\n", o.dumpConfig.c_str(),
-                         std::strerror(errno));
-            return 1;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "touchd: cannot write %s: %s\n", o.dumpConfig.c_str(),
-                         std::strerror(err));
-            return 1;
-        }
-        return 0;
-    }
-    if (o.config.empty()) {
-        packet = touchd::DefaultConfigPacket(panel);
-    } else if (!readConfig(o.config, &packet, &why)) {
-        std::fprintf(stderr, "touchd: cannot read configuration %s: %s\n", o.config.c_str(),
-                     why.c_str());
-        return 1;
-    }
-    FILE* saveLog = nullptr;
-    if (!o.saveLog.empty()) {
-        saveLog = std::fopen(o.saveLog.c_str(), "wb");
-        if (saveLog == nullptr) {
-            std::fprintf(stderr, "touchd: cannot write %s: %s\n", o.saveLog.c_str(),
-                         std::strerror(errno));
-            return 1;
-        }
-    }
-    bool saveOk = true;
-    auto save = [&](const uint8_t* p, size_t n) {
-        if (saveLog != nullptr && saveOk && std::fwrite(p, 1, n, saveLog) != n) {
-            std::fprintf(stderr, "touchd: writing %s failed: %s\n", o.saveLog.c_str(),
-                         std::strerror(errno));
-            saveOk = false;
-        }
-    };
-
-    // Signals go to one thread of their own; the others never see them.
-    sigset_t sigs;
-    sigemptyset(&sigs);
-    sigaddset(&sigs, SIGINT);
-    sigaddset(&sigs, SIGTERM);
-    sigaddset(&sigs, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
-
-    // The simulated controller the library drives, scanning in real time;
-    // the process's one copy of the platform is shared with the library.
-    std::unique_ptr<touchd::SimBoard> board20h;
-    std::unique_ptr<touchd::Zrk21sBoard> board21s;
-    std::unique_ptr<touchd::Zrk20sBoard> board20s;
-    bool played = false;
-    TruthSource source;
-    if (zrk20s) {
-        board20s = std::make_unique<touchd::Zrk20sBoard>(panel);
-        played = board20s->PlayScene(o.scene, !o.once, &why);
-        source = TruthSource::Of(*board20s);
-    } else if (zrk21s) {
-        board21s = std::make_unique<touchd::Zrk21sBoard>(panel);
-        played = board21s->PlayScene(o.scene, !o.once, &why);
-        source = TruthSource::Of(*board21s);
-    } else {
-        board20h = std::make_unique<touchd::SimBoard>(panel);
-        played = board20h->PlayScene(o.scene, !o.once, &why);
-        source = TruthSource::Of(*board20h);
-    }
-    for (const std::string& spec : o.defects) {
-        sim::PanelDefect d;
-        if (!sim::parse_defect(spec, &d, &why)) continue;  // checked with the options
-        if (board20s) board20s->scene().add_defect(d);
-        if (board21s) board21s->scene().add_defect(d);
-        if (board20h) board20h->scene().add_defect(d);
-    }
-    if (!played) {
-        std::fprintf(stderr, "touchd: %s\n", why.c_str());
-        if (saveLog != nullptr) std::fclose(saveLog);
-        return 2;
-    }
-    std::unique_ptr<TruthWriter> truthOut;
-    if (!o.truth.empty()) {
-        FILE* f = std::fopen(o.truth.c_str(), "w");
-        if (f == nullptr) {
-            std::fprintf(stderr, "touchd: cannot write %s: %s\n", o.truth.c_str(),
-                         std::strerror(errno));
-            if (saveLog != nullptr) std::fclose(saveLog);
-            return 1;
-        }
-        truthOut = std::make_unique<TruthWriter>(source, panel, f, o.truth);
-    }
-    if (board21s) board21s->StartClock();
-    if (board20s) board20s->StartClock();
-    if (board20h) board20h->StartClock();
-
-    StateWatch state;
-    dak_hook_log_set_listener(&StateWatch::OnLog, &state);
-
-    const Clock::time_point t0 = Clock::now();
-    zipcall::Runtime rt;
-    std::string err;
-    if (!rt.Load(o.lib, "Zipcall_Touch_skel_handle_invoke", &err)) {
-        std::fprintf(stderr, "touchd: cannot load %s: %s\n", o.lib.c_str(), err.c_str());
-        dak_hook_log_set_listener(nullptr, nullptr);
-        if (saveLog != nullptr) std::fclose(saveLog);
-        return 1;
-    }
-    zipcall::RemoteHandle remote = 0;
-    bool ok = step("open", rt.Open(o.uri, &remote));
-    touchd::Client client(rt, remote);
-    // The simulated panel of the library variant scans between start and stop.
-    using PumpFn = void (*)(int);
-    PumpFn pump = reinterpret_cast<PumpFn>(rt.Symbol("touch_sim_pump_enable"));
-
-    uint32_t handle = 0;
-    bool opened = false, inited = false, started = false;
-    const bool logging = !o.noLogging;
-    int32_t cmdResult = 0;
-    bool cmdRan = false;
-    RunState rs;
-
-    std::thread sigThread([&] {
-        int sig = 0;
-        sigwait(&sigs, &sig);
-        std::lock_guard<std::mutex> g(rs.lock);
-        if (sig != SIGUSR1) rs.signal = sig;
-        rs.stopRequested = true;
-        rs.cv.notify_all();
-    });
-
-    std::thread eventThread;
-    // Set before the stop: its event is the last this run takes, so the
-    // event thread ends with it rather than calling into a library being
-    // de-initialised.
-    std::atomic<bool> stopping{false};
-    // Set before the de-initialisation: a call that then finds the
-    // framework down ends the event thread instead of counting as a failure.
-    std::atomic<bool> goingDown{false};
-    if (ok) {
-        ok = step("KYT_OpenSys", client.OpenSys(&handle));
-        opened = ok;
-    }
-    if (ok) {
-        uint32_t bitmap = 0;
-        ok = step("KYT_SetParams", client.SetParams(handle, packet, &bitmap));
-        if (ok && bitmap != 0) {
-            std::fprintf(stderr, "touchd: configuration sub-packets refused: bitmap 0x%x\n",
-                         bitmap);
-        }
-    }
-    if (ok) {
-        ok = step("KYT_Init", client.Init(handle));
-        inited = ok;
-    }
-    if (ok)
-        ok = step("KYT_DownloadFirmware",
-                  client.DownloadFirmware(handle, zrk20s   ? touchd::Zrk20sKordFirmware()
-                                                  : zrk21s ? touchd::DefaultZrk21sKordFirmware()
-                                                           : touchd::DefaultKordFirmware()));
-    if (ok && logging) {
-        ok = step("KYT_ToggleLogging", client.ToggleLogging(handle, true));
-    }
-    if (ok && o.logMask >= 0) {
-        zipcall::Packer in(8);
-        in.u32(0, handle).u32(4, static_cast<uint32_t>(o.logMask));
-        zipcall::Call c(touchd::kSetLogMask);
-        c.In(in.data(), 8);
-        ok = step("KYT_SetLogMask", c.Invoke(rt, remote));
-    }
-    if (ok && saveLog != nullptr) {
-        // The metadata packet first: it describes the AFE's power modes.
-        std::vector<uint8_t> meta;
-        int r = client.GetConfigProperty(handle, 8192, &meta);
-        logpkt::Summary ms;
-        if (r == 0 && logpkt::Summarize(meta.data(), meta.size(), &ms)) {
-            save(meta.data(), ms.length);
-        } else {
-            std::fprintf(stderr, "touchd: no metadata packet (%d)\n", r);
-        }
-    }
-
-    if (ok) {
-        eventThread = std::thread([&] {
-            int failures = 0;
-            TouchStates states;
-            for (;;) {
-                Received r;
-                int res = client.GetTouchEvent(handle, &r.ev);
-                if (res == 3) break;  // the framework is going down
-                if (res != 0 && goingDown.load()) break;
-                if (res != 0) {
-                    // Failures repeat only when something is badly wrong.
-                    if (++failures > 100) {
-                        std::fprintf(stderr, "touchd: KYT_GetTouchEvent keeps failing (%d)\n", res);
-                        break;
-                    }
-                    continue;
-                }
-                failures = 0;
-                if (r.ev.frameID != touchd::kStopFrameId && o.frames >= 0) {
-                    // Frames that were queued before the stop took effect
-                    // are past the count asked for: drained, not shown.
-                    std::lock_guard<std::mutex> g(rs.lock);
-                    if (rs.frames >= o.frames) continue;
-                }
-                r.rxSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-                if (r.ev.logInfoPresent) {
-                    r.bytes = static_cast<const uint8_t*>(
-                        zipcall_hooks_host_ptr(r.ev.logAddr, r.ev.logSize));
-                    r.packet =
-                        r.bytes != nullptr && logpkt::Summarize(r.bytes, r.ev.logSize, &r.sum);
-                }
-                if (r.packet) {
-                    save(r.bytes, r.sum.length);
-                    // Active packets say nothing new: the last one before
-                    // the idle entry comes after the framework's notice.
-                    if (r.sum.kind == logpkt::Summary::kIdle) state.Set(StateWatch::kIdle);
-                    if (r.sum.kind == logpkt::Summary::kTouchToWake)
-                        state.Set(StateWatch::kTouchToWake);
-                }
-                if (!o.quiet && !o.cmd) printEvent(r, o, &states);
-                if (truthOut) truthOut->CatchUp();
-                std::lock_guard<std::mutex> g(rs.lock);
-                ++rs.events;
-                if (r.ev.frameID == touchd::kStopFrameId) rs.sawStopEvent = true;
-                rs.frames += framesOf(r, &rs);
-                if (o.frames >= 0 && rs.frames >= o.frames) rs.stopRequested = true;
-                rs.cv.notify_all();
-                if (r.ev.frameID == touchd::kStopFrameId && stopping.load()) break;
-            }
-            std::lock_guard<std::mutex> g(rs.lock);
-            rs.eventThreadDone = true;
-            rs.cv.notify_all();
-        });
-        ok = step("KYT_Start", client.Start(handle));
-        started = ok;
-        if (ok) {
-            state.Set(StateWatch::kActive);
-            if (pump != nullptr) pump(1);
-            if (!o.cmd) printHeader(client, handle, o);
-        }
-        if (ok && o.cmd) {
-            // The chip is scanning once the first frame is in.
-            {
-                std::unique_lock<std::mutex> g(rs.lock);
-                rs.cv.wait_for(g, kFirstFrameWait,
-                               [&] { return rs.frames > 0 || rs.stopRequested; });
-            }
-            std::string text;
-            ok =
-                step("KYT_SendCommand",
-                     client.SendCommand(handle, o.cmdName, o.cmdArgs, static_cast<uint8_t>(o.level),
-                                        static_cast<uint32_t>(o.outLen), &cmdResult, &text));
-            if (ok) {
-                cmdRan = true;
-                std::printf("%s", text.c_str());
-                if (!text.empty() && text.back() != '\n') std::printf("\n");
-                std::fflush(stdout);
-                std::fprintf(stderr, "touchd: result %d\n", cmdResult);
-            }
-        } else if (ok) {
-            std::unique_lock<std::mutex> g(rs.lock);
-            auto done = [&] {
-                return rs.stopRequested || rs.eventThreadDone ||
-                       (o.frames >= 0 && rs.frames >= o.frames);
-            };
-            if (o.seconds >= 0) {
-                const auto until = t0 + std::chrono::duration_cast<Clock::duration>(
-                                            std::chrono::duration<double>(o.seconds));
-                rs.cv.wait_until(g, until, done);
-            } else {
-                rs.cv.wait(g, done);
-            }
-        }
-    }
-
-    // Shutdown in the host order; each step runs only if its pair ran.
-    if (started) {
-        if (pump != nullptr) pump(0);
-        if (o.ttw >= 0) step("KYT_SetTTW", client.SetTTW(handle, static_cast<uint32_t>(o.ttw)));
-        stopping.store(true);
-        const bool stopped = step("KYT_Stop", client.Stop(handle));
-        ok = stopped && ok;
-        if (stopped) state.Set(o.ttw > 0 ? StateWatch::kTouchToWake : StateWatch::kStopped);
-        if (stopped) {
-            // The stop's own event is queued; let the event thread take it
-            // before de-initialising wakes that thread for good.
-            std::unique_lock<std::mutex> g(rs.lock);
-            rs.cv.wait_for(g, kStopEventWait,
-                           [&] { return rs.sawStopEvent || rs.eventThreadDone; });
-        }
-    }
-    bool deinited = true;
-    if (inited) {
-        goingDown.store(true);
-        deinited = step("KYT_DeInit", client.DeInit(handle));
-        ok = deinited && ok;
-    }
-    if (!deinited && eventThread.joinable()) {
-        // The event thread stays blocked inside the library: the library
-        // cannot be closed or unloaded under it.
-        std::fprintf(stderr, "touchd: event thread still blocked; exiting without close\n");
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
-    if (eventThread.joinable()) eventThread.join();
-    if (opened) ok = step("KYT_CloseSys", client.CloseSys(handle)) && ok;
-    if (remote != 0) ok = step("close", rt.Close(remote)) && ok;
-    dak_hook_log_set_listener(nullptr, nullptr);
-    rt.Unload();
-
-    pthread_kill(sigThread.native_handle(), SIGUSR1);
-    sigThread.join();
-    if (board20h) board20h->StopClock();
-    if (board21s) board21s->StopClock();
-    if (board20s) board20s->StopClock();
-    if (truthOut && !truthOut->Close()) ok = false;
-
-    if (saveLog != nullptr && std::fclose(saveLog) != 0 && saveOk) {
-        std::fprintf(stderr, "touchd: writing %s failed: %s\n", o.saveLog.c_str(),
-                     std::strerror(errno));
-        saveOk = false;
-    }
-    ok = ok && saveOk;
-    std::fprintf(stderr, "touchd: %ld frames, %ld events%s\n", rs.frames, rs.events,
-                 rs.signal != 0 ? " (interrupted)" : "");
-    if (!ok) return 1;
-    return cmdRan && cmdResult != 0 ? 3 : 0;
+    Daemon d(o);
+    return d.Run();
 }

@@ -2,6 +2,7 @@
 #include "touchd_options.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -17,6 +18,10 @@ namespace {
 // The longest run --seconds takes: about three years, far inside what the
 // clocks can count.
 constexpr double kMaxSeconds = 1e8;
+
+// The touch-to-wake bits the framework acts on: the controller debug flag,
+// double tap and character gesture.
+constexpr unsigned long kKnownTtwBits = 0x08 | 0x20 | 0x40;
 
 bool wholeNumber(const char* s, long long* v) {
     char* end = nullptr;
@@ -64,11 +69,12 @@ std::string Usage(const std::string& defaultLib) {
            "\n"
            "Runs the touch library the way the host daemon does: open, configure,\n"
            "initialise, start, print every touch event, then stop, de-initialise and\n"
-           "close on Ctrl-C (or SIGTERM), or after --frames / --seconds. The first\n"
-           "line is a header (versions, panel lines, report rate); each event line\n"
-           "carries the frame's time from its log packet and the host's receipt\n"
-           "time in seconds since the start. State changes (active, idle,\n"
-           "touch-to-wake, stopped) go to stderr as \"touchd: state ...\".\n"
+           "close on Ctrl-C (or SIGTERM), or after --frames / --seconds / --once.\n"
+           "The first line is a header (versions, panel lines, report rate); each\n"
+           "event line carries the frame's time from its log packet and the host's\n"
+           "receipt time in seconds since the start. The states the library reports\n"
+           "(active, idle, touch-to-wake, stopped) go to stderr as \"touchd: state\n"
+           "...\".\n"
            "\n"
            "The second form starts the library, waits for the first frame, sends\n"
            "one shell command (for example \"touchd cmd help\"), prints its text on\n"
@@ -98,7 +104,7 @@ std::string Usage(const std::string& defaultLib) {
            "  --scene NAME      what the simulated panel plays, again and again\n"
            "                    (default: swipe):\n" +
            scenes() +
-           "  --once            play the scene once; the panel stays quiet after it\n"
+           "  --once            play the scene once and end the run when it is over\n"
            "  --defect SPEC     a defect of the simulated panel, for the inspection\n"
            "                    commands (again for several): " +
            std::string(sim::defect_names()) +
@@ -112,12 +118,19 @@ std::string Usage(const std::string& defaultLib) {
            "  --no-logging      leave the library's logging off: the framework then\n"
            "                    queues only events with touches and the lift\n"
            "  --log-mask MASK   algorithm log mask to send (default: none sent)\n"
-           "  --ttw MASK        arm touch-to-wake with MASK before the stop\n"
+           "  --ttw MASK        arm touch-to-wake with MASK (0x20 double tap, 0x40\n"
+           "                    character gesture, 0x08 controller debug) before the stop\n"
+           "  --ttw-after S     arm it and stop the library S seconds into the run; the\n"
+           "                    run goes on in touch-to-wake (a wake is reported as\n"
+           "                    \"touchd: wake ...\") until --seconds, --once or Ctrl-C\n"
            "  --level N         access level of \"cmd\" (0 to 255; default 0)\n"
            "  --out-len N       output buffer of \"cmd\" in bytes (default 131072,\n"
            "                    enough for every command)\n"
            "  --quiet           print no events, only the summary\n"
            "  --help            this text\n"
+           "\n"
+           "The library's log lines go to stderr from the level TOUCH_LOG_LEVEL names\n"
+           "(0 to 4, default 3); any other value is refused.\n"
            "\n"
            "Exit status: 0 when every step succeeded, 1 when a step failed, 2 for\n"
            "bad options, 3 when the command ran and its result was not 0.\n";
@@ -189,6 +202,31 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::str
             *out = s;
             return true;
         };
+        // Seconds from 0 to 1e8, fractions allowed.
+        auto duration = [&](double* out) {
+            const char* s = nullptr;
+            if (!value(&s)) return false;
+            char* end = nullptr;
+            errno = 0;
+            const double x = strtod(s, &end);
+            // strtod gives an infinity with ERANGE for a number too large,
+            // and without it for "inf".
+            const bool tooLarge = errno == ERANGE && std::fabs(x) > 1;
+            if (end == s || *end != '\0') {
+                *why = a + ": '" + s + "' is not a number";
+                return false;
+            }
+            if (!tooLarge && !std::isfinite(x)) {
+                *why = a + ": '" + s + "' is not a finite number";
+                return false;
+            }
+            if (tooLarge || x < 0 || x > kMaxSeconds) {
+                *why = a + ": " + s + " is out of range (0 to 1e8)";
+                return false;
+            }
+            *out = x;
+            return true;
+        };
         long n = 0;
         bool ok = true;
         if (a == "--help" || a == "-h") {
@@ -240,28 +278,9 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::str
         } else if (a == "--frames") {
             ok = number(&o->frames, 1, INT32_MAX);
         } else if (a == "--seconds") {
-            const char* s = nullptr;
-            ok = value(&s);
-            if (ok) {
-                char* end = nullptr;
-                errno = 0;
-                const double x = strtod(s, &end);
-                // strtod gives an infinity with ERANGE for a number too
-                // large, and without it for "inf".
-                const bool tooLarge = errno == ERANGE && std::fabs(x) > 1;
-                if (end == s || *end != '\0') {
-                    *why = std::string("--seconds: '") + s + "' is not a number";
-                    ok = false;
-                } else if (!tooLarge && !std::isfinite(x)) {
-                    *why = std::string("--seconds: '") + s + "' is not a finite number";
-                    ok = false;
-                } else if (tooLarge || x < 0 || x > kMaxSeconds) {
-                    *why = std::string("--seconds: ") + s + " is out of range (0 to 1e8)";
-                    ok = false;
-                } else {
-                    o->seconds = x;
-                }
-            }
+            ok = duration(&o->seconds);
+        } else if (a == "--ttw-after") {
+            ok = duration(&o->ttwAfter);
         } else if (a == "--json") {
             o->json = true;
         } else if (a == "--log") {
@@ -272,6 +291,16 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::str
             ok = number(&o->logMask, 0, UINT32_MAX);
         } else if (a == "--ttw") {
             ok = number(&o->ttw, 0, UINT32_MAX);
+            if (ok && (static_cast<unsigned long>(o->ttw) & ~kKnownTtwBits) != 0) {
+                char b[160];
+                snprintf(b, sizeof b,
+                         "--ttw: 0x%lx has bits the library does not know (0x%lx; it knows 0x08 "
+                         "controller debug, 0x20 double tap, 0x40 character gesture)",
+                         static_cast<unsigned long>(o->ttw),
+                         static_cast<unsigned long>(o->ttw) & ~kKnownTtwBits);
+                *why = b;
+                ok = false;
+            }
         } else if (a == "--level") {
             ok = number(&n, 0, 255);
             o->level = static_cast<int>(n);
@@ -290,6 +319,14 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::str
     }
     if (o->log && o->noLogging) {
         *why = "--log needs the library's logging; it cannot go with --no-logging";
+        return ParseResult::kRefused;
+    }
+    if (o->ttwAfter >= 0 && o->ttw < 0) {
+        *why = "--ttw-after needs --ttw MASK";
+        return ParseResult::kRefused;
+    }
+    if (o->ttwAfter >= 0 && o->cmd) {
+        *why = "--ttw-after cannot go with cmd: a command runs on the scanning controller";
         return ParseResult::kRefused;
     }
     if (!o->saveLog.empty() && o->noLogging) {

@@ -184,7 +184,9 @@ double PanelScene::signal_locked(double r, double c, uint64_t t, bool self) cons
     for (const Contact& k : contacts_) {
         double pr = 0, pc = 0;
         if (!position_locked(k, t, &pr, &pc)) continue;
-        const double v = k.signal_at(hypot(r - pr, c - pc));
+        double dc = c - pc;
+        if (k.col_sigma > 0 && k.col_sigma != k.sigma) dc *= k.sigma / k.col_sigma;
+        const double v = k.signal_at(hypot(r - pr, dc));
         s += self ? k.self_gain * v : v;
     }
     return s;
@@ -443,19 +445,58 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
     PanelImage& im = *out;
     im.rows = rows_;
     im.cols = cols_;
-    im.mutual.resize(static_cast<size_t>(rows_) * cols_);
-    for (unsigned r = 0; r < rows_; ++r)
+    // Where each contact is, once per frame; each node's mutual and
+    // self-capacitance signal from one visit of the contacts, summed in the
+    // order signal_locked sums them.
+    // A contact's bells fall below exp(-60) of their height (under 1e-22
+    // counts for a height up to 1e4) beyond its reach: nodes past it leave
+    // its signal out, which no rendered value can show.
+    placed_.clear();
+    for (const Contact& k : contacts_) {
+        double pr = 0, pc = 0;
+        if (!position_locked(k, t, &pr, &pc)) continue;
+        const double sg = k.sigma > 0.05 ? k.sigma : 0.05;
+        const double reach = (k.radius > 0 ? k.radius : 0) + sg * sqrt(120.0) + 1e-6;
+        const bool bounded = fabs(k.amplitude) <= 1e4 && fabs(k.ring) <= 1e4;
+        const bool oval = k.col_sigma > 0 && k.col_sigma != k.sigma;
+        placed_.push_back({&k, pr, pc, bounded ? reach * reach : INFINITY, oval,
+                           oval ? k.sigma / k.col_sigma : 1});
+    }
+    const size_t nodes = static_cast<size_t>(rows_) * cols_;
+    if (pattern_cache_.size() != nodes || pattern_cached_for_ != pattern_) {
+        pattern_cache_.resize(nodes);
+        for (unsigned r = 0; r < rows_; ++r)
+            for (unsigned c = 0; c < cols_; ++c)
+                pattern_cache_[static_cast<size_t>(r) * cols_ + c] = pattern_locked(r, c);
+        pattern_cached_for_ = pattern_;
+    }
+    im.mutual.resize(nodes);
+    self_signal_.resize(nodes);
+    for (unsigned r = 0; r < rows_; ++r) {
+        const double display = display_locked(r, t);
         for (unsigned c = 0; c < cols_; ++c) {
-            double v = level_ + pattern_locked(r, c) + sign_ * signal_locked(r, c, t) +
-                       display_locked(r, t) + gauss_locked();
+            double s = 0, self = 0;
+            for (const Placed& p : placed_) {
+                const double dr = r - p.row;
+                double dc = c - p.col;
+                if (p.oval) dc *= p.col_scale;  // as signal_locked scales it
+                if (dr * dr + dc * dc > p.reach2) continue;
+                const double v = p.contact->signal_at(hypot(dr, dc));
+                s += v;
+                self += p.contact->self_gain * v;
+            }
+            const size_t i = static_cast<size_t>(r) * cols_ + c;
+            self_signal_[i] = self;
+            double v = level_ + pattern_cache_[i] + sign_ * s + display + gauss_locked();
             if (charged(c)) v += charger_gauss_locked(csig);
-            im.mutual[static_cast<size_t>(r) * cols_ + c] = clamp16(v);
+            im.mutual[i] = clamp16(v);
         }
+    }
     // Self-capacitance of a line: the signal summed along it.
     im.self_col.resize(cols_);
     for (unsigned c = 0; c < cols_; ++c) {
         double s = 0;
-        for (unsigned r = 0; r < rows_; ++r) s += signal_locked(r, c, t, true);
+        for (unsigned r = 0; r < rows_; ++r) s += self_signal_[static_cast<size_t>(r) * cols_ + c];
         double v = self_level_ + sign_ * s + gauss_locked();
         if (charged(c)) v += charger_gauss_locked(csig);
         im.self_col[c] = clamp16(v);
@@ -463,7 +504,7 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
     im.self_row.resize(rows_);
     for (unsigned r = 0; r < rows_; ++r) {
         double s = 0;
-        for (unsigned c = 0; c < cols_; ++c) s += signal_locked(r, c, t, true);
+        for (unsigned c = 0; c < cols_; ++c) s += self_signal_[static_cast<size_t>(r) * cols_ + c];
         im.self_row[r] = clamp16(self_level_ + sign_ * s + gauss_locked());
     }
     im.buttons.resize(buttons_.size());

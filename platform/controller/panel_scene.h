@@ -40,6 +40,9 @@ struct Contact {
     std::vector<PathPoint> path;
     double amplitude = 800;  // signal at the centre, in counts
     double sigma = 0.6;      // width in nodes (a palm's fall-off, a droplet's ring width)
+    // A finger's width across the sense lines when it differs from `sigma`,
+    // which is then its width along the drive lines (0: round in nodes).
+    double col_sigma = 0;
     uint64_t lift_us = 0;
     ContactKind kind = ContactKind::kFinger;
     double radius = 0;     // palm: flat top; droplet: distance of the ring, nodes
@@ -221,6 +224,21 @@ class PanelScene {
     std::vector<PanelDefect> defects_;
     std::function<double()> scan_khz_;
     uint64_t charger_rng_ = 0;  // its own draws: other noise stays as seeded
+    // Render scratch, kept so that a render reuses it: the contacts on the
+    // panel with their positions, and each node's self-capacitance signal
+    // (rows x cols, row-major).
+    struct Placed {
+        const Contact* contact;
+        double row, col;
+        double reach2;     // squared distance beyond which its signal is below 1e-22 counts
+        bool oval;         // col_sigma applies: sense-line distances are scaled
+        double col_scale;  // sigma / col_sigma
+    };
+    std::vector<Placed> placed_;
+    std::vector<double> self_signal_;
+    // pattern_locked of every node, for the pattern amplitude it was made for.
+    std::vector<int16_t> pattern_cache_;
+    int16_t pattern_cached_for_ = 0;
 };
 
 }  // namespace sim

@@ -20,7 +20,8 @@ constexpr uint64_t kTailUs = 400 * kMs;
 // above the finger threshold (250 counts) and far below saturation.
 constexpr double kFingerAmplitude = 900;
 constexpr double kFingerSigma = 0.7;
-constexpr double kNoise = 6;  // white noise of a quiet panel, counts
+constexpr double kDemoRows = 24, kDemoCols = 14;  // the demo panel's lines
+constexpr double kNoise = 6;                      // white noise of a quiet panel, counts
 // Charger noise: on three sense lines, in a band around 1 MHz and a narrow
 // spur at 1.3 MHz. The demo panel's operating points scan at 1000, 1300 and
 // 1700 kHz: the first two pick it up in full, the third stays quiet.
@@ -322,7 +323,13 @@ std::string scene_name_list() {
     return out;
 }
 
-bool make_scene(const std::string& name, uint16_t rows, uint16_t cols, SceneScript* out) {
+NodeScale demo_screen_nodes(uint16_t rows, uint16_t cols) {
+    return NodeScale{.row = kDemoRows / (rows > 0 ? rows : 1),
+                     .col = kDemoCols / (cols > 0 ? cols : 1)};
+}
+
+bool make_scene(const std::string& name, uint16_t rows, uint16_t cols, SceneScript* out,
+                const NodeScale& node) {
     for (const Entry& e : kScenes) {
         if (name != e.name) continue;
         SceneScript s;
@@ -331,6 +338,13 @@ bool make_scene(const std::string& name, uint16_t rows, uint16_t cols, SceneScri
         const Panel p{static_cast<double>(rows > 0 ? rows : 1),
                       static_cast<double>(cols > 0 ? cols : 1)};
         e.build(p, &s);
+        // Larger nodes: the same fingertip over fewer of them.
+        const double byRow = node.row > 0 ? node.row : 1, byCol = node.col > 0 ? node.col : 1;
+        for (Contact& c : s.contacts) {
+            if (c.kind != ContactKind::kFinger) continue;
+            c.col_sigma = c.sigma / byCol;
+            c.sigma /= byRow;
+        }
         uint64_t last = 0;
         for (const Contact& c : s.contacts) last = std::max(last, c.lift_us);
         s.length_us = std::max(s.length_us, last + kTailUs);
@@ -350,9 +364,9 @@ void play_scene(const SceneScript& s, PanelScene* panel, bool loop) {
 }
 
 bool play_named_scene(const std::string& name, PanelScene* panel, bool loop, SceneScript* out,
-                      std::string* why) {
+                      std::string* why, const NodeScale& node) {
     SceneScript s;
-    if (!make_scene(name, panel->rows(), panel->cols(), &s)) {
+    if (!make_scene(name, panel->rows(), panel->cols(), &s, node)) {
         if (why != nullptr)
             *why = "unknown scene '" + name + "' (scenes: " + scene_name_list() + ")";
         return false;

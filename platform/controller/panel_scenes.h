@@ -1,7 +1,8 @@
 // Named, scripted scenes for the simulated panel, and their ground truth.
 //
 // A scene is a script over PanelScene: fingers with amplitudes and widths a
-// finger gives on the demo panel, moving on keyframed paths in scene time,
+// finger gives on the demo panel (as many millimetres across on a panel
+// whose node size the caller gives), moving on keyframed paths in scene time,
 // white noise, and (for charger-noise) noise on some sense lines. Every
 // script starts with a quiet lead-in, so a baseline settles before the first
 // touch, and ends with a quiet tail, so the last lift can be seen. Paths are
@@ -53,12 +54,24 @@ struct SceneScript {
     DisplayNoise display;
 };
 
+// A panel's node pitches as multiples of the demo panel's (24 x 14 lines:
+// 6 x 4.6 mm). A fingertip keeps its size in millimetres, so on larger
+// nodes it covers fewer of them; {1, 1} draws the demo panel's fingertips.
+struct NodeScale {
+    double row = 1;  // drive-line pitch / the demo panel's
+    double col = 1;  // sense-line pitch / the demo panel's
+};
+// The nodes of a panel of rows x cols lines over the demo panel's screen.
+NodeScale demo_screen_nodes(uint16_t rows, uint16_t cols);
+
 // The scene names, in the order --help lists them.
 const std::vector<std::string>& scene_names();
 // "tap, swipe, ..." for messages.
 std::string scene_name_list();
-// The script of `name` for a panel of rows x cols; false for an unknown name.
-bool make_scene(const std::string& name, uint16_t rows, uint16_t cols, SceneScript* out);
+// The script of `name` for a panel of rows x cols with nodes `node`; false
+// for an unknown name.
+bool make_scene(const std::string& name, uint16_t rows, uint16_t cols, SceneScript* out,
+                const NodeScale& node = {});
 // Puts the script on the panel: its contacts replace the panel's, with its
 // noise and charger noise; `loop` plays it again and again.
 void play_scene(const SceneScript& s, PanelScene* panel, bool loop);
@@ -66,7 +79,7 @@ void play_scene(const SceneScript& s, PanelScene* panel, bool loop);
 // make_scene for the panel's size, then play_scene; false with the reason
 // (the names it knows) for an unknown name, the panel and *out untouched.
 bool play_named_scene(const std::string& name, PanelScene* panel, bool loop, SceneScript* out,
-                      std::string* why);
+                      std::string* why, const NodeScale& node = {});
 
 // A contact on the panel. Ids count from 1 in script order; a looping
 // scene gives every play's contacts new ids.

@@ -1,6 +1,8 @@
 // The simulated ZRK20H Kord microcontroller (see zrk20h_kord_sim.h).
 #include "controller/zrk20h_kord_sim.h"
 
+#include <algorithm>
+
 #include "rovo.h"
 
 // The one library header the simulator shares with the driver.
@@ -177,6 +179,43 @@ const char* Zrk20hKordModel::start_missing(SimController& c) {
     return nullptr;
 }
 
+void Zrk20hKordModel::watch_gestures(std::vector<TtwGesture> gestures, uint64_t loop_us) {
+    std::sort(gestures.begin(), gestures.end(),
+              [](const TtwGesture& a, const TtwGesture& b) { return a.report_us < b.report_us; });
+    std::lock_guard<std::recursive_mutex> g(kmu_);
+    gestures_ = std::move(gestures);
+    gesture_loop_us_ = loop_us;
+    next_gesture_ = 0;
+    next_play_ = 0;
+}
+
+bool Zrk20hKordModel::double_tap_due_locked(uint64_t now, Scripted* out) {
+    auto advance = [this] {
+        if (++next_gesture_ == gestures_.size() && gesture_loop_us_ != 0) {
+            next_gesture_ = 0;
+            ++next_play_;
+        }
+    };
+    if (skip_begun_) {
+        skip_begun_ = false;
+        const size_t n = gestures_.size();
+        for (size_t k = 0; k < n && next_gesture_ < gestures_.size(); ++k) {
+            if (next_play_ * gesture_loop_us_ + gestures_[next_gesture_].start_us >= now) break;
+            advance();
+        }
+    }
+    while (next_gesture_ < gestures_.size()) {
+        const TtwGesture& ges = gestures_[next_gesture_];
+        if (now < next_play_ * gesture_loop_us_ + ges.report_us) return false;
+        const bool tap = ges.kind == TtwGesture::Kind::kDoubleTap && !ges.multi_finger;
+        advance();
+        if (!tap) continue;
+        *out = Scripted{Report::kDoubleTap, 0, {}, {}};
+        return true;
+    }
+    return false;
+}
+
 bool Zrk20hKordModel::scene_wake(SimController& c, Scripted* out) {
     std::shared_ptr<PanelScene> scene;
     Encoder encode;
@@ -214,11 +253,22 @@ void Zrk20hKordModel::start_role_locked(SimController& c) {
         scan_start_ticks_ = rovo_sysclock_get_hw_ticks();
         scans_since_start_ = 0;
     }
+    if (want == Role::kTtw && role_ != Role::kTtw) skip_begun_ = true;
     role_ = want;
     armed_ = want == Role::kTtw;
 }
 
 uint32_t Zrk20hKordModel::step_kord(SimController& c, uint32_t n) {
+    // The scene time of these scans, read without our lock: the clock reads
+    // the frame source, which takes its own.
+    SceneClock now_us;
+    bool watching = false;
+    {
+        std::lock_guard<std::recursive_mutex> g(kmu_);
+        now_us = scene_now_;
+        watching = !gestures_.empty() && role_ == Role::kTtw;
+    }
+    const uint64_t scene_t = watching ? (now_us ? now_us() : rovo_time_us()) : 0;
     uint32_t done = 0;
     for (; done < n; ++done) {
         Scripted fired;
@@ -246,6 +296,11 @@ uint32_t Zrk20hKordModel::step_kord(SimController& c, uint32_t n) {
                     else
                         armed_ = false;
                     break;
+                }
+                if (!fire_now && !idle && watching && double_tap_due_locked(scene_t, &fired)) {
+                    fire_now = true;
+                    ++reports_;
+                    armed_ = false;
                 }
             }
         }

@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "controller/panel_scene.h"
+#include "controller/ttw_gestures.h"
 #include "controller/zrk20h_scan.h"
 
 namespace sim {
@@ -139,6 +140,11 @@ class Zrk20hKordModel : public Zrk20hScanModel {
     // scene time `now_us` (empty: the Rovo clock in us).
     void watch_scene(std::shared_ptr<PanelScene> scene, Encoder encode = {},
                      SceneClock now_us = {});
+    // Touch-to-wake reports the double taps of `gestures` (scene times of
+    // the watched scene's clock), again every `loop_us` when not 0; the
+    // image has no gesture feed, so drawn gestures wake nothing. Taps begun
+    // before touch-to-wake was entered are not seen.
+    void watch_gestures(std::vector<TtwGesture> gestures, uint64_t loop_us);
     // Runs n Kord scans (idle or touch-to-wake); answers how many ran.
     uint32_t step_kord(SimController& c = SimController::instance(), uint32_t n = 1);
     // Runs the scans whose period (0x600A) the Rovo clock has passed.
@@ -170,6 +176,9 @@ class Zrk20hKordModel : public Zrk20hScanModel {
     static const char* start_missing(SimController& c);
     // A touch report when the watched scene is touched now.
     bool scene_wake(SimController& c, Scripted* out);
+    // A double tap of the watched gestures reported by scene time `now`;
+    // with `skip_begun`, first passes those begun before `now`.
+    bool double_tap_due_locked(uint64_t now, Scripted* out);
 
     // Never held around a controller call (hooks run under the controller's
     // lock, so that order must not be reversed).
@@ -193,6 +202,11 @@ class Zrk20hKordModel : public Zrk20hScanModel {
     std::shared_ptr<PanelScene> scene_;
     Encoder encode_;
     SceneClock scene_now_;
+    std::vector<TtwGesture> gestures_;  // by report time
+    uint64_t gesture_loop_us_ = 0;
+    size_t next_gesture_ = 0;
+    uint64_t next_play_ = 0;
+    bool skip_begun_ = false;  // touch-to-wake just entered
 };
 
 }  // namespace sim

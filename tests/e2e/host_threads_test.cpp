@@ -15,8 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "aue/aue_internal.h"
+#include "aue_scripted_uc.h"
 #include "e2e_fixture.h"
 #include "fwk/kyt_types.h"
+#include "transport/zipcall_touch_handles.h"
 
 namespace e2e {
 namespace {
@@ -198,9 +201,21 @@ class HostThreads : public E2E {
                                     &text);
     }
 
-    // Gesture-engine methods by number: open on a framework instance, init,
-    // de-init, close.
-    enum AueMethod : uint32_t { kAueOpen = 21, kAueClose = 22, kAueInit = 23, kAueDeInit = 24 };
+    // Gesture-engine methods by number.
+    enum AueMethod : uint32_t {
+        kAueOpen = 21,
+        kAueClose = 22,
+        kAueInit = 23,
+        kAueDeInit = 24,
+        kAueGetEvent = 25,
+        kAueUcInit = 27,
+        kAueUcDeInit = 28,
+        kAueModelInfo = 29,
+        kAueSetModel = 30,
+        kAueStartDetect = 31,
+        kAueStopDetect = 32,
+        kAueTrySymbol = 41
+    };
 
     int AueOpen(uint32_t kytHdl, uint32_t* aue) {
         zipcall::Packer in(12);
@@ -224,6 +239,57 @@ class HostThreads : public E2E {
         in.u32(0, aue);
         zipcall::Call c(method);
         c.In(in.data(), 4);
+        return c.Invoke(rt_, remote_);
+    }
+    int AueUcInit(uint32_t aue, uint32_t ucId, uint32_t* uc) {
+        zipcall::Packer in(12);
+        in.u32(0, ucId).u32(4, aue).u32(8, static_cast<uint32_t>(packet_.size()));
+        std::vector<uint8_t> out(4, 0);
+        zipcall::Call c(kAueUcInit);
+        c.In(in.data(), 12)
+            .In(packet_.data(), static_cast<uint32_t>(packet_.size()))
+            .Out(out.data(), 4);
+        const int r = c.Invoke(rt_, remote_);
+        if (r == kOk) *uc = zipcall::rd32(out.data(), 0);
+        return r;
+    }
+    // Methods 31 and up carry their number first.
+    int AueUcRequest(uint32_t method, uint32_t uc) {
+        zipcall::Packer in(8);
+        in.u32(0, method).u32(4, uc);
+        zipcall::Call c(method);
+        c.In(in.data(), 8);
+        return c.Invoke(rt_, remote_);
+    }
+    int AueModel(uint32_t uc) {
+        zipcall::Packer in(4);
+        in.u32(0, uc);
+        std::vector<uint8_t> out(16, 0);
+        zipcall::Call c(kAueModelInfo);
+        c.In(in.data(), 4).Out(out.data(), 16);
+        if (c.Invoke(rt_, remote_) != kOk) return kFailed;
+        zipcall::Packer set(12);
+        set.u32(0, uc).u32(4, 0).u32(8, 1);
+        zipcall::Call s(kAueSetModel);
+        s.In(set.data(), 12).In(nullptr, 0);
+        return s.Invoke(rt_, remote_);
+    }
+    int AueTrySymbol(uint32_t uc) {
+        std::vector<uint8_t> trj(AUE_STROKE_TRAJECTORY_SIZE, 0);
+        zipcall::Packer in(12);
+        in.u32(0, kAueTrySymbol).u32(4, uc).u32(8, static_cast<uint32_t>(trj.size()));
+        std::vector<uint8_t> out(4, 0);
+        zipcall::Call c(kAueTrySymbol);
+        c.In(in.data(), 12).In(trj.data(), static_cast<uint32_t>(trj.size())).Out(out.data(), 4);
+        return c.Invoke(rt_, remote_);
+    }
+    int AueGetEvent(uint32_t aue, uint32_t ucId) {
+        std::vector<uint8_t> ev(AUE_STROKE_EVENT_SIZE, 0);
+        zipcall::Packer in(12);
+        in.u32(0, aue).u32(4, ucId).u32(8, static_cast<uint32_t>(ev.size()));
+        std::vector<uint8_t> out(24, 0);
+        zipcall::Call c(kAueGetEvent);
+        c.In(in.data(), 12).Out(out.data(), 24).Out(ev.data(), static_cast<uint32_t>(ev.size()));
         return c.Invoke(rt_, remote_);
     }
 
@@ -558,16 +624,60 @@ TEST_F(HostThreads, EveryFamilyAgainstTheLifecycle) {
         while (!stop.load()) SecondClient(m);
     });
 
-    // The gesture engine opened on whatever instance is current, and
-    // closed again.
-    threads.emplace_back([&] {
+    // The gesture engine opened on whatever instance is current, a use case
+    // (scripted operations in the real engine's table) driven through its
+    // requests while frames reach it, and down again; beside it an event
+    // reader and start/stop requests on the current use case.
+    std::atomic<uint32_t> aueId{0}, ucId{0};
+    threads.emplace_back([&, r = rng(kGestureEngine)]() mutable {
         while (!stop.load()) {
-            uint32_t aue = 0;
+            uint32_t aue = 0, uc = 0;
             if (m.Call(kGestureEngine, [&] { return AueOpen(handle.load(), &aue); }) != kOk)
                 continue;
-            m.Call(kGestureEngine, [&] { return AueInit(aue); });
+            if (m.Call(kGestureEngine, [&] { return AueInit(aue); }) == kOk) {
+                auetest::Install(static_cast<AueHandle>(ZtHandle_Peek(ZT_HANDLE_AUE, aue)),
+                                 AUE_UC_STROKE);
+                aueId.store(aue);
+                if (m.Call(kGestureEngine, [&] { return AueUcInit(aue, AUE_UC_STROKE, &uc); }) ==
+                    kOk) {
+                    ucId.store(uc);
+                    m.Call(kGestureEngine, [&] { return AueModel(uc); });
+                    m.Call(kGestureEngine, [&] { return AueUcRequest(kAueStartDetect, uc); });
+                    m.Call(kGestureEngine, [&] { return AueTrySymbol(uc); });
+                    std::this_thread::sleep_for(std::chrono::milliseconds(r() % 20));
+                    m.Call(kGestureEngine, [&] { return AueUcRequest(kAueStopDetect, uc); });
+                    ucId.store(0);
+                    if (r() % 2)
+                        m.Call(kGestureEngine, [&] { return AueHandleOnly(kAueUcDeInit, uc); });
+                }
+            }
+            // Left to de-init and close sometimes with its use case running.
+            aueId.store(0);
+            ucId.store(0);
             m.Call(kGestureEngine, [&] { return AueHandleOnly(kAueDeInit, aue); });
-            EXPECT_EQ(m.Call(kGestureEngine, [&] { return AueHandleOnly(kAueClose, aue); }), kOk);
+            // Refused only while a call that took the id before it was
+            // withdrawn still runs.
+            while (m.Call(kGestureEngine, [&] { return AueHandleOnly(kAueClose, aue); }) != kOk)
+                std::this_thread::yield();
+        }
+    });
+    threads.emplace_back([&] {
+        while (!stop.load()) {
+            const uint32_t aue = aueId.load();
+            if (aue == 0 ||
+                m.Call(kGestureEngine, [&] { return AueGetEvent(aue, AUE_UC_STROKE); }) != kOk)
+                std::this_thread::sleep_for(1ms);
+        }
+    });
+    threads.emplace_back([&, r = rng(kGestureEngine + kFamilies)]() mutable {
+        while (!stop.load()) {
+            const uint32_t uc = ucId.load();
+            if (uc == 0) {
+                std::this_thread::sleep_for(1ms);
+                continue;
+            }
+            m.Call(kGestureEngine,
+                   [&] { return AueUcRequest(r() % 2 ? kAueStartDetect : kAueStopDetect, uc); });
         }
     });
 

@@ -8,10 +8,14 @@
 #include <math.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "afecfg/afecfg.h"
 #include "controller/panel_scenes.h"
+#include "sim_board.h"
+#include "sim_board_zrk20s.h"
+#include "sim_board_zrk21s.h"
 #include "transport/zipcall_touch.h"
 #include "truth/scene_run.h"
 #include "vrex_double.h"
@@ -75,6 +79,45 @@ TEST(SceneRun, AnUnknownSceneIsRefused) {
     const truth::SceneRun run = truth::RunScene(rt, "bogus");
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.error, "unknown scene 'bogus' (scenes: " + sim::scene_name_list() + ")");
+}
+
+// The Gaussian widths (nodes, along the drive and the sense lines) of the
+// first fingertip a board plays, put on a node of a quiet panel of its size.
+template <class Board>
+std::pair<double, double> fingertipWidth(const afecfg::DemoPanel& panel) {
+    Board board(panel);
+    std::string why;
+    EXPECT_TRUE(board.PlayScene("tap", false, &why)) << why;
+    sim::Contact f = board.script().contacts.front();
+    const unsigned r = panel.tx_count / 2, c = panel.rx_count / 2;
+    f.path = {{0, static_cast<double>(r), static_cast<double>(c)}};
+    f.lift_us = 0;
+    sim::PanelScene touched(panel.tx_count, panel.rx_count), quiet(panel.tx_count, panel.rx_count);
+    touched.add_contact(f);
+    auto signal = [&](unsigned rr, unsigned cc) {
+        return touched.ideal(rr, cc, 0) - quiet.ideal(rr, cc, 0);
+    };
+    auto sigma = [&](double next) { return sqrt(-1.0 / (2.0 * log(next / signal(r, c)))); };
+    return {sigma(signal(r + 1, c)), sigma(signal(r, c + 1))};
+}
+
+// Every board's panel covers the demo phone's screen: a fingertip spans as
+// much of it on the multi-drive panels' larger nodes as on the ZRK20H's.
+TEST(SceneRun, EveryBoardDrawsAFingertipAsWideOnTheScreen) {
+    const afecfg::DemoPanel demo{}, z21 = afecfg::Zrk21sDemoPanel(),
+                                    z20 = afecfg::Zrk20sDemoPanel();
+    const auto [demoRows, demoCols] = fingertipWidth<touchd::SimBoard>(demo);
+    struct Case {
+        const char* what;
+        afecfg::DemoPanel panel;
+        std::pair<double, double> width;
+    };
+    for (const Case& k : {Case{"zrk21s", z21, fingertipWidth<touchd::Zrk21sBoard>(z21)},
+                          Case{"zrk20s", z20, fingertipWidth<touchd::Zrk20sBoard>(z20)}}) {
+        SCOPED_TRACE(k.what);
+        EXPECT_NEAR(k.width.first / k.panel.tx_count, demoRows / demo.tx_count, 1e-9);
+        EXPECT_NEAR(k.width.second / k.panel.rx_count, demoCols / demo.rx_count, 1e-9);
+    }
 }
 
 }  // namespace

@@ -12,8 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,8 +66,10 @@ class Scratch {
     std::string dir_;
 };
 
-// Runs `bin` with `args`, its output in files, and waits for it.
-Result run(const char* bin, const std::vector<std::string>& args) {
+// Runs `bin` with `args` and, added to this process's environment, `env`
+// ("NAME=value"), its output in files, and waits for it.
+Result run(const char* bin, const std::vector<std::string>& args,
+           const std::vector<std::string>& env = {}) {
     Scratch s;
     const std::string out = s.path("out"), err = s.path("err");
     posix_spawn_file_actions_t fa;
@@ -76,9 +81,13 @@ Result run(const char* bin, const std::vector<std::string>& args) {
     argv.push_back(const_cast<char*>(bin));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+    envp.push_back(nullptr);
     pid_t pid = 0;
     Result r;
-    if (posix_spawn(&pid, bin, &fa, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, bin, &fa, nullptr, argv.data(), envp.data()) == 0) {
         int st = 0;
         waitpid(pid, &st, 0);
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
@@ -130,6 +139,16 @@ TEST(Touchd, EveryRefusedOptionSaysWhy) {
         {{"--out-len", "16777217"}, "touchd: --out-len: 16777217 is out of range (0 to 16777216)"},
         {{"--log-mask", "0x100000000"}, "touchd: --log-mask: 0x100000000 is out of range"},
         {{"--ttw", "-1"}, "touchd: --ttw: -1 is out of range (0 to 4294967295)"},
+        {{"--ttw", "0x80"},
+         "touchd: --ttw: 0x80 has bits the library does not know (0x80; it knows 0x08 controller "
+         "debug, 0x20 double tap, 0x40 character gesture)"},
+        {{"--ttw", "0x1060"}, "touchd: --ttw: 0x1060 has bits the library does not know (0x1000;"},
+        {{"--ttw-after", "1"}, "touchd: --ttw-after needs --ttw MASK"},
+        {{"--ttw", "0x20", "--ttw-after", "soon"}, "touchd: --ttw-after: 'soon' is not a number"},
+        {{"--ttw", "0x20", "--ttw-after", "-1"},
+         "touchd: --ttw-after: -1 is out of range (0 to 1e8)"},
+        {{"--ttw", "0x20", "--ttw-after", "1", "cmd", "help"},
+         "touchd: --ttw-after cannot go with cmd"},
         {{"--config"}, "touchd: --config needs a value"},
         {{"--config", ""}, "touchd: --config needs a non-empty path"},
         {{"--save-log", ""}, "touchd: --save-log needs a non-empty path"},
@@ -163,6 +182,25 @@ TEST(Touchd, EveryRefusedOptionSaysWhy) {
     }
 }
 
+// A log level the platform does not know is refused before anything runs;
+// the levels it knows run.
+TEST(Touchd, TouchLogLevelMustBeALevel) {
+    for (const char* bad : {"loud", "5", "-1", "3x", "10"}) {
+        const Result r =
+            run(TOUCHD_BIN, {"--frames", "1"}, {std::string("TOUCH_LOG_LEVEL=") + bad});
+        EXPECT_EQ(2, r.status) << bad;
+        EXPECT_TRUE(Has(r.err, std::string("touchd: TOUCH_LOG_LEVEL '") + bad +
+                                   "' is not a log level (0 to 4)\n"))
+            << r.err;
+        EXPECT_EQ("", r.out) << bad;
+    }
+    for (const char* good : {"4", ""}) {
+        const Result r =
+            run(TOUCHD_BIN, {"--frames", "1", "--quiet"}, {std::string("TOUCH_LOG_LEVEL=") + good});
+        EXPECT_EQ(0, r.status) << good << ": " << r.err;
+    }
+}
+
 TEST(Touchd, AConfigurationThatCannotBeReadIsAnError) {
     Scratch s;
     const std::string empty = s.path("empty");
@@ -184,6 +222,42 @@ TEST(Touchd, AConfigurationThatCannotBeReadIsAnError) {
     const Result r = run(TOUCHD_BIN, {"--save-log", s.dir(), "--frames", "1"});
     EXPECT_EQ(1, r.status);
     EXPECT_TRUE(Has(r.err, "touchd: cannot write " + s.dir())) << r.err;
+}
+
+// A packet for another controller or another panel than the simulated one
+// is refused with the reason; on its own controller it runs.
+TEST(Touchd, AConfigurationForAnotherControllerOrPanelIsRefused) {
+    Scratch s;
+    afecfg::DemoPanel wide;
+    wide.tx_count = 20;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> packet;
+        const char* panel;
+        int status;
+        const char* why;
+    } cases[] = {
+        {"zrk21s.cfg", touchd::DefaultConfigPacket(afecfg::Zrk21sDemoPanel()), "zrk20h", 1,
+         "refused: it is for controller ZRK21S (0x00B3), the simulated one is ZRK20H (0x00C1) "
+         "(see --panel)\n"},
+        {"zrk20h.cfg", touchd::DefaultConfigPacket(), "zrk20s", 1,
+         "refused: it is for controller ZRK20H (0x00C1), the simulated one is ZRK20S (0x00B2)"},
+        {"wide.cfg", touchd::DefaultConfigPacket(wide), "zrk20h", 1,
+         "refused: it is for a panel of 20 Tx x 14 Rx lines, the simulated ZRK20H (0x00C1) panel "
+         "has 24 x 14\n"},
+        {"own.cfg", touchd::DefaultConfigPacket(afecfg::Zrk21sDemoPanel()), "zrk21s", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = s.path(c.name);
+        writeFile(path, c.packet);
+        const Result r =
+            run(TOUCHD_BIN, {"--config", path, "--panel", c.panel, "--frames", "2", "--quiet"});
+        EXPECT_EQ(c.status, r.status) << c.name << ": " << r.err;
+        if (c.status != 0) {
+            EXPECT_TRUE(Has(r.err, "touchd: configuration " + path + " " + c.why)) << r.err;
+            EXPECT_FALSE(Has(r.err, "touchd: state")) << "nothing ran: " << r.err;
+        }
+    }
 }
 
 TEST(Touchd, HelpListsTheOptions) {
@@ -312,10 +386,114 @@ TEST(Touchd, JsonLinesCarryTheHeaderAndTheTimes) {
     const Result r = run(TOUCHD_BIN, {"--frames", "3", "--json", "--log"});
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_EQ(0u, r.out.find("{\"header\":{\"framework\":")) << r.out;
-    EXPECT_TRUE(Has(r.out, "\"tx_lines\":\"24\",\"rx_lines\":\"14\",\"report_rate_hz\":120"));
+    EXPECT_TRUE(Has(r.out, "\"tx_lines\":24,\"rx_lines\":14,\"report_rate_hz\":120}}\n")) << r.out;
     EXPECT_EQ(3u, Count(r.out, "\"time_us\":")) << r.out;
     EXPECT_EQ(4u, Count(r.out, "\"rx_s\":")) << r.out;
     EXPECT_EQ(3u, Count(r.out, "\"packet\":\"tag=0xa000 seq=")) << r.out;
+}
+
+// Every JSON field keeps one type: flags are booleans, counts numbers, and
+// the stop event is an event of its own, without the sentinel frame id.
+TEST(Touchd, JsonFieldsKeepOneTypeAndTheStopCarriesNoFrameId) {
+    const Result r = run(TOUCHD_BIN, {"--frames", "3", "--json", "--scene", "tap"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(3u, Count(r.out, "{\"event\":\"frame\",\"frameID\":")) << r.out;
+    const size_t stop = r.out.find("{\"event\":\"stop\",\"rx_s\":");
+    ASSERT_NE(std::string::npos, stop) << r.out;
+    EXPECT_EQ('\n', r.out[r.out.find('}', stop) + 1]) << "nothing else on the stop line";
+    EXPECT_FALSE(Has(r.out, "4294967295")) << r.out;
+    // The first frame is dropped while the controller settles.
+    EXPECT_TRUE(Has(r.out, "{\"drop\":true,\"hasTouch\":false,")) << r.out;
+    EXPECT_TRUE(Has(r.out, "{\"drop\":false,\"hasTouch\":false,")) << r.out;
+    for (const char* number : {"\"drop\":0", "\"drop\":1", "\"hasTouch\":0", "\"hasTouch\":1",
+                               "\"stylus\":0", "\"stylus\":1", "\"tx_lines\":\""})
+        EXPECT_FALSE(Has(r.out, number)) << number;
+}
+
+// A touch keeps its id through frames the library drops (the governor's
+// noise-sensing frames): no lift and new touch-down around them, and a
+// text touch shows its size and area as the JSON does.
+TEST(Touchd, DroppedFramesEndNoTouch) {
+    Scratch s;
+    const std::string truth = s.path("truth.csv");
+    const Result r = run(
+        TOUCHD_BIN, {"--scene", "charger-noise", "--once", "--seconds", "60", "--truth", truth});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string t = readFile(truth);
+    size_t drops = 0;
+    for (size_t at = r.out.find(" | drop"); at != std::string::npos;
+         at = r.out.find(" | drop", at + 1)) {
+        const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+        EXPECT_EQ(" | drop", line) << "a dropped frame reports nothing";
+        ++drops;
+    }
+    EXPECT_LT(1u, drops) << r.out;
+    // Each of the scene's fingers down once and up once.
+    EXPECT_LE(1u, Count(t, ",down,")) << t;
+    EXPECT_EQ(Count(t, ",down,"), Count(r.out, ") down")) << r.out;
+    EXPECT_EQ(Count(t, ",up,"), Count(r.out, " up")) << r.out;
+    const size_t touch = r.out.find(") move size=");
+    ASSERT_NE(std::string::npos, touch) << r.out;
+    unsigned major = 0, minor = 0, area = 0;
+    EXPECT_EQ(3, sscanf(r.out.c_str() + touch, ") move size=%ux%u area=%u", &major, &minor, &area))
+        << r.out.substr(touch, 60);
+    EXPECT_LT(0u, major);
+    EXPECT_LT(0u, area);
+}
+
+// --once ends the run once the scene has played, and says so: neither a
+// frame count nor the time limit did.
+TEST(Touchd, OnceEndsTheRunWhenTheSceneIsOver) {
+    const Result r = run(TOUCHD_BIN, {"--scene", "tap", "--once", "--seconds", "60", "--quiet"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.err, " events (the scene played once)\n")) << r.err;
+    // Without --once the time limit ends it.
+    const Result loop = run(TOUCHD_BIN, {"--scene", "tap", "--seconds", "0.3", "--quiet"});
+    ASSERT_EQ(0, loop.status) << loop.err;
+    EXPECT_FALSE(Has(loop.err, "(the scene played once)")) << loop.err;
+}
+
+// Touch-to-wake armed during the run: the library's own state change, then
+// the wake of the double tap the scene plays after it. The states come from
+// the library: a mask it arms leaves the controller in touch-to-wake, mask
+// 0 leaves it stopped, and the library variant on doubles has no
+// touch-to-wake to go to.
+TEST(Touchd, TouchToWakeDuringTheRunShowsTheLibrarysStateAndTheWake) {
+    for (const char* panel : {"zrk20h", "zrk21s", "zrk20s"}) {
+        SCOPED_TRACE(panel);
+        const Result r = run(TOUCHD_BIN, {"--panel", panel, "--scene", "double-tap", "--once",
+                                          "--ttw", "0x20", "--ttw-after", "0.5", "--quiet"});
+        ASSERT_EQ(0, r.status) << r.err;
+        const size_t active = r.err.find("touchd: state active\n");
+        const size_t ttw = r.err.find("touchd: state touch-to-wake\n");
+        const size_t wake = r.err.find("touchd: wake double-tap\n");
+        ASSERT_NE(std::string::npos, active) << r.err;
+        ASSERT_NE(std::string::npos, ttw) << r.err;
+        ASSERT_NE(std::string::npos, wake) << r.err;
+        EXPECT_LT(active, ttw);
+        EXPECT_LT(ttw, wake);
+        EXPECT_EQ(1u, Count(r.err, "touchd: wake ")) << "the scene's one double tap: " << r.err;
+        EXPECT_FALSE(Has(r.err, "touchd: state stopped")) << r.err;
+    }
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* state;
+    } cases[] = {
+        {{"--ttw", "0", "--ttw-after", "0.2", "--seconds", "0.5"}, "touchd: state stopped\n"},
+        {{"--lib", TOUCH_SIM_LIB, "--ttw", "0x20", "--frames", "3"}, "touchd: state stopped\n"},
+        {{"--ttw", "0x08", "--frames", "3"}, "touchd: state touch-to-wake\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--quiet");
+        const Result o = run(TOUCHD_BIN, args);
+        EXPECT_EQ(0, o.status) << c.args[0] << ": " << o.err;
+        EXPECT_TRUE(Has(o.err, c.state)) << c.args[0] << ": " << o.err;
+        EXPECT_EQ(1u, Count(o.err, "touchd: state ") - Count(o.err, "touchd: state active") -
+                          Count(o.err, "touchd: state idle"))
+            << o.err;
+    }
 }
 
 TEST(Touchd, IdleAndTouchToWakeAreReported) {
@@ -350,6 +528,52 @@ TEST(Touchd, IdleAndTouchToWakeAreReported) {
     }
 }
 
+// A healthy run through idle, at the default level, prints only the library
+// lines the README lists, each as "FILE:LINE [LEVEL] TEXT"; and the README
+// lists each of them as the library writes it.
+TEST(Touchd, AHealthyRunLogsOnlyTheLinesTheReadmeLists) {
+    const std::string readme = readFile(TOUCH_README);
+    const std::string errorN = "[HAL] : afe_hal_populate_err_struct error N, str ...";
+    const std::vector<std::string> listed = {
+        "[HAL] : afe_hal_populate_err_struct error count 13",
+        errorN,
+        "[HAL] : zrk_init: Touch id invalid! Waiting for AFE to power up",
+        "[HAL] : invalid report rate! forcing default!",
+        "[HAL_UIMG] : EXIT Detected",
+    };
+    for (const std::string& l : listed) EXPECT_TRUE(Has(readme, "`" + l + "`")) << l;
+    EXPECT_TRUE(Has(readme, "`FILE:LINE [LEVEL]`"));
+
+    Scratch s;
+    const std::string cfg = s.path("quick-idle.cfg");
+    writeFile(cfg, touchd::ConfigPacket(afecfg::DemoPanel{}, 100, "host-tools-test"));
+    const Result r =
+        run(TOUCHD_BIN, {"--config", cfg, "--scene", "none", "--seconds", "1", "--quiet"},
+            {"TOUCH_LOG_LEVEL=3"});
+    ASSERT_EQ(0, r.status) << r.err;
+    ASSERT_TRUE(Has(r.err, "touchd: state idle\n")) << r.err;
+    std::set<std::string> seen;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("touchd: ", 0) == 0) continue;
+        char file[64] = "";
+        unsigned at = 0, level = 0;
+        int used = 0;
+        ASSERT_EQ(3, sscanf(line.c_str(), "%63[a-z0-9_].cpp:%u [%u] %n", file, &at, &level, &used))
+            << line;
+        std::string text = line.substr(static_cast<size_t>(used));
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        const std::string kind = "[HAL] : afe_hal_populate_err_struct error ";
+        if (text.rfind(kind, 0) == 0 && isdigit(static_cast<unsigned char>(text[kind.size()])) &&
+            Has(text, ", str ")) {
+            text = errorN;
+        }
+        EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), text)) << line;
+        seen.insert(text);
+    }
+    EXPECT_EQ(listed.size(), seen.size()) << r.err;
+}
+
 TEST(Touchd, CommandsRunAfterTheStartAndTheirResultSetsTheExit) {
     struct Case {
         std::vector<std::string> args;
@@ -368,10 +592,20 @@ TEST(Touchd, CommandsRunAfterTheStartAndTheirResultSetsTheExit) {
          "touchd: result 0\n"},
         // The default output length fits the largest command.
         {{"cmd", "dumpDebugTrace", "--level", "255"}, 0, "", "touchd: result 0\n"},
-        // A command that answers a non-zero result.
-        {{"cmd", "setAfePowerMode", "7", "--level", "255"}, 3, "", "touchd: result -1\n"},
-        // A command the shell refuses: the call fails.
-        {{"cmd", "noSuchCommand"}, 1, "", "touchd: KYT_SendCommand failed"},
+        // A command that answers a non-zero result says so.
+        {{"cmd", "setAfePowerMode", "7", "--level", "255"},
+         3,
+         "Invalid arguments",
+         "touchd: command setAfePowerMode failed: result -1\n"},
+        // A command the shell does not know, or not at this level: the call
+        // fails, and says so.
+        {{"cmd", "noSuchCommand"},
+         1,
+         "",
+         "touchd: command noSuchCommand failed: KYT_SendCommand answered 1 with no result"},
+        {{"cmd", "afeRead", "0x6000", "2"}, 1, "", "not open to level 0"},
+        // The interface versions the library answered the host.
+        {{"cmd", "version"}, 0, "DSP Interface Version:\n\tKYT: 1.1\n\tAUE: 1.0\n", "result 0\n"},
     };
     for (const Case& c : cases) {
         const Result r = run(TOUCHD_BIN, c.args);
@@ -395,7 +629,7 @@ TEST(Touchd, ProductionTestPrintsItsReportForAHealthyAndADefectivePanel) {
          "touchd: result 0\n"},
         {{"--panel", "zrk20s", "--defect", "open-tx:3", "cmd", "productionTest", "3"},
          ",FAILED,Fail: DRIVE,0aaa0aaa,12,",
-         "touchd: result 2\n"},
+         "touchd: command productionTest failed: result 2\n"},
     };
     for (const Case& c : cases) {
         const Result r = run(TOUCHD_BIN, c.args);
@@ -428,19 +662,41 @@ TEST(Touchd, SavedLogPacketsReadBackWithLogdump) {
         pos = d.out.find("(frame) seq " + std::to_string(seq) + " ", pos);
         ASSERT_NE(std::string::npos, pos) << seq;
     }
-    // The grid of each frame: 24 rows of 14.
+    // No heading without lines under it; a summary of the file at the end.
+    for (const char* empty : {":\npacket", ":\n  sub-packet", "points:\n"})
+        EXPECT_FALSE(Has(d.out, empty)) << empty;
+    EXPECT_EQ(12u, Count(d.out, "background scan operating points: none\n"));
+    const std::string last = d.out.substr(d.out.rfind('\n', d.out.size() - 2) + 1);
+    unsigned first = 0, final = 0;
+    EXPECT_EQ(2, sscanf(last.c_str(),
+                        "summary: 13 packets (12 frame, 0 idle/touch-to-wake, 1 metadata); "
+                        "frames %u to %u, time ",
+                        &first, &final))
+        << last;
+    EXPECT_EQ(first + 11, final) << last;
+    EXPECT_TRUE(Has(last, " us; 1 dropped; 0 touch reports\n")) << last;
+    // The grid of each frame: numbered rows of 14 under the column numbers.
     const Result g = run(LOGDUMP_BIN, {"--grid", log});
     EXPECT_EQ(0, g.status);
-    size_t rows = 0;
-    for (size_t at = g.out.find("\n "); at != std::string::npos; at = g.out.find("\n ", at + 1)) {
+    size_t rows = 0, heads = 0;
+    for (size_t at = g.out.find('\n'); at != std::string::npos; at = g.out.find('\n', at + 1)) {
         std::istringstream line(g.out.substr(at + 1, g.out.find('\n', at + 1) - at - 1));
-        int v = 0, n = 0;
+        std::string label;
+        int v = 0, n = 0, row = -1;
+        line >> label;
+        if (label == "row") line >> row;
         while (line >> v) ++n;
-        if (n == 14 && line.eof()) ++rows;
+        if (label == "col" && n == 14) ++heads;
+        if (label == "row" && n == 14 && line.eof()) {
+            EXPECT_EQ(static_cast<int>(rows % 26 < 25 ? rows % 26 : 0), row);
+            ++rows;
+        }
     }
     // 24 rows of the mutual region with its background line and one of the
-    // self-cap Rx region a frame.
+    // self-cap Rx region a frame, each under its column numbers.
     EXPECT_EQ(12u * 26u, rows);
+    EXPECT_EQ(12u * 2u, heads);
+    EXPECT_TRUE(Has(g.out, "    col      0      1      2")) << g.out.substr(0, 2000);
     // A cut file: the packets before the cut, then the cut one, and exit 1.
     std::string bytes = readFile(log);
     bytes.resize(bytes.size() - 100);
@@ -484,6 +740,12 @@ TEST(Cfgdump, NamesBoundsAndMalformedInput) {
     for (const char* name : {": 3000  sGeneralConfig.nActiveIdleTime", ": 24  info.tx_count",
                              ": 14  info.rx_count", "sVersionInfo.majorVersion"})
         EXPECT_TRUE(Has(r.out, name)) << name;
+    // An array of values is one line; one of maps lists its elements.
+    EXPECT_TRUE(Has(r.out, ": [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 255, 255, ")) << r.out;
+    EXPECT_TRUE(Has(r.out, ", 255]  info.rx_mapping\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, ": [8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8]  mc.gain\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "  op_modes:\n")) << r.out;
+    EXPECT_FALSE(Has(r.out, "entry id 0x0 type UINT8 size 9")) << "no element on a line of its own";
 
     // What the tables say about odd entries.
     const std::string odd = s.path("odd.cfg");

@@ -141,6 +141,62 @@ TEST(PanelScenes, ThePanelShowsItsContactsWhereTheTruthSays) {
     }
 }
 
+// A tap's fingertip is as wide on the screen on every panel whose lines
+// share the demo screen, whatever their count; without its nodes a panel
+// draws the demo panel's fingertip, round and as wide in nodes.
+TEST(PanelScenes, AFingertipKeepsItsSizeOnTheScreen) {
+    struct Width {
+        double rows = 0, cols = 0;  // Gaussian widths, in nodes
+    };
+    // The fingertip put on a node: its width from the fall to the next node.
+    auto width = [](uint16_t rows, uint16_t cols, const sim::NodeScale& node) {
+        sim::SceneScript s;
+        EXPECT_TRUE(sim::make_scene("tap", rows, cols, &s, node));
+        sim::Contact f = s.contacts.front();
+        const unsigned r = rows / 2, c = cols / 2;
+        f.path = {{0, static_cast<double>(r), static_cast<double>(c)}};
+        f.lift_us = 0;
+        sim::PanelScene touched(rows, cols, 3), quiet(rows, cols, 3);
+        touched.add_contact(f);
+        auto signal = [&](unsigned rr, unsigned cc) {
+            return touched.ideal(rr, cc, 0) - quiet.ideal(rr, cc, 0);
+        };
+        auto sigma = [&](double next) { return sqrt(-1.0 / (2.0 * log(next / signal(r, c)))); };
+        return Width{sigma(signal(r + 1, c)), sigma(signal(r, c + 1))};
+    };
+    struct Case {
+        uint16_t rows, cols;
+    };
+    const Width demo = width(24, 14, {});
+    EXPECT_NEAR(demo.rows, 0.7, 1e-9);
+    EXPECT_NEAR(demo.cols, 0.7, 1e-9);
+    for (const Case k : {Case{24, 14}, Case{16, 10}, Case{18, 12}, Case{31, 32}}) {
+        SCOPED_TRACE(std::to_string(k.rows) + "x" + std::to_string(k.cols));
+        const Width w = width(k.rows, k.cols, sim::demo_screen_nodes(k.rows, k.cols));
+        EXPECT_NEAR(w.rows / k.rows, demo.rows / 24, 1e-9);
+        EXPECT_NEAR(w.cols / k.cols, demo.cols / 14, 1e-9);
+        // No node size (or none that scales) draws the demo panel's.
+        for (const sim::NodeScale n : {sim::NodeScale{}, sim::NodeScale{.row = 0, .col = 0},
+                                       sim::NodeScale{.row = -1, .col = -1}}) {
+            const Width own = width(k.rows, k.cols, n);
+            EXPECT_NEAR(own.rows, demo.rows, 1e-9);
+            EXPECT_NEAR(own.cols, demo.cols, 1e-9);
+        }
+    }
+    // Palms and droplets are no fingertips: they keep their widths in nodes.
+    for (const char* name : {"palm", "water"}) {
+        sim::SceneScript mine, demoScript;
+        ASSERT_TRUE(sim::make_scene(name, 16, 10, &mine, sim::demo_screen_nodes(16, 10)));
+        ASSERT_TRUE(sim::make_scene(name, 16, 10, &demoScript));
+        ASSERT_EQ(mine.contacts.size(), demoScript.contacts.size());
+        for (size_t i = 0; i < mine.contacts.size(); ++i) {
+            if (mine.contacts[i].kind == sim::ContactKind::kFinger) continue;
+            EXPECT_EQ(mine.contacts[i].sigma, demoScript.contacts[i].sigma) << name;
+            EXPECT_EQ(mine.contacts[i].col_sigma, demoScript.contacts[i].col_sigma) << name;
+        }
+    }
+}
+
 TEST(PanelScenes, ALoopingScenePlaysAgainWithNewIds) {
     sim::SceneScript s;
     ASSERT_TRUE(sim::make_scene("tap", 24, 14, &s));

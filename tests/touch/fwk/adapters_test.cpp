@@ -4,7 +4,7 @@
 
 #include "fwk_fixture.h"
 #include "dak/dak_hooks.h"
-#include "afectl/kyt_afe.h"
+#include "fwk/kyt_afe.h"
 #include "fwk/kyt_algo.h"
 #include "fwk/kyt_thread.h"
 

@@ -55,6 +55,12 @@ void* ZtHandle_Get(ZtHandleKind kind, uint32_t id) {
     std::lock_guard<std::mutex> g(gLock);
     Slot* s = find(kind, id);
     if (s == nullptr || s->closing) return nullptr;
+    // A child of a closing parent is going with it: a use found once the
+    // parent's close began would outlive the parent.
+    if (s->parent != 0) {
+        const Slot* p = find(static_cast<ZtHandleKind>(s->parent >> 28), s->parent);
+        if (p == nullptr || p->closing) return nullptr;
+    }
     ++s->users;
     return s->obj;
 }

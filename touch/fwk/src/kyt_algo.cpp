@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "afectl/kyt_afe.h"
+#include "fwk/kyt_afe.h"
 #include "fwk/kyt_internal.h"
 #include "osal/mm_memory.h"
 #include "common/touch_point_copy.h"

@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "afectl/kyt_afe.h"
+#include "fwk/kyt_afe.h"
 #include "fwk/kyt_algo.h"
 #include "fwk/kyt_internal.h"
 #include "fwk/kyt_log_ring.h"
@@ -153,6 +153,12 @@ void releaseComponentLocks(kyt* p) {
         MM_CriticalSection_Release_uImg(p->sCallback.mLock);
         p->sCallback.mLock = nullptr;
     }
+    // A registration lives from Init to DeInit, as its lock does: a client
+    // that could not deregister after this (it is refused without the
+    // components) is never called by the next Init's thread.
+    p->sCallback.nEnableFlag = 0;
+    p->sCallback.pfCallback = nullptr;
+    p->sCallback.pUserData = nullptr;
     releaseSignalQ(&b->mThreadResponseSignalQ);
     releaseSignalQ(&b->mThreadRequestSignalQ);
 }

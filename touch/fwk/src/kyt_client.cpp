@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "afectl/kyt_afe.h"
+#include "fwk/kyt_afe.h"
 #include "fwk/kyt_api.h"
 #include "fwk/kyt_internal.h"
 

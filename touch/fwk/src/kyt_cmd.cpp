@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "afectl/kyt_afe.h"
+#include "fwk/kyt_afe.h"
 #include "algo/vrex.h"
 #include "common/touch_log.h"
 #include "fwk/kyt_api.h"

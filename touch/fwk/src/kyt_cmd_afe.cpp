@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "afectl/kyt_afe.h"
+#include "fwk/kyt_afe.h"
 #include "common/touch_log.h"
 #include "fwk/kyt_cmd_internal.h"
 #include "fwk/kyt_internal.h"

@@ -3,7 +3,7 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "afectl/kyt_afe.h"
+#include "fwk/kyt_afe.h"
 #include "fwk/kyt_algo.h"
 #include "fwk/kyt_api.h"
 #include "fwk/kyt_config.h"

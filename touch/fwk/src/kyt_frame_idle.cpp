@@ -3,7 +3,7 @@
 // frames (only logged).
 #include <string.h>
 
-#include "afectl/kyt_afe.h"
+#include "fwk/kyt_afe.h"
 #include "fwk/kyt_internal.h"
 #include "fwk/kyt_log_ring.h"
 #include "fwk/kyt_thread.h"

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "afe/afe_hal.h"
-#include "afectl/kyt_afe.h"
+#include "fwk/kyt_afe.h"
 #include "fwk/kyt_algo.h"
 #include "fwk/kyt_internal.h"
 #include "fwk/kyt_log_ring.h"

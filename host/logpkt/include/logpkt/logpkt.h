@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 namespace logpkt {
 
@@ -42,6 +43,8 @@ struct Summary {
     uint32_t frame = 0, time = 0, width = 0, height = 0;  // time: low 32 bits, microseconds
     bool hasAfeParams = false;
     uint32_t scanRate = 0, reportRate = 0;
+    bool dropped = false;           // the touch output says the frame was dropped
+    std::vector<int32_t> touchIds;  // of the touch records, in packet order
 };
 // False when the bytes hold no whole container.
 bool Summarize(const uint8_t* data, size_t size, Summary* out);

@@ -342,7 +342,10 @@ TEST_P(GmmInvocationLimit, EvaluatesAtMostThreeBlobsAndNoMoreThanAllowed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, GmmInvocationLimit,
-                         ::testing::Values(InvLimit{10, 3}, InvLimit{2, 2}, InvLimit{0, 0}));
+                         ::testing::Values(InvLimit{10, 3}, InvLimit{2, 2}, InvLimit{0, 0}),
+                         [](const ::testing::TestParamInfo<InvLimit>& i) {
+                             return "Max" + std::to_string(i.param.maxInv);
+                         });
 
 TEST_F(GmmClassifierTest, BoxOverOneHundredFiftyPixelsIsRefused) {
     BiasNetwork(*gate, {2, 0});

@@ -130,7 +130,10 @@ INSTANTIATE_TEST_SUITE_P(Bounds, Category,
                                            CategoryCase{41, VREX_CHARGER_NOISE_LEVEL_MEDIUM},
                                            CategoryCase{81, VREX_CHARGER_NOISE_LEVEL_HIGH},
                                            CategoryCase{160, VREX_CHARGER_NOISE_LEVEL_HIGH},
-                                           CategoryCase{161, VREX_CHARGER_NOISE_LEVEL_ULTRA}));
+                                           CategoryCase{161, VREX_CHARGER_NOISE_LEVEL_ULTRA}),
+                         [](const ::testing::TestParamInfo<CategoryCase>& i) {
+                             return "Noise" + std::to_string(i.param.noise);
+                         });
 
 TEST_F(GovLoop, BackgroundLinesLoseTheirMedianInPlace) {
     cfg->envGov.enabled = false;

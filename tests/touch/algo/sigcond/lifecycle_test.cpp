@@ -153,7 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 &interpolate_notch_area_default, &profile179_suppress_edge_noise,
                                 &baseline_negative_control_default,
                                 &profile179_self_cap_bezel_filter,
-                                &boost_signal_by_signature_default}));
+                                &boost_signal_by_signature_default}),
+    [](const ::testing::TestParamInfo<PanelCase>& i) {
+        return "Panel" + std::to_string(i.param.id);
+    });
 
 TEST_F(SigcondTest, LoadingCompletesTheConfiguration) {
     vrex_config_type& c = sc.config();

@@ -90,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(CounterAgainstShift, DriftSchedule,
                                            ScheduleCase{8, 3}, ScheduleCase{31, 3},
                                            ScheduleCase{32, 6}, ScheduleCase{47, 6},
                                            ScheduleCase{48, 6}, ScheduleCase{49, 0},
-                                           ScheduleCase{52, 6}));
+                                           ScheduleCase{52, 6}),
+                         [](const ::testing::TestParamInfo<ScheduleCase>& i) {
+                             return "Counter" + std::to_string(i.param.counter);
+                         });
 
 TEST_F(SigcondTest, ASlowDriftEndsUpInTheBaselineWithinTheUpdateResolution) {
     // With shift s an update moves the Q1 baseline only while the Q1 gap is at
@@ -234,7 +237,12 @@ TEST_P(TemperatureShock, AUniformDriftOfEveryRegionMovesTheBaselineThroughTheSho
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, TemperatureShock,
-                         ::testing::Values(ShockCase{-40, 3}, ShockCase{40, 3}, ShockCase{-20, 0}));
+                         ::testing::Values(ShockCase{-40, 3}, ShockCase{40, 3}, ShockCase{-20, 0}),
+                         [](const ::testing::TestParamInfo<ShockCase>& i) {
+                             const int o = i.param.offset;
+                             return o < 0 ? "OffsetMinus" + std::to_string(-o)
+                                          : "Offset" + std::to_string(o);
+                         });
 
 }  // namespace
 

@@ -41,6 +41,22 @@ class WatchdogTest : public SigcondTest {
         EXPECT_EQ(Count("Set_Baseline\n", TOUCH_LOG_MED), 1u);
         for (uint32_t i = 0; i < pixels(); ++i)
             ASSERT_EQ(sc_images.baseline[i], sc_images.raw_image[i]) << i;
+        // The self-cap baselines restart from the raw profiles too (Q8).
+        for (uint16_t r = 0; r < touch_runtime.Row; ++r)
+            ASSERT_EQ(sc_images.selfcap_Tx_baseline[r], sc_images.selfcap_Tx_raw_array[r] * 256)
+                << "Tx " << r;
+        for (uint16_t c = 0; c < touch_runtime.Col; ++c)
+            ASSERT_EQ(sc_images.selfcap_Rx_baseline[c], sc_images.selfcap_Rx_raw_array[c] * 256)
+                << "Rx " << c;
+    }
+
+    // Self-cap profiles that differ line by line and from what the
+    // baselines tracked so far.
+    static void raise_self_cap_profiles() {
+        for (uint16_t r = 0; r < touch_runtime.Row; ++r)
+            sc_images.selfcap_Tx_raw_array[r] = static_cast<int16_t>(1500 + 7 * r);
+        for (uint16_t c = 0; c < touch_runtime.Col; ++c)
+            sc_images.selfcap_Rx_raw_array[c] = static_cast<int16_t>(900 + 11 * c);
     }
 };
 
@@ -52,6 +68,7 @@ TEST_F(WatchdogTest, AnEsdJumpOfTheWholePanelResetsAtOnce) {
     run_until_before_multiple_of(kRecovery);
     gen.set_offset(250);               // every delta above recoveryESDMinimum
     touch_runtime.palm_state = EVENT;  // a palm the new baseline forgets
+    raise_self_cap_profiles();
     EXPECT_TRUE(next().drop_frame);
     EXPECT_EQ(touch_runtime.palm_state, NO_EVENT);
     EXPECT_EQ(Count("Baseline reset: ESD_TABLE: ", TOUCH_LOG_ERR), 1u);
@@ -96,7 +113,10 @@ TEST_P(RegionReset, TheRegionResetFiresAfterItsDelay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, RegionReset,
-                         ::testing::Values(RegionCase{3, 3}, RegionCase{1, 1}, RegionCase{0, 1}));
+                         ::testing::Values(RegionCase{3, 3}, RegionCase{1, 1}, RegionCase{0, 1}),
+                         [](const ::testing::TestParamInfo<RegionCase>& i) {
+                             return "Delay" + std::to_string(i.param.delay);
+                         });
 
 TEST_F(WatchdogTest, AnAbnormalPanelResetsAfterItsDebounce) {
     vrex_config_baseline_process_type& b = sc.config().baselineProcess;
@@ -222,6 +242,20 @@ TEST_F(WatchdogTest, TheGoldenModeResetsOnTheFirstRecoveryFrameWithoutObjects) {
     EXPECT_EQ(Count("mode_zorv reset\n", TOUCH_LOG_MED), 1u);
     EXPECT_FALSE(touch_runtime.mode_zorv);
     EXPECT_TRUE(touch_runtime.baseline_reset_flag & BASELINE_RESET_ZORV);
+}
+
+// The watchdogs sleep while a temperature shock is pending, so only a
+// direct capture meets one; the new baseline ends it.
+TEST_F(WatchdogTest, ACapturedBaselineEndsAPendingTemperatureShock) {
+    start();
+    next();
+    raise_self_cap_profiles();
+    touch_runtime.Temp_shock_happened = 1;
+    touch_runtime.FrameAfterBaselineReset = 5;
+    touch_runtime.updateInitialRapidFrameCounter = 5;
+    Set_Baseline(&sc.config());
+    EXPECT_EQ(touch_runtime.Temp_shock_happened, 0);
+    expect_fresh_baseline();
 }
 
 }  // namespace

@@ -35,7 +35,10 @@ TEST_P(ReportRate, PeriodReachesTheDebounce) {
 INSTANTIATE_TEST_SUITE_P(Rates, ReportRate,
                          ::testing::Values(RateCase{120, 133}, RateCase{90, 177}, RateCase{0, 133},
                                            RateCase{45, 355}, RateCase{60, 267}, RateCase{50, 320},
-                                           RateCase{30, 533}));
+                                           RateCase{30, 533}),
+                         [](const ::testing::TestParamInfo<RateCase>& i) {
+                             return "Fps" + std::to_string(i.param.fps);
+                         });
 
 TEST(ReportRate, FirstFrameAfterResetMultipliesByASmallFrameCount) {
     struct Case {

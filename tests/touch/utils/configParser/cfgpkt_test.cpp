@@ -38,8 +38,8 @@ TEST(CfgPkt, DumpListsPacketsSubPacketsAndEntries) {
     for (const char* want :
          {"packet 0: id 0x50676643 \"CfgP\"", "subpacket 0: id 0x6174656d \"meta\"",
           "entry id 0x9 type STRING size 12", "\"demo\" (4 chars)", "entry id 0x5 type MAP",
-          "entry id 0x6 type INT32 size 12 @+", ": -7", "type FLOAT size 12", ": 0.5",
-          "packet 1: id 0xb000", "skipped"}) {
+          "entry id 0x6 type INT32 size 12 @+", ": -7", "entry id 0x7 type ARRAY size 20 @+",
+          ": [0.5]\n", "packet 1: id 0xb000", "skipped"}) {
         EXPECT_NE(std::string::npos, r.text.find(want)) << want << "\n" << r.text;
     }
 }

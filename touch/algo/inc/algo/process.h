@@ -163,10 +163,6 @@ void signal_conditioning(signal_conditioning_instance_type* handle, const vrex_i
                          signal_conditioning_output_type* SC_out, vrex_config_type* config,
                          vrex_charger_noise_info_internal_type* charger_noise);
 
-// Bytes of frame data a region table describes: its present regions laid
-// end to end, as the framework copies them.
-int32_t frame_data_bytes(const AfeMemoryMappedBufferType* m);
-
 // Points the button fields of SC_out into the raw frame; a region that is
 // absent or does not lie inside the frame data gives NULL.
 void copy_button_data(const vrex_input_type* input, signal_conditioning_output_type* SC_out,
@@ -184,4 +180,29 @@ int32_t vrex_frame_data_bytes(const AfeMemoryMappedBufferType& m);
 // `needed` bytes or does not lie inside the `total` bytes of frame data.
 int16_t* vrex_region_samples(const vrex_input_type* input, const AfeOffsetSizeType& r,
                              int32_t needed, int32_t total);
+// First sample of a region that holds `samples` samples inside the
+// `dataBytes` bytes of data, or NULL when it is absent, too small or reaches
+// past the data.
+const int16_t* vrex_frame_region(const int16_t* data, const AfeOffsetSizeType& r, uint32_t samples,
+                                 int32_t dataBytes);
+
+struct TOUCH_INTERNAL_TEST_SET;
+
+// What signal conditioning made of one AFE frame.
+enum class sigcond_frame_result {
+    unusable,       // no mutual region inside the frame data: nothing was read
+    noise_sensing,  // regions taken in; the governor measures the frame
+    baseline,       // the frame became the baseline and was published as such
+    conditioned,    // the delta image in SC_out is ready for touch extraction
+};
+
+// One AFE frame into signal conditioning: its regions copied in, the keys
+// extracted, the visualization packet opened, the operating point followed
+// (noise->afeOperatingPointChange), and then either the pending baseline
+// reset done on it or the frame conditioned. SC_out is zeroed by the caller.
+sigcond_frame_result signal_conditioning_frame(vrex_handle_type handle, TOUCH_INTERNAL_TEST_SET* h,
+                                               const vrex_input_type* input,
+                                               const vrex_input_output_data_type* io,
+                                               signal_conditioning_output_type* SC_out,
+                                               vrex_charger_noise_info_internal_type* noise);
 #endif

@@ -77,6 +77,9 @@ typedef struct mlev_t {
     int* area_at_maxVal_8_lev;
     int nLevs;              // levels the storage is sized for
     bool bLinkageComputed;  // linkage built for this frame's labelling
+    // Levels a whose link records [a][t] and [t][a] (t <= a) the last build
+    // wrote, bit a: only those need clearing before the next.
+    uint32_t linkedLevels;
 } mlev_t;
 
 int vrex_mlev_init(int width, int height, int nLevs_multiLevel, int nLevs, mlev_t* pML);

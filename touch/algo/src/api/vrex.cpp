@@ -1,10 +1,11 @@
 // The library interface: creation, configuration, commands and the
 // per-frame driver that takes one AFE frame through signal conditioning,
-// touch processing, the buttons and the environment governor.
+// touch processing, the buttons and the environment governor, in that order.
 //
 // Frames and host baselines come with a region table the library cannot
 // trust: every region is checked against its declared size and against the
-// data the table describes before a sample of it is read.
+// data the table describes before a sample of it is read (the frame's by
+// signal conditioning as it takes the frame in, the host baseline's here).
 #include "algo/vrex.h"
 
 #include <stdio.h>
@@ -26,11 +27,7 @@
 #include "common/touch_log.h"
 #include "osal/mm_memory.h"
 
-bool baselineReset;
-bool GoldenBaselineReset;
 uint32_t debug_mask;
-vrex_button_detect_type button_input;
-vrex_self_cap_detect_type self_cap_detector;
 
 const char* const STR_RAW_DATA_STAGES[VREX_RAW_DATA_STAGES] = {
     "REPORT_IMAGE_BEFORE_NOISE_PROCESSING",
@@ -58,7 +55,6 @@ constexpr uint32_t kClockHz = 120;
 constexpr uint64_t kUsPerSecond = 1000000;
 constexpr uint64_t kCatchUpGapUs = 500000;  // longer pauses advance the clock by their length
 constexpr uint16_t kAdoptedBaselineRapidMargin = 100;
-constexpr int kSelfCapQ = 8;  // self-capacitance baselines are Q8
 
 // The one live instance; NULL before vrex_init and after vrex_destroy.
 vrex_handle_type g_instance;
@@ -70,17 +66,6 @@ signal_conditioning_output_type SC_out;
 TOUCH_INTERNAL_TEST_SET* live(vrex_handle_type handle) {
     if (handle == nullptr || handle != g_instance) return nullptr;
     return touch_processing_instance(handle);
-}
-
-// First sample of a region that holds `samples` samples inside the data, or
-// NULL when it is absent, too small or reaches past the data.
-const int16_t* region(const int16_t* data, const AfeOffsetSizeType& r, uint32_t samples,
-                      int32_t dataBytes) {
-    if (data == nullptr || r.offset < 0) return nullptr;
-    const int64_t bytes = int64_t{samples} * int64_t{sizeof(int16_t)};
-    const int64_t start = r.offset & ~1;
-    if (r.size < bytes || start + bytes > dataBytes) return nullptr;
-    return data + start / 2;
 }
 
 void drop_frame(vrex_touch_output_type* out, bool hasTouch) {
@@ -132,154 +117,15 @@ void advance_clock(TOUCH_INTERNAL_TEST_SET* h, const vrex_input_type* input) {
     h->deBnce.eb.frameRateFactor = factor;
 }
 
-// One self-capacitance profile of `lines` samples; a missing or short
-// region keeps the previous samples.
-void copy_profile(const vrex_input_type* input, const AfeOffsetSizeType& r, uint16_t lines,
-                  int16_t* dst, int32_t dataBytes, const char* missing) {
-    const int16_t* src = region(input->rawData, r, lines, dataBytes);
-    if (src != nullptr)
-        memcpy(dst, src, size_t{lines} * sizeof(int16_t));
-    else
-        TOUCH_LOG(TOUCH_LOG_FATAL, "%s", missing);
-}
-
-void copy_self_cap(const vrex_input_type* input, const vrex_config_type& cfg, int32_t dataBytes) {
-    const Afe2DBufferType& r2 = input->rawDataInfo.Region2D;
-    if (cfg.selfcapProc.TxSelfCapProcEnabled)
-        copy_profile(input, r2.ConcurrentSelfCapTx, touch_runtime.Row,
-                     sc_images.selfcap_Tx_raw_array, dataBytes,
-                     "TxSelfCapProcEnabled, but no self-cap data received from HAL");
-    if (cfg.selfcapProc.RxSelfCapProcEnabled)
-        copy_profile(input, r2.ConcurrentSelfCapRx, touch_runtime.Col,
-                     sc_images.selfcap_Rx_raw_array, dataBytes,
-                     "RxSelfCapProcEnabled, but no self-cap data received from HAL");
-}
-
-void extract_buttons(const vrex_input_type* input, const vrex_config_type& cfg, int32_t dataBytes) {
-    const vrex_config_button_detection_type& bd = cfg.buttonDetection;
-    const uint16_t perKey = bd.buttonPreprocessEnabled == 1
-                                ? uint16_t{1}
-                                : static_cast<uint16_t>(cfg.lcd.numTxLine & 0xFF);
-    if (bd.NumofButton != 0) {
-        const uint32_t samples = uint32_t{bd.NumofButton} * perKey;
-        if (region(input->rawData, input->rawDataInfo.Buttons.PrimaryCap, samples, dataBytes) ==
-            nullptr) {
-            // The previous key samples stay.
-            TOUCH_LOG(TOUCH_LOG_FATAL, "Buttons configured in Algo, but no button data received.");
-            return;
-        }
-    }
-    button_input_extraction(input, &button_input, &bd, perKey);
-}
-
-// The golden differences are kept for VREX_NUM_NORMALIZATION_OP_PTS points.
-bool golden_shift_possible(uint16_t from, uint16_t to) {
-    return from < VREX_NUM_NORMALIZATION_OP_PTS && to < VREX_NUM_NORMALIZATION_OP_PTS;
-}
-
-void reset_baseline_from_golden_diff(const vrex_config_type& cfg, uint16_t from, uint16_t to) {
-    const touch_runtime_type& tr = touch_runtime;
-    const int16_t* gNew = cfg.imageNormalizationOpPt[to].goldenMutualBaseline;
-    const int16_t* gOld = cfg.imageNormalizationOpPt[from].goldenMutualBaseline;
-    int16_t* base = sc_images.baseline;
-    const uint32_t cols = tr.Col;
-    const uint32_t P = uint32_t{tr.Row} * cols;
-    for (uint32_t i = 0; i < P; ++i)
-        base[i] = static_cast<int16_t>(base[i] + 2 * (gNew[i] - gOld[i]));
-    // The background lines are re-captured, each in reverse sample order.
-    for (uint32_t l = 0; l < tr.numBackgroundScanLine; ++l) {
-        const int16_t* line = sc_images.image + P + l * cols;
-        int16_t* dst = base + P + l * cols;
-        for (uint32_t i = 0; i < cols; ++i) dst[cols - 1 - i] = static_cast<int16_t>(line[i] * 2);
-    }
-    touch_runtime.mode_zorv = true;
-    TOUCH_LOG(TOUCH_LOG_MED, "mode_zorv Set\n");
-}
-
-void sctt_reset_baseline() {
-    image_shift(sc_images.baseline, sc_images.image, touch_runtime.TotalElemNumInHybridFrame, 1, 1,
-                0);
-    touch_runtime.baseline_reset_flag = 0;
-    TOUCH_LOG(TOUCH_LOG_MED, "sctt_reset_baseline\n");
-}
-
-// The pending reset: this frame becomes the baseline and is dropped.
-void rebuild_baseline(vrex_handle_type handle, TOUCH_INTERNAL_TEST_SET* h,
-                      const vrex_input_type* input, vrex_output_type* output, uint16_t fromOpPt) {
-    touch_runtime_type& tr = touch_runtime;
-    const vrex_config_type& cfg = h->config;
-    const uint16_t toOpPt = h->prevMutualCapOpPtIndex;
-    if (GoldenBaselineReset && golden_shift_possible(fromOpPt, toOpPt)) {
-        reset_baseline_from_golden_diff(cfg, fromOpPt, toOpPt);
-    } else {
-        sctt_reset_baseline();
-    }
-    GoldenBaselineReset = false;
-    drop_frame(&output->touchOutput, false);
-    tr.FrameAfterBaselineReset = 0;
-    tr.updateInitialRapidFrameCounter = 0;
-    baselineReset = false;
-
-    const uint8_t keys = std::min<uint8_t>(cfg.buttonDetection.NumofButton, VREX_MAX_BUTTONS);
-    memcpy(button_input.pButton_baseline, button_input.pButton_raw, size_t{keys} * sizeof(int16_t));
-    if (cfg.selfcapProc.TxSelfCapProcEnabled)
-        vrex_self_cap_reset_baseline(sc_images.selfcap_Tx_baseline, sc_images.selfcap_Tx_raw_array,
-                                     tr.Row);
-    if (cfg.selfcapProc.RxSelfCapProcEnabled)
-        vrex_self_cap_reset_baseline(sc_images.selfcap_Rx_baseline, sc_images.selfcap_Rx_raw_array,
-                                     tr.Col);
-    int16_t* txBase = sc_images.scratch;
-    int16_t* rxBase = sc_images.scratch + tr.Row;
-    convert_int32_to_int16(txBase, sc_images.selfcap_Tx_baseline, tr.Row, kSelfCapQ);
-    convert_int32_to_int16(rxBase, sc_images.selfcap_Rx_baseline, tr.Col, kSelfCapQ);
-    copy_button_data(input, &SC_out, &cfg);
-    vrex_visualization_module_set_visualization_stage(handle, sc_images.baseline, tr.PixelNNoiseNum,
-                                                      txBase, rxBase, button_input.pButton_baseline,
-                                                      &SC_out, VREX_VISUALIZATION_ID_BASELINE);
-    vrex_visualization_module_postprocess(handle);
-}
-
-// Operating point of the frame against the last mutual frame's; true when
-// it changed (a baseline reset is then pending).
-bool track_op_point(TOUCH_INTERNAL_TEST_SET* h, uint16_t opPt) {
-    if (h->first_sample) {
-        h->prevMutualCapOpPtIndex = opPt;
-        vrex_normalization_reset(&h->sc.imageNormalization, opPt);
-        return false;
-    }
-    if (opPt == h->prevMutualCapOpPtIndex) return false;
-    GoldenBaselineReset = h->config.baselineProcess.bUseGoldenDiff;
-    TOUCH_LOG(TOUCH_LOG_MED, "Baseline reset caused by operating point change from %d to %d",
-              static_cast<int>(h->prevMutualCapOpPtIndex), static_cast<int>(opPt));
-    h->prevMutualCapOpPtIndex = opPt;
-    baselineReset = true;
-    vrex_normalization_reset(&h->sc.imageNormalization, opPt);
-    return true;
-}
-
-void condition_and_track(vrex_handle_type handle, TOUCH_INTERNAL_TEST_SET* h,
-                         const vrex_input_type* input, vrex_output_type* output) {
-    signal_conditioning_instance_type& sc = h->sc;
-    sc.T = h->T;
-    sc.lastGloveTouchT = h->lastGloveTouchT;
-    sc.gloveTimeoutT = h->gloveTimeoutT;
-    sc.msec_per_frame_Q =
-        static_cast<uint16_t>(std::min<uint32_t>(h->deBnce.msec_per_frame_Q, UINT16_MAX));
-    sc.upHystWater_msQ = static_cast<uint16_t>(
-        std::min<uint32_t>(h->deBnce.upHystWater_msQ, VREX_WATER_HOLD_MAX_MSQ));
+// What the governor learns from the conditioning of a mutual frame.
+void hand_to_governor(const vrex_input_type* input) {
     vrex_charger_noise_info_internal_type& noise = envGovInput.algoNoiseInfo;
-    signal_conditioning(&sc, input, &button_input, &self_cap_detector, &SC_out, &h->config, &noise);
-    h->lastGloveTouchT = sc.lastGloveTouchT;
-
     noise.ext_common_mode_noise_detected = SC_out.ext_common_mode_noise_detected;
     noise.frameType = input->frameType;
     noise.stNoiseEstFromBscan = touch_runtime.stNoiseEstFromBscan;
     const int32_t mx = SC_out.max;
     const int32_t mn = SC_out.min;
     envGovInput.frameMaxAbsVal = std::max(mx < 0 ? -mx : mx, mn < 0 ? -mn : mn);
-    if (SC_out.drop_frame)
-        drop_frame(&output->touchOutput, SC_out.palm_detected || SC_out.water_detected);
-    touch_processing(handle, input, &output->touchOutput, &SC_out, &noise, &self_cap_detector);
 }
 
 void run_governor(TOUCH_INTERNAL_TEST_SET* h, const vrex_input_type* input,
@@ -399,24 +245,27 @@ int vrex_resume(vrex_handle_type handle, const vrex_resume_type* resume) {
         const int32_t bytes = vrex_frame_data_bytes(info);
         const int16_t* data = resume->baselineData;
         const uint32_t N = (uint32_t{tr.Row} + tr.numBackgroundScanLine) * tr.Col;
-        const int16_t* host = region(data, info.Region2D.PrimaryCapWithBackgroundNoise, N, bytes);
+        const int16_t* host =
+            vrex_frame_region(data, info.Region2D.PrimaryCapWithBackgroundNoise, N, bytes);
         if (host != nullptr &&
             !isIncomingBaselineCorrupted(&h->sc, sc_images.baseline, host, &cfg)) {
             image_shift(sc_images.baseline, host, N, 1, 1, 0);
             if (cfg.selfcapProc.TxSelfCapProcEnabled) {
-                const int16_t* tx = region(data, info.Region2D.ConcurrentSelfCapTx, tr.Row, bytes);
+                const int16_t* tx =
+                    vrex_frame_region(data, info.Region2D.ConcurrentSelfCapTx, tr.Row, bytes);
                 if (tx != nullptr)
                     vrex_self_cap_reset_baseline(sc_images.selfcap_Tx_baseline, tx, tr.Row);
             }
             if (cfg.selfcapProc.RxSelfCapProcEnabled) {
-                const int16_t* rx = region(data, info.Region2D.ConcurrentSelfCapRx, tr.Col, bytes);
+                const int16_t* rx =
+                    vrex_frame_region(data, info.Region2D.ConcurrentSelfCapRx, tr.Col, bytes);
                 if (rx != nullptr)
                     vrex_self_cap_reset_baseline(sc_images.selfcap_Rx_baseline, rx, tr.Col);
             }
             // The key region's size is in bytes: only a region holding every key is taken.
             const uint8_t keys =
                 std::min<uint8_t>(cfg.buttonDetection.NumofButton, VREX_MAX_BUTTONS);
-            const int16_t* k = region(data, info.Buttons.PrimaryCap, keys, bytes);
+            const int16_t* k = vrex_frame_region(data, info.Buttons.PrimaryCap, keys, bytes);
             if (keys != 0 && k != nullptr)
                 memcpy(button_input.pButton_baseline, k, size_t{keys} * sizeof(int16_t));
             tr.FrameAfterBaselineReset = 0;
@@ -535,53 +384,37 @@ int vrex_process_frame(vrex_handle_type handle, const vrex_input_type* input,
 
     advance_clock(h, input);
 
-    const bool noiseSensing = input->frameType == VREX_FRAME_TYPE_NOISE_SENSING;
-    const int32_t dataBytes = vrex_frame_data_bytes(input->rawDataInfo);
-    if (!noiseSensing) {
-        // A noise-sensing frame has its own layout; the governor reads it in place.
-        const touch_runtime_type& tr = touch_runtime;
-        const uint32_t samples = std::min<uint32_t>(
-            h->numBytesHybridFrame / 2, (uint32_t{tr.Row} + tr.numBackgroundScanLine) * tr.Col);
-        const int16_t* mutual =
-            region(input->rawData, input->rawDataInfo.Region2D.PrimaryCapWithBackgroundNoise,
-                   samples, dataBytes);
-        if (mutual == nullptr) {
-            TOUCH_LOG(TOUCH_LOG_ERR,
-                      "Mutual region missing or outside the frame data: frame %u dropped\n",
-                      static_cast<unsigned>(input->frameCount));
+    vrex_charger_noise_info_internal_type& noise = envGovInput.algoNoiseInfo;
+    switch (signal_conditioning_frame(handle, h, input, data, &SC_out, &noise)) {
+        case sigcond_frame_result::unusable:
             drop_frame(&output->touchOutput, false);
             return 0;
+        case sigcond_frame_result::noise_sensing: {
+            drop_frame(&output->touchOutput, true);
+            noise.frameType = VREX_FRAME_TYPE_NOISE_SENSING;
+            touch_processing_noise_sensing_data(h, input, &noise);
+            // The governor measures the frame only when its geometry fits these.
+            const AfeOffsetSizeType& m = input->rawDataInfo.Region2D.PrimaryCapWithBackgroundNoise;
+            if (noise.rawData != nullptr && m.size > 0)
+                envGovInput.rawDataSamples = static_cast<uint32_t>(m.size / 2);
+            break;
         }
-        memcpy(sc_images.image, mutual, samples * sizeof(int16_t));
-        memcpy(sc_images.sc_working_buffer, mutual, samples * sizeof(int16_t));
-    }
-    copy_self_cap(input, h->config, dataBytes);
-    extract_buttons(input, h->config, dataBytes);
-
-    SC_out.output_image = sc_images.sc_working_buffer;
-    vrex_visualization_module_preprocess(handle, data);
-    touch_runtime.Count_Frame_Ready_Int = static_cast<uint16_t>(input->frameCount);
-
-    if (noiseSensing) {
-        drop_frame(&output->touchOutput, true);
-        envGovInput.algoNoiseInfo.frameType = VREX_FRAME_TYPE_NOISE_SENSING;
-        touch_processing_noise_sensing_data(h, input, &envGovInput.algoNoiseInfo);
-        // The governor measures the frame only when its geometry fits these.
-        const AfeOffsetSizeType& m = input->rawDataInfo.Region2D.PrimaryCapWithBackgroundNoise;
-        if (envGovInput.algoNoiseInfo.rawData != nullptr && m.size > 0)
-            envGovInput.rawDataSamples = static_cast<uint32_t>(m.size / 2);
-    } else {
-        const uint16_t previousOpPt = h->prevMutualCapOpPtIndex;
-        envGovInput.algoNoiseInfo.afeOperatingPointChange =
-            track_op_point(h, input->currAfeSetting.opPtIndex);
-        if (baselineReset) {
-            rebuild_baseline(handle, h, input, output, previousOpPt);
+        case sigcond_frame_result::baseline:
+            // No touch, key, governor or state-logging work on this frame.
+            drop_frame(&output->touchOutput, false);
+            vrex_visualization_module_postprocess(handle);
             return 0;
-        }
-        condition_and_track(handle, h, input, output);
-        vrex_button_process(&button_input, static_cast<uint8_t>(touch_runtime.Noise_Category),
-                            &h->config.buttonDetection, &output->touchOutput.frame[0].buttonStatus,
-                            input->currAfeSetting.reportRate, &output->touchOutput);
+        case sigcond_frame_result::conditioned:
+            hand_to_governor(input);
+            if (SC_out.drop_frame)
+                drop_frame(&output->touchOutput, SC_out.palm_detected || SC_out.water_detected);
+            touch_processing(handle, input, &output->touchOutput, &SC_out, &noise,
+                             &self_cap_detector);
+            vrex_button_process(&button_input, static_cast<uint8_t>(touch_runtime.Noise_Category),
+                                &h->config.buttonDetection,
+                                &output->touchOutput.frame[0].buttonStatus,
+                                input->currAfeSetting.reportRate, &output->touchOutput);
+            break;
     }
     run_governor(h, input, output);
     vrex_state_logging(handle);

@@ -435,228 +435,261 @@ bool reportable_status(int status) {
            status == kStatusWater;
 }
 
-}  // namespace
+// What a frame carries from one step of the pipeline to the next.
+struct touch_frame {
+    TOUCH_INTERNAL_TEST_SET* p;
+    const vrex_input_type* input;
+    signal_conditioning_output_type* SC_out;
+    int32_t maxValB4;  // extremes of the Q4 frame
+    int32_t minValB4;
+    vrex_charger_noise_level_type chargerNoiseCat;
+    bool bWaterDetected;
+    bool bMultHypeDropRequest;  // the optimiser found nothing to report
+    bool bLargeNeg;
+    bool selectionDrop;  // the selector asked to drop the frame
+    int selectedLevel;
+    int hyp;
+    int ret;  // 0 while no step has failed
+};
 
-int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
-                     vrex_touch_output_type* output, signal_conditioning_output_type* SC_out,
-                     vrex_charger_noise_info_internal_type* pChargerNoiseInfo,
-                     vrex_self_cap_detect_type* pself_cap_detector) {
-    // 1. Start.
+// The instance, when it is one touch processing can run on.
+TOUCH_INTERNAL_TEST_SET* usable_instance(vrex_handle_type handle) {
     TOUCH_INTERNAL_TEST_SET* p = touch_processing_instance(handle);
     if (p == nullptr || p->magic != VREX_INSTANCE_MAGIC || p->config.lcd.numTxLine <= 0 ||
-        p->config.lcd.numRxLine <= 0 || p->lPingRaw == nullptr) {
-        TLOG(TOUCH_LOG_ERR, "invalid touch initialization\n");
-        return -1;
-    }
-    p->pResults = nullptr;
-    if (input == nullptr || output == nullptr || SC_out == nullptr ||
-        SC_out->output_image == nullptr || pChargerNoiseInfo == nullptr) {
-        TLOG(TOUCH_LOG_ERR, "invalid input parameters\n");
-        return -1;
-    }
-    const vrex_config_type& cfg = p->config;
-    const vrex_config_lcd_type& lcd = cfg.lcd;
-    vrex_mhype_struct& mh = p->mHype;
-    VREX_BEFilters& be = vrex_filtered_touches;
-    if (touchOwner != p || touch == nullptr || p->first_sample) {
-        // A new instance starts from its own empty map and no last report.
-        touch = &mh.idMaps[mh.prevFrameCache % VREX_MHYPE_NUM_MAPS];
-        touchOwner = p;
-        memset(&prev_output, 0, sizeof(prev_output));
-        debouncedChargerNoise = false;
-    }
+        p->config.lcd.numRxLine <= 0 || p->lPingRaw == nullptr)
+        return nullptr;
+    return p;
+}
 
-    // 2. Report rate: the debounce milliseconds per frame.
+// A new instance starts from its own empty map and no last report.
+void adopt_instance(TOUCH_INTERNAL_TEST_SET* p) {
+    vrex_mhype_struct& mh = p->mHype;
+    if (touchOwner == p && touch != nullptr && !p->first_sample) return;
+    touch = &mh.idMaps[mh.prevFrameCache % VREX_MHYPE_NUM_MAPS];
+    touchOwner = p;
+    memset(&prev_output, 0, sizeof(prev_output));
+    debouncedChargerNoise = false;
+}
+
+// The debounce milliseconds per frame.
+void follow_report_rate(TOUCH_INTERNAL_TEST_SET* p, const vrex_input_type* input) {
     const int32_t rate = input->currAfeSetting.reportRate;
     report_rate_process(&p->rr, &p->deBnce, input->frameCount,
                         rate > 0 ? static_cast<unsigned>(rate) : 0u);
+}
 
-    // 3. The delta frame in Q4, with its extremes.
+// The delta frame in Q4, with its extremes.
+void take_q4_frame(touch_frame& f) {
+    TOUCH_INTERNAL_TEST_SET* p = f.p;
+    const vrex_config_lcd_type& lcd = p->config.lcd;
+    const int16_t* img = f.SC_out->output_image;
     const int numPix = lcd.numTxLine * lcd.numRxLine;
-    int32_t maxValB4 = SC_out->output_image[0] * kQ4;
-    int32_t minValB4 = maxValB4;
+    // Extremes in locals: the image stores could otherwise alias the record.
+    int32_t hi = img[0] * kQ4;
+    int32_t lo = hi;
+    int32_t* const q4 = p->lPingRaw;
     for (int i = 0; i < numPix; ++i) {
-        const int32_t v = SC_out->output_image[i] * kQ4;
-        p->lPingRaw[i] = v;
-        maxValB4 = std::max(maxValB4, v);
-        minValB4 = std::min(minValB4, v);
+        const int32_t v = img[i] * kQ4;
+        q4[i] = v;
+        hi = std::max(hi, v);
+        lo = std::min(lo, v);
     }
-    opthresh_ml_additional_info mlAddInfo = {0, p->lPingRaw, maxValB4};
+    f.maxValB4 = hi;
+    f.minValB4 = lo;
+}
 
-    // 4. Charger-noise category: a rise is held back one frame.
+// The charger-noise category of the frame: a rise is held back one frame.
+void follow_charger_noise(touch_frame& f, vrex_charger_noise_info_internal_type* info) {
+    TOUCH_INTERNAL_TEST_SET* p = f.p;
+    const vrex_config_type& cfg = p->config;
     if (cfg.noiseRobustness.enabled) {
         const vrex_charger_noise_level_type c = env_gov_get_noise_category(p->sc.envGov);
-        if (c > pChargerNoiseInfo->chargerNoiseCat && SC_out->noise_or_multidrive_artifact == 0 &&
+        if (c > info->chargerNoiseCat && f.SC_out->noise_or_multidrive_artifact == 0 &&
             !debouncedChargerNoise && cfg.envGov.impulseNoiseDebounce != 0) {
             debouncedChargerNoise = true;
         } else {
-            pChargerNoiseInfo->chargerNoiseCat = c;
+            info->chargerNoiseCat = c;
             debouncedChargerNoise = false;
         }
     } else {
-        pChargerNoiseInfo->chargerNoiseCat = VREX_CHARGER_NOISE_LEVEL_CLEAN;
+        info->chargerNoiseCat = VREX_CHARGER_NOISE_LEVEL_CLEAN;
     }
-    pChargerNoiseInfo->chargerNoiseType = 0;
+    info->chargerNoiseType = 0;
     p->OptThreshParms.minV = p->chargerNoiseHandler.bgNoiseThresh_Q;
-    const vrex_charger_noise_level_type chargerNoiseCat = pChargerNoiseInfo->chargerNoiseCat;
+    f.chargerNoiseCat = info->chargerNoiseCat;
+}
 
-    // 5. A water frame the conditioning dropped keeps the caller's output.
-    if (touch_runtime.water_flag == WATER_DETECTED && SC_out->drop_frame) return 0;
-
-    // 6.
-    p->first_sample = false;
-
-    // 7. Thresholds and the segmentation hypotheses.
-    const bool bWaterDetected = SC_out->water_detected;
+// Thresholds, the segmentation hypotheses, and the debounced large-area and
+// charger-cap flags.
+void propose_hypotheses(touch_frame& f) {
+    TOUCH_INTERNAL_TEST_SET* p = f.p;
+    const vrex_config_type& cfg = p->config;
+    f.bWaterDetected = f.SC_out->water_detected;
     // Fast movement raises the thresholds on panels with multi-drive artefacts.
-    const bool bFastMoving = p->deBnce.eb.bFastMoving && lcd.multidriveArtifact;
-    vrex_optThresh_adjustThresholds(&p->OptThreshParms, maxValB4, bFastMoving, bWaterDetected,
+    const bool bFastMoving = p->deBnce.eb.bFastMoving && cfg.lcd.multidriveArtifact;
+    vrex_optThresh_adjustThresholds(&p->OptThreshParms, f.maxValB4, bFastMoving, f.bWaterDetected,
                                     &cfg);
-    int selectedLevel = 0;
+    opthresh_ml_additional_info mlAddInfo = {0, p->lPingRaw, f.maxValB4};
+    f.selectedLevel = 0;
     int areaFlag = 0;
-    const int32_t noiseThresh = (maxValB4 + 4) >> 3;
-    const int r = vrex_optThresh_ml_process(&p->OptThreshParms, &mh, p->lPingRaw, maxValB4,
+    const int32_t noiseThresh = (f.maxValB4 + 4) >> 3;
+    const int r = vrex_optThresh_ml_process(&p->OptThreshParms, &p->mHype, p->lPingRaw, f.maxValB4,
                                             &p->ml_cc, &p->gmmIntObj, &p->nIDs, &p->nIDs_stylus,
-                                            &selectedLevel, &areaFlag, &mlAddInfo, chargerNoiseCat,
-                                            noiseThresh, bWaterDetected, &cfg);
-    const bool bMultHypeDropRequest = r == kStatusNoTouch || r == kStatusDropped;
+                                            &f.selectedLevel, &areaFlag, &mlAddInfo,
+                                            f.chargerNoiseCat, noiseThresh, f.bWaterDetected, &cfg);
+    f.bMultHypeDropRequest = r == kStatusNoTouch || r == kStatusDropped;
 
-    // 8. Debounced large-area and charger-cap flags.
     p->bAreaDetected = vrex_hysteresis(areaFlag != 0 ? 1 : 0, &p->area_detection_hyst) != 0;
     p->bMaxValTooHigh = cfg.noiseRobustness.enabled &&
-                        vrex_hysteresis(maxValB4 >= p->chargerNoiseHandler.maxValCap_Q ? 1 : 0,
+                        vrex_hysteresis(f.maxValB4 >= p->chargerNoiseHandler.maxValCap_Q ? 1 : 0,
                                         &p->maxVal_too_high_hyst) != 0;
+}
 
-    // 9. Centroid set-up.
-    vrex_centroid_conncomp_compute_nshifts(&p->conncomp, maxValB4);
-    const bool bLargeNeg = -static_cast<int64_t>(maxValB4) > 10 * static_cast<int64_t>(minValB4);
-
-    // 10. The stylus map.
-    int ret = build_stylus_map(p);
-
-    // 11. The tracker remembers the previous frame.
-    const int prevFrameCache = mh.prevFrameCache % VREX_MHYPE_NUM_MAPS;
-    EucBipart_Hung4_setPrevFrame(&p->deBnce.eb, &mh.idMaps[prevFrameCache],
+// Centroid set-up, the stylus map, and the previous frame the tracker
+// assigns against.
+void prepare_touch_maps(touch_frame& f) {
+    TOUCH_INTERNAL_TEST_SET* p = f.p;
+    vrex_mhype_struct& mh = p->mHype;
+    vrex_centroid_conncomp_compute_nshifts(&p->conncomp, f.maxValB4);
+    f.bLargeNeg = -static_cast<int64_t>(f.maxValB4) > 10 * static_cast<int64_t>(f.minValB4);
+    f.ret = build_stylus_map(p);
+    EucBipart_Hung4_setPrevFrame(&p->deBnce.eb, &mh.idMaps[mh.prevFrameCache % VREX_MHYPE_NUM_MAPS],
                                  p->deBnce.msec_per_frame_Q, p->deBnce.downHyst_msQ,
-                                 p->deBnce.idHyst_msQ, p->deBnce.velocity, lcd.multidriveArtifact);
+                                 p->deBnce.idHyst_msQ, p->deBnce.velocity,
+                                 p->config.lcd.multidriveArtifact);
+}
 
-    // 12. One touch map per hypothesis, each debounced against the same
-    // previous frame.
+enum class hypotheses_end { all_built, stopped, centroid_failed };
+
+// One touch map per hypothesis, each debounced against the same previous
+// frame.
+hypotheses_end build_hypotheses(touch_frame& f, vrex_self_cap_detect_type* selfCap) {
+    TOUCH_INTERNAL_TEST_SET* p = f.p;
+    const vrex_config_type& cfg = p->config;
+    vrex_mhype_struct& mh = p->mHype;
     VREX_TOUCH_IDMAP* pPrevFrame = &mh.idMaps[mh.prevFrame % VREX_MHYPE_NUM_MAPS];
-    const VREX_TOUCH_IDMAP* pPrevFrameCache = &mh.idMaps[prevFrameCache];
+    const VREX_TOUCH_IDMAP* pPrevFrameCache = &mh.idMaps[mh.prevFrameCache % VREX_MHYPE_NUM_MAPS];
     const VREX_TOUCH_IDMAP* pStylusMap = &mh.idMaps[mh.stylus % VREX_MHYPE_NUM_MAPS];
     const int nHyp = std::clamp(mh.n, 0, VREX_MHYPE_MAX_HYPOTHESES);
     mh.nHypothesis = 0;
-    int hyp = 0;
-    bool loopNormal = true;
+    f.hyp = 0;
     do {
-        if (ret == 0) ret = vrex_touch_idmap_copy(pPrevFrame, pPrevFrameCache);
+        if (f.ret == 0) f.ret = vrex_touch_idmap_copy(pPrevFrame, pPrevFrameCache);
         mh.nHypothesis += 1;
-        if (hyp < nHyp) selectedLevel = mh.mlcc[hyp].level;
-        VREX_TOUCH_IDMAP* pNewTouch = &mh.idMaps[mh.hypothesis[hyp] % VREX_MHYPE_NUM_MAPS];
-        if (ret == 0) {
+        if (f.hyp < nHyp) f.selectedLevel = mh.mlcc[f.hyp].level;
+        VREX_TOUCH_IDMAP* pNewTouch = &mh.idMaps[mh.hypothesis[f.hyp] % VREX_MHYPE_NUM_MAPS];
+        if (f.ret == 0) {
             int fin = vrex_centroid_conncomp_process_init(&p->conncomp, pNewTouch);
             if (fin == 0) {
                 pNewTouch->T = p->T;
                 int last = 0;
-                if (hyp < nHyp && mh.mlcc[hyp].nIDs_valid > 0)
-                    last = add_level_blobs(p, selectedLevel);
+                if (f.hyp < nHyp && mh.mlcc[f.hyp].nIDs_valid > 0)
+                    last = add_level_blobs(p, f.selectedLevel);
                 if (last == 0 && p->nIDs_stylus != 0) append_stylus(pNewTouch, pStylusMap);
                 fin = vrex_centroid_conncomp_process_final(&p->conncomp, &p->nIDs);
             }
-            if (fin != 0) return centroid_failure(p, SC_out, output);
+            if (fin != 0) return hypotheses_end::centroid_failed;
         }
         if (self_cap_touch_wanted(cfg.selfcapProc))
-            vrex_self_cap_touch_extract(SC_out->txSelfCap, SC_out->rxSelfCap, pself_cap_detector,
-                                        &cfg.selfcapProc, &lcd, &p->screen);
-        if (ret != 0) {
-            loopNormal = false;
-            break;
+            vrex_self_cap_touch_extract(f.SC_out->txSelfCap, f.SC_out->rxSelfCap, selfCap,
+                                        &cfg.selfcapProc, &cfg.lcd, &p->screen);
+        if (f.ret != 0) return hypotheses_end::stopped;
+        f.ret = vrex_debounce_process(&p->deBnce, &cfg, f.chargerNoiseCat, f.bWaterDetected,
+                                      touch_runtime.potential_water_flag,
+                                      (f.SC_out->noise_or_multidrive_artifact & 0xFF) != 0,
+                                      pNewTouch, pPrevFrame, cfg.maxTouch, &p->ml_cc,
+                                      mh.mlcc[f.hyp].level, &p->hoverRejection, f.SC_out);
+        if (f.ret != 0) {
+            TLOG(TOUCH_LOG_ERR, "EucBipart Error ret=%d\n", f.ret);
+            return hypotheses_end::stopped;
         }
-        ret = vrex_debounce_process(
-            &p->deBnce, &cfg, chargerNoiseCat, bWaterDetected, touch_runtime.potential_water_flag,
-            (SC_out->noise_or_multidrive_artifact & 0xFF) != 0, pNewTouch, pPrevFrame, cfg.maxTouch,
-            &p->ml_cc, mh.mlcc[hyp].level, &p->hoverRejection, SC_out);
-        if (ret != 0) {
-            TLOG(TOUCH_LOG_ERR, "EucBipart Error ret=%d\n", ret);
-            loopNormal = false;
-            break;
-        }
-        ++hyp;
-    } while (hyp < nHyp);
+        ++f.hyp;
+    } while (f.hyp < nHyp);
+    return hypotheses_end::all_built;
+}
 
-    // 13. Selection.
-    bool selectionDrop = false;
-    if (loopNormal) {
-        ret =
-            vrex_multhype_select(&mh, &hyp, maxValB4, vrex_gmm_likelihoods(), &p->ml_cc, bLargeNeg,
-                                 p->deBnce.eb.bFastMoving, &cfg.neural, &cfg.neural_lgt);
-        if (ret == VREX_MHYPE_DROP_REQUEST) {
-            ret = 0;
-            selectionDrop = true;
-            p->OptThreshParms.selectedLevel = hyp;
+// The selector's winner becomes the frame's touch map. Its map becomes the
+// cached previous frame; the old cache slot is recycled for the next frame's
+// hypotheses.
+void select_winner(touch_frame& f, bool allBuilt) {
+    TOUCH_INTERNAL_TEST_SET* p = f.p;
+    const vrex_config_type& cfg = p->config;
+    vrex_mhype_struct& mh = p->mHype;
+    f.selectionDrop = false;
+    if (allBuilt) {
+        f.ret = vrex_multhype_select(&mh, &f.hyp, f.maxValB4, vrex_gmm_likelihoods(), &p->ml_cc,
+                                     f.bLargeNeg, p->deBnce.eb.bFastMoving, &cfg.neural,
+                                     &cfg.neural_lgt);
+        if (f.ret == VREX_MHYPE_DROP_REQUEST) {
+            f.ret = 0;
+            f.selectionDrop = true;
+            p->OptThreshParms.selectedLevel = f.hyp;
         }
     }
-
-    // 14.
     if (p->nIDs == 0)
         vrex_gmm_process(nullptr, nullptr, nullptr, nullptr, 0, true, &cfg.neural, &cfg.neural_lgt);
-
-    // 15. The winner's map becomes the cached previous frame; the old cache
-    // slot is recycled for the next frame's hypotheses.
-    if (ret == 0) {
-        if (hyp < 0 || hyp >= mh.nHypothesis || hyp >= VREX_MHYPE_MAX_HYPOTHESES) {
-            ret = -1;
-        } else {
-            std::swap(mh.hypothesis[hyp], mh.prevFrameCache);
-            touch = &mh.idMaps[mh.prevFrameCache % VREX_MHYPE_NUM_MAPS];
-        }
+    if (f.ret != 0) return;
+    if (f.hyp < 0 || f.hyp >= mh.nHypothesis || f.hyp >= VREX_MHYPE_MAX_HYPOTHESES) {
+        f.ret = -1;
+        return;
     }
+    std::swap(mh.hypothesis[f.hyp], mh.prevFrameCache);
+    touch = &mh.idMaps[mh.prevFrameCache % VREX_MHYPE_NUM_MAPS];
+}
 
-    // 16. Bezel touches.
-    if (cfg.selfcapProc.bezel_touch_detection_enable) {
+bool drop_requested(const touch_frame& f) {
+    return f.selectionDrop || f.bMultHypeDropRequest;
+}
+
+// Bezel touches, the tracker's ring, the drop flag, the velocities and the
+// objects of the frame for the water gate.
+void track_winner(touch_frame& f) {
+    TOUCH_INTERNAL_TEST_SET* p = f.p;
+    const vrex_config_selfcap_proc_type& sc = p->config.selfcapProc;
+    if (sc.bezel_touch_detection_enable) {
         const int t = touch->nA + touch->nD;
-        detectBezelTouchStart(cfg.selfcapProc.Tx_Peak_Thd, 1, &txMaxHistory, &bezelLevelTx, t);
-        detectBezelTouchStart(cfg.selfcapProc.Rx_Peak_Thd, 2, &rxMaxHistory, &bezelLevelRx, t);
+        detectBezelTouchStart(sc.Tx_Peak_Thd, 1, &txMaxHistory, &bezelLevelTx, t);
+        detectBezelTouchStart(sc.Rx_Peak_Thd, 2, &rxMaxHistory, &bezelLevelRx, t);
     }
+    if (f.ret == 0) f.ret = EucBipart_Hung4_updatePrev(touch, &p->deBnce.eb);
 
-    // 17. The tracker's ring.
-    if (ret == 0) ret = EucBipart_Hung4_updatePrev(touch, &p->deBnce.eb);
-
-    // 18. Drop flag and velocities.
-    const bool isDropFrame = selectionDrop || bMultHypeDropRequest;
+    const bool isDropFrame = drop_requested(f);
     touch->isDropped = isDropFrame ? 1 : 0;
     snapshot_velocities(p->deBnce);
-    if (!isDropFrame && ret == 0) ret = vrex_debounce_process_velocity(&p->deBnce, touch);
+    if (!isDropFrame && f.ret == 0) f.ret = vrex_debounce_process_velocity(&p->deBnce, touch);
 
-    // 19. Objects of the frame for the water gate.
-    if (!bMultHypeDropRequest && ret == 0)
+    if (!f.bMultHypeDropRequest && f.ret == 0)
         touch_runtime.nlen = static_cast<uint8_t>(std::clamp(touch->nA + touch->nD, 0, 255));
+}
 
-    // 20. Back-end buffers and shape.
-    if (ret == 0) {
+// Back-end buffers and shape, one stylus at most, the history of newly
+// confirmed touches and the output linearity filter.
+void run_back_end(touch_frame& f) {
+    TOUCH_INTERNAL_TEST_SET* p = f.p;
+    const vrex_config_type& cfg = p->config;
+    const vrex_config_lcd_type& lcd = cfg.lcd;
+    VREX_BEFilters& be = vrex_filtered_touches;
+    if (f.ret == 0) {
         if (touch->nIDs > 0) {
             p->base_struct.hasLastTouch = 1;
             p->base_struct.lastTouchTime = p->T;
         }
-        ret = vrex_BEFilters_init(touch);
-        if (ret == 0 && !touch->isDropped)
-            vrex_shapeAnalysis_process(&p->shapeIntData, touch, &be, &p->ml_cc, chargerNoiseCat,
+        f.ret = vrex_BEFilters_init(touch);
+        if (f.ret == 0 && !touch->isDropped)
+            vrex_shapeAnalysis_process(&p->shapeIntData, touch, &be, &p->ml_cc, f.chargerNoiseCat,
                                        lcd.coordSwapXY, lcd.sensorFlipX, lcd.sensorFlipY);
     }
 
-    // 21. One stylus at most; the status is cleared so that the back end
-    // runs on the buffers as they stand.
-    if (!bMultHypeDropRequest) {
+    // The status is cleared so that the back end runs on the buffers as they
+    // stand.
+    if (!f.bMultHypeDropRequest) {
         pick_stylus(p, be);
-        ret = 0;
+        f.ret = 0;
     }
 
-    // 22. History of newly confirmed touches.
-    if (ret == 0 && !touch->isDropped) ret = vrex_historyReport_process(&be);
+    if (f.ret == 0 && !touch->isDropped) f.ret = vrex_historyReport_process(&be);
 
-    // 23. Output linearity.
-    if (ret == 0 && !touch->isDropped) {
+    if (f.ret == 0 && !touch->isDropped) {
         for (int id = 0; id < kMaxIds; ++id) {
             VREX_TOUCH_ELEM* e = id_elem(touch, id);
             if (e == nullptr) continue;
@@ -664,8 +697,9 @@ int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
             e->unfiltered_y = e->y;
         }
         if (cfg.outputLinearityIir.enabled) {
+            const int32_t rate = f.input->currAfeSetting.reportRate;
             vrex_iir_filter3_touch_velocity_estimate_process(&p->iir_filter3, touch, &be, p->T);
-            vrex_iir_filter3_process(&p->iir_filter3, touch, chargerNoiseCat, 0.0f, &be,
+            vrex_iir_filter3_process(&p->iir_filter3, touch, f.chargerNoiseCat, 0.0f, &be,
                                      static_cast<unsigned short>(rate & 0xFFFF));
         } else if (touch->nIDs > 0) {
             touch->T = p->T;
@@ -673,11 +707,15 @@ int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
     }
     p->nIDs = touch->nIDs;
     if (p->nIDs < 0) TLOG(TOUCH_LOG_ERR, "pTch->nIDs=%d\n", p->nIDs);
+}
 
-    // 24. Grip suppression.
-    const bool droppedTouch = grip_step(p, be, input->event & EVENT_GRIP_REJECTION_ENABLE);
-
-    // 25. Glove mode with touches, and the adaptive threshold.
+// Grip suppression, then the glove mode with touches and the adaptive
+// threshold.
+void suppress_grip(touch_frame& f) {
+    TOUCH_INTERNAL_TEST_SET* p = f.p;
+    const vrex_config_type& cfg = p->config;
+    VREX_BEFilters& be = vrex_filtered_touches;
+    const bool droppedTouch = grip_step(p, be, f.input->event & EVENT_GRIP_REJECTION_ENABLE);
     int peak = 0;
     if (touch->nIDs != 0) {
         peak = droppedTouch ? remaining_peak(be) : touch_runtime.Max_Pixel;
@@ -685,24 +723,31 @@ int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
         operating_mode_with_touch(&cfg, p->T, &p->lastGloveTouchT, p16);
     }
     adjust_adaptive_thresholds(peak * kQ4, &cfg);
+}
 
-    // 26. Edge snap of touches lost at speed near an edge.
-    if (ret == 0 && !touch->isDropped)
-        ret = vrex_edgeSnap_process(&be, velBeforeRestartView, p->deBnce.eb.bFastMovingPrev, &lcd);
-
-    // 27. Lifted tools and upsampling.
-    if (ret == 0 && !touch->isDropped) tool_up_and_upsampling(p, be);
-
-    // 28. Water map.
+// Edge snap of touches lost at speed near an edge, lifted tools and
+// upsampling, and the water map under the touches.
+void finish_back_end(touch_frame& f) {
+    TOUCH_INTERNAL_TEST_SET* p = f.p;
+    VREX_BEFilters& be = vrex_filtered_touches;
+    if (f.ret == 0 && !touch->isDropped)
+        f.ret = vrex_edgeSnap_process(&be, velBeforeRestartView, p->deBnce.eb.bFastMovingPrev,
+                                      &p->config.lcd);
+    if (f.ret == 0 && !touch->isDropped) tool_up_and_upsampling(p, be);
     clear_water_under_touches();
+}
 
-    // 29. Output.
+// The report of the frame; it also becomes the last report.
+int write_report(vrex_handle_type handle, const touch_frame& f, vrex_touch_output_type* output) {
+    TOUCH_INTERNAL_TEST_SET* p = f.p;
+    const vrex_config_type& cfg = p->config;
+    VREX_BEFilters& be = vrex_filtered_touches;
     if (!prevOutputNotInitialized) {
         prevOutputNotInitialized = true;
         prev_output.numFrame = 0;
     }
     memset(output, 0, sizeof(*output));
-    int status = ret;
+    int status = f.ret;
     if (status == 0) {
         output->numFrame = count_frames(p, be);
         p->pResults = touch;
@@ -712,13 +757,55 @@ int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
             status = -1;
         } else {
             if (!touch->isDropped) vrex_dejitter_process(&p->dejitterData, touch, p->T, &be);
-            fill_frames(p, be, isDropFrame, SC_out, output);
+            fill_frames(p, be, drop_requested(f), f.SC_out, output);
         }
     } else {
         p->pResults = nullptr;
     }
 
     prev_output = *output;
-    if (bMultHypeDropRequest) vrex_reset_core(handle, VREX_RESET_DROP_FRAME, nullptr);
+    if (f.bMultHypeDropRequest) vrex_reset_core(handle, VREX_RESET_DROP_FRAME, nullptr);
     return reportable_status(status) ? 0 : -1;
+}
+
+}  // namespace
+
+int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
+                     vrex_touch_output_type* output, signal_conditioning_output_type* SC_out,
+                     vrex_charger_noise_info_internal_type* pChargerNoiseInfo,
+                     vrex_self_cap_detect_type* pself_cap_detector) {
+    TOUCH_INTERNAL_TEST_SET* p = usable_instance(handle);
+    if (p == nullptr) {
+        TLOG(TOUCH_LOG_ERR, "invalid touch initialization\n");
+        return -1;
+    }
+    p->pResults = nullptr;
+    if (input == nullptr || output == nullptr || SC_out == nullptr ||
+        SC_out->output_image == nullptr || pChargerNoiseInfo == nullptr) {
+        TLOG(TOUCH_LOG_ERR, "invalid input parameters\n");
+        return -1;
+    }
+    adopt_instance(p);
+
+    touch_frame f{};
+    f.p = p;
+    f.input = input;
+    f.SC_out = SC_out;
+    follow_report_rate(p, input);
+    take_q4_frame(f);
+    follow_charger_noise(f, pChargerNoiseInfo);
+    // A water frame the conditioning dropped keeps the caller's output.
+    if (touch_runtime.water_flag == WATER_DETECTED && SC_out->drop_frame) return 0;
+    p->first_sample = false;
+
+    propose_hypotheses(f);
+    prepare_touch_maps(f);
+    const hypotheses_end built = build_hypotheses(f, pself_cap_detector);
+    if (built == hypotheses_end::centroid_failed) return centroid_failure(p, SC_out, output);
+    select_winner(f, built == hypotheses_end::all_built);
+    track_winner(f);
+    run_back_end(f);
+    suppress_grip(f);
+    finish_back_end(f);
+    return write_report(handle, f, output);
 }

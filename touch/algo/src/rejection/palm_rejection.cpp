@@ -97,17 +97,21 @@ bool palm_seen(const int16_t* image, const vrex_config_type* config) {
     if (blobs == 0) return false;
     if (palm.fillFloatingObject) fill_donut_hole(g_palmMap, rows, cols);
     int inner[kMaxBlobs] = {}, innerBelow[kMaxBlobs] = {};
-    for (int i = 0; i < n; ++i) {
-        const uint8_t id = g_palmMap[i];
-        const int r = i / cols, c = i % cols;
-        if (id == 0 || r == 0 || c == 0 || r == rows - 1 || c == cols - 1) continue;
-        bool surrounded = true;
-        for (int dr = -1; dr <= 1 && surrounded; ++dr)
-            for (int dc = -1; dc <= 1; ++dc)
-                if (g_palmMap[(r + dr) * cols + c + dc] != id) surrounded = false;
-        if (!surrounded) continue;
-        ++inner[id - 1];
-        if (image[i] < palm.innerThreshold) ++innerBelow[id - 1];
+    // Pixels whose 3 x 3 block is all of their blob; edge lines never are.
+    for (int r = 1; r + 1 < rows && (r + 1) * cols <= n; ++r) {
+        for (int c = 1; c + 1 < cols; ++c) {
+            const int i = r * cols + c;
+            const uint8_t id = g_palmMap[i];
+            if (id == 0) continue;
+            const uint8_t* above = g_palmMap + i - cols;
+            const uint8_t* below = g_palmMap + i + cols;
+            const bool surrounded = (above[-1] == id) & (above[0] == id) & (above[1] == id) &
+                                    (g_palmMap[i - 1] == id) & (g_palmMap[i + 1] == id) &
+                                    (below[-1] == id) & (below[0] == id) & (below[1] == id);
+            if (!surrounded) continue;
+            ++inner[id - 1];
+            if (image[i] < palm.innerThreshold) ++innerBelow[id - 1];
+        }
     }
     const bool weak =
         (config->imageNormalizationOpPt[0].targetPeak >> 1) > static_cast<int>(tr.Max_Pixel);
@@ -140,52 +144,52 @@ int blob_search(const int16_t* image, uint8_t* blob_map, int16_t* blob_id, int16
     const int n = row * col;
     memset(blob_map, 0, static_cast<size_t>(n));
     auto object = [&](int i) { return image[i] > floor || image[i] < bottom; };
+    // One raster pass: a pixel none of whose earlier neighbours (up, left,
+    // and with 8-connectivity up-left and up-right) is an object opens a
+    // label; the labels of those neighbours join. Earlier neighbours cover
+    // every adjacency once, so the sets are the connected objects.
+    const bool eight = option == 1;
     uint16_t labels = 0;
-    for (int i = 0; i < n; ++i) {
-        g_labels[i] = 0;
-        if (!object(i)) continue;
-        const int r = i / col, c = i % col;
-        uint16_t l = 0;
-        if (r > 0) l = g_labels[i - col];
-        if (l == 0 && c > 0) l = g_labels[i - 1];
-        if (option == 1 && l == 0 && r > 0 && c > 0) l = g_labels[i - col - 1];
-        if (option == 1 && l == 0 && r > 0 && c + 1 < col) l = g_labels[i - col + 1];
-        if (l == 0) {
-            l = ++labels;
-            g_parent[l] = l;
-        }
-        g_labels[i] = l;
-    }
-    for (int i = 0; i < n; ++i) {
-        const uint16_t l = g_labels[i];
-        if (l == 0) continue;
-        const int r = i / col, c = i % col;
-        for (int dr = -1; dr <= 1; ++dr)
-            for (int dc = -1; dc <= 1; ++dc) {
-                if ((dr == 0 && dc == 0) || (option != 1 && dr != 0 && dc != 0)) continue;
-                const int rr = r + dr, cc = c + dc;
-                if (rr < 0 || rr >= row || cc < 0 || cc >= col) continue;
-                const uint16_t m = g_labels[rr * col + cc];
-                if (m != 0 && m != l) join_two_sets(l, m);
+    for (int r = 0; r < row; ++r) {
+        const int rowStart = r * col;
+        for (int c = 0; c < col; ++c) {
+            const int i = rowStart + c;
+            g_labels[i] = 0;
+            if (!object(i)) continue;
+            const uint16_t up = r > 0 ? g_labels[i - col] : 0;
+            const uint16_t left = c > 0 ? g_labels[i - 1] : 0;
+            const uint16_t ul = eight && r > 0 && c > 0 ? g_labels[i - col - 1] : 0;
+            const uint16_t ur = eight && r > 0 && c + 1 < col ? g_labels[i - col + 1] : 0;
+            uint16_t l = up != 0 ? up : (left != 0 ? left : (ul != 0 ? ul : ur));
+            if (l == 0) {
+                l = ++labels;
+                g_parent[l] = l;
+            } else {
+                if (left != 0 && left != l) join_two_sets(l, left);
+                if (ul != 0 && ul != l) join_two_sets(l, ul);
+                if (ur != 0 && ur != l) join_two_sets(l, ur);
             }
+            g_labels[i] = l;
+        }
     }
-    // Final ids in order of each set's first label.
+    // Final ids in order of each set's first label (its root); a label's
+    // root is never above it, so one increasing walk gives every label its id.
     int sets = 0;
-    for (uint16_t l = 1; l <= labels; ++l) g_final[l] = 0;
+    g_final[0] = 0;
     for (uint16_t l = 1; l <= labels; ++l) {
         const uint16_t root = find_set(l);
         if (root == l) {
             ++sets;
             g_final[l] = static_cast<uint8_t>(sets <= kMaxBlobs ? sets : 0);
+        } else {
+            g_final[l] = g_final[root];
         }
     }
     const int count = sets < kMaxBlobs ? sets : kMaxBlobs;
     if (blob_id != nullptr)
         for (int k = 0; k < count; ++k) blob_id[k] = static_cast<int16_t>(k + 1);
     for (int i = 0; i < n; ++i) {
-        const uint16_t l = g_labels[i];
-        if (l == 0) continue;
-        const uint8_t id = g_final[find_set(l)];
+        const uint8_t id = g_final[g_labels[i]];
         blob_map[i] = id;
         if (id != 0 && blob_pc != nullptr) ++blob_pc[id - 1];
     }

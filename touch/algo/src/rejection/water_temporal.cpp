@@ -126,23 +126,32 @@ bool water_detection(const int16_t* ptr, int16_t count, int16_t min_thd, int16_t
     const int rows = touch_runtime.Row, cols = touch_runtime.Col;
     const int n = pixels(count);
     if (cols == 0) return false;
-    for (int i = 0; i < n; ++i) {
-        const int line = i / cols, column = i % cols;
-        int neg = 0, pos = 0;
-        if (min_thd < ptr[i] && ptr[i] < max_thd) {
-            for (int dr = -1; dr <= 1; ++dr)
-                for (int dc = -1; dc <= 1; ++dc) {
-                    const int r = line + dr, c = column + dc;
-                    if ((dr == 0 && dc == 0) || r < 0 || r >= rows || c < 0 || c >= cols) continue;
-                    const int16_t v = ptr[r * cols + c];
-                    if (w.neighbourMaxNegThd < v && v < w.neighbourMinNegThd) ++neg;
-                    if (v > w.neighbourPosThd) ++pos;
-                }
-        }
-        if (neg >= w.negPixelAroundPOI && pos < w.posPixelAroundPOI) {
-            if (row_loc != nullptr) *row_loc = static_cast<uint8_t>(line);
-            if (col_loc != nullptr) *col_loc = static_cast<uint8_t>(column);
-            return true;
+    const int negLo = w.neighbourMaxNegThd, negHi = w.neighbourMinNegThd;
+    const int posThd = w.neighbourPosThd;
+    for (int line = 0, i = 0; i < n; ++line) {
+        const int r0 = line > 0 ? line - 1 : 0;
+        const int r1 = line + 1 < rows ? line + 1 : rows - 1;
+        for (int column = 0; column < cols && i < n; ++column, ++i) {
+            int neg = 0, pos = 0;
+            if (min_thd < ptr[i] && ptr[i] < max_thd) {
+                const int c0 = column > 0 ? column - 1 : 0;
+                const int c1 = column + 1 < cols ? column + 1 : cols - 1;
+                // The whole 3 x 3 block, then the centre taken out again.
+                for (int r = r0; r <= r1; ++r)
+                    for (int c = c0; c <= c1; ++c) {
+                        const int v = ptr[r * cols + c];
+                        neg += (negLo < v) & (v < negHi);
+                        pos += v > posThd;
+                    }
+                const int v = ptr[i];
+                neg -= (negLo < v) & (v < negHi);
+                pos -= v > posThd;
+            }
+            if (neg >= w.negPixelAroundPOI && pos < w.posPixelAroundPOI) {
+                if (row_loc != nullptr) *row_loc = static_cast<uint8_t>(line);
+                if (col_loc != nullptr) *col_loc = static_cast<uint8_t>(column);
+                return true;
+            }
         }
     }
     return false;
@@ -157,19 +166,21 @@ uint8_t large_object_check(const int16_t* image, int16_t count, uint8_t spray_de
     const int n = pixels(count);
     memset(mask, 0, sizeof(mask));
     int palmpixcnt = 0;
-    for (int i = 0; i < n; ++i) {
-        const int16_t v = image[i];
-        if (v > w.largeObjectMaxThd) {
-            const int line = i / cols, column = i % cols;
-            int cells = 0, strong = 0;
-            for (int r = line > 0 ? line - 1 : 0; r <= line + 1 && r < rows; ++r)
-                for (int c = column > 0 ? column - 1 : 0; c <= column + 1 && c < cols; ++c) {
-                    ++cells;
-                    if (image[r * cols + c] > w.largeObjectMaxThd) ++strong;
-                }
-            if (strong >= cells - 2) ++palmpixcnt;
+    const int maxThd = w.largeObjectMaxThd;
+    for (int line = 0, i = 0; i < n; ++line) {
+        for (int column = 0; column < cols && i < n; ++column, ++i) {
+            const int16_t v = image[i];
+            if (v > maxThd) {
+                int cells = 0, strong = 0;
+                for (int r = line > 0 ? line - 1 : 0; r <= line + 1 && r < rows; ++r)
+                    for (int c = column > 0 ? column - 1 : 0; c <= column + 1 && c < cols; ++c) {
+                        ++cells;
+                        strong += image[r * cols + c] > maxThd;
+                    }
+                if (strong >= cells - 2) ++palmpixcnt;
+            }
+            if (v > w.largeObjectMinThd) mask[i] = 1;
         }
-        if (v > w.largeObjectMinThd) mask[i] = 1;
     }
     memset(blobs, 0, sizeof(blobs));
     memset(blobtrackid, 0, sizeof(blobtrackid));

@@ -317,30 +317,54 @@ int vrex_centroid_conncomp_process_single_blob(vrex_centroid_conncomp* conncomp,
         tool == VREX_TOOLTYPE_STYLUS ? conncomp->maxDist_stylus : conncomp->maxDist_finger;
     const int px = pML->peakX[idx];
     const int py = pML->peakY[idx];
-    const int x0 = px - D > 0 ? px - D : 0;
-    const int x1 = px + D < W - 1 ? px + D : W - 1;
-    const int y0 = py - D > 0 ? py - D : 0;
-    const int y1 = py + D < pML->H - 1 ? py + D : pML->H - 1;
+    int x0 = px - D > 0 ? px - D : 0;
+    int x1 = px + D < W - 1 ? px + D : W - 1;
+    int y0 = py - D > 0 ? py - D : 0;
+    int y1 = py + D < pML->H - 1 ? py + D : pML->H - 1;
+    // The class's bounding box, when its features belong to this labelling,
+    // holds every pixel that can carry its label.
+    if (pML->bSophisticatedComputed[lev]) {
+        x0 = x0 > pML->minX[idx] ? x0 : pML->minX[idx];
+        x1 = x1 < pML->maxX[idx] ? x1 : pML->maxX[idx];
+        y0 = y0 > pML->minY[idx] ? y0 : pML->minY[idx];
+        y1 = y1 < pML->maxY[idx] ? y1 : pML->maxY[idx];
+    }
     const bool tables = hasTables(s);
     const int label = c + 1;
+    const int shift = conncomp->nshifts;
+    // Pixel p's label at this level is labels[p * stride].
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    const uint8_t* const labels = pML->ppucMap[0] + lev;
+    const int32_t* const tabRx = tables ? s->sensorPositionTableRx_PixQ1 : NULL;
+    const int32_t* const tabTx = tables ? s->sensorPositionTableTx_PixQ1 : NULL;
     int64_t accTabX = 0, accTabY = 0, accX = 0, accY = 0, tot = 0, sumX = 0, sumY = 0, numPts = 0;
     for (int y = y0; y <= y1; ++y) {
+        // Sums of the row, weighted by the row's position once.
+        int64_t rowW = 0, rowN = 0, rowX = 0, rowTabX = 0, rowSumX = 0;
+        const size_t rowStart = static_cast<size_t>(y * W);
         for (int x = x0; x <= x1; ++x) {
-            const size_t p = static_cast<size_t>(y * W + x);
+            const size_t p = rowStart + static_cast<size_t>(x);
             const int32_t v = linp[p];
-            if (v <= 0 || pML->ppucMap[p][lev] != label) continue;
-            const int64_t w = v >> conncomp->nshifts;
-            tot += w;
-            ++numPts;
-            sumX += x;
-            sumY += y;
-            if (tables) {
-                accTabX += w * s->sensorPositionTableRx_PixQ1[x];
-                accTabY += w * s->sensorPositionTableTx_PixQ1[y];
-            } else {
-                accX += w * x;
-                accY += w * y;
-            }
+            const int64_t in = (v > 0) & (labels[p * stride] == label);
+            const int64_t w = in * static_cast<int64_t>(v >> shift);
+            rowW += w;
+            rowN += in;
+            rowSumX += in * x;
+            if (tables)
+                rowTabX += w * tabRx[x];
+            else
+                rowX += w * x;
+        }
+        tot += rowW;
+        numPts += rowN;
+        sumX += rowSumX;
+        sumY += rowN * y;
+        if (tables) {
+            accTabX += rowTabX;
+            accTabY += rowW * tabTx[y];
+        } else {
+            accX += rowX;
+            accY += rowW * y;
         }
     }
     if (tot == 0) {

@@ -28,6 +28,17 @@ struct ClassAcc {
 };
 ClassAcc classAcc[MLEV_MAX_CLASS_SLOTS + 1];
 
+// Entry k holds k (256 wraps to 0, as a byte store of k would).
+struct IdentityTable {
+    uint8_t v[MLEV_MAX_CLASS_SLOTS + 1];
+};
+constexpr IdentityTable kIdentityTable = [] {
+    IdentityTable t{};
+    for (int k = 0; k <= MLEV_MAX_CLASS_SLOTS; ++k) t.v[k] = static_cast<uint8_t>(k);
+    return t;
+}();
+constexpr const uint8_t* kIdentity = kIdentityTable.v;
+
 constexpr int kNumIntFields = 27;
 constexpr int kNumByteFields = 4;
 constexpr int32_t kLowCentreValue = 159;  // Q4, below 10 counts
@@ -311,6 +322,8 @@ int vrex_mlev_init(int width, int height, int nLevs_multiLevel, int nLevs, mlev_
         }
     }
     assignBlocks(pML, blk);
+    memset(pML->ppucMap[0], 0, sizes[1]);
+    pML->linkedLevels = UINT32_MAX;  // the records start unknown
     pML->initialized_flag = MLEV_INITIALIZED_FLAG;
     return 0;
 }
@@ -378,13 +391,12 @@ int prepareLabelling(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noi
     const int q = quantize(maxV, minV, noiseThresh, pML->L, tvec, &S);
     if (q != 0) return q;
     pML->maxVal_8_lev = S;
-    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
-    memset(pML->ppucMap[0], 0, P * static_cast<size_t>(pML->nLevs));
+    // The labelling pass clears each pixel's labels of levels 0..L-1; the
+    // levels above L are never labelled and stay as init cleared them.
     memset(pML->pNClass, 0, static_cast<size_t>(pML->nLevs) * sizeof(int));
     memset(pML->piNElems, 0, static_cast<size_t>(pML->nLevs) * sizeof(int));
     for (int l = 0; l < pML->L; ++l) {
-        uint8_t* table = pML->ppucClassMaps[l];
-        for (int k = 0; k <= pML->halfsize; ++k) table[k] = static_cast<uint8_t>(k);
+        memcpy(pML->ppucClassMaps[l], kIdentity, static_cast<size_t>(pML->halfsize) + 1);
         levelOverflow[l] = false;
     }
     // Features and links of an earlier labelling no longer apply.
@@ -468,11 +480,19 @@ int labelPass(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThres
                          W,
                          pML->maxVal_8_lev,
                          labelCap(pML)};
+    uint8_t* const map = pML->ppucMap[0];
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    const size_t cleared = static_cast<size_t>(L);
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const int p = y * W + x;
             const int n = levelCount(lists.tvec, L, inp[p]);
             pucInp[p] = static_cast<uint8_t>(n);
+            uint8_t* const lab = map + static_cast<size_t>(p) * stride;
+            if (cleared == MLEV_NUM_LEVELS)
+                memset(lab, 0, MLEV_NUM_LEVELS);
+            else
+                memset(lab, 0, cleared);
             if (n == 0) continue;
             lists.append(n, x, y, p);
             labelPixel(ctx, x, y, p, n);
@@ -761,14 +781,26 @@ int vrex_mlev_build_linkage(mlev_t* pML) {
     const int HS = pML->halfsize;
     const size_t stride = static_cast<size_t>(pML->nLevs);
     const uint8_t* const map = pML->ppucMap[0];
-    for (int i = 0; i < L * L; ++i)
-        memset(pML->pLinkage[i].nLinkages, 0, sizeof(pML->pLinkage[i].nLinkages));
+    mlev_linkage_type* const links = pML->pLinkage;
+    // Records [a][t] and [t][a] with t <= a are written only while level a
+    // is linked: clearing the levels the last build linked clears them all.
+    for (int a = 0; a < L; ++a) {
+        if ((pML->linkedLevels >> a & 1u) == 0) continue;
+        for (int t = 0; t <= a; ++t) {
+            memset(links[a * L + t].nLinkages, 0, sizeof(links[0].nLinkages));
+            memset(links[t * L + a].nLinkages, 0, sizeof(links[0].nLinkages));
+        }
+    }
+    pML->linkedLevels = 0;
     for (int a = L - 1; a >= 0; --a) {
         // Containers are found through the peaks, which the features hold.
         if (pML->pNClass[a] <= 0 || !pML->bSophisticatedComputed[a]) continue;
+        pML->linkedLevels |= 1u << a;
         const int nb =
             pML->pNClass[a] < MLEV_MAX_LINKED_BLOBS ? pML->pNClass[a] : MLEV_MAX_LINKED_BLOBS;
-        mlev_linkage_type* self = &pML->pLinkage[a * L + a];
+        mlev_linkage_type* self = &links[a * L + a];
+        // Each blob's labels at its peak; null for a blob without one.
+        const uint8_t* peakLabels[MLEV_MAX_LINKED_BLOBS];
         for (int b = 0; b < nb; ++b) {
             self->nLinkages[b] = 1;
             self->targBlodID[b][0] = static_cast<uint8_t>(b);
@@ -776,19 +808,22 @@ int vrex_mlev_build_linkage(mlev_t* pML) {
                 static_cast<size_t>(a) * static_cast<size_t>(HS) + static_cast<size_t>(b);
             const int px = pML->peakX[cb];
             const int py = pML->peakY[cb];
-            if (px < 0 || py < 0) continue;
-            const uint8_t* lab = map + static_cast<size_t>(py * pML->W + px) * stride;
-            for (int t = a - 1; t >= 0; --t) {
-                const int c = lab[t] - 1;
+            peakLabels[b] =
+                px < 0 || py < 0 ? NULL : map + static_cast<size_t>(py * pML->W + px) * stride;
+        }
+        // Level by level: each record gets its entries in blob order, as a
+        // walk of every blob down the levels gives them.
+        for (int t = a - 1; t >= 0; --t) {
+            mlev_linkage_type* const down = &links[a * L + t];
+            mlev_linkage_type* const upL = &links[t * L + a];
+            for (int b = 0; b < nb; ++b) {
+                if (peakLabels[b] == NULL) continue;
+                const int c = peakLabels[b][t] - 1;
                 if (c < 0) continue;  // the peak is not on at level t
-                mlev_linkage_type* down = &pML->pLinkage[a * L + t];
                 if (down->nLinkages[b] < MLEV_MAX_LINKS)
                     down->targBlodID[b][down->nLinkages[b]++] = static_cast<uint8_t>(c);
-                if (c < MLEV_MAX_LINKED_BLOBS) {
-                    mlev_linkage_type* upL = &pML->pLinkage[t * L + a];
-                    if (upL->nLinkages[c] < MLEV_MAX_LINKS)
-                        upL->targBlodID[c][upL->nLinkages[c]++] = static_cast<uint8_t>(b);
-                }
+                if (c < MLEV_MAX_LINKED_BLOBS && upL->nLinkages[c] < MLEV_MAX_LINKS)
+                    upL->targBlodID[c][upL->nLinkages[c]++] = static_cast<uint8_t>(b);
             }
         }
     }

@@ -65,11 +65,20 @@ void subtract(const Line& l, int16_t m) {
 int16_t window_median(const Line& l, int lo, int hi, int limit) {
     int16_t buf[kMaxLine];
     int k = 0;
-    for (int j = 0; j < l.n; ++j) {
-        const int16_t v = l.at(j);
-        if (!inside(v, lo, hi)) continue;
-        if (k == kMaxLine) return 0;
-        buf[k++] = v;
+    if (l.n <= kMaxLine) {
+        // Every sample is written, the count moves only for those inside.
+        for (int j = 0; j < l.n; ++j) {
+            const int16_t v = l.at(j);
+            buf[k] = v;
+            k += inside(v, lo, hi);
+        }
+    } else {
+        for (int j = 0; j < l.n; ++j) {
+            const int16_t v = l.at(j);
+            if (!inside(v, lo, hi)) continue;
+            if (k == kMaxLine) return 0;
+            buf[k++] = v;
+        }
     }
     if (k == 0 || k > limit) return 0;
     return median_quickselect(buf, static_cast<uint32_t>(k));

@@ -1,4 +1,5 @@
-// Run-time state and the signal-conditioning pipeline.
+// Run-time state and the signal-conditioning pipeline: the intake of an AFE
+// frame, the baseline reset it may serve, and the conditioning of the frame.
 #include "algo/process.h"
 
 #include <stdint.h>
@@ -16,6 +17,8 @@
 #include "algo/panel_profiles.h"
 #include "algo/self_cap_water.h"
 #include "algo/visualization.h"
+#include "algo/vrex_api_state.h"
+#include "algo/vrex_touch_processing.h"
 #include "algo/water_temporal.h"
 #include "common/touch_log.h"
 #include "osal/mm_memory.h"
@@ -192,6 +195,15 @@ int16_t* vrex_region_samples(const vrex_input_type* input, const AfeOffsetSizeTy
     return input->rawData + offset / 2;
 }
 
+const int16_t* vrex_frame_region(const int16_t* data, const AfeOffsetSizeType& r, uint32_t samples,
+                                 int32_t dataBytes) {
+    if (data == nullptr || r.offset < 0) return nullptr;
+    const int64_t bytes = int64_t{samples} * int64_t{sizeof(int16_t)};
+    const int64_t start = r.offset & ~1;
+    if (r.size < bytes || start + bytes > dataBytes) return nullptr;
+    return data + start / 2;
+}
+
 namespace {
 
 void compute_temp_shock_regions() {
@@ -340,11 +352,10 @@ void report(uint16_t stage) {
 
 // Scratch receives the self-cap baselines in counts and the key baselines.
 void publish_baselines(signal_conditioning_instance_type* handle,
-                       const vrex_button_detect_type* button_input,
-                       const vrex_config_type* config) {
+                       const vrex_button_detect_type* buttons, const vrex_config_type* config) {
     const touch_runtime_type& tr = touch_runtime;
     const uint32_t keys =
-        button_input != nullptr
+        buttons != nullptr
             ? std::min<uint32_t>(config->buttonDetection.NumofButton, VREX_MAX_BUTTONS)
             : 0;
     if (uint32_t{tr.Row} + tr.Col + keys > scratchSamples) return;
@@ -354,7 +365,7 @@ void publish_baselines(signal_conditioning_instance_type* handle,
     for (uint32_t i = 0; i < tr.Col; ++i)
         s[tr.Row + i] = static_cast<int16_t>(sc_images.selfcap_Rx_baseline[i] >> 8);
     int16_t* keyPart = s + tr.Row + tr.Col;
-    for (uint32_t i = 0; i < keys; ++i) keyPart[i] = button_input->pButton_baseline[i];
+    for (uint32_t i = 0; i < keys; ++i) keyPart[i] = buttons->pButton_baseline[i];
     publish(handle, sc_images.baseline, hybrid_samples(), s, s + tr.Row, keyPart, nullptr,
             VREX_VISUALIZATION_ID_BASELINE);
 }
@@ -708,11 +719,10 @@ void copy_button_data(const vrex_input_type* input, signal_conditioning_output_t
 }
 
 void signal_conditioning(signal_conditioning_instance_type* handle, const vrex_input_type* input,
-                         vrex_button_detect_type* button_input,
-                         vrex_self_cap_detect_type* self_cap_detector,
+                         vrex_button_detect_type* buttons, vrex_self_cap_detect_type* selfCap,
                          signal_conditioning_output_type* SC_out, vrex_config_type* config,
                          vrex_charger_noise_info_internal_type* charger_noise) {
-    static_cast<void>(self_cap_detector);
+    static_cast<void>(selfCap);
     touch_runtime_type& tr = touch_runtime;
     if (handle == nullptr || input == nullptr || SC_out == nullptr || config == nullptr ||
         sc_images.image == nullptr || SC_out->output_image == nullptr)
@@ -757,7 +767,7 @@ void signal_conditioning(signal_conditioning_instance_type* handle, const vrex_i
     recover_dead_pixel(img);
     publish(handle, img, hybrid_samples(), SC_out->txSelfCap, SC_out->rxSelfCap, SC_out->button,
             SC_out, VREX_VISUALIZATION_ID_AFTER_DISPLAY_NOISE_FILTER);
-    publish_baselines(handle, button_input, config);
+    publish_baselines(handle, buttons, config);
 
     if (tr.FrameAfterBaselineReset < VREX_FRAME_COUNTER_LIMIT) ++tr.FrameAfterBaselineReset;
     if (tr.updateInitialRapidFrameCounter < VREX_FRAME_COUNTER_LIMIT)
@@ -765,8 +775,205 @@ void signal_conditioning(signal_conditioning_instance_type* handle, const vrex_i
 
     if (panel_data_process(handle, input, SC_out, config, charger_noise)) SC_out->drop_frame = true;
 
-    if (button_input != nullptr) {
-        button_signal_conditioning(button_input, &config->buttonDetection);
-        button_baseline_recovery(button_input, &config->buttonDetection);
+    if (buttons != nullptr) {
+        button_signal_conditioning(buttons, &config->buttonDetection);
+        button_baseline_recovery(buttons, &config->buttonDetection);
     }
+}
+
+namespace {
+
+constexpr int kSelfCapQ = 8;  // self-capacitance baselines are Q8
+
+// One self-capacitance profile of `lines` samples; a missing or short
+// region keeps the previous samples.
+void copy_profile(const vrex_input_type* input, const AfeOffsetSizeType& r, uint16_t lines,
+                  int16_t* dst, int32_t dataBytes, const char* missing) {
+    const int16_t* src = vrex_frame_region(input->rawData, r, lines, dataBytes);
+    if (src != nullptr)
+        memcpy(dst, src, size_t{lines} * sizeof(int16_t));
+    else
+        TOUCH_LOG(TOUCH_LOG_FATAL, "%s", missing);
+}
+
+void copy_self_cap(const vrex_input_type* input, const vrex_config_type& cfg, int32_t dataBytes) {
+    const Afe2DBufferType& r2 = input->rawDataInfo.Region2D;
+    if (cfg.selfcapProc.TxSelfCapProcEnabled)
+        copy_profile(input, r2.ConcurrentSelfCapTx, touch_runtime.Row,
+                     sc_images.selfcap_Tx_raw_array, dataBytes,
+                     "TxSelfCapProcEnabled, but no self-cap data received from HAL");
+    if (cfg.selfcapProc.RxSelfCapProcEnabled)
+        copy_profile(input, r2.ConcurrentSelfCapRx, touch_runtime.Col,
+                     sc_images.selfcap_Rx_raw_array, dataBytes,
+                     "RxSelfCapProcEnabled, but no self-cap data received from HAL");
+}
+
+void extract_buttons(const vrex_input_type* input, const vrex_config_type& cfg, int32_t dataBytes) {
+    const vrex_config_button_detection_type& bd = cfg.buttonDetection;
+    const uint16_t perKey = bd.buttonPreprocessEnabled == 1
+                                ? uint16_t{1}
+                                : static_cast<uint16_t>(cfg.lcd.numTxLine & 0xFF);
+    if (bd.NumofButton != 0) {
+        const uint32_t samples = uint32_t{bd.NumofButton} * perKey;
+        if (vrex_frame_region(input->rawData, input->rawDataInfo.Buttons.PrimaryCap, samples,
+                              dataBytes) == nullptr) {
+            // The previous key samples stay.
+            TOUCH_LOG(TOUCH_LOG_FATAL, "Buttons configured in Algo, but no button data received.");
+            return;
+        }
+    }
+    button_input_extraction(input, &button_input, &bd, perKey);
+}
+
+// The mutual region into image and sc_working_buffer, the self-cap profiles
+// and the keys; false when the frame has no usable mutual region.
+bool take_in_regions(const TOUCH_INTERNAL_TEST_SET* h, const vrex_input_type* input,
+                     bool noiseSensing) {
+    const int32_t dataBytes = vrex_frame_data_bytes(input->rawDataInfo);
+    if (!noiseSensing) {
+        // A noise-sensing frame has its own layout; the governor reads it in place.
+        const touch_runtime_type& tr = touch_runtime;
+        const uint32_t samples = std::min<uint32_t>(
+            h->numBytesHybridFrame / 2, (uint32_t{tr.Row} + tr.numBackgroundScanLine) * tr.Col);
+        const int16_t* mutual = vrex_frame_region(
+            input->rawData, input->rawDataInfo.Region2D.PrimaryCapWithBackgroundNoise, samples,
+            dataBytes);
+        if (mutual == nullptr) {
+            TOUCH_LOG(TOUCH_LOG_ERR,
+                      "Mutual region missing or outside the frame data: frame %u dropped\n",
+                      static_cast<unsigned>(input->frameCount));
+            return false;
+        }
+        memcpy(sc_images.image, mutual, samples * sizeof(int16_t));
+        memcpy(sc_images.sc_working_buffer, mutual, samples * sizeof(int16_t));
+    }
+    copy_self_cap(input, h->config, dataBytes);
+    extract_buttons(input, h->config, dataBytes);
+    return true;
+}
+
+// Operating point of the frame against the last mutual frame's; true when
+// it changed (a baseline reset is then pending).
+bool track_op_point(TOUCH_INTERNAL_TEST_SET* h, uint16_t opPt) {
+    if (h->first_sample) {
+        h->prevMutualCapOpPtIndex = opPt;
+        vrex_normalization_reset(&h->sc.imageNormalization, opPt);
+        return false;
+    }
+    if (opPt == h->prevMutualCapOpPtIndex) return false;
+    GoldenBaselineReset = h->config.baselineProcess.bUseGoldenDiff;
+    TOUCH_LOG(TOUCH_LOG_MED, "Baseline reset caused by operating point change from %d to %d",
+              static_cast<int>(h->prevMutualCapOpPtIndex), static_cast<int>(opPt));
+    h->prevMutualCapOpPtIndex = opPt;
+    baselineReset = true;
+    vrex_normalization_reset(&h->sc.imageNormalization, opPt);
+    return true;
+}
+
+// The golden differences are kept for VREX_NUM_NORMALIZATION_OP_PTS points.
+bool golden_shift_possible(uint16_t from, uint16_t to) {
+    return from < VREX_NUM_NORMALIZATION_OP_PTS && to < VREX_NUM_NORMALIZATION_OP_PTS;
+}
+
+void reset_baseline_from_golden_diff(const vrex_config_type& cfg, uint16_t from, uint16_t to) {
+    const touch_runtime_type& tr = touch_runtime;
+    const int16_t* gNew = cfg.imageNormalizationOpPt[to].goldenMutualBaseline;
+    const int16_t* gOld = cfg.imageNormalizationOpPt[from].goldenMutualBaseline;
+    int16_t* base = sc_images.baseline;
+    const uint32_t cols = tr.Col;
+    const uint32_t P = uint32_t{tr.Row} * cols;
+    for (uint32_t i = 0; i < P; ++i)
+        base[i] = static_cast<int16_t>(base[i] + 2 * (gNew[i] - gOld[i]));
+    // The background lines are re-captured, each in reverse sample order.
+    for (uint32_t l = 0; l < tr.numBackgroundScanLine; ++l) {
+        const int16_t* line = sc_images.image + P + l * cols;
+        int16_t* dst = base + P + l * cols;
+        for (uint32_t i = 0; i < cols; ++i) dst[cols - 1 - i] = static_cast<int16_t>(line[i] * 2);
+    }
+    touch_runtime.mode_zorv = true;
+    TOUCH_LOG(TOUCH_LOG_MED, "mode_zorv Set\n");
+}
+
+void sctt_reset_baseline() {
+    image_shift(sc_images.baseline, sc_images.image, touch_runtime.TotalElemNumInHybridFrame, 1, 1,
+                0);
+    touch_runtime.baseline_reset_flag = 0;
+    TOUCH_LOG(TOUCH_LOG_MED, "sctt_reset_baseline\n");
+}
+
+// The pending reset: this frame becomes the baseline, published as its stage.
+void rebuild_baseline(vrex_handle_type handle, const TOUCH_INTERNAL_TEST_SET* h,
+                      const vrex_input_type* input, signal_conditioning_output_type* SC_out,
+                      uint16_t fromOpPt) {
+    touch_runtime_type& tr = touch_runtime;
+    const vrex_config_type& cfg = h->config;
+    const uint16_t toOpPt = h->prevMutualCapOpPtIndex;
+    if (GoldenBaselineReset && golden_shift_possible(fromOpPt, toOpPt)) {
+        reset_baseline_from_golden_diff(cfg, fromOpPt, toOpPt);
+    } else {
+        sctt_reset_baseline();
+    }
+    GoldenBaselineReset = false;
+    tr.FrameAfterBaselineReset = 0;
+    tr.updateInitialRapidFrameCounter = 0;
+    baselineReset = false;
+
+    const uint8_t keys = std::min<uint8_t>(cfg.buttonDetection.NumofButton, VREX_MAX_BUTTONS);
+    memcpy(button_input.pButton_baseline, button_input.pButton_raw, size_t{keys} * sizeof(int16_t));
+    if (cfg.selfcapProc.TxSelfCapProcEnabled)
+        vrex_self_cap_reset_baseline(sc_images.selfcap_Tx_baseline, sc_images.selfcap_Tx_raw_array,
+                                     tr.Row);
+    if (cfg.selfcapProc.RxSelfCapProcEnabled)
+        vrex_self_cap_reset_baseline(sc_images.selfcap_Rx_baseline, sc_images.selfcap_Rx_raw_array,
+                                     tr.Col);
+    int16_t* txBase = sc_images.scratch;
+    int16_t* rxBase = sc_images.scratch + tr.Row;
+    convert_int32_to_int16(txBase, sc_images.selfcap_Tx_baseline, tr.Row, kSelfCapQ);
+    convert_int32_to_int16(rxBase, sc_images.selfcap_Rx_baseline, tr.Col, kSelfCapQ);
+    copy_button_data(input, SC_out, &cfg);
+    vrex_visualization_module_set_visualization_stage(handle, sc_images.baseline, tr.PixelNNoiseNum,
+                                                      txBase, rxBase, button_input.pButton_baseline,
+                                                      SC_out, VREX_VISUALIZATION_ID_BASELINE);
+}
+
+// The instance's clock and debounce timing for the conditioning of a frame,
+// and the glove timing it hands back.
+void condition(TOUCH_INTERNAL_TEST_SET* h, const vrex_input_type* input,
+               signal_conditioning_output_type* SC_out,
+               vrex_charger_noise_info_internal_type* noise) {
+    signal_conditioning_instance_type& sc = h->sc;
+    sc.T = h->T;
+    sc.lastGloveTouchT = h->lastGloveTouchT;
+    sc.gloveTimeoutT = h->gloveTimeoutT;
+    sc.msec_per_frame_Q =
+        static_cast<uint16_t>(std::min<uint32_t>(h->deBnce.msec_per_frame_Q, UINT16_MAX));
+    sc.upHystWater_msQ = static_cast<uint16_t>(
+        std::min<uint32_t>(h->deBnce.upHystWater_msQ, VREX_WATER_HOLD_MAX_MSQ));
+    signal_conditioning(&sc, input, &button_input, &self_cap_detector, SC_out, &h->config, noise);
+    h->lastGloveTouchT = sc.lastGloveTouchT;
+}
+
+}  // namespace
+
+sigcond_frame_result signal_conditioning_frame(vrex_handle_type handle, TOUCH_INTERNAL_TEST_SET* h,
+                                               const vrex_input_type* input,
+                                               const vrex_input_output_data_type* io,
+                                               signal_conditioning_output_type* SC_out,
+                                               vrex_charger_noise_info_internal_type* noise) {
+    const bool noiseSensing = input->frameType == VREX_FRAME_TYPE_NOISE_SENSING;
+    if (!take_in_regions(h, input, noiseSensing)) return sigcond_frame_result::unusable;
+
+    SC_out->output_image = sc_images.sc_working_buffer;
+    vrex_visualization_module_preprocess(handle, io);
+    touch_runtime.Count_Frame_Ready_Int = static_cast<uint16_t>(input->frameCount);
+    if (noiseSensing) return sigcond_frame_result::noise_sensing;
+
+    const uint16_t previousOpPt = h->prevMutualCapOpPtIndex;
+    noise->afeOperatingPointChange = track_op_point(h, input->currAfeSetting.opPtIndex);
+    if (baselineReset) {
+        rebuild_baseline(handle, h, input, SC_out, previousOpPt);
+        return sigcond_frame_result::baseline;
+    }
+    condition(h, input, SC_out, noise);
+    return sigcond_frame_result::conditioned;
 }

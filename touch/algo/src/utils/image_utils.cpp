@@ -95,32 +95,51 @@ constexpr int kCountedSpan = 256;
 
 // Median of a copy of array[0], array[stride], ... Lines of a quiet panel
 // span a few counts: a histogram finds their median without the
-// mispredicted branches of a selection.
+// mispredicted branches of a selection. Samples take turns over four
+// histograms, so runs of equal values do not wait on each other's counts.
+template <bool Contiguous>
 int16_t medianOfCopy(const int16_t* array, uint32_t n, uint32_t stride) {
     n = clampMedianCount(n);
     if (n == 0) return 0;
-    int16_t lo = array[0], hi = array[0];
+    auto at = [array, stride](uint32_t i) {
+        return array[Contiguous ? i : static_cast<size_t>(i) * stride];
+    };
+    int16_t lo = at(0), hi = at(0);
     for (uint32_t i = 1; i < n; ++i) {
-        const int16_t v = array[static_cast<size_t>(i) * stride];
+        const int16_t v = at(i);
         lo = v < lo ? v : lo;
         hi = v > hi ? v : hi;
     }
     const uint32_t k = lowerMedianIndex(n);
     if (int{hi} - int{lo} < kCountedSpan) {
-        uint16_t count[kCountedSpan];
+        uint16_t count[4][kCountedSpan];
         const int span = int{hi} - int{lo} + 1;
-        std::fill(count, count + span, uint16_t{0});
-        for (uint32_t i = 0; i < n; ++i) ++count[array[static_cast<size_t>(i) * stride] - lo];
+        for (auto& c : count) std::fill(c, c + span, uint16_t{0});
+        uint32_t i = 0;
+        for (; i + 3 < n; i += 4) {
+            ++count[0][at(i) - lo];
+            ++count[1][at(i + 1) - lo];
+            ++count[2][at(i + 2) - lo];
+            ++count[3][at(i + 3) - lo];
+        }
+        for (; i < n; ++i) ++count[0][at(i) - lo];
+        for (int b = 0; b < span; ++b)
+            count[0][b] =
+                static_cast<uint16_t>(count[0][b] + count[1][b] + count[2][b] + count[3][b]);
         uint32_t seen = 0;
         for (int b = 0; b < span; ++b) {
-            seen += count[b];
+            seen += count[0][b];
             if (seen > k) return wrap16(lo + b);
         }
         return hi;
     }
     int16_t copy[kMedianMaxSamples];
-    for (uint32_t i = 0; i < n; ++i) copy[i] = array[static_cast<size_t>(i) * stride];
+    for (uint32_t i = 0; i < n; ++i) copy[i] = at(i);
     return quickselect(copy, n, k);
+}
+
+int16_t medianOfCopy(const int16_t* array, uint32_t n, uint32_t stride) {
+    return stride == 1 ? medianOfCopy<true>(array, n, 1) : medianOfCopy<false>(array, n, stride);
 }
 
 // Writes the n regions of a line of len: the first n - len % n get len / n,

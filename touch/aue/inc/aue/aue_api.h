@@ -81,6 +81,8 @@ AueRet AueUcEnableSymbol(AueUcHandle ucHdl, int nSymbolId);
 AueRet AueUcTrySymbol(AueUcHandle ucHdl, void* pDetectData, int* pSymbolId);
 
 int AueShmBufferPush(AueUcHandle ucHdl, int ucId);
+int AueShmBufferPop(AueUcHandle ucHdl);
+int AueShmBufferSet(AueUcHandle ucHdl, uint64_t Vapps, uint64_t Vovra, int nBufferSize);
 int AueShmBufferAlloc(AueUcHandle ucHdl, int size, uint64_t* pVapps);
 int AueShmBufferGetVapps(int ucId, uint64_t* pVapps, int* pSize);
 int AueShmBufferGetVovra(AueUcHandle ucHdl, uint64_t* pVovra);

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "rovo.h"
-#include "common/touch_log.h"
+#include "osal_log.h"
 
 #define TOUCH_LOG_TAG "[FWK] : "
 
@@ -58,13 +58,13 @@ void* tracked_malloc(size_t size, const char* file, size_t line) {
     if (!lock) return rovo_heap_malloc(size);
 
     if (size > kMaxRequest) {
-        TLOG(TOUCH_LOG_ERR, "Cannot allocate memory!");
+        OSAL_TLOG(OSAL_LOG_ERR, "Cannot allocate memory!");
         return nullptr;
     }
     const size_t s = (size + 7u) & ~size_t{7};
     unsigned char* block = static_cast<unsigned char*>(rovo_heap_malloc(s + 2 * kGuardSize));
     if (!block) {
-        TLOG(TOUCH_LOG_ERR, "Cannot allocate memory!");
+        OSAL_TLOG(OSAL_LOG_ERR, "Cannot allocate memory!");
         return nullptr;
     }
     // The block is complete before it enters the table, so a concurrent guard
@@ -87,8 +87,8 @@ void* tracked_malloc(size_t size, const char* file, size_t line) {
         break;
     }
     if (!stored)
-        TLOG(TOUCH_LOG_ERR, "MM_Memory Unable to store malloc info: [%s:%d] %d bytes", text(file),
-             static_cast<int>(line), static_cast<int>(s));
+        OSAL_TLOG(OSAL_LOG_ERR, "MM_Memory Unable to store malloc info: [%s:%d] %d bytes",
+                  text(file), static_cast<int>(line), static_cast<int>(s));
     g_heap.nCurrBytes += static_cast<uint32_t>(s);
     g_heap.nTotalBytes += static_cast<uint32_t>(s);
     if (g_heap.nCurrBytes > g_heap.nMaxBytes) g_heap.nMaxBytes = g_heap.nCurrBytes;
@@ -113,8 +113,9 @@ void tracked_free(void* p, const char* file, size_t line) {
         }
     }
     if (!found) {
-        TLOG(TOUCH_LOG_ERR, "MM_Memory Unable to find malloc on free: [%s:%d] ptr=%d", text(file),
-             static_cast<int>(line), static_cast<int>(reinterpret_cast<intptr_t>(p)));
+        OSAL_TLOG(OSAL_LOG_ERR, "MM_Memory Unable to find malloc on free: [%s:%d] ptr=%d",
+                  text(file), static_cast<int>(line),
+                  static_cast<int>(reinterpret_cast<intptr_t>(p)));
     } else {
         rovo_heap_free(found->pGuardPtr);
         // The leak dump resets the current count while blocks stay live.
@@ -135,7 +136,7 @@ int MM_Memory_InitializeCheckPoint(void) {
     memset(&g_heap, 0, sizeof(g_heap));
     MM_HANDLE lock = nullptr;
     if (MM_CriticalSection_Create(&lock) != 0 || !lock) {
-        TLOG(TOUCH_LOG_ERR, "Cannot create mutex");
+        OSAL_TLOG(OSAL_LOG_ERR, "Cannot create mutex");
         return 1;
     }
     g_heap.mMutex = lock;
@@ -148,17 +149,17 @@ int MM_Memory_ReleaseCheckPoint(void) {
     if (!lock) return 0;
     MM_ScopedLock guard(lock);
     if (g_heap.nNumHeaps != 0) {
-        TLOG(TOUCH_LOG_ERR, "*****************************************");
-        TLOG(TOUCH_LOG_ERR, "MM_DumpAllocated: MM_Memory total=%d, max=%d",
-             static_cast<int>(g_heap.nTotalBytes), static_cast<int>(g_heap.nMaxBytes));
+        OSAL_TLOG(OSAL_LOG_ERR, "*****************************************");
+        OSAL_TLOG(OSAL_LOG_ERR, "MM_DumpAllocated: MM_Memory total=%d, max=%d",
+                  static_cast<int>(g_heap.nTotalBytes), static_cast<int>(g_heap.nMaxBytes));
         for (const MM_HeapType& slot : g_heap.sHeapType) {
             if (!slot.pHeapPtr) continue;
-            TLOG(TOUCH_LOG_ERR, "Leak detected - [%s:%d] ptr=%x size=%d", text(slot.file),
-                 static_cast<int>(slot.line),
-                 static_cast<unsigned int>(reinterpret_cast<uintptr_t>(slot.pHeapPtr)),
-                 static_cast<int>(slot.bytes));
+            OSAL_TLOG(OSAL_LOG_ERR, "Leak detected - [%s:%d] ptr=%x size=%d", text(slot.file),
+                      static_cast<int>(slot.line),
+                      static_cast<unsigned int>(reinterpret_cast<uintptr_t>(slot.pHeapPtr)),
+                      static_cast<int>(slot.bytes));
         }
-        TLOG(TOUCH_LOG_ERR, "*****************************************");
+        OSAL_TLOG(OSAL_LOG_ERR, "*****************************************");
         g_heap.nCurrBytes = 0;
         g_heap.nMaxBytes = 0;
         g_heap.nTotalBytes = 0;
@@ -185,7 +186,7 @@ void MM_free_uimg(void* pMemory, const char* file, size_t line) {
 int MM_Heap_CheckCorruption(void) {
     MM_HANDLE lock = g_lock.load(std::memory_order_acquire);
     if (!lock) {
-        TLOG(TOUCH_LOG_ERR, "Heap Corruption Detected: %d", -1);
+        OSAL_TLOG(OSAL_LOG_ERR, "Heap Corruption Detected: %d", -1);
         return -1;
     }
     int count = 0;
@@ -198,14 +199,14 @@ int MM_Heap_CheckCorruption(void) {
             const unsigned char* g = static_cast<const unsigned char*>(slot.pGuardPtr);
             if (memcmp(g, kGuard, kGuardSize) != 0 ||
                 memcmp(g + kGuardSize + slot.bytes, kGuard, kGuardSize) != 0) {
-                TLOG(TOUCH_LOG_ERR, "Heap Corruption Detected for Heap[%d] - %s:%d", i,
-                     text(slot.file), static_cast<int>(slot.line));
+                OSAL_TLOG(OSAL_LOG_ERR, "Heap Corruption Detected for Heap[%d] - %s:%d", i,
+                          text(slot.file), static_cast<int>(slot.line));
                 g_heap.sErrHeap[i] = 1;
                 ++count;
             }
         }
     }
-    if (count != 0) TLOG(TOUCH_LOG_ERR, "Heap Corruption Detected: %d", count);
+    if (count != 0) OSAL_TLOG(OSAL_LOG_ERR, "Heap Corruption Detected: %d", count);
     return count;
 }
 

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "osal/mm_memory.h"
-#include "common/touch_log.h"
+#include "osal_log.h"
 
 #define TOUCH_LOG_TAG "[FWK] : "
 
@@ -183,8 +183,8 @@ int thread_create(int nPriority, MM_ThreadStartFn pfnStart, void* pArg, unsigned
     if (!pfnStart || !phThread) return 1;
     std::lock_guard<std::mutex> g(g_threads_mu);
     if (g_threads.nNumThreads >= MM_MAX_THREADS) {
-        TLOG(TOUCH_LOG_ERR, "MM_Thread_CreateEx: Cannot create more threads (%d / %d)",
-             static_cast<int>(g_threads.nNumThreads), MM_MAX_THREADS);
+        OSAL_TLOG(OSAL_LOG_ERR, "MM_Thread_CreateEx: Cannot create more threads (%d / %d)",
+                  static_cast<int>(g_threads.nNumThreads), MM_MAX_THREADS);
         return 1;
     }
     if (g_threads.nNumThreads == 0)
@@ -471,13 +471,13 @@ int MM_Thread_CheckCorruption(void) {
         const unsigned char* block = static_cast<const unsigned char*>(t->pStackStart);
         if (memcmp(block, kGuard, kGuardSize) != 0 ||
             memcmp(block + kGuardSize + t->nStackSize, kGuard, kGuardSize) != 0) {
-            TLOG(TOUCH_LOG_ERR, "Stack Corruption Detected at Thread[%d]: %s / %d",
-                 static_cast<int>(i), t->sName, static_cast<int>(t->nStackSize));
+            OSAL_TLOG(OSAL_LOG_ERR, "Stack Corruption Detected at Thread[%d]: %s / %d",
+                      static_cast<int>(i), t->sName, static_cast<int>(t->nStackSize));
             g_threads.sErrThread[i] = 1;
             ++count;
         }
     }
-    if (count != 0) TLOG(TOUCH_LOG_ERR, "Stack Corruption Detected: %d", count);
+    if (count != 0) OSAL_TLOG(OSAL_LOG_ERR, "Stack Corruption Detected: %d", count);
     return count;
 }
 

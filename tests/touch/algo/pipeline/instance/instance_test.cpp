@@ -216,6 +216,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, Significance,
                                            ChargerLevel{VREX_CHARGER_NOISE_LEVEL_LOW, false},
                                            ChargerLevel{VREX_CHARGER_NOISE_LEVEL_MEDIUM, true},
                                            ChargerLevel{VREX_CHARGER_NOISE_LEVEL_HIGH, true},
-                                           ChargerLevel{VREX_CHARGER_NOISE_LEVEL_ULTRA, true}));
+                                           ChargerLevel{VREX_CHARGER_NOISE_LEVEL_ULTRA, true}),
+                         [](const ::testing::TestParamInfo<ChargerLevel>& i) {
+                             return "Level" + std::to_string(static_cast<int>(i.param.level));
+                         });
 
 }  // namespace

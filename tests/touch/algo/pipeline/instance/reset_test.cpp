@@ -53,7 +53,12 @@ TEST_P(ToolUpOutOfRange, ChangesNothingAndPrintsNothing) {
     EXPECT_TRUE(dak_hook_log_lines().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ids, ToolUpOutOfRange, ::testing::Values(20, -1, 1000, INT32_MIN));
+INSTANTIATE_TEST_SUITE_P(Ids, ToolUpOutOfRange, ::testing::Values(20, -1, 1000, INT32_MIN),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             const long long id = i.param;
+                             return id < 0 ? "IdMinus" + std::to_string(-id)
+                                           : "Id" + std::to_string(id);
+                         });
 
 TEST_F(ResetTest, ToolUpRestartsOnlyThatId) {
     busy();

@@ -346,6 +346,9 @@ TEST_P(OutputIirCreation, AFailedTableAllocationUnwinds) {
     vrex_iir_filter3_destroy(&iir);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachTable, OutputIirCreation, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(EachTable, OutputIirCreation, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return "Table" + std::to_string(i.param);
+                         });
 
 }  // namespace

@@ -107,7 +107,11 @@ TEST_P(DejitterWindow, LengthFromStableTime) {
 INSTANTIATE_TEST_SUITE_P(Lengths, DejitterWindow,
                          ::testing::Values(WindowCase{3000, 120, 360}, WindowCase{3100, 120, 359},
                                            WindowCase{3000, 0, 360}, WindowCase{1, 120, 1},
-                                           WindowCase{1000, 60, 60}));
+                                           WindowCase{1000, 60, 60}),
+                         [](const ::testing::TestParamInfo<WindowCase>& i) {
+                             return std::to_string(i.param.ms) + "msAt" +
+                                    std::to_string(i.param.rate) + "Hz";
+                         });
 
 TEST_F(Dejitter, CreateRefusesLcdWithoutPitch) {
     vrex_config_lcd_type l = lcd();
@@ -322,7 +326,10 @@ TEST_P(DejitterGlove, RadiiScaleByFour) {
 INSTANTIATE_TEST_SUITE_P(Modes, DejitterGlove,
                          ::testing::Values(GloveCase{FINGER_MODE_ONLY, false},
                                            GloveCase{GLOVE_MODE, true},
-                                           GloveCase{POSSIBLE_GLOVE_MODE, true}));
+                                           GloveCase{POSSIBLE_GLOVE_MODE, true}),
+                         [](const ::testing::TestParamInfo<GloveCase>& i) {
+                             return "Mode" + std::to_string(static_cast<int>(i.param.mode));
+                         });
 
 TEST_F(Dejitter, WindowChangeWithAFullQueueStaysInBounds) {
     make(cfg(3000, 100));  // 360 frames alone, 12 with two touches

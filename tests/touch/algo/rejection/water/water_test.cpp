@@ -9,6 +9,7 @@
 #include "algo/palm_rejection.h"
 #include "algo/water_temporal.h"
 #include "dak/dak_hooks.h"
+#include "named_cases.h"
 
 namespace {
 
@@ -261,7 +262,10 @@ TEST_F(Water, BeyondTwoObjectsOnlyAWetFrameSetsTheWaterFlag) {
                              {3, 0, 0, false},
                              {3, 2, -60, false},
                              {3, 3, -60, true},
-                             {3, 3, -50, false}};
+                             {3, 3, -50, false},
+                             // 12 samples summing to -252: an average of -21 exactly.
+                             {3, 3, 96, true},
+                             {3, 3, 97, false}};
     for (const WetCase& k : cases) {
         SetUp();
         touch_runtime.nlen = k.nlen;
@@ -272,6 +276,108 @@ TEST_F(Water, BeyondTwoObjectsOnlyAWetFrameSetsTheWaterFlag) {
         EXPECT_EQ(touch_runtime.water_flag, k.water ? WATER_DETECTED : NO_WATER)
             << "nlen " << int{k.nlen} << ", extra " << k.extra;
     }
+}
+
+// The second droplet lies this far from the first; the jitter of 2 is
+// exclusive. A noise category of LOW still lets the state move.
+struct PlaceCase {
+    const char* name;
+    int rows, cols;
+    int8_t noise;
+    bool water;
+};
+
+using named_cases::CaseName;
+using named_cases::PrintTo;
+
+class WaterPlace : public Water, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(WaterPlace, TheSecondRunCountsOnlyWithinTheJitter) {
+    const PlaceCase& k = GetParam();
+    touch_runtime.Noise_Category = k.noise;
+    EXPECT_TRUE(step(spray()));
+    EXPECT_EQ(touch_runtime.curr_water_flag, WATER_DETECTED);
+    EXPECT_TRUE(step(spray(3 + k.rows, 3 + k.cols)));
+    EXPECT_EQ(touch_runtime.water_flag, k.water ? WATER_DETECTED : NO_WATER);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, WaterPlace,
+                         ::testing::Values(PlaceCase{"OneLineAndColumn", 1, 1, 0, true},
+                                           PlaceCase{"TwoLines", 2, 0, 0, false},
+                                           PlaceCase{"TwoColumns", 0, 2, 0, false},
+                                           PlaceCase{"AtLowNoise", 0, 0, 1, true}),
+                         CaseName<PlaceCase>);
+
+// Leaving takes D spray-free runs whose interior extremes lie strictly
+// inside the clean band (+-60) while the noise category is below
+// noiseLevel.
+struct LeaveCase {
+    const char* name;
+    int16_t high, low;  // interior extremes of the clean runs
+    int8_t noise;
+    int16_t noiseLevel;
+    bool leaves;
+};
+
+class WaterLeave : public Water, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(WaterLeave, CleanRunsInsideTheBandBelowTheNoiseLevelLeave) {
+    const LeaveCase& k = GetParam();
+    step(spray());
+    step(spray());
+    ASSERT_EQ(touch_runtime.water_flag, WATER_DETECTED);
+    cfg->waterDetection.noiseLevel = k.noiseLevel;
+    touch_runtime.Noise_Category = k.noise;
+    Image img = clean();
+    img[2 * kCols + 2] = k.high;
+    img[5 * kCols + 5] = k.low;
+    EXPECT_TRUE(step(img));
+    EXPECT_TRUE(step(img));
+    EXPECT_EQ(touch_runtime.water_flag, k.leaves ? NO_WATER : WATER_DETECTED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WaterLeave,
+                         ::testing::Values(LeaveCase{"InsideTheBand", 59, -59, 0, 3, true},
+                                           LeaveCase{"HighOnTheBand", 60, 0, 0, 3, false},
+                                           LeaveCase{"LowOnTheBand", 0, -60, 0, 3, false},
+                                           LeaveCase{"NoiseAtTheLevel", 0, 0, 1, 1, false},
+                                           LeaveCase{"NoiseBelowTheLevel", 0, 0, 1, 2, true}),
+                         CaseName<LeaveCase>);
+
+// Leaving the state and a module reset both start the location debounce
+// afresh: a droplet elsewhere enters after D runs.
+TEST_F(Water, AfterLeavingOrAResetADropletElsewhereEntersAfterDRuns) {
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "left");
+        SetUp();
+        step(spray());
+        step(spray());
+        ASSERT_EQ(touch_runtime.water_flag, WATER_DETECTED);
+        if (reset) {
+            touch_runtime.Noise_Category = 3;  // detection off: the module resets
+            EXPECT_FALSE(step(clean()));
+            touch_runtime.Noise_Category = 0;
+        } else {
+            step(clean());
+            step(clean());
+            ASSERT_EQ(touch_runtime.water_flag, NO_WATER);
+        }
+        // With a reset pending, this run is the one that makes it.
+        EXPECT_TRUE(step(spray(5, 5)));
+        EXPECT_EQ(touch_runtime.water_flag, NO_WATER);
+        EXPECT_TRUE(step(spray(5, 5)));
+        EXPECT_EQ(touch_runtime.water_flag, WATER_DETECTED);
+    }
+}
+
+// Without an image or a configuration the debounced state is kept.
+TEST_F(Water, WithoutAnImageOrConfigurationTheStateStays) {
+    step(spray());
+    step(spray());
+    ASSERT_EQ(touch_runtime.water_flag, WATER_DETECTED);
+    const Image img = clean();
+    EXPECT_EQ(debounce_water(nullptr, kRows * kCols, 0, 0, cfg.get(), false), WATER_DETECTED);
+    EXPECT_EQ(debounce_water(img.data(), kRows * kCols, 0, 0, nullptr, false), WATER_DETECTED);
 }
 
 TEST_F(Water, AMovingCandidateOrZeroJitterNeverCounts) {

@@ -87,7 +87,10 @@ INSTANTIATE_TEST_SUITE_P(AllDirections, Directions,
                                            DirectionCase{1, {-10, 0, 10, -10, 0, 10}},  // rows only
                                            DirectionCase{2, {0, 0, 0, 30, 30, 30}},  // columns only
                                            DirectionCase{3, {10, 20, 30, 40, 50, 60}},  // none
-                                           DirectionCase{200, {10, 20, 30, 40, 50, 60}}));
+                                           DirectionCase{200, {10, 20, 30, 40, 50, 60}}),
+                         [](const ::testing::TestParamInfo<DirectionCase>& i) {
+                             return "Direction" + std::to_string(i.param.direction);
+                         });
 
 TEST_F(DisplayFilter, ARowWithEverySampleOutsideItsWindowIsNotShifted) {
     cfg->displayFilter.median.direction = 1;
@@ -125,7 +128,10 @@ TEST_P(Split, TheTopRowsOfEveryColumnGetTheirOwnMedianOnlyWhenSplit) {
 
 INSTANTIATE_TEST_SUITE_P(SplitCounts, Split,
                          ::testing::Values(SplitCase{0, false}, SplitCase{2, true},
-                                           SplitCase{20, false}, SplitCase{25, false}));
+                                           SplitCase{20, false}, SplitCase{25, false}),
+                         [](const ::testing::TestParamInfo<SplitCase>& i) {
+                             return "Split" + std::to_string(i.param.split);
+                         });
 
 TEST_F(DisplayFilter, TheStepFilterNeverCollectsTheFirstSampleOfARow) {
     touch_runtime.mode_zorv = true;

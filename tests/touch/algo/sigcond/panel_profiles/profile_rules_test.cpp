@@ -218,7 +218,11 @@ TEST_P(NotchRepair, RoundsTheMeanOfTheNeighboursIntoTheFirstTwoRows) {
 INSTANTIATE_TEST_SUITE_P(Images, NotchRepair,
                          ::testing::Values(NotchCase{3, 7, 10, 21, -20, -10, 16, -14},
                                            NotchCase{4, 8, 21, 10, 100, 300, 16, 200},
-                                           NotchCase{2, 5, -32768, 32767, 32767, 32767, 0, 32767}));
+                                           NotchCase{2, 5, -32768, 32767, 32767, 32767, 0, 32767}),
+                         [](const ::testing::TestParamInfo<NotchCase>& i) {
+                             return std::to_string(i.param.rows) + "Rows" +
+                                    std::to_string(i.param.cols) + "Cols";
+                         });
 
 TEST(NotchRepair, ThreeColumnsAreEnough) {
     panel(2, 3);

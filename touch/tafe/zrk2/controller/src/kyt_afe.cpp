@@ -1,7 +1,7 @@
 // The framework's adapter to the AFE hardware abstraction. Besides the thin
 // wrappers it owns the buffers lent to the driver for the frame road: a pool
 // of mapped frame buffers, a pool of frame records and the hand-over queue.
-#include "afectl/kyt_afe.h"
+#include "fwk/kyt_afe.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -127,12 +127,6 @@ bool in(afe_hal_state s, std::initializer_list<int> states) {
     return std::find(states.begin(), states.end(), static_cast<int>(s)) != states.end();
 }
 
-afe_hal_err refuse_state(const char* text) {
-    TLOG(TOUCH_LOG_ERR, "[TouchAFE] %s() failed, State = %u", text, afe_hal_state_u());
-    KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
-    return AFE_HAL_ESTATE;
-}
-
 // A start the thread retries after an error: the lifecycle asked for passes
 // and the controller is not up.
 bool restart_pending() {
@@ -226,6 +220,17 @@ void afe_hal_users_allow(void) {
     u.allowed = true;
 }
 
+}  // extern "C"
+
+afe_hal_err afe_hal_refuse_state(const char* fn, uint8_t traceFile, const char* file, int line) {
+    dak_log(TOUCH_LOG_ERR, file, line, TOUCH_LOG_TAG "[TouchAFE] %s() failed, State = %u", fn,
+            afe_hal_state_u());
+    KytDebugTrace(KYT_AREA_AFE, traceFile, static_cast<uint16_t>(line));
+    return AFE_HAL_ESTATE;
+}
+
+extern "C" {
+
 afe_hal_err afe_hal_err_from_int(int r) {
     if (r == 0) return AFE_HAL_OK;
     if (r > 0 && r <= AFE_HAL_ERR_MAX_TRANSFER_STATUS) return static_cast<afe_hal_err>(r);
@@ -256,7 +261,8 @@ void undo_open(void) {
 }  // namespace
 
 afe_hal_err afe_hal_open(void) {
-    if (g_param.state != AFE_HAL_STATE_CLOSED) return refuse_state("afe_hal_open");
+    if (g_param.state != AFE_HAL_STATE_CLOSED)
+        return AFE_HAL_REFUSE_STATE("afe_hal_open", kTraceFile);
     int z = 0;
     {
         // The bring-up reads the live records another instance's
@@ -308,7 +314,7 @@ void afe_hal_register_cb(afe_hal_cb_interface* fptr, void* arg) {
 
 afe_hal_err afe_hal_get_hw_cap(afe_hal_hw_cap* cap) {
     if (!in(g_param.state, {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY}))
-        return refuse_state("afe_hal_get_hw_cap");
+        return AFE_HAL_REFUSE_STATE("afe_hal_get_hw_cap", kTraceFile);
     if (cap == nullptr) {
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_get_hw_cap() received NULL pointer");
         KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
@@ -322,7 +328,7 @@ afe_hal_err afe_hal_get_hw_cap(afe_hal_hw_cap* cap) {
 
 afe_hal_err afe_hal_get_info(afe_hal_info* out) {
     if (!in(g_param.state, {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY}))
-        return refuse_state("afe_hal_get_info");
+        return AFE_HAL_REFUSE_STATE("afe_hal_get_info", kTraceFile);
     AfeHalLocks hal;
     if (out == nullptr || chip == nullptr) {
         hal.unlock();
@@ -437,7 +443,7 @@ afe_hal_err afe_hal_restart_after_error(void) {
 }
 
 afe_hal_err afe_hal_suspend(void) {
-    if (g_param.afehal_mutex == nullptr) return refuse_state("afe_hal_suspend");
+    if (g_param.afehal_mutex == nullptr) return AFE_HAL_REFUSE_STATE("afe_hal_suspend", kTraceFile);
     AfeHalLocks hal;
     const afe_hal_state s = g_param.state;
     // BEFINIT with the thread started: the thread is bringing the controller
@@ -449,7 +455,7 @@ afe_hal_err afe_hal_suspend(void) {
     }
     if (!in(s, {AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_KORD_TTW})) {
         hal.unlock();
-        return refuse_state("afe_hal_suspend");
+        return AFE_HAL_REFUSE_STATE("afe_hal_suspend", kTraceFile);
     }
     if (chip == nullptr || pAfeCtx == nullptr) {
         hal.unlock();
@@ -500,12 +506,12 @@ afe_hal_err afe_hal_resume(void) {
 }
 
 afe_hal_err afe_hal_exit(void) {
-    if (g_param.afehal_mutex == nullptr) return refuse_state("afe_hal_exit");
+    if (g_param.afehal_mutex == nullptr) return AFE_HAL_REFUSE_STATE("afe_hal_exit", kTraceFile);
     AfeHalLocks hal;
     const afe_hal_state s = g_param.state;
     if (!in(s, {AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY, AFE_HAL_STATE_KORD_TTW})) {
         hal.unlock();
-        return refuse_state("afe_hal_exit");
+        return AFE_HAL_REFUSE_STATE("afe_hal_exit", kTraceFile);
     }
     (void)zrk_deinit();
     if (s == AFE_HAL_STATE_NORMAL) {
@@ -523,7 +529,7 @@ bool afe_hal_is_open(void) {
 }
 
 afe_hal_err afe_hal_close(void) {
-    if (g_param.afehal_mutex == nullptr) return refuse_state("afe_hal_close");
+    if (g_param.afehal_mutex == nullptr) return AFE_HAL_REFUSE_STATE("afe_hal_close", kTraceFile);
     // Register access still inside finishes first (it takes the locks
     // below); none enters after.
     if (!afe_hal_users_drain(AFE_HAL_CLOSE_DRAIN_MS)) {
@@ -537,7 +543,7 @@ afe_hal_err afe_hal_close(void) {
                 {AFE_HAL_STATE_BEFINIT, AFE_HAL_STATE_STANDBY, AFE_HAL_STATE_KORD_TTW})) {
             hal.unlock();
             afe_hal_users_allow();
-            return refuse_state("afe_hal_close");
+            return AFE_HAL_REFUSE_STATE("afe_hal_close", kTraceFile);
         }
         // The thread may still be running passes (touch-to-wake, or retrying
         // a start after an error): it stops before the driver context goes.
@@ -758,9 +764,7 @@ afe_hal_err afe_hal_set_irq_timeout(uint32_t timeout) {
     if (g_param.afehal_mutex == nullptr ||
         !in(g_param.state, {AFE_HAL_STATE_NORMAL, AFE_HAL_STATE_STANDBY,
                             AFE_HAL_STATE_SCAN_FREQUENCY, AFE_HAL_STATE_KORD_TTW})) {
-        TLOG(TOUCH_LOG_ERR, "[TouchAFE] %s() failed, State = %u", __func__, afe_hal_state_u());
-        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
-        return AFE_HAL_ESTATE;
+        return AFE_HAL_REFUSE_STATE(__func__, kTraceFile);
     }
     AfeHalLocks hal;
     if (pAfeCtx != nullptr) {

@@ -401,11 +401,6 @@ void clear_pending() {
     zrk_param_bscan_updated = false;
 }
 
-void refuse_in_state(const char* op) {
-    TLOG(TOUCH_LOG_ERR, "[TouchAFE] %s() failed, State = %u", op, afe_hal_state_u());
-    KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
-}
-
 }  // namespace
 
 extern "C" {
@@ -433,8 +428,7 @@ bool afe_hal_op_pt_lookup(const afe_hal_op_pt* table, uint16_t n, uint16_t x, ui
 
 afe_hal_err afe_hal_get_op_pts(afe_hal_op_pt* op_pt) {
     if (g_param.state == AFE_HAL_STATE_CLOSED || g_param.afehal_mutex == nullptr) {
-        refuse_in_state("afe_hal_get_op_pts");
-        return AFE_HAL_ESTATE;
+        return AFE_HAL_REFUSE_STATE("afe_hal_get_op_pts", kTraceFile);
     }
     if (op_pt == nullptr) {
         TLOG(TOUCH_LOG_ERR, "[TouchAFE] afe_hal_get_op_pts() received NULL pointer");
@@ -514,8 +508,7 @@ afe_hal_err afe_hal_init_params(uint16_t default_op_pt, AfeHalScanMode default_s
 
 afe_hal_err afe_hal_set_param(afe_hal_param_id id, uint32_t value) {
     if (g_param.afehal_mutex == nullptr || !settable_state(g_param.state)) {
-        refuse_in_state("afe_hal_set_param");
-        return AFE_HAL_ESTATE;
+        return AFE_HAL_REFUSE_STATE("afe_hal_set_param", kTraceFile);
     }
     AfeHalLocks lock;
     info(__LINE__, (static_cast<uint32_t>(id) << 16) | (value & 0xFFFFu));
@@ -609,8 +602,7 @@ afe_hal_err afe_hal_get_param(afe_hal_param_id id, int* value) {
         return AFE_HAL_EINVAL;
     }
     if (g_param.afehal_mutex == nullptr || !readable_state(g_param.state)) {
-        refuse_in_state("afe_hal_get_param");
-        return AFE_HAL_ESTATE;
+        return AFE_HAL_REFUSE_STATE("afe_hal_get_param", kTraceFile);
     }
     AfeHalLocks lock;
     const zrk_param_s& p = zrk_params;
@@ -664,8 +656,7 @@ afe_hal_err afe_hal_get_param(afe_hal_param_id id, int* value) {
 
 afe_hal_err afe_hal_set_param_bscan(uint16_t num_op_pt, AfeHalOpPtIndexType* op_pt_list) {
     if (g_param.afehal_mutex == nullptr || !settable_state(g_param.state)) {
-        refuse_in_state("afe_hal_set_param_list");
-        return AFE_HAL_ESTATE;
+        return AFE_HAL_REFUSE_STATE("afe_hal_set_param_list", kTraceFile);
     }
     // The list holds ZRK_BSCAN_MAX_OP_PT entries.
     if (num_op_pt > ZRK_BSCAN_MAX_OP_PT || (num_op_pt != 0 && op_pt_list == nullptr)) {
@@ -704,13 +695,11 @@ afe_hal_err afe_hal_set_idle_ttw_debug_mask(uint16_t logmask) {
 
 afe_hal_err afe_hal_update_params(void) {
     if (g_param.afehal_mutex == nullptr) {
-        refuse_in_state("afe_hal_update_params");
-        return AFE_HAL_ESTATE;
+        return AFE_HAL_REFUSE_STATE("afe_hal_update_params", kTraceFile);
     }
     AfeHalLocks lock;
     if (!updatable_state(g_param.state)) {
-        refuse_in_state("afe_hal_update_params");
-        return AFE_HAL_ESTATE;
+        return AFE_HAL_REFUSE_STATE("afe_hal_update_params", kTraceFile);
     }
     if (chip == nullptr || pAfeCtx == nullptr) {
         TLOG(TOUCH_LOG_ERR, "[TouchAfe] afe_hal_update_params() chip is uninitialized!");

@@ -293,10 +293,7 @@ afe_hal_err afe_hal_get_frame(afe_hal_frame_data* frame_data) {
     if (g_param.afehal_mutex == nullptr ||
         (s != AFE_HAL_STATE_NORMAL && s != AFE_HAL_STATE_STANDBY && s != AFE_HAL_STATE_KORD_TTW)) {
         hal.unlock();
-        TLOG(TOUCH_LOG_ERR, "[TouchAFE] %s() failed, State = %u", __func__,
-             static_cast<unsigned>(s));
-        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
-        return AFE_HAL_ESTATE;
+        return AFE_HAL_REFUSE_STATE(__func__, kTraceFile);
     }
     if (pAfeCtx != nullptr) {
         MM_ScopedLock cmd(pAfeCtx->mutex_command);

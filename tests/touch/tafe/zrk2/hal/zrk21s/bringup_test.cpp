@@ -1,5 +1,6 @@
 // ZRK21S bring-up from the demo packet, read back from the simulated
 // controller, and its failure paths.
+#include "hal/zrk_model_steps.h"
 #include "zrk21s_fixture.h"
 
 namespace zrk21s_test {
@@ -204,6 +205,20 @@ TEST_F(Bringup, OscillatorMeasurementPollsAndRestoresSync) {
     EXPECT_EQ(model_->refusals(), 0u) << model_->last_refusal();
 }
 
+// A reset and a new receiver calibration, which leave the analog set-up
+// done but the voltage words cleared: the first thing a start then misses.
+void RecalibrateWithoutVoltages() {
+    ASSERT_EQ(zrk21s_reset_sequence(true), 0);
+    const zrk_rxcal_regs rxcal = {.dco = ZRK21S_REG_DCO0,
+                                  .afecfg = ZRK21S_REG_AFECFG,
+                                  .results = ZRK21S_REG_RXCAL_RESULT,
+                                  .sysctl = ZRK21S_REG_SYSCTL,
+                                  .bias_analog = ZRK21S_ANA_RXCAL,
+                                  .tag = "ZRK21S",
+                                  .trace_file = 0};
+    ASSERT_EQ(zrk_com_calibrate_receivers(&rxcal), 0);
+}
+
 TEST_F(Bringup, ASkippedSetUpStepStopsTheController) {
     BringUp();
     struct Row {
@@ -234,6 +249,8 @@ TEST_F(Bringup, ASkippedSetUpStepStopsTheController) {
          "analog 0x2C not cleared after the receiver calibration"},
         {"system control not finished",
          [] { ASSERT_EQ(chip->access.write_word(0x604A, 0x0607), 0); }, "0x604A not set to 0x0600"},
+        {"no voltage words since the reset", RecalibrateWithoutVoltages,
+         "voltage words (analog 0x30, 0x34, 0x38) not written"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -214,12 +214,16 @@ TEST_F(Freq, FramesCarryTheBackgroundScanOfThePointInForce) {
     EXPECT_EQ(model_->background_rows(), 1u);
 }
 
-TEST_F(Freq, CompletionWithoutAValidChoiceReturnsToThePointInForce) {
+// A valid choice, point 0 included, ends the search there; without one it
+// returns to the point in force.
+TEST_F(Freq, CompletionEndsOnTheChoiceOrReturnsToThePointInForce) {
     struct Row {
         size_t in_force;  // the point the search began on
         int index;
+        size_t ends;  // the point the search ends on
     } rows[] = {
-        {0, -1}, {0, 3}, {0, INT_MAX}, {1, -1}, {1, 10}, {2, -1}, {2, INT_MIN}, {1, 3}, {2, 4},
+        {0, -1, 0},      {0, 3, 0}, {0, INT_MAX, 0}, {1, -1, 1}, {1, 10, 1}, {2, -1, 2},
+        {2, INT_MIN, 2}, {1, 3, 1}, {2, 4, 2},       {1, 0, 0},  {2, 0, 0},  {0, 2, 2},
     };
     BringUp();
     for (const Row& r : rows) {
@@ -229,19 +233,38 @@ TEST_F(Freq, CompletionWithoutAValidChoiceReturnsToThePointInForce) {
         // A candidate other than the point in force.
         ASSERT_EQ(zrk_com_frequency_scan((r.in_force + 1) % 3), 0);
         ASSERT_EQ(zrk_com_frequency_scan_complete(r.index, nullptr), 0);
-        EXPECT_EQ(Best_freq_Index, static_cast<int16_t>(r.in_force));
-        EXPECT_EQ(common_param.Prev_freq_Index, static_cast<i16>(r.in_force));
-        EXPECT_EQ(common_param.Old_ScanFrequency, kFreqs[r.in_force]);
-        EXPECT_EQ(common_param.Curr_ScanFreq, kFreqs[r.in_force]);
-        EXPECT_EQ(op_mode, &tsc_config.op_modes[r.in_force]);
-        EXPECT_EQ(pAfeCtx->op_pt_index, r.in_force);
+        EXPECT_EQ(Best_freq_Index, static_cast<int16_t>(r.ends));
+        EXPECT_EQ(common_param.Prev_freq_Index, static_cast<i16>(r.ends));
+        EXPECT_EQ(common_param.Old_ScanFrequency, kFreqs[r.ends]);
+        EXPECT_EQ(common_param.Curr_ScanFreq, kFreqs[r.ends]);
+        EXPECT_EQ(op_mode, &tsc_config.op_modes[r.ends]);
+        EXPECT_EQ(pAfeCtx->op_pt_index, r.ends);
         EXPECT_FALSE(pAfeCtx->frequency_scan);
-        EXPECT_EQ(pAfeCtx->burst_freq, kFreqs[r.in_force]);
-        EXPECT_NEAR(model_->mutual_scan_khz(), kFreqs[r.in_force], kKhzTolerance);
-        ExpectListOf(r.in_force);
+        EXPECT_EQ(pAfeCtx->burst_freq, kFreqs[r.ends]);
+        EXPECT_NEAR(model_->mutual_scan_khz(), kFreqs[r.ends], kKhzTolerance);
+        ExpectListOf(r.ends);
         ExpectDecodedFrame();
     }
     EXPECT_EQ(model_->refusals(), 0u) << model_->last_refusal();
+}
+
+// A saved point the table does not hold cannot be returned to: the
+// completion fails and changes nothing.
+TEST_F(Freq, CompletionWithoutAPointToReturnToFails) {
+    BringUp();
+    ASSERT_EQ(zrk_com_frequency_scan_init(), 0);
+    ASSERT_EQ(zrk_com_frequency_scan(1), 0);
+    for (const int16_t saved : {int16_t{3}, int16_t{-1}}) {
+        SCOPED_TRACE(saved);
+        common_param.Prev_freq_Index = saved;
+        dak_hook_log_clear();
+        const Snapshot before = Take();
+        const size_t transactions = sim().transaction_count();
+        EXPECT_EQ(zrk_com_frequency_scan_complete(-1, nullptr), -1);
+        EXPECT_TRUE(Take() == before);
+        EXPECT_EQ(sim().transaction_count(), transactions) << "no controller access";
+        EXPECT_EQ(logged("[ZRK20X] zrk20x_frequency_scan_complete failed", 3), 1u);
+    }
 }
 
 TEST_F(Freq, AnIndexOutsideTheTableChangesNothing) {

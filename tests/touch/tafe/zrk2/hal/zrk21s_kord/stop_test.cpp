@@ -144,8 +144,30 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"NeverReleased", false, 9, {0x005E}, true}),
     [](const ::testing::TestParamInfo<PassCase>& i) { return std::string(i.param.name); });
 
+// Stopping the Kord's scan ends the Kord logging that ran with it; without
+// logging the control word is left alone.
+TEST_F(Stop, AKordStopEndsItsLogging) {
+    for (const bool logging : {true, false}) {
+        SCOPED_TRACE(logging ? "logging" : "not logging");
+        TearDown();
+        SetUp();
+        BringUpKordScan();
+        chip->mcu.stop_mcu_logging();
+        if (logging) {
+            chip->mcu.set_idle_ttw_logging_mask(0x0002);  // active-scan logging
+            chip->mcu.check_and_start_mcu_logging(ZRK20X_ACTIVE);
+        }
+        ASSERT_EQ(chip->mcu.mcu_logging_enabled, logging);
+        Clear();
+        EXPECT_EQ(zrk21s_stop_scan(), 0);
+        EXPECT_FALSE(chip->mcu.mcu_logging_enabled);
+        EXPECT_EQ(writes_to(0x0DD4), logging ? std::vector<uint16_t>{0} : std::vector<uint16_t>{});
+    }
+}
+
 // Whoever ran the scan, the stop clears the idle control word and all four
-// chip states, touch-to-wake and idle included.
+// chip states, touch-to-wake and idle included, and puts the interrupt
+// enables back.
 class StopStates : public Stop, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(StopStates, EveryStopClearsTheIdleControlAndAllChipStates) {
@@ -159,8 +181,17 @@ TEST_P(StopStates, EveryStopClearsTheIdleControlAndAllChipStates) {
     chip->scan.update_state(ZRK20X_TTW, 1);
     chip->scan.update_state(ZRK20X_ACTIVE, 1);
     ASSERT_EQ(chip->access.write_word(ZRK21S_REG_IDLE_CTRL, 0x0403), 0);
+    // The frame interrupt goes off at once; the enables come back at the end
+    // without the CRC error interrupt.
+    const uint16_t crc = pAfeCtx->irq_param.interrupt.crc_err_int_en;
+    ASSERT_NE(crc, 0);
+    const uint16_t inten = static_cast<uint16_t>(reg(ZRK21S_REG_IRQ_ENABLE) | 0x0020 | crc);
+    ASSERT_EQ(chip->access.write_word(ZRK21S_REG_IRQ_ENABLE, inten), 0);
     Clear();
     EXPECT_EQ(zrk21s_stop_scan(), 0);
+    EXPECT_EQ(writes_to(ZRK21S_REG_IRQ_ENABLE),
+              (std::vector<uint16_t>{static_cast<uint16_t>(inten & ~0x0020),
+                                     static_cast<uint16_t>(inten & ~crc)}));
     EXPECT_EQ(writes_to(ZRK21S_REG_IDLE_CTRL), std::vector<uint16_t>{0});
     EXPECT_EQ(reg(ZRK21S_REG_IDLE_CTRL), 0);
     EXPECT_EQ(States(), (std::vector<int>{0, 0, 0, 0}));

@@ -296,6 +296,14 @@ void afe_hal_restart_into_ttw(bool ttw);
 
 }  // extern "C"
 
+// The entry guard's refusal of every HAL operation the state does not allow:
+// "[TouchAFE] <fn>() failed, State = <state>" logged and a trace record
+// written in `traceFile`, both at the caller's file and line. Returns
+// AFE_HAL_ESTATE, for the operation to return.
+#define AFE_HAL_REFUSE_STATE(fn, traceFile) \
+    afe_hal_refuse_state((fn), (traceFile), __FILE__, __LINE__)
+afe_hal_err afe_hal_refuse_state(const char* fn, uint8_t traceFile, const char* file, int line);
+
 // One caller inside the driver for the scope (see afe_hal_use_begin).
 class AfeHalUse {
   public:

@@ -1,5 +1,7 @@
 // The framework's adapter to the AFE hardware abstraction: thin wrappers,
-// the frame pools lent to the driver and the callback table.
+// the frame pools lent to the driver and the callback table. Declared with
+// the framework, as its algorithm adapter is; the adapter's sources build on
+// the framework's context, and the framework includes nothing of theirs.
 #pragma once
 
 #include <stddef.h>

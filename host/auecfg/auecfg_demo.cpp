@@ -1,0 +1,178 @@
+// Reference gesture-engine configuration. Stroke timing in milliseconds at
+// the controllers' 30 Hz gesture report rate; distances in micrometres
+// unless named otherwise.
+#include "auecfg/auecfg.h"
+
+#include <vector>
+
+namespace auecfg {
+namespace {
+
+using cfgpkt::Entry;
+
+// ---- Tuning table ----
+// Stroke collection and pre-processing.
+constexpr uint8_t kInterpolation = 1;      // midpoint interpolation of each stroke
+constexpr int32_t kMaxStrokes = 5;         // strokes of one symbol
+constexpr int32_t kStrokeLenMaxMs = 3000;  // a symbol drawn for longer is dropped
+constexpr int32_t kStrokeLenMinMs = 100;   // shorter touches are no stroke
+constexpr int32_t kMaxGapMs = 300;         // pause that ends a multi-stroke symbol
+constexpr int32_t kReportRate = 30;        // the only rate the table allows
+constexpr int32_t kFilterOrder = 4;        // smoothing filter taps on each side
+constexpr float kFilterCutoff = 0.15f;
+constexpr float kFreqShiftRatio = 0.3f;     // share of frequency-shifted samples tolerated
+constexpr float kMissingTouchRatio = 0.3f;  // share of missing samples tolerated
+// Double tap.
+constexpr int32_t kTapClusterMs = 300;        // longest tap
+constexpr float kTapMaxDistanceUm = 2000.0f;  // between the two taps
+// Classifier.
+constexpr int32_t kMaxGestures = 5;
+// Criteria of the built-in symbols, one per model (C, E, M, M, S, Z, V, circle,
+// W and the mirrored V, circle and W): the models' own values.
+constexpr int32_t kPathThresh[12] = {4, 3, 3, 3, 3, 3, 4, 1, 4, 4, 1, 4};
+constexpr float kDistMax = 0.03f;
+constexpr int32_t kFlexibility = 1;
+// Detector.
+constexpr int32_t kTrainSamples = 3;  // samples per trained symbol
+constexpr int32_t kLikelihoodWindow = 300;
+constexpr int32_t kBestMatchWindow = 3;
+constexpr int32_t kFixSetIn = 1;  // built-in symbols take part
+constexpr int32_t kTestSet = 0;
+// User symbols, detection and training alike.
+constexpr float kUserDistMax = 0.1f;
+constexpr int32_t kUserPathThresh = 4;
+constexpr int32_t kUserFlexibility = 1;
+constexpr int32_t kAngleRange = 45;     // degrees a stroke may turn from its model
+constexpr int32_t kLengthPercent = 40;  // path length within this share of the model
+constexpr int32_t kMissPercent = 30;    // strokes that may miss their model
+// Blob.
+constexpr uint16_t kNoiseLevel = 100;  // counts below which a frame is empty
+constexpr uint8_t kMaxFingers = 2;
+constexpr uint8_t kMinValFactor = 30;  // percent of the peak a blob keeps
+constexpr uint8_t kGreyLevelsLog2 = 4;
+constexpr float kLengthWidthRatio = 2.0f;  // above this a blob is a finger lying flat
+constexpr uint16_t kFingerAreaMm2 = 50;
+constexpr float kMinBlobLengthMm = 5.0f;
+constexpr float kMaxBlobWidthMm = 25.0f;
+constexpr float kProjBlobLength = 10.0f;
+constexpr uint16_t kMoveThreshold = 10;  // pixels before a contact moves
+constexpr uint8_t kDebounceDown = 1;     // frames
+constexpr uint8_t kDebounceLift = 2;
+constexpr uint8_t kMaxBlobs = 2;
+constexpr uint16_t kLongPressMs = 800;
+constexpr uint16_t kShortPressMs = 300;
+constexpr uint16_t kMinSwipeVelocity = 100;  // pixels per second
+constexpr uint16_t kMinSwipeDistance = 200;  // pixels, each axis
+constexpr uint8_t kAngleTolerance = 30;      // degrees
+// Sensor fusion: the time-domain thresholds and window of the strong-tap
+// detector (its frequency thresholds lie above what the table holds).
+constexpr int32_t kPeakTime = 25;
+constexpr int32_t kEnergyTime = 250;
+constexpr int32_t kDwtWindow = 6;
+
+Entry Ints(uint32_t id, const int32_t* v, int n) {
+    std::vector<Entry> e;
+    for (int i = 0; i < n; ++i) e.push_back(Entry::I32(0, v[i]));
+    return Entry::Array(id, std::move(e));
+}
+Entry SameInts(uint32_t id, int32_t v, int n) {
+    std::vector<Entry> e(static_cast<size_t>(n), Entry::I32(0, v));
+    return Entry::Array(id, std::move(e));
+}
+Entry SameFloats(uint32_t id, float v, int n) {
+    std::vector<Entry> e(static_cast<size_t>(n), Entry::Float(0, v));
+    return Entry::Array(id, std::move(e));
+}
+
+// The user-symbol criteria block starting at `base` (detection 0x112,
+// training 0x11E).
+void UserCriteria(std::vector<Entry>& out, uint32_t base) {
+    out.push_back(SameFloats(base + 0, kUserDistMax, 5));
+    out.push_back(SameInts(base + 1, kUserPathThresh, 5));
+    out.push_back(SameInts(base + 2, kUserFlexibility, 5));
+    out.push_back(SameFloats(base + 3, kUserDistMax, 5));
+    out.push_back(SameInts(base + 4, kUserPathThresh, 5));
+    out.push_back(SameInts(base + 5, kUserFlexibility, 5));
+    out.push_back(Entry::I32(base + 6, kAngleRange));
+    out.push_back(Entry::I32(base + 7, kLengthPercent));
+    out.push_back(Entry::I32(base + 8, kMissPercent));
+    out.push_back(Entry::I32(base + 9, kMissPercent));
+    out.push_back(Entry::I32(base + 10, kLengthPercent));
+    out.push_back(Entry::I32(base + 11, kLengthPercent));
+}
+
+}  // namespace
+
+cfgpkt::SubPacket ReferenceSubPacket(const algocfg::Screen& screen) {
+    std::vector<Entry> e = {Entry::U32(0x0, 2), Entry::U32(0x1, 0)};
+    e.push_back(Entry::Bool(0x100, kInterpolation));
+    e.push_back(Entry::I32(0x101, kMaxStrokes));
+    e.push_back(Entry::I32(0x102, kStrokeLenMaxMs));
+    e.push_back(Entry::I32(0x103, kStrokeLenMinMs));
+    e.push_back(Entry::I32(0x104, kMaxGapMs));
+    e.push_back(Entry::I32(0x105, kReportRate));
+    e.push_back(Entry::I32(0x106, kFilterOrder));
+    e.push_back(Entry::Float(0x107, kFilterCutoff));
+    e.push_back(Entry::Float(0x108, kFreqShiftRatio));
+    e.push_back(Entry::Float(0x109, kMissingTouchRatio));
+    e.push_back(Entry::I32(0x10A, kTapClusterMs));
+    e.push_back(Entry::Float(0x10B, kTapMaxDistanceUm));
+    e.push_back(Entry::Float(0x10C, screen.pixel_pitch_rx_um));
+    e.push_back(Entry::Float(0x10D, screen.pixel_pitch_tx_um));
+    e.push_back(Entry::I32(0x10E, kMaxGestures));
+    e.push_back(SameFloats(0x10F, kDistMax, 12));
+    e.push_back(Ints(0x110, kPathThresh, 12));
+    e.push_back(SameInts(0x111, kFlexibility, 12));
+    UserCriteria(e, 0x112);
+    UserCriteria(e, 0x11E);
+    e.push_back(Entry::I32(0x12A, kTrainSamples));
+    e.push_back(Entry::I32(0x12B, kLikelihoodWindow));
+    e.push_back(Entry::I32(0x12C, kBestMatchWindow));
+    e.push_back(Entry::I32(0x12D, kFixSetIn));
+    e.push_back(Entry::I32(0x12E, kTestSet));
+    // The settings of the built-in set, detection (0x12F..0x13A) then
+    // training (0x13B..0x144).
+    for (uint32_t base : {0x12Fu, 0x13Bu}) {
+        e.push_back(Entry::Float(base + 0, kUserDistMax));
+        e.push_back(Entry::I32(base + 1, kUserPathThresh));
+        e.push_back(Entry::I32(base + 2, kUserFlexibility));
+        e.push_back(Entry::Float(base + 3, kUserDistMax));
+        e.push_back(Entry::I32(base + 4, kUserPathThresh));
+        e.push_back(Entry::I32(base + 5, kUserFlexibility));
+        e.push_back(Entry::I32(base + 6, kLengthPercent));
+    }
+    // The angle and miss settings exist once, for detection.
+    e.push_back(Entry::I32(0x136, kAngleRange));
+    e.push_back(Entry::I32(0x137, kMissPercent));
+    e.push_back(Entry::I32(0x138, kMissPercent));
+    e.push_back(Entry::I32(0x139, kLengthPercent));
+    e.push_back(Entry::I32(0x13A, kLengthPercent));
+    e.push_back(Entry::I32(0x142, kMissPercent));
+    e.push_back(Entry::I32(0x143, kMissPercent));
+    e.push_back(Entry::I32(0x144, kLengthPercent));
+    e.push_back(Entry::U16(0x400, kNoiseLevel));
+    e.push_back(Entry::U8(0x401, kMaxFingers));
+    e.push_back(Entry::U8(0x402, kMinValFactor));
+    e.push_back(Entry::U8(0x403, kGreyLevelsLog2));
+    e.push_back(Entry::Float(0x404, kLengthWidthRatio));
+    e.push_back(Entry::U16(0x405, kFingerAreaMm2));
+    e.push_back(Entry::Float(0x406, kMinBlobLengthMm));
+    e.push_back(Entry::Float(0x407, kMaxBlobWidthMm));
+    e.push_back(Entry::Float(0x408, kProjBlobLength));
+    e.push_back(Entry::U16(0x409, kMoveThreshold));
+    e.push_back(Entry::U8(0x40A, kDebounceDown));
+    e.push_back(Entry::U8(0x40B, kDebounceLift));
+    e.push_back(Entry::U8(0x40C, kMaxBlobs));
+    e.push_back(Entry::U16(0x40D, kLongPressMs));
+    e.push_back(Entry::U16(0x40E, kShortPressMs));
+    e.push_back(Entry::U16(0x40F, kMinSwipeVelocity));
+    e.push_back(Entry::U16(0x410, kMinSwipeDistance));
+    e.push_back(Entry::U16(0x411, kMinSwipeDistance));
+    e.push_back(Entry::U8(0x412, kAngleTolerance));
+    e.push_back(Entry::I32(0x300, kPeakTime));
+    e.push_back(Entry::I32(0x301, kEnergyTime));
+    e.push_back(Entry::I32(0x304, kDwtWindow));
+    return cfgpkt::SubPacket(kSubEngine, std::move(e));
+}
+
+}  // namespace auecfg

@@ -1,0 +1,308 @@
+// The gesture engine through its own thread: the host order from open to
+// close, version and size rules, callback registration by start and stop,
+// event slots, refused handles, empty table rows, and what DeInit and Close
+// stop when the host skipped the steps before them.
+#include <thread>
+
+#include "aue_fixture.h"
+#include "dak/dak_hooks.h"
+#include "named_cases.h"
+#include "osal/mm_osal.h"
+#include "rovo/rovo_hooks.h"
+#include "touchplat/kyt_power.h"
+#include "wait_until.h"
+
+namespace auetest {
+namespace {
+
+using sim_support::WaitUntil;
+
+// The frame kind that runs blob and sensor fusion.
+constexpr uint16_t kBlobFrame = 8;
+
+AueRet GetEvent(AueHandle aue, int uc, int* ucOut, std::vector<uint8_t>* ev) {
+    ev->assign(sizeof(BlobEvent), 0);
+    return AueGetEvent(aue, static_cast<AueUsrCaseId>(uc), ucOut, ev->data());
+}
+
+TEST_F(AueTest, HostOrderFromOpenToCloseRunsOnTheThread) {
+    OpenEngine();
+    // The framework's accelerometer buffer (200) is capped.
+    EXPECT_EQ(128, aue_->sParams.accelBufferSize);
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    AueUcHandle blob = MakeUseCase(AUE_UC_BLOB);
+
+    AueModelInfo mi{};
+    ASSERT_EQ(AUE_SUCCESS, AueUcGetModelSize(stroke, &mi));
+    EXPECT_EQ(kModelSize, mi.nModelSize);
+    int model = 0;
+    mi.pModelBuffer = &model;
+    ASSERT_EQ(AUE_SUCCESS, AueUcSetModel(stroke, &mi));
+    EXPECT_EQ(&model, LastModel(AUE_UC_STROKE));
+
+    // Two use cases started: one registration.
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(blob));
+    EXPECT_TRUE(CallbackRegistered());
+    EXPECT_EQ(1u, dak_hook_log_count("Callback already registered"));
+
+    QueueBlobEvent(AUE_BLOB_EVENT_BOTH, 42);
+    ASSERT_TRUE(Deliver(kBlobFrame));
+    int uc = -1;
+    std::vector<uint8_t> ev;
+    ASSERT_EQ(AUE_SUCCESS, GetEvent(aue_, AUE_UC_BLOB, &uc, &ev));
+    EXPECT_EQ(AUE_UC_BLOB, uc);
+    const BlobEvent* b = reinterpret_cast<const BlobEvent*>(ev.data());
+    EXPECT_EQ(AUE_BLOB_EVENT_BOTH, b->eventType);
+    EXPECT_EQ(42u, b->motionEvent.eventTime);
+
+    // Stopping one of two leaves the callback; stopping the last removes it
+    // and wakes that use case's waiter.
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(blob));
+    EXPECT_TRUE(CallbackRegistered());
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    EXPECT_FALSE(CallbackRegistered());
+    EXPECT_EQ(AUE_EFAIL, GetEvent(aue_, AUE_UC_STROKE, &uc, &ev));
+    EXPECT_EQ(AUE_UC_STROKE, uc);
+
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(blob));
+    EXPECT_EQ(0, LiveContexts());
+    // The use case is gone: its events are not waited for.
+    EXPECT_EQ(AUE_EFAIL, GetEvent(aue_, AUE_UC_BLOB, &uc, &ev));
+}
+
+TEST_F(AueTest, GetEventForAUseCaseThatDoesNotExistReturnsAtOnce) {
+    OpenEngine();
+    int uc = -1;
+    std::vector<uint8_t> ev;
+    for (int id : {AUE_UC_STROKE, AUE_UC_HANDBIO, AUE_UC_SENSOR_FUSION}) {
+        EXPECT_EQ(AUE_EFAIL, GetEvent(aue_, id, &uc, &ev));
+        EXPECT_EQ(id, uc);
+    }
+}
+
+struct VersionCase {
+    const char* name;
+    uint32_t major, minor;
+    AueRet result;
+};
+using named_cases::CaseName;
+using named_cases::PrintTo;
+
+class AueVersionTest : public AueTest, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(AueVersionTest, OnlyMajorVersionOneOpens) {
+    const VersionCase& c = GetParam();
+    AueVer v{c.major, c.minor};
+    AueHandle h = nullptr;
+    ASSERT_EQ(c.result, AueOpen(&v, kyt_, &h));
+    EXPECT_EQ(c.result == AUE_SUCCESS, h != nullptr);
+    EXPECT_EQ(AUE_SUCCESS, AueClose(h));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, AueVersionTest,
+                         ::testing::Values(VersionCase{"v1_0", 1, 0, AUE_SUCCESS},
+                                           VersionCase{"v1_9", 1, 9, AUE_SUCCESS},
+                                           VersionCase{"v2_0", 2, 0, AUE_EINCOMPATIBLE},
+                                           VersionCase{"v0_3", 0, 3, AUE_EINCOMPATIBLE}),
+                         CaseName<VersionCase>);
+
+TEST_F(AueTest, AccelerometerBufferBelowTheCapIsKept) {
+    kyt_->pBImgCtxt->sFwkConfig.sSensorConfig.nAccelBufferSize = 64;
+    OpenEngine();
+    EXPECT_EQ(64, aue_->sParams.accelBufferSize);
+}
+
+TEST_F(AueTest, UnfetchedEventIsReplacedByTheNewerOne) {
+    OpenEngine();
+    AueUcHandle blob = MakeUseCase(AUE_UC_BLOB);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(blob));
+    for (uint32_t marker : {1u, 2u}) {
+        QueueBlobEvent(AUE_BLOB_EVENT_MOTION, marker);
+        ASSERT_TRUE(Deliver(kBlobFrame));
+        ASSERT_TRUE(
+            WaitUntil([&] { return Calls(AUE_UC_BLOB, "proc") == static_cast<int>(marker); }));
+    }
+    // A frame without an event publishes nothing.
+    ASSERT_TRUE(Deliver(kBlobFrame));
+    ASSERT_TRUE(WaitUntil([&] { return Calls(AUE_UC_BLOB, "proc") == 3; }));
+    int uc = -1;
+    std::vector<uint8_t> ev;
+    ASSERT_EQ(AUE_SUCCESS, GetEvent(aue_, AUE_UC_BLOB, &uc, &ev));
+    EXPECT_EQ(2u, reinterpret_cast<const BlobEvent*>(ev.data())->motionEvent.eventTime);
+    EXPECT_EQ(1u, dak_hook_log_count("[AUE_UIMG] : Dropping previous event"));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(blob));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(blob));
+}
+
+TEST_F(AueTest, BadHandlesAndIdsAreRefusedWithNothingPosted) {
+    OpenEngine();
+    AueUcHandle blob = MakeUseCase(AUE_UC_BLOB);
+    const size_t posted = dak_hook_log_count("processCmd: E");
+    // A context the engine did not make, one of a use case id without a
+    // column, and one that names an engine that never recorded it.
+    AueUcContext forged{{AUE_UC_BLOB, aue_}};
+    AueUcContext badId{{7, aue_}};
+    AueUcContext noEngine{{AUE_UC_BLOB, nullptr}};
+    AueModelInfo mi{};
+    AueCfgParamPkt cfg{nullptr, 0};
+    int id = 0;
+    int model = 0;
+    mi.pModelBuffer = &model;
+    for (AueUcHandle h : {static_cast<AueUcHandle>(nullptr), &forged, &badId, &noEngine}) {
+        SCOPED_TRACE(h == nullptr ? "null" : "forged");
+        EXPECT_EQ(AUE_EBADPARAM, AueUcDeInit(h));
+        EXPECT_EQ(AUE_EBADPARAM, AueUcGetModelSize(h, &mi));
+        EXPECT_EQ(AUE_EBADPARAM, AueUcSetModel(h, &mi));
+        EXPECT_EQ(AUE_EBADPARAM, AueUcStartDetect(h));
+        EXPECT_EQ(AUE_EBADPARAM, AueUcStopDetect(h));
+        EXPECT_EQ(AUE_EBADPARAM, AueUcStartTrng(h));
+        EXPECT_EQ(AUE_EBADPARAM, AueUcStopTrng(h));
+        EXPECT_EQ(AUE_EBADPARAM, AueUcResetTrng(h));
+        EXPECT_EQ(AUE_EBADPARAM, AueUcSetParam(h, &cfg));
+        EXPECT_EQ(AUE_EBADPARAM, AueUcAddSymbol(h, &mi, &id));
+        EXPECT_EQ(AUE_EBADPARAM, AueUcDelSymbol(h, 513));
+        EXPECT_EQ(AUE_EBADPARAM, AueUcDisableSymbol(h, 513));
+        EXPECT_EQ(AUE_EBADPARAM, AueUcEnableSymbol(h, 513));
+        EXPECT_EQ(AUE_EBADPARAM, AueUcTrySymbol(h, &mi, &id));
+    }
+    // Requests of a live use case without the records they carry.
+    AueModelInfo noBuffer{kModelSize, 1, nullptr};
+    EXPECT_EQ(AUE_EBADPARAM, AueUcSetModel(blob, &noBuffer));
+    EXPECT_EQ(AUE_EBADPARAM, AueUcSetModel(blob, nullptr));
+    EXPECT_EQ(AUE_EBADPARAM, AueUcGetModelSize(blob, nullptr));
+    EXPECT_EQ(AUE_EBADPARAM, AueUcSetParam(blob, nullptr));
+    EXPECT_EQ(AUE_EBADPARAM, AueUcAddSymbol(blob, nullptr, &id));
+    EXPECT_EQ(AUE_EBADPARAM, AueUcAddSymbol(blob, &mi, nullptr));
+    EXPECT_EQ(AUE_EBADPARAM, AueUcTrySymbol(blob, nullptr, &id));
+    EXPECT_EQ(AUE_EBADPARAM, AueUcTrySymbol(blob, &mi, nullptr));
+    AueUcHandle out = nullptr;
+    EXPECT_EQ(AUE_EBADPARAM, AueUcInit(AUE_UC_MAXUSERCASES, aue_, &cfg, &out));
+    EXPECT_EQ(AUE_EBADPARAM, AueUcInit(AUE_UC_BLOB, nullptr, &cfg, &out));
+    EXPECT_EQ(AUE_EBADPARAM, AueUcInit(AUE_UC_BLOB, aue_, nullptr, &out));
+    int uc = -1;
+    std::vector<uint8_t> ev(sizeof(BlobEvent));
+    EXPECT_EQ(AUE_EBADPARAM, AueGetEvent(aue_, AUE_UC_MAXUSERCASES, &uc, ev.data()));
+    EXPECT_EQ(AUE_EBADPARAM, AueGetEvent(nullptr, AUE_UC_BLOB, &uc, ev.data()));
+    EXPECT_EQ(posted, dak_hook_log_count("processCmd: E"));
+    EXPECT_EQ(nullptr, out);
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(blob));
+}
+
+TEST_F(AueTest, EmptyRowsAnswerAsTheirCommandSays) {
+    OpenEngine();
+    // No use case is built into the table: creation is refused.
+    cfgpkt::Bytes pkt = Packet({EngineSubPacket(2, 0)});
+    AueCfgParamPkt cfg{pkt.data(), static_cast<int>(pkt.size())};
+    AueUcHandle h = nullptr;
+    EXPECT_EQ(AUE_EFAIL, AueUcInit(AUE_UC_STROKE, aue_, &cfg, &h));
+    EXPECT_EQ(nullptr, h);
+    EXPECT_EQ(1u, dak_hook_log_count("AueUcInit: Failed to process INIT cmd"));
+
+    Install(aue_, AUE_UC_STROKE, kLifecycle);
+    ASSERT_EQ(AUE_SUCCESS, AueUcInit(AUE_UC_STROKE, aue_, &cfg, &h));
+    // Training start, reset and stop have no entries: they succeed, and the
+    // stop still ends training and frame delivery.
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartTrng(h));
+    EXPECT_TRUE(CallbackRegistered());
+    EXPECT_EQ(AUE_SUCCESS, AueUcResetTrng(h));
+    EXPECT_EQ(AUE_SUCCESS, AueUcStopTrng(h));
+    EXPECT_FALSE(CallbackRegistered());
+    // Detection, symbol and model rows left empty are errors.
+    AueModelInfo mi{};
+    int id = 0;
+    EXPECT_EQ(AUE_EFAIL, AueUcGetModelSize(h, &mi));
+    EXPECT_EQ(AUE_EFAIL, AueUcTrySymbol(h, &mi, &id));
+    EXPECT_EQ(AUE_EFAIL, AueUcDelSymbol(h, 513));
+    EXPECT_EQ(AUE_EFAIL, AueUcSetParam(h, &cfg));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(h));
+}
+
+TEST_F(AueTest, DeInitStopsUseCasesLeftRunningAndWakesWaiters) {
+    OpenEngine();
+    AueUcHandle blob = MakeUseCase(AUE_UC_BLOB);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(blob));
+    AueRet waited = AUE_SUCCESS;
+    std::thread waiter([&] {
+        int uc = -1;
+        std::vector<uint8_t> ev;
+        waited = GetEvent(aue_, AUE_UC_BLOB, &uc, &ev);
+    });
+    rovo_hook_signal_await_waiters(
+        &static_cast<MM_SignalQ*>(aue_->sMainThreadHdl.eventAckSignalQ[AUE_UC_BLOB])->mSignalHdl,
+        1);
+    ASSERT_EQ(AUE_SUCCESS, AueDeInit(aue_));
+    waiter.join();
+    EXPECT_EQ(AUE_EFAIL, waited);
+    // No frame reaches the engine once its thread is gone.
+    EXPECT_FALSE(CallbackRegistered());
+    EXPECT_FALSE(Deliver(kBlobFrame));
+    // Requests after DeInit are refused without a thread to post to.
+    EXPECT_EQ(AUE_EFAIL, AueUcStartDetect(blob));
+}
+
+TEST_F(AueTest, CloseWithoutDeInitStopsTheThreadAndFreesTheUseCases) {
+    const uint32_t threads = MM_Thread_GetList()->nNumThreads;
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueClose(aue_));
+    aue_ = nullptr;
+    EXPECT_FALSE(CallbackRegistered());
+    EXPECT_EQ(threads, MM_Thread_GetList()->nNumThreads);
+    EXPECT_EQ(0, LiveContexts());
+}
+
+TEST_F(AueTest, RequestsAreAnsweredDuringIslandOperation) {
+    // The thread starts in its island loop.
+    Kyt_SetIslandStatus(1);
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    int id = 0;
+    StrokesTouchTrajectory trj{};
+    EXPECT_EQ(AUE_SUCCESS, AueUcTrySymbol(stroke, &trj, &id));
+    EXPECT_EQ(kSymbolId, id);
+    Kyt_SetIslandStatus(0);
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
+TEST_F(AueTest, DoubleTapReportedByTheControllerIsPublished) {
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    ASSERT_TRUE(Deliver(AUE_DATA_DOUBLE_TAP));
+    int uc = -1;
+    std::vector<uint8_t> ev;
+    ASSERT_EQ(AUE_SUCCESS, GetEvent(aue_, AUE_UC_STROKE, &uc, &ev));
+    const StrokeEvent* s = reinterpret_cast<const StrokeEvent*>(ev.data());
+    EXPECT_EQ(STROKE_SYMBOL_ID_DOUBLE_TAP, s->nSymbolId);
+    EXPECT_EQ(0, s->sTouchTrj.nNumStrokes);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
+}  // namespace
+}  // namespace auetest
+
+namespace auetest {
+namespace {
+
+// The framework torn down under a running use case: the engine cannot
+// deregister then, and the framework's next Init must not call it.
+TEST_F(AueTest, RegistrationEndsWithTheFrameworkItWasMadeOn) {
+    OpenEngine();
+    AueUcHandle blob = MakeUseCase(AUE_UC_BLOB);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(blob));
+    ASSERT_TRUE(CallbackRegistered());
+    ASSERT_EQ(KYT_S_SUCCESS, Kyt_DeInit(kyt_));
+    ASSERT_EQ(AUE_SUCCESS, AueDeInit(aue_));
+    ASSERT_EQ(AUE_SUCCESS, AueClose(aue_));
+    aue_ = nullptr;
+    ASSERT_EQ(KYT_S_SUCCESS, Kyt_Init(kyt_, nullptr));
+    EXPECT_EQ(0, kyt_->sCallback.nEnableFlag);
+    EXPECT_EQ(nullptr, kyt_->sCallback.pUserData);
+}
+
+}  // namespace
+}  // namespace auetest

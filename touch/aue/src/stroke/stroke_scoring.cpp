@@ -1,0 +1,290 @@
+// Scaling into the unit square, quantisation over the code vectors and the
+// Viterbi scoring of an observation string against one four-state model.
+#define TOUCH_LOG_TAG "[AUE_UIMG] : "
+
+#include "stroke_scoring.h"
+
+#include <float.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "common/kyt_debug_trace.h"
+#include "common/touch_log.h"
+#include "stroke_models.h"
+
+namespace {
+
+constexpr uint8_t kTraceArea = 0xA1;
+constexpr uint8_t kTraceFile = 10;
+constexpr int kStates = AUE_STROKE_HMM_STATES;
+constexpr int kMaxT = VITERBI_MAX_OBSERVATIONS;
+
+// Exits of the scoring that give LEAST_LIKELY, as trace codes.
+constexpr uint16_t kExitNoObservations = 51;
+constexpr uint16_t kExitFirstUnknown = 59;
+constexpr uint16_t kExitLaterUnknown = 110;
+constexpr uint16_t kExitSingleObservation = 142;
+constexpr uint16_t kExitMedianUnknown = 194;
+
+float LeastLikely(uint16_t code) {
+    TLOG(TOUCH_LOG_MED, "LEAST_LIKELY");
+    KytDebugTrace_uImg(kTraceArea, kTraceFile, code);
+    return LEAST_LIKELY;
+}
+
+// x 100, truncated; a user model's values come from the host, so a value no
+// unsigned holds (negative, NaN, huge) is pinned instead of converted.
+uint32_t Percent(float v) {
+    float p = v * 100.0f;
+    if (!(p > 0.0f)) return 0;
+    if (p >= 4294967040.0f) return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(p);
+}
+
+float Cost(float probability) {
+    return -logf(probability);
+}
+
+}  // namespace
+
+float __MAX(const float* pInVector, const int nLength, int nStep) {
+    if (nLength <= 0) return -999999.0f;
+    float m = pInVector[0];
+    for (int i = 1; i < nLength; ++i)
+        if (pInVector[i * nStep] > m) m = pInVector[i * nStep];
+    return m;
+}
+
+float __MIN(const float* pInVector, const int nLength, int nStep) {
+    if (nLength <= 0) return -999999.0f;
+    float m = FLT_MAX;
+    for (int i = 0; i < nLength; ++i)
+        if (pInVector[i * nStep] < m) m = pInVector[i * nStep];
+    return m;
+}
+
+float __MEAN(const float* pInVector, const int nLength, int nStep) {
+    if (nLength <= 0) return -999999.0f;
+    float sum = 0.0f;
+    for (int i = 0; i < nLength; ++i) sum += pInVector[i * nStep];
+    return sum / static_cast<float>(nLength);
+}
+
+int Compare32(const void* pArg1, const void* pArg2) {
+    float a = *static_cast<const float*>(pArg1);
+    float b = *static_cast<const float*>(pArg2);
+    if (a > b) return 1;
+    if (a == b) return 0;
+    return -1;
+}
+
+float __MEDIAN(float* pInVector, const int nLength) {
+    if (nLength <= 0) return 0.0f;
+    qsort(pInVector, static_cast<size_t>(nLength), sizeof(float), Compare32);
+    if (nLength % 2 == 1) return pInVector[nLength / 2];
+    return (pInVector[nLength / 2 - 1] + pInVector[nLength / 2]) / 2.0f;
+}
+
+float EucDist(float x1, float y1, float x2, float y2) {
+    return (x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2);
+}
+
+void imgclr(void* mem, int width, int height, int stride) {
+    if (width <= 0 || height <= 0) return;
+    uint8_t* row = static_cast<uint8_t*>(mem);
+    for (int r = 0; r < height; ++r)
+        memset(row + static_cast<ptrdiff_t>(r) * stride, 0, static_cast<size_t>(width));
+}
+
+int HMM_find_first_of(char* str, int str_size, char chr) {
+    for (int i = 0; i < str_size; ++i)
+        if (str[i] == chr) return i;
+    return -1;
+}
+
+void ReloscaleFullScaling(float* pInTraj, const int nTrajLength, float* fAvgVariation) {
+    const int n = nTrajLength > 0 ? nTrajLength : 0;
+    float vX = 0.0f;
+    float vY = 0.0f;
+    if (n > 0) {
+        float minX = __MIN(pInTraj, n, 2);
+        float minY = __MIN(pInTraj + 1, n, 2);
+        vX = __MAX(pInTraj, n, 2) - minX;
+        vY = __MAX(pInTraj + 1, n, 2) - minY;
+        for (int i = 0; i < n; ++i) {
+            pInTraj[2 * i] -= minX;
+            pInTraj[2 * i + 1] -= minY;
+        }
+    }
+    float ratio = vY != 0.0f ? vX / vY : 0.0f;
+    *fAvgVariation = (vY != 0.0f && ratio >= 0.2f && ratio <= 5.0f) ? (vX + vY) / 2.0f : -1.0f;
+
+    float vMax = vX > vY ? vX : vY;
+    if (vMax == 0.0f) return;
+    float vMin = vX < vY ? vX : vY;
+    float mX = __MAX(pInTraj, n, 2);
+    float mY = __MAX(pInTraj + 1, n, 2);
+
+    if (vMin / vMax > 0.2f) {
+        for (int i = 0; i < n; ++i) {
+            pInTraj[2 * i] /= mX;
+            pInTraj[2 * i + 1] /= mY;
+        }
+        return;
+    }
+    // A flat or tall stroke: the long axis fills [0, 1], the short one is
+    // centred on 0.5 point by point over the array as it stands.
+    const int lon = vX > vY ? 0 : 1;
+    const int lat = 1 - lon;
+    const float m = lon == 0 ? mX : mY;
+    for (int i = 0; i < n; ++i) {
+        pInTraj[2 * i] /= m;
+        pInTraj[2 * i + 1] /= m;
+        pInTraj[2 * i + lat] += 0.5f - __MEAN(pInTraj + lat, n, 2);
+    }
+}
+
+void MapTrajectoryOverCodeVectors(float* vTraj, int nT, const float* alphabet, int nA,
+                                  HMMAlphabetTag HMMAlphabet, int16_t* vExtractedSeq, char* XSeq) {
+    for (int i = 0; i < nT; ++i) {
+        int best = 0;
+        float bestDist = FLT_MAX;
+        for (int j = 0; j < nA; ++j) {
+            float d = EucDist(vTraj[2 * i], vTraj[2 * i + 1], alphabet[2 * j], alphabet[2 * j + 1]);
+            if (d < bestDist) {
+                bestDist = d;
+                best = j;
+            }
+        }
+        vExtractedSeq[i] = static_cast<int16_t>(best);
+        XSeq[i] = HMMAlphabet.Vector[best];
+    }
+}
+
+void RemoveConsecRepeats(char* XSeq, int nInStrLength, char* Out_seq, int& nOutStrLength) {
+    nOutStrLength = 0;
+    for (int i = 0; i < nInStrLength; ++i)
+        if (i == 0 || XSeq[i] != XSeq[i - 1]) Out_seq[nOutStrLength++] = XSeq[i];
+}
+
+void ResetViterbiMemory(ViterbiWorkingMemoryTag* pViterbiWorkingMemory, int16_t nTotalLength) {
+    // The arrays hold 200 observations, whatever length a caller names.
+    int n = nTotalLength < kMaxT ? nTotalLength : kMaxT;
+    if (n > 0) {
+        memset(pViterbiWorkingMemory->vectPSI, 0, sizeof(int16_t) * static_cast<size_t>(4 * n));
+        memset(pViterbiWorkingMemory->vectLocalProbabs, 0, sizeof(float) * static_cast<size_t>(n));
+    }
+    if (2 * n + 2 > 0) {
+        memset(pViterbiWorkingMemory->vectQOPTIM, 0, sizeof(int16_t) * static_cast<size_t>(n + 1));
+        memset(pViterbiWorkingMemory->vectLocalObsVector, 0,
+               sizeof(int16_t) * static_cast<size_t>(n + 1));
+    }
+}
+
+float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
+                         HMMAlphabetTag& HMMAlphabet,
+                         ViterbiWorkingMemoryTag* pViterbiWorkingMemory, float* vectOutputMedians,
+                         HMMParamSetFLOAT* TrainedHMMModel) {
+    ViterbiWorkingMemoryTag* mem = pViterbiWorkingMemory;
+    int clamped = nSeqLength > kMaxT ? kMaxT : (nSeqLength < -1 ? -1 : nSeqLength);
+    ResetViterbiMemory(mem, static_cast<int16_t>(clamped));
+    const int T = nSeqLength < kMaxT ? nSeqLength : kMaxT;
+    if (T <= 0) return LeastLikely(kExitNoObservations);
+
+    const float* prior;
+    const float(*trans)[kStates];
+    const float(*obs)[kStates];
+    if (nGestNum >= 0 && nGestNum < STROKE_BUILTIN_MODELS) {
+        prior = g_PriorVectors[nGestNum];
+        trans = g_TransmatMatrix[nGestNum];
+        obs = g_ObsmatMatrix[nGestNum];
+    } else if (nGestNum < 0 && TrainedHMMModel != nullptr) {
+        prior = TrainedHMMModel->vPrior;
+        trans = TrainedHMMModel->mTransMat;
+        obs = TrainedHMMModel->mSObsMat;
+    } else {
+        // No such built-in model, or no user model to score.
+        return LeastLikely(kExitNoObservations);
+    }
+
+    char* alphabet = HMMAlphabet.Vector;
+    int o = HMM_find_first_of(alphabet, AUE_STROKE_ALPHABET_SIZE, XSeq[0]);
+    if (o < 0) return LeastLikely(kExitFirstUnknown);
+
+    float delta[kStates];
+    for (int s = 0; s < kStates; ++s) {
+        delta[s] = Cost(prior[s]) + Cost(obs[o][s]);
+        mem->vectPSI[s] = 0;
+    }
+    for (int t = 1; t < T; ++t) {
+        o = HMM_find_first_of(alphabet, AUE_STROKE_ALPHABET_SIZE, XSeq[t]);
+        if (o < 0) return LeastLikely(kExitLaterUnknown);
+        float next[kStates];
+        for (int j = 0; j < kStates; ++j) {
+            float best = FLT_MAX;
+            int from = 0;
+            for (int i = 0; i < kStates; ++i) {
+                if (trans[i][j] == 0.0f) continue;
+                float c = delta[i] + Cost(trans[i][j]);
+                if (c < best) {
+                    best = c;
+                    from = i;
+                }
+            }
+            mem->vectPSI[kStates * t + j] = static_cast<int16_t>(from);
+            next[j] = best + Cost(obs[o][j]);
+        }
+        memcpy(delta, next, sizeof(delta));
+    }
+    if (T == 1) return LeastLikely(kExitSingleObservation);
+
+    float bestFinal = delta[0];
+    for (int j = 1; j < kStates; ++j)
+        if (delta[j] < bestFinal) bestFinal = delta[j];
+    const float score = -bestFinal;
+
+    // The path is traced back from the last state, whatever the costs.
+    mem->vectQOPTIM[T - 1] = kStates - 1;
+    for (int t = T - 2; t >= 0; --t)
+        mem->vectQOPTIM[t] = mem->vectPSI[kStates * (t + 1) + mem->vectQOPTIM[t + 1]];
+
+    for (int s = 0; s < kStates; ++s) {
+        KytDebugData_uImg(kTraceArea, kTraceFile, 0x10, static_cast<uint32_t>(s));
+        int count = 0;
+        for (int t = 0; t < T; ++t) {
+            if (mem->vectQOPTIM[t] != s) continue;
+            int c = HMM_find_first_of(alphabet, AUE_STROKE_ALPHABET_SIZE, XSeq[t]);
+            if (c < 0) return LeastLikely(kExitMedianUnknown);
+            KytDebugData_uImg(kTraceArea, kTraceFile, 0x20, static_cast<uint32_t>(t));
+            KytDebugData_uImg(kTraceArea, kTraceFile, 0x21, static_cast<uint32_t>(c));
+            mem->vectLocalObsVector[count] = static_cast<int16_t>(t);
+            mem->vectLocalProbabs[count] = obs[c][s];
+            ++count;
+        }
+        vectOutputMedians[s] = __MEDIAN(mem->vectLocalProbabs, count);
+        KytDebugData_uImg(kTraceArea, kTraceFile, 0x30, Percent(vectOutputMedians[s]));
+    }
+    return score;
+}
+
+int CheckPath(float* vTraj, int nT, const float* alphabet, int nA, float distMax) {
+    (void)nA;  // always the 12 path centroids
+    int counters[AUE_STROKE_PATH_CENTROIDS] = {};
+    for (int i = 0; i < nT; ++i) {
+        int best = -1;
+        float bestDist = 0.0f;
+        for (int j = 0; j < AUE_STROKE_PATH_CENTROIDS; ++j) {
+            float d = EucDist(vTraj[2 * i], vTraj[2 * i + 1], alphabet[2 * j], alphabet[2 * j + 1]);
+            if (d <= distMax && (best < 0 || d < bestDist)) {
+                best = j;
+                bestDist = d;
+            }
+        }
+        if (best >= 0) ++counters[best];
+    }
+    int visited = 0;
+    for (int c : counters)
+        if (c > 0) ++visited;
+    return visited;
+}

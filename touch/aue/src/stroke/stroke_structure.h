@@ -1,0 +1,66 @@
+// The per-stroke view of a trajectory and the stroke-structure checks a
+// user symbol (or a built-in symbol's path length) must pass.
+#pragma once
+
+#include <stdint.h>
+
+#include "aue/aue_stroke_models.h"
+
+#define STROKE_MAX_POINTS 200
+// Markers of a point list: x = -2 ends a stroke, x = -1 ends the list.
+#define STROKE_END_MARKER (-2)
+#define STROKE_LIST_END_MARKER (-1)
+
+struct ARCStrokeTouchPoint {
+    int16_t x;
+    int16_t y;
+};
+
+struct StrokesMultiTouchTrajectory {
+    int nNumStrokes;
+    float fTotalTrajLength;  // training only
+    int aStrokeLen[AUE_STROKE_MAX_STROKES];
+    int aStrokeAngle[AUE_STROKE_MAX_STROKES];
+    float aStrokeTrajLength[AUE_STROKE_MAX_STROKES];  // training only
+    StrokeSequence aStrokeSeq[AUE_STROKE_MAX_STROKES];
+    StrokeRelativePos aRelativePos[AUE_STROKE_MAX_STROKES];  // training only
+    ARCStrokeTouchPoint aTouchTrj[STROKE_MAX_POINTS];
+};
+
+struct ContinuousTouchTrajectory {
+    int nStrokeLen;
+    float fTrajLength;
+    ARCStrokeTouchPoint aTouchTrj[STROKE_MAX_POINTS];
+};
+
+// Stroke-structure acceptance criteria (percentages 0..100, degrees).
+struct ARCCriteriaSet {
+    int nFixSetPercentAcceptTotalTrajLength;
+    int nAcceptAngleRange;
+    int nPercentMissStrokesAcceptThreshold;
+    int nPercentMissingDirectionControlAcceptThreshold;
+    int nMultiStrokePercentAcceptTotalTrajLength;
+    int nSingleStrokePercentAcceptTotalTrajLength;
+    int nAcceptStrokeTrajLength[AUE_STROKE_MAX_STROKES];
+};
+
+void ConvertToMultiStrokeInterface(int16_t* pInTouchData, int nInputSize,
+                                   StrokesMultiTouchTrajectory& TrajectorySample);
+void CalculateStrokeAngles(StrokesMultiTouchTrajectory& TrajectorySample);
+void CalcWithinStrokeSequence(StrokesMultiTouchTrajectory& TrajectorySample);
+int Cov2D(float* pInCoords, int nSize, float (*aOutCovariance)[2]);
+void Eig2D(float (*aCovariance)[2], float (*aEigenvectors)[2]);
+void Inv(double* a, double* inv_a);
+float absf(float x);
+double absf(double x);
+int FindMatchAngles(float fG, float fT, int nRange);
+int EvaluateMultiStrokeTrajectory(StrokesMultiTouchTrajectory& TrajectorySample,
+                                  CustGestVarContainer& TrainedModel,
+                                  ARCCriteriaSet& CurrentARCCriteriaSet);
+void ConvertToSingleStrokeInf(int16_t* touchData, int inputSize,
+                              ContinuousTouchTrajectory& SingleSample);
+float CalculateSingleTrajLength(ContinuousTouchTrajectory& TrajectorySample);
+int EvaluateSingleStrokeTrajectory(int16_t* pSingleInput, int nInputSize, int nDetectedGest,
+                                   int nSizeFixSet, const float* vfFixSetTrjLens,
+                                   CustGestVarContainer& TrainedModel,
+                                   ARCCriteriaSet& CurrentARCCriteriaSet);

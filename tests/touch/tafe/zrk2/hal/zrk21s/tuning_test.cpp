@@ -524,5 +524,52 @@ TEST_F(Tuning, SelfCapDacsFromALinearResponse) {
     EXPECT_EQ(analog(static_cast<uint16_t>(zrk21s_analog_rx_base(7) + 3)), 0);
 }
 
+// Row A: the same choice per TX line, then folded onto the receiver that
+// senses each line; two lines on one receiver leave it the later line's.
+TEST_F(Tuning, RowDacsFoldTxLinesOntoTheirReceivers) {
+    BringUp();
+    ReportMode(3);
+    sensor_config.info.selfcap_tx_pulses = 1;
+    zrk21s.map.tx_line_x_rx_sense_rowA[1] = 0;  // lines 0 and 1 on receiver 0
+    Report r(1 << 20);
+    ASSERT_EQ(Config({1000, 0x80}, r), 0);
+    sensor_tuning_item& item = tuning_items[7];
+    ASSERT_EQ(item.id, SELF_COARSE_FINE_DAC_RA_TUNING);
+    ASSERT_EQ(item.init(&g_sensor_tuning), 0);
+    // Row A holds the lines a receiver senses in it: 0 to 6 and, of the
+    // panel's 16, line 15.
+    for (unsigned t = 0; t < 30; ++t) {
+        const bool in_row = t <= 6 || t == 15;
+        EXPECT_EQ(g_sensor_tuning.tx_mapping_self_rowA[t], in_row ? t : 0xFF) << t;
+    }
+    const int zero[16] = {70, 41, 37, 90, 52, 44, 127, 36, 60, 48, 80, 81, 82, 83, 84, 85};
+    const zrk_sensor_data_size& d = zrk21s.config.inuserawframe;
+    const uint32_t start = uint32_t{d.primarycap_data} + d.bscan_data + d.scap_rx_data;
+    std::vector<int16_t> image(2240, 0);
+    for (int16_t v = 0; v <= 127; ++v) {
+        ASSERT_EQ(item.set(v), 0);
+        for (unsigned t = 0; t < 16; ++t)
+            image[start + t] = static_cast<int16_t>(2 * (v - zero[t]));
+        ASSERT_EQ(item.process(&r.ctx, image.data(), v), 0);
+    }
+    ASSERT_EQ(item.summarize(&r.ctx), 0);
+    const self_coarse_fine_sensor_param_t& p = g_sensor_tuning.self_coarse_fine_param;
+    EXPECT_EQ(p.best_coarse_dac_ra_cap, 3);
+    struct Want {
+        unsigned rx;
+        uint8_t fine;
+    };
+    // Receiver 0 takes line 1 (41 - 48 below 0: fine 0), not line 0 (15).
+    const Want wants[] = {{0, 0}, {1, 0},  {2, 0},   {3, 15}, {6, 4},
+                          {7, 0}, {8, 15}, {11, 15}, {12, 0}, {21, 0}};
+    for (const Want& w : wants) EXPECT_EQ(p.best_fine_dac_ra_cap[w.rx], w.fine) << w.rx;
+    EXPECT_NE(r.text().find("Self-cap RowA Coarse DAC [    3 ]\n"), std::string::npos);
+    EXPECT_NE(r.text().find("Self-cap RowA Corr Phase ["), std::string::npos);
+    ASSERT_EQ(item.set_best(), 0);
+    EXPECT_EQ(analog(ZRK21S_ANA_SC_COARSE), 3);
+    EXPECT_EQ(analog(static_cast<uint16_t>(zrk21s_analog_rx_base(3) + 3)), 15 << 8);
+    EXPECT_EQ(analog(static_cast<uint16_t>(zrk21s_analog_rx_base(6) + 3)), 4 << 8);
+}
+
 }  // namespace
 }  // namespace zrk21s_test

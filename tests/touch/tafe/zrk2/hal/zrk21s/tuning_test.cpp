@@ -205,6 +205,32 @@ TEST(TuningAnalysis, GroupAveragesSkipUnmappedChannels) {
     EXPECT_EQ(current[0], -3);
 }
 
+// A map value the configuration stored out of range points past the
+// driver's scratch image: that sample is left out of its group.
+TEST(TuningAnalysis, GroupAveragesStayInsideTheScratchImage) {
+    for (int16_t& v : afe_test_scratch_img) v = 100;
+    uint16_t boundary[] = {1};
+    uint8_t rows[] = {0, 250};  // the second row starts 2,500 samples in
+    uint8_t cols[] = {0};
+    const sensor_group_param p{.group_count = 1,
+                               .group_boundary = boundary,
+                               .step_count = 1,
+                               .outer_count = 2,
+                               .inner_count = 1,
+                               .inner_offset = 0,
+                               .outer_channel_map = rows,
+                               .inner_channel_map = cols,
+                               .outer_increment = 10,
+                               .inner_increment = 1};
+    int32_t current = 0, table = 0;
+    average_groups(&current, &table, &p, afe_test_scratch_img, 0);
+    EXPECT_EQ(current, 100);
+    // From 2,000 samples in, row 24 starts 2,240 samples in: past the end.
+    rows[1] = 24;
+    average_groups(&current, &table, &p, afe_test_scratch_img + 2000, 0);
+    EXPECT_EQ(current, 100);
+}
+
 TEST(TuningAnalysis, FlipAndIgnoreMask) {
     // Two rows of five samples with the 2D samples from index 1, three per row.
     int16_t im[10] = {9, 1, 2, 3, 9, 9, 4, 5, 6, 9};

@@ -3,11 +3,13 @@
 // the bit walk over the item mask and the two in-place frame corrections.
 #define TOUCH_LOG_TAG "[HAL] : "
 
+#include <stdint.h>
 #include <stdlib.h>
 
 #include "common/kyt_debug_trace.h"
 #include "common/touch_log.h"
 #include "hal/zrk_afe_config.h"
+#include "hal/zrk_chip_prims.h"
 #include "hal/zrk_sensor_tuning.h"
 #include "inspection_report.h"
 
@@ -17,6 +19,7 @@ constexpr uint8_t kTraceFile = 5;
 constexpr uint16_t kTraceNoZeroCrossing = 1;
 constexpr uint8_t kUnused = 0xFF;
 constexpr int16_t kDefaultCoarse = 7;
+constexpr size_t kScratchSamples = sizeof(afe_test_scratch_img) / sizeof(afe_test_scratch_img[0]);
 
 const char kRule[] = "====================================================\n";
 const char kDash[] = "----------------------------------------------------\n";
@@ -79,6 +82,13 @@ int print_tuning_param(zrk_inspection_context* ctx, const char* label, const int
 
 void average_groups(int32_t* current_averages, int32_t* total_averages, const sensor_group_param* p,
                     const int16_t* image, int16_t val) {
+    // The maps carry configuration values: within the driver's scratch image
+    // a sample past its end is left out.
+    size_t room = SIZE_MAX;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(image);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(afe_test_scratch_img);
+    const uintptr_t last = reinterpret_cast<uintptr_t>(afe_test_scratch_img + kScratchSamples);
+    if (at >= first && at <= last) room = (last - at) / sizeof(int16_t);
     int64_t sum = 0;
     uint32_t samples = 0;
     for (uint16_t i = 0; i < p->outer_count; ++i) {
@@ -87,7 +97,9 @@ void average_groups(int32_t* current_averages, int32_t* total_averages, const se
             for (uint16_t j = p->inner_offset; j < p->inner_count; ++j) {
                 const uint8_t c = p->inner_channel_map[j];
                 if (c == kUnused) continue;
-                sum += image[o * p->outer_increment + c * p->inner_increment];
+                const size_t k = size_t{o} * p->outer_increment + size_t{c} * p->inner_increment;
+                if (k >= room) continue;
+                sum += image[k];
                 ++samples;
             }
         }

@@ -105,7 +105,8 @@ sensor_group_param rx_groups(uint16_t count, uint16_t* boundary, uint16_t steps,
                               .group_boundary = boundary,
                               .step_count = steps,
                               .outer_count = rx_channels(),
-                              .inner_count = to,
+                              // The TX maps hold SENSOR_MAX_TX lines.
+                              .inner_count = limit(to, SENSOR_MAX_TX),
                               .inner_offset = from,
                               .outer_channel_map = map,
                               .inner_channel_map = sensor_config.info.tx_mapping,
@@ -380,7 +381,6 @@ int mutual_offset_cap_process(zrk_inspection_context* ctx, int16_t* image, int16
     sensor_group_param g = rx_groups(rx_channels(), chip->limits.group_boundary.lna, 32,
                                      t.rx_mapping, 0, chip->config.inusecfg.tx_count);
     g.inner_channel_map = t.tx_mapping;
-    if (g.inner_count > 64) g.inner_count = 64;
     return measure(ctx, g, image, t.mut_offset_cap_param.avg, v, v);
 }
 

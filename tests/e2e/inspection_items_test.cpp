@@ -20,6 +20,7 @@
 #include "controller/sim_controller.h"
 #include "hal/zrk_afe_context.h"
 #include "hal/zrk_chip.h"
+#include "osal/mm_osal.h"
 #include "sim_board_zrk20s.h"
 #include "sim_board_zrk21s.h"
 #include "touch_client.h"
@@ -394,8 +395,14 @@ TEST_F(InspectionItems, HostStopDuringAnInspectionEndsItAndScanningResumes) {
     board_->StopClock();
     Answer a;
     std::thread cmd([&] { a = Command("productionTest", {0x03}); });
-    ASSERT_TRUE(sim_support::WaitUntil([] { return pAfeCtx != nullptr && pAfeCtx->Testing != 0; },
-                                       std::chrono::seconds(20)));
+    // The flag is the driver's, written under its command lock.
+    ASSERT_TRUE(sim_support::WaitUntil(
+        [] {
+            if (pAfeCtx == nullptr) return false;
+            MM_ScopedLock l(pAfeCtx->mutex_command);
+            return pAfeCtx->Testing != 0;
+        },
+        std::chrono::seconds(20)));
     EXPECT_EQ(client_->Stop(h_), 0);
     started_ = false;
     cmd.join();

@@ -448,6 +448,22 @@ TEST(Touchd, DroppedFramesEndNoTouch) {
     EXPECT_LT(0u, area);
 }
 
+// The shutdown after a stop runs every step in the host's order: the
+// gesture engine before the framework, each de-initialised before closed.
+TEST(Touchd, ShutdownRunsEveryStepInTheHostsOrder) {
+    const Result r = run(TOUCHD_BIN, {"--frames", "3", "--quiet"}, {"TOUCH_LOG_LEVEL=2"});
+    ASSERT_EQ(0, r.status) << r.err;
+    size_t at = r.err.find("touchd: state stopped\n");
+    ASSERT_NE(std::string::npos, at) << r.err;
+    for (const char* step : {"Zipcall_Touch_AUE_DeInit E", "Zipcall_Touch_AUE_CloseSys E",
+                             "Zipcall_Touch_KYT_DeInit E", "Zipcall_Touch_KYT_Close E",
+                             "touchd: 3 frames, 4 events\n"}) {
+        const size_t next = r.err.find(step, at);
+        EXPECT_NE(std::string::npos, next) << step << " after byte " << at;
+        if (next != std::string::npos) at = next;
+    }
+}
+
 // --once ends the run once the scene has played, and says so: neither a
 // frame count nor the time limit did.
 TEST(Touchd, OnceEndsTheRunWhenTheSceneIsOver) {
@@ -458,6 +474,12 @@ TEST(Touchd, OnceEndsTheRunWhenTheSceneIsOver) {
     const Result loop = run(TOUCHD_BIN, {"--scene", "tap", "--seconds", "0.3", "--quiet"});
     ASSERT_EQ(0, loop.status) << loop.err;
     EXPECT_FALSE(Has(loop.err, "(the scene played once)")) << loop.err;
+    // A limit of 0 seconds is a limit: the run ends at once, not never (the
+    // bound only keeps a run that would not end from hanging the test).
+    const Result none =
+        run("/usr/bin/timeout", {"60", TOUCHD_BIN, "--scene", "tap", "--seconds", "0", "--quiet"});
+    EXPECT_EQ(0, none.status) << none.err;
+    EXPECT_TRUE(Has(none.err, "touchd: state stopped\n")) << none.err;
 }
 
 // Touch-to-wake armed during the run: the library's own state change, then

@@ -567,12 +567,14 @@ bool packetFitsBoard(const std::vector<uint8_t>& packet, const afecfg::DemoPanel
 // process's one copy of the platform is shared with the library.
 class Board {
   public:
-    explicit Board(const std::string& name)
+    Board(const std::string& name, uint16_t idleLogMask)
         : zrk21s_(name == "zrk21s"),
           zrk20s_(name == "zrk20s"),
           panel_(zrk21s_   ? afecfg::Zrk21sDemoPanel()
                  : zrk20s_ ? afecfg::Zrk20sDemoPanel()
-                           : afecfg::DemoPanel{}) {}
+                           : afecfg::DemoPanel{}) {
+        panel_.idle_ttw_debug_mask = idleLogMask;
+    }
 
     const afecfg::DemoPanel& panel() const { return panel_; }
 
@@ -638,7 +640,8 @@ Clock::time_point after(Clock::time_point t, double seconds) {
 // the shutdown in the host's order.
 class Daemon {
   public:
-    explicit Daemon(const Options& o) : o_(o), board_(o.panel) {}
+    explicit Daemon(const Options& o)
+        : o_(o), board_(o.panel, static_cast<uint16_t>(o.idleLogMask)) {}
 
     int Run() {
         int rc = Prepare();

@@ -210,6 +210,10 @@ extern "C" AueRet runUcStroke(AueHandle aueHdl) {
         TLOG(TOUCH_LOG_ERR, "GESTURE Detected (%d)", static_cast<int>(ev->nSymbolId));
         trace(0x119);
     }
+    if (c->mKytHdl != nullptr && c->mKytHdl->sLoggingEnabled_uImg) {
+        touch_uimage_exit();
+        Aue_Stroke_formLogPacket(c, &ev->sTouchTrj, ev->nSymbolId, 1);
+    }
     return AUE_SUCCESS;
 }
 

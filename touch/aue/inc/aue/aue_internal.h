@@ -288,6 +288,16 @@ AueRet runUcStroke(AueHandle aueHdl);
 int fetchWork(AueMainThread* tHandle, MainThreadSignal* pSignal);
 int aueMainThreadLoop_uImage(void* pCmp);
 
+// Gesture log packet into the framework's log ring, with a touch event that
+// refers to it queued for the host. nTtwMode 1: touch-to-wake data.
+void Aue_Stroke_formLogPacket(AueHandle aueHdl, const StrokesTouchTrajectory* pTrj, int nSymId,
+                              int nTtwMode);
+// Writes the packet at pLogBuffer; 1 when the trajectory's counts are out of
+// its limits (nothing written).
+int aue_writeLogPkt(int8_t* pLogBuffer, AueHandle aueHdl, uint16_t* pLogPktSize,
+                    const StrokesTouchTrajectory* pTrj, int nSymId, int nTtwMode);
+uint32_t aue_getTime(void);
+
 #ifdef __cplusplus
 }
 #endif

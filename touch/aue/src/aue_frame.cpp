@@ -39,6 +39,34 @@ bool leaveIsland(AueContext* c, uint16_t code) {
     return true;
 }
 
+// The sensor-fusion feed of a blob/fusion frame, from the platform's
+// producer: the ring holds at most accelBufferSize samples, and the input is
+// ready when samples and a touch are both there.
+void feedSensorFusion(AueContext* c) {
+    AueDetectInput& in = c->pBImgCtxt->sInputData;
+    const int size = c->sParams.accelBufferSize;
+    const uint32_t cap = size <= 0                     ? 0u
+                         : size > AUE_ACCEL_BUFFER_MAX ? AUE_ACCEL_BUFFER_MAX
+                                                       : static_cast<uint32_t>(size);
+    kytSensorInfo samples[AUE_ACCEL_BUFFER_MAX];
+    touch_accel_touches t;
+    const uint32_t n = touch_accel_produce(samples, cap, &t);
+    memset(in.aAccelSamples, 0, sizeof in.aAccelSamples);
+    in.sAccelRing.data = in.aAccelSamples;
+    kyt_circ_buffer_init(&in.sAccelRing, static_cast<int>(cap));
+    for (uint32_t i = 0; i < n && i < cap; ++i) kyt_circ_buffer_write(&in.sAccelRing, samples[i]);
+    memset(&in.sFusionTouch, 0, sizeof in.sFusionTouch);
+    in.sFusionTouch.nNumTouches = t.numTouches;
+    in.sFusionTouch.hasTouch = t.numTouches > 0;
+    for (int i = 0; i < 2; ++i) {
+        in.sFusionTouch.sTouchPoint[i].x = t.x[i];
+        in.sFusionTouch.sTouchPoint[i].y = t.y[i];
+    }
+    in.flagSensorFusion = t.numTouches <= 0 ? SENSOR_FUSION_WAITING_TOUCH
+                          : n == 0          ? SENSOR_FUSION_WAITING_SENSOR
+                                            : SENSOR_FUSION_READY;
+}
+
 // The strokes of a frame fit the trajectory and the framework's coordinate
 // array alike.
 constexpr int kMaxPoints = AUE_STROKE_MAX_POINTS < KYT_AUE_COORD_WORDS / 2
@@ -161,6 +189,9 @@ extern "C" kytStatus AueInjectFrameCb_bimg(kytFrameDataEvent sFrameDataEvent, vo
         const uint32_t n = bl.nFrameSize < fi.nFrameSamples ? bl.nFrameSize : fi.nFrameSamples;
         memcpy(fi.baselineFrame, bl.pFrameStart, n * sizeof(int16_t));
     }
+    if ((sFrameDataEvent.nFrameDataBitMap & 0x08) != 0 &&
+        c->mUcState[AUE_UC_SENSOR_FUSION] != UC_STATE_IDLE)
+        feedSensorFusion(c);
     MM_SignalQ_Set(c->sMainThreadHdl.signalQ, MAIN_JOB_SIG);
     return KYT_S_SUCCESS;
 }

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "aue/aue_internal.h"
+#include "aue/aue_sensor_fusion.h"
 #include "common/kyt_debug_trace.h"
 #include "common/touch_log.h"
 #include "fwk/kyt_api.h"
@@ -218,7 +219,9 @@ void runUcSensorFusion(AueContext* c) {
         return;
     TLOG(TOUCH_LOG_MED, "runUcSensorFusion: Call SensorFusionProc E");
     void* ev = nullptr;
-    int r = b->sUcProcs.sensorFusionProc(c->mUcHdl[AUE_UC_SENSOR_FUSION], &b->sInputData, &ev);
+    SensorFusionInput in = {&b->sInputData.sFusionTouch, &b->sInputData.sAccelRing,
+                            &b->sInputData.sFrameInfo};
+    int r = b->sUcProcs.sensorFusionProc(c->mUcHdl[AUE_UC_SENSOR_FUSION], &in, &ev);
     TLOG(TOUCH_LOG_MED, "runUcSensorFusion: Call SensorFusionProc X, return %d", r);
     if (r != 0 || ev == nullptr) return;
     aueMainThreadPublish(c, AUE_UC_SENSOR_FUSION, ev);
@@ -243,8 +246,14 @@ void processJob(AueContext* c) {
 
 // Empty until the use cases are built: every command that reaches an empty
 // entry is answered as processCmd says for it.
-extern "C" const AueUcFunc gAueFunc = {};
-extern "C" const AueUcProcs gAueProcs = {};
+extern "C" const AueUcFunc gAueFunc = {
+    .ucInit = {nullptr, nullptr, nullptr, SensorFusionInit},
+    .ucDeInit = {nullptr, nullptr, nullptr, SensorFusionDeInit},
+    .ucGetModelSize = {nullptr, nullptr, nullptr, SensorFusionGetModelSize},
+    .ucSetModelBuf = {nullptr, nullptr, nullptr, SensorFusionSetModelBuffer},
+    .ucSetParam = {nullptr, nullptr, nullptr, SensorFusionSetParam},
+};
+extern "C" const AueUcProcs gAueProcs = {.sensorFusionProc = SensorFusionProc};
 
 extern "C" void tryHaltAUE(AueHandle aueHdl, AueUsrCaseId nUcId) {
     AueContext* c = aueHdl;

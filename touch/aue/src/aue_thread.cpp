@@ -251,9 +251,21 @@ extern "C" const AueUcFunc gAueFunc = {
     .ucDeInit = {nullptr, nullptr, nullptr, SensorFusionDeInit},
     .ucGetModelSize = {nullptr, nullptr, nullptr, SensorFusionGetModelSize},
     .ucSetModelBuf = {nullptr, nullptr, nullptr, SensorFusionSetModelBuffer},
+    .ucDetect = {},
+    .ucSymAdd = {},
+    .ucSymDel = {},
+    .ucSymEnb = {},
+    .ucSymDsb = {},
+    .ucTrngRst = {},
+    .ucTrngStop = {},
     .ucSetParam = {nullptr, nullptr, nullptr, SensorFusionSetParam},
+    .ucGetParam = {},
 };
-extern "C" const AueUcProcs gAueProcs = {.sensorFusionProc = SensorFusionProc};
+extern "C" const AueUcProcs gAueProcs = {
+    .strokeProc = nullptr,
+    .blobProc = nullptr,
+    .sensorFusionProc = SensorFusionProc,
+};
 
 extern "C" void tryHaltAUE(AueHandle aueHdl, AueUsrCaseId nUcId) {
     AueContext* c = aueHdl;

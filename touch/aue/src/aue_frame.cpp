@@ -20,6 +20,10 @@ void trace(uint16_t code) {
 void info(uint16_t code) {
     KytDebugTrace_uImg(KYT_AREA_AUE | KYT_AREA_INFO, AUE_FILE_FRAME, code);
 }
+// A value of the frame copy in the debug data.
+void data(uint16_t code, uint32_t value) {
+    KytDebugData_uImg(KYT_AREA_AUE | KYT_AREA_INFO, AUE_FILE_FRAME, code, value);
+}
 
 bool allIdle(const AueContext* c) {
     for (UserCaseState s : c->mUcState) {
@@ -112,13 +116,19 @@ extern "C" int AueCopyFrameInfo(const kytFrameDataEvent* ev, AueHandle aueHdl) {
     AueDetectInput_uimg& in = c->sInputData;
     memset(&in, 0, sizeof in);
     in.nFrameDataBitMap = ev->nFrameDataBitMap;
+    data(0, ev->nFrameDataBitMap);
 
     const kytTouchOutput& out = ev->sTouchInfo.sTouchOutput;
     const int frames = out.numFrame < 0                      ? 0
                        : out.numFrame > KYT_MAX_TOUCH_FRAMES ? KYT_MAX_TOUCH_FRAMES
                                                              : out.numFrame;
+    data(1, static_cast<uint32_t>(frames));
     for (int f = 0; f < frames; ++f) {
+        data(2, static_cast<uint32_t>(f));
+        data(3, out.frame[f].hasTouch ? 1u : 0u);
+        data(4, static_cast<uint32_t>(out.frame[f].numTouch));
         if (out.frame[f].hasTouch != 0 && out.frame[f].numTouch == 0) in.sTouchInfo.hasTouch = true;
+        data(5, in.sTouchInfo.hasTouch ? 1u : 0u);
     }
     if (frames > 0 && out.frame[0].numTouch >= 0 && out.frame[0].numTouch <= 2) {
         in.sTouchInfo.nNumTouches = out.frame[0].numTouch;
@@ -136,10 +146,13 @@ extern "C" int AueCopyFrameInfo(const kytFrameDataEvent* ev, AueHandle aueHdl) {
         trace(0x58);
         n = AUE_STROKE_MAX_STROKES;
     }
+    data(6, static_cast<uint32_t>(n));
     int total = 0;
     int accepted = 0;
     for (; accepted < n; ++accepted) {
         const int len = ev->StrokeLength[accepted];
+        data(7, static_cast<uint32_t>(accepted));
+        data(8, static_cast<uint32_t>(len));
         if (total + len > kMaxPoints) {
             TLOG(TOUCH_LOG_ERR, "AueCopyFrameInfo: Exceeds stroke limit (%d / %d)", n, kMaxPoints);
             trace(0x61);
@@ -152,7 +165,11 @@ extern "C" int AueCopyFrameInfo(const kytFrameDataEvent* ev, AueHandle aueHdl) {
     for (int i = 0; i < total; ++i) {
         in.sStrokeInfo.aTouchPt[i].x = ev->CoOrdinates[2 * i];
         in.sStrokeInfo.aTouchPt[i].y = ev->CoOrdinates[2 * i + 1];
+        data(9, static_cast<uint32_t>(i));
+        data(10, static_cast<uint32_t>(in.sStrokeInfo.aTouchPt[i].x) * 100000u +
+                     static_cast<uint32_t>(in.sStrokeInfo.aTouchPt[i].y));
     }
+    data(11, ev->TTWerr);
 
     in.sNoiseInfo.bAfeFreqShift = false;
     in.sNoiseInfo.bConfidenceOnNsr = 1;

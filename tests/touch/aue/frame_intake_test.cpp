@@ -2,6 +2,8 @@
 // copy of touches, strokes and points with its limits.
 #include <string.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "aue_fixture.h"
@@ -95,8 +97,10 @@ TEST_F(FrameIntakeTest, TouchesStrokesAndPointsAreCutToTheirLimits) {
         out.numFrame = 1;
         out.frame[0].hasTouch = c.touches > 0;
         out.frame[0].numTouch = c.touches;
-        for (int i = 0; i < c.touches; ++i)
-            out.frame[0].pt[i] = {.id = i, .x = 10 + i, .y = 20 + i};
+        for (int i = 0; i < c.touches; ++i) {
+            out.frame[0].pt[i].x = 10 + i;
+            out.frame[0].pt[i].y = 20 + i;
+        }
         r.ev.NoOfStroke = static_cast<uint16_t>(c.lens.size());
         r.lens.assign(c.lens.begin(), c.lens.end());
         r.lens.resize(std::max<size_t>(r.lens.size(), KYT_AUE_STROKE_LENGTHS + 1));

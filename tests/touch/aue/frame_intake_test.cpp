@@ -108,7 +108,9 @@ TEST_F(FrameIntakeTest, TouchesStrokesAndPointsAreCutToTheirLimits) {
         Copy(r);
         const AueDetectInput_uimg& in = aue_->sInputData;
         EXPECT_EQ(c.touchesKept, in.sTouchInfo.nNumTouches);
-        if (c.touchesKept == 2) EXPECT_EQ(11, in.sTouchInfo.sTouchPoint[1].x);
+        if (c.touchesKept == 2) {
+            EXPECT_EQ(11, in.sTouchInfo.sTouchPoint[1].x);
+        }
         ASSERT_EQ(c.strokesKept, in.sStrokeInfo.nNumStrokes);
         int total = 0;
         for (int s = 0; s < in.sStrokeInfo.nNumStrokes; ++s) total += in.sStrokeInfo.aStrokeLen[s];

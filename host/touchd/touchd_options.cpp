@@ -127,6 +127,8 @@ std::string Usage(const std::string& defaultLib) {
            "  --out-len N       output buffer of \"cmd\" in bytes (default 131072,\n"
            "                    enough for every command)\n"
            "  --quiet           print no events, only the summary\n"
+           "  --blob            detect finger blobs with the gesture engine and print\n"
+           "                    its blob events (kind, fingers, box, gesture)\n"
            "  --help            this text\n"
            "\n"
            "The library's log lines go to stderr from the level TOUCH_LOG_LEVEL names\n"
@@ -287,6 +289,8 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::str
             o->log = true;
         } else if (a == "--no-logging") {
             o->noLogging = true;
+        } else if (a == "--blob") {
+            o->blob = true;
         } else if (a == "--log-mask") {
             ok = number(&o->logMask, 0, UINT32_MAX);
         } else if (a == "--ttw") {

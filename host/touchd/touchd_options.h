@@ -30,6 +30,7 @@ struct Options {
     int level = 0;
     long outLen = 131072;  // above the largest command's minimum (dumpDebugTrace, 93528)
     bool quiet = false;
+    bool blob = false;  // run the gesture engine's blob use case and print its events
     bool cmd = false;
     std::string cmdName;
     std::vector<int32_t> cmdArgs;

@@ -453,6 +453,27 @@ TEST(Touchd, OnceEndsTheRunWhenTheSceneIsOver) {
     EXPECT_FALSE(Has(loop.err, "(the scene played once)")) << loop.err;
 }
 
+// The gesture engine's blob use case on the simulated panel: a palm laid on
+// it is a blob that comes down and lifts (as one or two pieces, and how often
+// it breaks up on the way, depends on which frames the engine's thread
+// takes), printed as touch events are, and in the JSON lines as objects of
+// their own. Without --blob none are shown.
+TEST(Touchd, BlobEventsOfAPalmLaidOnThePanel) {
+    const Result r = run(TOUCHD_BIN, {"--blob", "--scene", "palm", "--once", "--seconds", "60"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, " blob motion id=1 action=down fingers=")) << r.out;
+    EXPECT_TRUE(Has(r.out, " action=up fingers=")) << r.out;
+    const Result json =
+        run(TOUCHD_BIN, {"--blob", "--json", "--scene", "palm", "--once", "--seconds", "60"});
+    ASSERT_EQ(0, json.status) << json.err;
+    EXPECT_TRUE(Has(json.out, "{\"blob\":{\"rx\":")) << json.out;
+    EXPECT_TRUE(Has(json.out, "\"kind\":\"motion\",\"id\":1,\"action\":\"down\",\"fingers\":"))
+        << json.out;
+    const Result plain = run(TOUCHD_BIN, {"--scene", "palm", "--once", "--seconds", "60"});
+    ASSERT_EQ(0, plain.status) << plain.err;
+    EXPECT_FALSE(Has(plain.out, " blob ")) << plain.out;
+}
+
 // Touch-to-wake armed during the run: the library's own state change, then
 // the wake of the double tap the scene plays after it. The states come from
 // the library: a mask it arms leaves the controller in touch-to-wake, mask

@@ -5,6 +5,7 @@
 
 #include "aue/aue_internal.h"
 #include "aue/aue_sensor_fusion.h"
+#include "blob/blob_use_case.h"
 #include "common/kyt_debug_trace.h"
 #include "common/touch_log.h"
 #include "fwk/kyt_api.h"
@@ -244,11 +245,12 @@ void processJob(AueContext* c) {
 
 }  // namespace
 
-// Empty until the use cases are built: every command that reaches an empty
-// entry is answered as processCmd says for it.
+// One column per use case: stroke, hand biometrics, blob, sensor fusion.
+// Every command that reaches an empty entry is answered as processCmd says
+// for it.
 extern "C" const AueUcFunc gAueFunc = {
-    .ucInit = {nullptr, nullptr, nullptr, SensorFusionInit},
-    .ucDeInit = {nullptr, nullptr, nullptr, SensorFusionDeInit},
+    .ucInit = {nullptr, nullptr, blobInit, SensorFusionInit},
+    .ucDeInit = {nullptr, nullptr, blobDeInit, SensorFusionDeInit},
     .ucGetModelSize = {nullptr, nullptr, nullptr, SensorFusionGetModelSize},
     .ucSetModelBuf = {nullptr, nullptr, nullptr, SensorFusionSetModelBuffer},
     .ucDetect = {},
@@ -258,14 +260,10 @@ extern "C" const AueUcFunc gAueFunc = {
     .ucSymDsb = {},
     .ucTrngRst = {},
     .ucTrngStop = {},
-    .ucSetParam = {nullptr, nullptr, nullptr, SensorFusionSetParam},
-    .ucGetParam = {},
-};
+    .ucSetParam = {nullptr, nullptr, blobSetParam, SensorFusionSetParam},
+    .ucGetParam = {}};
 extern "C" const AueUcProcs gAueProcs = {
-    .strokeProc = nullptr,
-    .blobProc = nullptr,
-    .sensorFusionProc = SensorFusionProc,
-};
+    .strokeProc = nullptr, .blobProc = blobProc, .sensorFusionProc = SensorFusionProc};
 
 extern "C" void tryHaltAUE(AueHandle aueHdl, AueUsrCaseId nUcId) {
     AueContext* c = aueHdl;

@@ -52,6 +52,19 @@ struct DemoPanel {
     // The open/short ignore matrix (1 = pixel not judged; empty: none sent).
     std::vector<uint8_t> os_ignore;
     bool os_ignore_enable = false;
+    // Sense limits as the drive ones (empty golden: the drive golden).
+    std::vector<float> sense_golden;
+    float sense_tolerance = 0.1f;
+    // Pixel limits: the baseline range and spread, the golden cross
+    // difference of each 2 x 2 block (missing blocks 0) and one tolerance.
+    int16_t pixel_min_baseline = -32768;
+    int16_t pixel_max_baseline = 32767;
+    int16_t pixel_baseline_delta = 32767;
+    std::vector<float> pixel_golden;
+    int16_t pixel_variation = 32767;
+    // The pixel and noise tests' ignore matrix (empty: none sent).
+    std::vector<uint8_t> pixel_ignore;
+    bool pixel_ignore_enable = false;
 };
 
 // The drive uniformity of each pixel of the demo ZRK20S and ZRK21S panels,

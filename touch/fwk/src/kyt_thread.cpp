@@ -178,9 +178,9 @@ extern "C" int KytThread_AFE_data_to_KYT(afe_hal_frame_data* data, void* pKytHdl
     {
         MM_ScopedLock state(b->mStateLock);
         MM_ScopedLock queue(b->mHALKYTThreadBufferQLock);
-        if (bit == TTW_SIGNAL) {
-            p->sKytAueInfo.AUEDataType = ttwKind;
-        }
+        // With the record: a later report must not change its kind while
+        // it waits in the queue.
+        data->aue_data_type = bit == TTW_SIGNAL ? ttwKind : 0;
         if (KytThread_StaleFrame(p, data)) {
             TLOG(TOUCH_LOG_ERR,
                  "Dropping stale frames: substate = %u, type of afe data = %u, notify = %u",

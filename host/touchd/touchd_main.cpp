@@ -574,7 +574,8 @@ class Board {
         return b20h_ ? b20h_->frame_time_us(b20h_->model().frames()) : 0;
     }
     // One play of the scene is over.
-    bool SceneOver() { return SceneUs() >= source_.script->length_us; }
+    bool SceneOver() { return SceneUs() >= LengthUs(); }
+    uint64_t LengthUs() const { return source_.script->length_us; }
     std::vector<uint8_t> Firmware() const {
         return zrk20s_   ? touchd::Zrk20sKordFirmware()
                : zrk21s_ ? touchd::DefaultZrk21sKordFirmware()
@@ -856,6 +857,7 @@ class Daemon {
 
     void StartScanning() {
         board_.StartScene();
+        sceneStart_ = Clock::now();
         ok_ = step("KYT_Start", client_->Start(handle_));
         started_ = ok_;
         if (ok_) {
@@ -938,7 +940,12 @@ class Daemon {
                 g.lock();
                 continue;
             }
-            if (o_.once && eventsAtEnd < 0 && board_.SceneOver()) {
+            // A stopped controller scans nothing: its scene time stands
+            // still while the scene plays on.
+            const bool over =
+                board_.SceneOver() ||
+                (stoppedCold_ && now >= sceneStart_ + std::chrono::microseconds(board_.LengthUs()));
+            if (o_.once && eventsAtEnd < 0 && over) {
                 eventsAtEnd = rs_.events;
                 endedAt = now;
             }
@@ -954,9 +961,11 @@ class Daemon {
 
     // What the controller scanned up to the scene's end has reached the
     // host: while it scans, an event came in after the end; in
-    // touch-to-wake, the library has read what the controller raised.
+    // touch-to-wake, the library has read what the controller raised;
+    // stopped, there is nothing to take.
     bool SceneTaken(long eventsAtEnd) {
         if (!stoppedAt_) return rs_.events > eventsAtEnd;
+        if (stoppedCold_) return true;
         return !sim::SimController::instance().irq_asserted();
     }
 
@@ -987,8 +996,8 @@ class Daemon {
                                            4096, &result, &text);
         const std::string mode = field(text, "afeMode");
         const long m = r == 0 && result == 0 && !mode.empty() ? std::atol(mode.c_str()) : -1;
-        state_.Set((m & kTtwModeBits) != 0 && m > 0 ? StateWatch::kTouchToWake
-                                                    : StateWatch::kStopped);
+        stoppedCold_ = (m & kTtwModeBits) == 0 || m <= 0;
+        state_.Set(stoppedCold_ ? StateWatch::kStopped : StateWatch::kTouchToWake);
     }
 
     // Shutdown in the host order; each step runs only if its pair ran.
@@ -1075,7 +1084,9 @@ class Daemon {
     bool opened_ = false, inited_ = false, started_ = false, stoppedAt_ = false;
     uint32_t aue_ = 0;
     bool aueOpened_ = false, aueInited_ = false;
-    bool sceneOver_ = false;  // --once ended the run
+    bool sceneOver_ = false;    // --once ended the run
+    bool stoppedCold_ = false;  // stopped without touch-to-wake
+    Clock::time_point sceneStart_;
     int32_t cmdResult_ = 0;
     bool cmdRan_ = false;
     RunState rs_;

@@ -139,6 +139,18 @@ void ProductionTestEntries(std::vector<Entry>& e, const DemoPanel& p) {
         e.push_back(U8Array(0x40028, p.os_ignore));
         e.push_back(Entry::Bool(0x40027, p.os_ignore_enable ? 1 : 0));
     }
+    std::vector<float> sense = p.sense_golden.empty() ? p.drive_golden : p.sense_golden;
+    sense.resize(pixels, 0.0f);
+    e.push_back(F32Array(0x4001a, sense));
+    e.push_back(F32Array(0x4001b, std::vector<float>(pixels, p.sense_tolerance)));
+    e.push_back(Entry::I16(0x4000d, p.pixel_min_baseline));
+    e.push_back(Entry::I16(0x4000e, p.pixel_max_baseline));
+    e.push_back(Entry::I16(0x4000f, p.pixel_baseline_delta));
+    std::vector<float> blocks = p.pixel_golden;
+    blocks.resize(pixels, 0.0f);
+    e.push_back(F32Array(0x40016, blocks));
+    e.push_back(I16Array(0x40017, std::vector<int16_t>(pixels, p.pixel_variation)));
+    if (!p.pixel_ignore.empty()) e.push_back(U8Array(0x40038, p.pixel_ignore));
 }
 
 }  // namespace
@@ -171,7 +183,7 @@ cfgpkt::SubPacket SensorSubPacket(const DemoPanel& p) {
     e.push_back(Entry::Bool(0x50007, 0));
     e.push_back(Entry::Bool(0x5000c, 0));
     e.push_back(Entry::U32(0x5000d, 0));
-    e.push_back(Entry::Bool(0x40037, 0));
+    e.push_back(Entry::Bool(0x40037, p.pixel_ignore_enable ? 1 : 0));
     // Production-test limits used by the inspection commands.
     e.push_back(Entry::U16(0x40000, 3));
     e.push_back(Entry::U16(0x40001, 5000));
@@ -192,6 +204,12 @@ DemoPanel Zrk21sDemoPanel() {
     p.idle_mode = 2;
     p.production_test = true;
     p.drive_golden = Zrk21sDriveGolden();
+    // Healthy baselines lie near 800 with a spread near 110; the cross
+    // differences of healthy blocks stay below 200.
+    p.pixel_min_baseline = 600;
+    p.pixel_max_baseline = 1000;
+    p.pixel_baseline_delta = 200;
+    p.pixel_variation = 300;
     return p;
 }
 
@@ -212,7 +230,7 @@ cfgpkt::SubPacket TscSubPacket(const DemoPanel& p) {
     e.push_back(Entry::U16(0x10001, p.idle_mode));
     e.push_back(Entry::U16(0x10002, 0));
     e.push_back(Entry::U16(0x10003, 0));
-    e.push_back(Entry::U16(0x10004, 0));
+    e.push_back(Entry::U16(0x10004, p.idle_ttw_debug_mask));
     // One operating class for noise mode 0, none for noise mode 1: without a
     // class the driver cannot pick scan rates.
     e.push_back(Entry::Array(

@@ -134,6 +134,51 @@ int Client::AueCloseSys(uint32_t aue) {
     return handleOnly(rt_, remote_, kAueCloseSys, aue, 0);
 }
 
+int Client::AueUcInit(uint32_t aue, uint32_t ucId, const std::vector<uint8_t>& cfg, uint32_t* uc) {
+    Packer in(12);
+    in.u32(0, ucId).u32(4, aue).u32(8, static_cast<uint32_t>(cfg.size()));
+    std::vector<uint8_t> out(4, 0);
+    Call c(kAueUcInit);
+    c.In(in.data(), 12).In(cfg.data(), static_cast<uint32_t>(cfg.size())).Out(out.data(), 4);
+    int r = c.Invoke(rt_, remote_);
+    if (r == 0) *uc = rd32(out.data(), 0);
+    return r;
+}
+
+int Client::AueUcDeInit(uint32_t uc) {
+    return handleOnly(rt_, remote_, kAueUcDeInit, uc, 0);
+}
+
+namespace {
+
+// Methods 31 and up carry their number before the handle.
+int numbered(const zipcall::Runtime& rt, uint64_t remote, uint32_t method, uint32_t uc) {
+    Packer in(8);
+    in.u32(0, method).u32(4, uc);
+    Call c(method);
+    c.In(in.data(), 8);
+    return c.Invoke(rt, remote);
+}
+
+}  // namespace
+
+int Client::AueUcStartDetect(uint32_t uc) {
+    return numbered(rt_, remote_, kAueUcStartDetect, uc);
+}
+
+int Client::AueUcStopDetect(uint32_t uc) {
+    return numbered(rt_, remote_, kAueUcStopDetect, uc);
+}
+
+int Client::AueGetEvent(uint32_t aue, uint32_t ucId, std::vector<uint8_t>* ev) {
+    Packer in(12);
+    in.u32(0, aue).u32(4, ucId).u32(8, static_cast<uint32_t>(ev->size()));
+    std::vector<uint8_t> out(24, 0);
+    Call c(kAueGetEvent);
+    c.In(in.data(), 12).Out(out.data(), 24).Out(ev->data(), static_cast<uint32_t>(ev->size()));
+    return c.Invoke(rt_, remote_);
+}
+
 int Client::ToggleLogging(uint32_t handle, bool enable) {
     Packer in(5);
     in.u32(0, handle).u8(4, enable ? 1 : 0);
@@ -266,6 +311,37 @@ std::vector<uint8_t> ConfigPacket(const afecfg::DemoPanel& panel, int32_t idleMs
         {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x100, idleMs), Entry::U32(0x102, 1)}));
     cfgpkt::Blob blob({cfgpkt::Packet(std::move(subs))});
     return blob.Build();
+}
+
+BlobEvent DecodeBlobEvent(const uint8_t* ev) {
+    auto i16 = [ev](size_t o) { return static_cast<int16_t>(ev[o] | ev[o + 1] << 8); };
+    auto f32 = [ev](size_t o) {
+        float f;
+        uint32_t u = rd32(ev, o);
+        memcpy(&f, &u, sizeof f);
+        return f;
+    };
+    BlobEvent b;
+    b.eventType = i16(0);
+    // The motion record at 4: id, tool, action, history size, 255 boxes of
+    // 36 bytes from 12, the time; the gesture record at 9,196.
+    b.id = ev[4];
+    b.tool = i16(6);
+    b.action = i16(8);
+    b.historySize = ev[10];
+    const size_t box = 12 + 36 * size_t(b.historySize == 0 ? 0 : b.historySize - 1);
+    b.box = {f32(box),      f32(box + 4),  f32(box + 8),  f32(box + 12), f32(box + 16),
+             f32(box + 20), f32(box + 24), f32(box + 28), f32(box + 32)};
+    b.eventTime = rd32(ev, 9192);
+    b.gestureType = i16(9196);
+    b.toolOrientation = i16(9198);
+    b.distX = f32(27584);
+    b.distY = f32(27588);
+    return b;
+}
+
+std::vector<uint8_t> EngineConfigPacket() {
+    return cfgpkt::Blob({cfgpkt::Packet({auecfg::ReferenceSubPacket()})}).Build();
 }
 
 std::vector<uint8_t> DefaultConfigPacket(const afecfg::DemoPanel& panel) {

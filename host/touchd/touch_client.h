@@ -38,7 +38,36 @@ enum Method : uint32_t {
     kAueCloseSys = 22,
     kAueInit = 23,
     kAueDeInit = 24,
+    // Its use cases and their events.
+    kAueGetEvent = 25,
+    kAueUcInit = 27,
+    kAueUcDeInit = 28,
+    kAueUcStartDetect = 31,
+    kAueUcStopDetect = 32,
 };
+
+// The blob use case (id 2) and its event record as it comes off the wire.
+constexpr uint32_t kAueUcBlob = 2;
+constexpr uint32_t kBlobEventSize = 27596;
+
+struct BlobBox {
+    float ulx, uly, urx, ury, llx, lly, lrx, lry, rotation;
+};
+
+struct BlobEvent {
+    int16_t eventType = 0;  // 1 gesture, 2 motion, 3 both
+    uint8_t id = 0;
+    int16_t tool = 0;
+    int16_t action = 0;
+    uint8_t historySize = 0;
+    BlobBox box{};  // the newest box of the contact
+    uint32_t eventTime = 0;
+    int16_t gestureType = 0;
+    int16_t toolOrientation = 0;
+    float distX = 0, distY = 0;
+};
+
+BlobEvent DecodeBlobEvent(const uint8_t* ev);
 
 constexpr int kBadParam = static_cast<int>(0x8000040eu);
 constexpr int kUnsupported = static_cast<int>(0x80000414u);
@@ -90,6 +119,14 @@ class Client {
     int AueInit(uint32_t aue);
     int AueDeInit(uint32_t aue);
     int AueCloseSys(uint32_t aue);
+    // A use case made with an engine configuration packet; its handle.
+    int AueUcInit(uint32_t aue, uint32_t ucId, const std::vector<uint8_t>& cfg, uint32_t* uc);
+    int AueUcDeInit(uint32_t uc);
+    int AueUcStartDetect(uint32_t uc);
+    int AueUcStopDetect(uint32_t uc);
+    // Blocks until the use case's next event (ev is sized to hold it);
+    // non-zero when woken without one (its detection stopped).
+    int AueGetEvent(uint32_t aue, uint32_t ucId, std::vector<uint8_t>* ev);
     int ToggleLogging(uint32_t handle, bool enable);
     int GetLogBufSize(uint32_t handle, int32_t* size);
     // The visualization stages the algorithm adds to each frame's log packet.
@@ -115,6 +152,10 @@ class Client {
 // active-idle time `idleMs` (-1: never idle).
 std::vector<uint8_t> ConfigPacket(const afecfg::DemoPanel& panel, int32_t idleMs,
                                   const std::string& project);
+
+// The reference engine configuration in a packet of its own, as the engine's
+// use cases take it.
+std::vector<uint8_t> EngineConfigPacket();
 
 // The built-in configuration: the demo panel, idle after three seconds.
 std::vector<uint8_t> DefaultConfigPacket(const afecfg::DemoPanel& panel = {});

@@ -262,6 +262,62 @@ void printEvent(const Received& r, const Options& o, TouchStates* states) {
     std::fflush(stdout);
 }
 
+const char* blobActionName(int16_t a) {
+    static const char* const names[] = {"down", "move", "up", "none"};
+    return a >= 0 && a < 4 ? names[a] : "?";
+}
+
+const char* blobGestureName(int16_t g) {
+    static const char* const names[] = {"swipe", "rotate", "long-press", "press", "?", "none"};
+    return g >= 0 && g < 6 ? names[g] : "?";
+}
+
+const char* blobOrientationName(int16_t o) {
+    static const char* const names[] = {"horizontal", "vertical", "other"};
+    return o >= 0 && o < 3 ? names[o] : "?";
+}
+
+// A blob event: its kind, the contact's fingers and newest box, and the
+// gesture when it has one.
+void printBlobEvent(const touchd::BlobEvent& b, double rxSeconds, const Options& o) {
+    const char* kind = b.eventType == 3 ? "both" : (b.eventType == 2 ? "motion" : "gesture");
+    const int fingers = b.tool == 8 ? 2 : (b.tool == 0 ? 1 : 0);
+    const touchd::BlobBox& x = b.box;
+    char line[512];
+    if (o.json) {
+        std::snprintf(
+            line, sizeof line,
+            "{\"blob\":{\"rx\":%.6f,\"kind\":\"%s\",\"id\":%u,\"action\":\"%s\",\"fingers\":%d,"
+            "\"box\":[[%.1f,%.1f],[%.1f,%.1f],[%.1f,%.1f],[%.1f,%.1f]],\"angle\":%.1f,"
+            "\"gesture\":\"%s\",\"orientation\":\"%s\",\"distX\":%.1f,\"distY\":%.1f}}",
+            rxSeconds, kind, unsigned{b.id}, blobActionName(b.action), fingers,
+            static_cast<double>(x.ulx), static_cast<double>(x.uly), static_cast<double>(x.urx),
+            static_cast<double>(x.ury), static_cast<double>(x.lrx), static_cast<double>(x.lry),
+            static_cast<double>(x.llx), static_cast<double>(x.lly), static_cast<double>(x.rotation),
+            (b.eventType & 1) ? blobGestureName(b.gestureType) : "none",
+            blobOrientationName(b.toolOrientation), static_cast<double>(b.distX),
+            static_cast<double>(b.distY));
+    } else {
+        int n = std::snprintf(
+            line, sizeof line,
+            "%.6f blob %s id=%u action=%s fingers=%d box=(%.1f,%.1f)(%.1f,%.1f)(%.1f,%.1f)"
+            "(%.1f,%.1f) angle=%.1f",
+            rxSeconds, kind, unsigned{b.id}, blobActionName(b.action), fingers,
+            static_cast<double>(x.ulx), static_cast<double>(x.uly), static_cast<double>(x.urx),
+            static_cast<double>(x.ury), static_cast<double>(x.lrx), static_cast<double>(x.lry),
+            static_cast<double>(x.llx), static_cast<double>(x.lly),
+            static_cast<double>(x.rotation));
+        if ((b.eventType & 1) && n > 0 && static_cast<size_t>(n) < sizeof line) {
+            std::snprintf(line + n, sizeof line - static_cast<size_t>(n),
+                          " gesture=%s orientation=%s dist=(%.1f,%.1f)",
+                          blobGestureName(b.gestureType), blobOrientationName(b.toolOrientation),
+                          static_cast<double>(b.distX), static_cast<double>(b.distY));
+        }
+    }
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
 // The text after "key" up to the end of its line, trimmed; empty when absent.
 std::string field(const std::string& text, const std::string& key, size_t from = 0) {
     const size_t k = text.find(key, from);
@@ -517,12 +573,14 @@ bool packetFitsBoard(const std::vector<uint8_t>& packet, const afecfg::DemoPanel
 // process's one copy of the platform is shared with the library.
 class Board {
   public:
-    explicit Board(const std::string& name)
+    Board(const std::string& name, uint16_t idleLogMask)
         : zrk21s_(name == "zrk21s"),
           zrk20s_(name == "zrk20s"),
           panel_(zrk21s_   ? afecfg::Zrk21sDemoPanel()
                  : zrk20s_ ? afecfg::Zrk20sDemoPanel()
-                           : afecfg::DemoPanel{}) {}
+                           : afecfg::DemoPanel{}) {
+        panel_.idle_ttw_debug_mask = idleLogMask;
+    }
 
     const afecfg::DemoPanel& panel() const { return panel_; }
 
@@ -600,7 +658,8 @@ Clock::time_point after(Clock::time_point t, double seconds) {
 // the shutdown in the host's order.
 class Daemon {
   public:
-    explicit Daemon(const Options& o) : o_(o), board_(o.panel) {}
+    explicit Daemon(const Options& o)
+        : o_(o), board_(o.panel, static_cast<uint16_t>(o.idleLogMask)) {}
 
     int Run() {
         int rc = Prepare();
@@ -767,6 +826,17 @@ class Daemon {
             ok_ = step("AUE_Init", c.AueInit(aue_));
             aueInited_ = ok_;
         }
+        // The blob use case detects from the first frame on.
+        if (ok_ && o_.blob) {
+            ok_ = step("AUE_UcInit", c.AueUcInit(aue_, touchd::kAueUcBlob,
+                                                 touchd::EngineConfigPacket(), &blobUc_));
+            blobMade_ = ok_;
+        }
+        if (ok_ && o_.blob) {
+            ok_ = step("AUE_UcStartDetect", c.AueUcStartDetect(blobUc_));
+            blobDetecting_ = ok_;
+            if (ok_) blobThread_ = std::thread([this] { BlobLoop(); });
+        }
         if (ok_) ok_ = step("KYT_DownloadFirmware", c.DownloadFirmware(handle_, board_.Firmware()));
         if (ok_ && !o_.noLogging) ok_ = step("KYT_ToggleLogging", c.ToggleLogging(handle_, true));
         if (ok_ && o_.logMask >= 0) {
@@ -787,6 +857,16 @@ class Daemon {
         // library's own version command reports what it answered. A
         // library without them still runs; the header shows "?".
         if (ok_) c.GetIntfVersions(&magic_, &items_, &words_);
+    }
+
+    // Blob events until the use case stops detecting.
+    void BlobLoop() {
+        std::vector<uint8_t> ev(touchd::kBlobEventSize, 0);
+        while (client_->AueGetEvent(aue_, touchd::kAueUcBlob, &ev) == 0) {
+            WaitForHeader();
+            const double rx = std::chrono::duration<double>(Clock::now() - t0_).count();
+            if (!o_.quiet && !o_.cmd) printBlobEvent(touchd::DecodeBlobEvent(ev.data()), rx, o_);
+        }
     }
 
     void StartEvents() {
@@ -835,10 +915,7 @@ class Daemon {
                 }
             }
             if (!o_.quiet && !o_.cmd) {
-                {
-                    std::unique_lock<std::mutex> g(rs_.lock);
-                    rs_.cv.wait(g, [&] { return rs_.headerOut; });
-                }
+                WaitForHeader();
                 printEvent(r, o_, &states);
             }
             if (truthOut_) truthOut_->CatchUp();
@@ -874,6 +951,11 @@ class Daemon {
         std::lock_guard<std::mutex> g(rs_.lock);
         rs_.headerOut = true;
         rs_.cv.notify_all();
+    }
+    // Also orders the reads of t0_ after its setting.
+    void WaitForHeader() {
+        std::unique_lock<std::mutex> g(rs_.lock);
+        rs_.cv.wait(g, [&] { return rs_.headerOut; });
     }
 
     // A command to the scanning controller: its text on stdout, what came
@@ -1014,6 +1096,11 @@ class Daemon {
                                 [&] { return rs_.sawStopEvent || rs_.eventThreadDone; });
             }
         }
+        // Stopping the detection wakes the blob thread's fetch.
+        if (blobDetecting_)
+            ok_ = step("AUE_UcStopDetect", client_->AueUcStopDetect(blobUc_)) && ok_;
+        if (blobThread_.joinable()) blobThread_.join();
+        if (blobMade_) ok_ = step("AUE_UcDeInit", client_->AueUcDeInit(blobUc_)) && ok_;
         if (aueInited_) ok_ = step("AUE_DeInit", client_->AueDeInit(aue_)) && ok_;
         if (aueOpened_) ok_ = step("AUE_CloseSys", client_->AueCloseSys(aue_)) && ok_;
         bool deinited = true;
@@ -1084,6 +1171,9 @@ class Daemon {
     bool opened_ = false, inited_ = false, started_ = false, stoppedAt_ = false;
     uint32_t aue_ = 0;
     bool aueOpened_ = false, aueInited_ = false;
+    uint32_t blobUc_ = 0;
+    bool blobMade_ = false, blobDetecting_ = false;
+    std::thread blobThread_;
     bool sceneOver_ = false;    // --once ended the run
     bool stoppedCold_ = false;  // stopped without touch-to-wake
     Clock::time_point sceneStart_;

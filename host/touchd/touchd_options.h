@@ -25,11 +25,13 @@ struct Options {
     bool log = false;
     bool noLogging = false;
     long logMask = -1;
+    long idleLogMask = 0;  // idle/touch-to-wake debug mask of the built-in packet
     long ttw = -1;         // touch-to-wake mask; -1: none armed
     double ttwAfter = -1;  // seconds into the run to arm it and stop; -1: at the end
     int level = 0;
     long outLen = 131072;  // above the largest command's minimum (dumpDebugTrace, 93528)
     bool quiet = false;
+    bool blob = false;  // run the gesture engine's blob use case and print its events
     bool cmd = false;
     std::string cmdName;
     std::vector<int32_t> cmdArgs;

@@ -520,6 +520,13 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
             if (charged(c)) v += charger_gauss_locked(csig);
             im.background[static_cast<size_t>(r) * cols_ + c] = clamp16(v);
         }
+    // A noisy node's pick-up reaches its sense line in the undriven scan of
+    // its row as well.
+    for (const PanelDefect& d : defects_)
+        if (d.kind == DefectKind::kNoisy && d.a < im.background_rows && d.b < cols_) {
+            int16_t& v = im.background[static_cast<size_t>(d.a) * cols_ + d.b];
+            v = clamp16(v + charger_gauss_locked(d.value));
+        }
     return revision_;
 }
 

@@ -85,7 +85,7 @@ struct ChargerNoise {
 // (sense) line open, two neighbouring lines shorted, a dead, hot or noisy
 // node, a baseline gradient across the columns, a button that reads off.
 // They change what the mutual nodes (and buttons) measure; undriven
-// (background) scans do not see them.
+// (background) scans see only a noisy node, in the scan of its row.
 enum class DefectKind {
     kOpenTx,    // row `a` couples nothing
     kShortTx,   // rows a and a + 1 are driven together

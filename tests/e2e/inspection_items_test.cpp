@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -150,6 +151,19 @@ std::vector<std::string> LinesStarting(const std::string& text, const std::strin
     return out;
 }
 
+// Row `row` of the first matrix printed under the title line starting with
+// `title` ("" when there is none).
+std::string MatrixRow(const std::string& text, const std::string& title, unsigned row) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line) && line.rfind(title, 0) != 0) {
+    }
+    std::getline(in, line);  // the column header
+    for (unsigned i = 0; i <= row; ++i)
+        if (!std::getline(in, line)) return "";
+    return line;
+}
+
 // The CSV summary's data row split at its commas.
 std::vector<std::string> SummaryRow(const std::string& text) {
     std::istringstream in(text);
@@ -192,7 +206,6 @@ TEST_F(InspectionItems, ArgumentErrorsAnswerTheirMessageAndResultOne) {
         // A message that does not fit is not returned.
         {"noiseScan", {250, 4000, 10, 0}, 8, ""},
         {"productionTest", {0x100}, kOutLen, "No test selected, skipping production test\n"},
-        {"productionTest", {0x08}, kOutLen, "Test SENSE not available\n"},
         {"productionTest", {0x03}, 1024, "Output buffer too small (1024 bytes)\n"},
     };
     for (const Case& k : cases) {
@@ -301,8 +314,9 @@ TEST_P(InspectionItemsOnEachChip, OpenTxLineFailsTheDriveTestWithItsBitCountAndT
     EXPECT_EQ(LinesStarting(a.text, "3,-1.000,-1.000,").size(), 1u) << a.text;
 }
 
-// Pixels the open/short ignore matrix marks are not judged: an open line
-// under them passes, and the average is taken over the others.
+// Pixels the open/short ignore matrix marks are not judged by the drive or
+// the sense test: an open line under them passes, and the average is taken
+// over the others.
 TEST_F(InspectionItems, IgnoredPixelsNeverFail) {
     panel_.os_ignore.assign(size_t{panel_.tx_count} * panel_.rx_count, 0);
     for (uint16_t c = 0; c < panel_.rx_count; ++c) panel_.os_ignore[3u * panel_.rx_count + c] = 1;
@@ -312,11 +326,57 @@ TEST_F(InspectionItems, IgnoredPixelsNeverFail) {
     ASSERT_TRUE(sim::parse_defect("open-tx:3", &d, &why)) << why;
     Open();
     board_->scene().add_defect(d);
-    const Answer a = Command("productionTest", {0x03});
+    const Answer a = Command("productionTest", {0x0F});
     ASSERT_EQ(a.rpc, 0);
     EXPECT_EQ(a.result, 0) << a.text.substr(0, 1500);
     EXPECT_EQ(LinesStarting(a.text, "3,1,1,1,1,1,1,1,1,1,1,1,1,TX4").size(), 1u);
-    EXPECT_EQ(LinesStarting(a.text, "3,0.000,0.000,0.000,").size(), 1u);  // uniformity 0
+    // Uniformity 0 in the drive and in the sense matrix.
+    for (const char* title : {"Drive uniformity matrix", "Sense uniformity matrix"})
+        EXPECT_EQ(MatrixRow(a.text, title, 3).rfind("3,0.000,0.000,0.000,", 0), 0u) << title;
+}
+
+// The open/short ignore matrix disabled but holding ones still takes the
+// golden value of those pixels as 0 (their uniformity is judged against 0):
+// row 2's goldens, far off the panel, fail only while the matrix is empty.
+// (The tolerance is wide because the held row is not counted in the
+// average either way, which moves every uniformity.)
+TEST_F(InspectionItems, DisabledOpenShortIgnoreMatrixJudgesItsPixelsAgainstZero) {
+    struct Case {
+        bool holding_row;
+        bool enabled;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {false, false, (1 << 1) | (1 << 3)},
+        {true, false, 0},
+        {true, true, 0},
+    };
+    const afecfg::DemoPanel base = afecfg::Zrk21sDemoPanel();
+    const size_t cols = base.rx_count, pixels = size_t{base.tx_count} * cols;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string("holding ") + (k.holding_row ? "row 2" : "nothing") +
+                     (k.enabled ? ", enabled" : ", disabled"));
+        Close();
+        afecfg::DemoPanel p = base;
+        p.drive_golden.assign(pixels, 0.0f);
+        for (size_t c = 0; c < cols; ++c) p.drive_golden[2 * cols + c] = 0.5f;
+        p.sense_golden = p.drive_golden;
+        p.os_ignore.assign(pixels, 0);
+        if (k.holding_row)
+            for (size_t c = 0; c < cols; ++c) p.os_ignore[2 * cols + c] = 1;
+        p.os_ignore_enable = k.enabled;
+        p.drive_tolerance = p.sense_tolerance = 0.3f;
+        UsePanel(p);
+        Open();
+        const Answer a = Command("productionTest", {0x0F});
+        ASSERT_EQ(a.rpc, 0);
+        EXPECT_EQ(a.result, k.result) << a.text.substr(0, 1500);
+        const std::vector<std::string> row = SummaryRow(a.text);
+        ASSERT_EQ(row.size(), 19u) << a.text;
+        const std::string bad = k.result != 0 ? std::to_string(cols) : "0";
+        EXPECT_EQ(row[9], bad);   // drive
+        EXPECT_EQ(row[10], bad);  // sense
+    }
 }
 
 // A mode that is not selected still prints its section, without the data it
@@ -341,20 +401,40 @@ TEST_F(InspectionItems, SkippedDriveModePrintsItsSectionWithoutData) {
               std::string::npos);
 }
 
-// Every defect of the menu the drive test covers is caught with its bit, and
-// no healthy panel fails, whatever its noise seed. (A noisy pixel is the
-// noise tests' to find, a button the panel has none of.)
-TEST_P(InspectionItemsOnEachChip, DefectTableCatchesEachDriveDefectAndNoHealthySeedFails) {
+// Every defect of the menu is caught by the modes meant to catch it, with
+// their counters, and no healthy panel fails, whatever its noise seed. A
+// line or node defect changes what the driven scans measure (drive, sense
+// and pixel tests); a noisy node is the noise tests' to find (it may also
+// move a driven average past its tolerance); the gradient keeps every
+// baseline in range and every block within tolerance, so only the spread
+// fails the pixel test.
+TEST_P(InspectionItemsOnEachChip, DefectTableCatchesEachDefectWithItsModesAndNoHealthySeedFails) {
+    constexpr int32_t kDrive = 1 << 1, kSense = 1 << 3, kOsNoise = 1 << 4, kPixel = 1 << 6,
+                      kPixelNoise = 1 << 7;
+    constexpr int32_t kDriven = kDrive | kSense | kPixel;
     struct Case {
         const char* defect;  // "" for a healthy panel
         uint32_t seed;
-        bool caught;
+        int32_t must;      // status bits set
+        int32_t may;       // bits that may be set besides
+        int pixel_count;   // PixelTest.BadPixCount, -1 unchecked
+        bool sense_short;  // both shorted columns fail the sense test
+        int noisy_col;     // the noise maximum's column, -1 unchecked
     };
     const Case cases[] = {
-        {"", 1, false},         {"", 2, false},          {"", 3, false},
-        {"", 4, false},         {"open-tx:3", 1, true},  {"short-tx:5", 2, true},
-        {"open-rx:4", 3, true}, {"short-rx:6", 4, true}, {"dead:2,3", 1, true},
-        {"hot:7,8", 2, true},   {"gradient", 4, true},
+        {"", 1, 0, 0, 0, false, -1},
+        {"", 2, 0, 0, 0, false, -1},
+        {"", 3, 0, 0, 0, false, -1},
+        {"", 4, 0, 0, 0, false, -1},
+        {"open-tx:3", 1, kDriven, 0, -1, false, -1},
+        {"short-tx:5", 2, kDriven, 0, -1, false, -1},
+        {"open-rx:4", 3, kDriven, 0, -1, false, -1},
+        {"short-rx:6", 4, kDriven, 0, -1, true, -1},
+        // The baseline out of range and the four blocks around it.
+        {"dead:2,3", 1, kDriven, 0, 5, false, -1},
+        {"hot:7,8", 2, kDriven, 0, 5, false, -1},
+        {"gradient", 4, kDriven, 0, 0, false, -1},
+        {"noisy:2,3,100", 1, kOsNoise | kPixelNoise, kDriven, -1, false, 3},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string("defect '") + k.defect + "' seed " + std::to_string(k.seed));
@@ -366,10 +446,57 @@ TEST_P(InspectionItemsOnEachChip, DefectTableCatchesEachDriveDefectAndNoHealthyS
             ASSERT_TRUE(sim::parse_defect(k.defect, &d, &why)) << why;
             board_->scene().add_defect(d);
         }
-        const Answer a = Command("productionTest", {0x03});
+        const Answer a = Command("productionTest", {0xFF});
         ASSERT_EQ(a.rpc, 0);
-        EXPECT_EQ(a.result, k.caught ? 1 << 1 : 0) << a.text.substr(0, 900);
+        EXPECT_EQ(a.result & ~k.may, k.must) << a.text.substr(0, 900);
+        const std::vector<std::string> row = SummaryRow(a.text);
+        ASSERT_EQ(row.size(), 19u) << a.text;
+        if (k.pixel_count >= 0) {
+            EXPECT_EQ(row[11], std::to_string(k.pixel_count));
+        }
+        if (k.sense_short) {
+            EXPECT_GE(std::stoul(row[10]), 2u * panel_.tx_count);
+        }
+        if (k.noisy_col >= 0) {
+            // Both noise printouts name the noisy column.
+            const std::vector<std::string> max = LinesStarting(a.text, "Result: Max = ");
+            ASSERT_EQ(max.size(), 2u);
+            for (const std::string& m : max)
+                EXPECT_NE(m.find(" " + std::to_string(k.noisy_col) + "]"), std::string::npos) << m;
+        }
     }
+}
+
+// The pixel and noise tests' ignore matrix: the four blocks around an
+// ignored pixel are never judged (only its baseline, cleared to 0, is out
+// of range), and its noise reads 0.
+TEST_F(InspectionItems, PixelIgnoreMatrixSparesTheBlocksAroundAnIgnoredPixel) {
+    panel_.pixel_ignore.assign(size_t{panel_.tx_count} * panel_.rx_count, 0);
+    panel_.pixel_ignore[2u * panel_.rx_count + 3] = 1;
+    panel_.pixel_ignore_enable = true;
+    sim::PanelDefect d;
+    std::string why;
+    ASSERT_TRUE(sim::parse_defect("dead:2,3", &d, &why)) << why;
+    Open();
+    board_->scene().add_defect(d);
+    const Answer a = Command("productionTest", {0xF0});
+    ASSERT_EQ(a.rpc, 0);
+    EXPECT_EQ(a.result, 1 << 6);
+    const std::vector<std::string> row = SummaryRow(a.text);
+    ASSERT_EQ(row.size(), 19u) << a.text;
+    EXPECT_EQ(row[11], "1");
+    EXPECT_EQ(row[15], "0");  // the smallest baseline
+    // The differential matrix marks the blocks whose corner is (2, 3).
+    EXPECT_EQ(LinesStarting(a.text, "1,0,0,1,1,0,0,0,0,0,0,0,TX2").size(), 1u) << a.text;
+    EXPECT_EQ(LinesStarting(a.text, "2,0,0,1,1,0,0,0,0,0,0,0,TX3").size(), 1u);
+    // The noise matrix of the pixel noise test: 0 at the ignored pixel.
+    const std::string line = MatrixRow(a.text, "Pixel test noise matrix", 2);
+    EXPECT_EQ(line.rfind("2,", 0), 0u) << line;
+    std::vector<std::string> cells;
+    std::istringstream cs(line);
+    for (std::string cell; std::getline(cs, cell, ',');) cells.push_back(cell);
+    ASSERT_GT(cells.size(), 4u);
+    EXPECT_EQ(cells[4], "0");
 }
 
 // After an inspection the controller scans as before: a production test
@@ -415,6 +542,65 @@ TEST_F(InspectionItems, HostStopDuringAnInspectionEndsItAndScanningResumes) {
     EXPECT_EQ(Command("productionTest", {0x03}).result, 0);
     ExpectTouchReachesHost();
 }
+// The whole report of a small healthy panel (10 x 4 on the ZRK21S, no
+// noise, goldens 0) as reviewed: section order, matrix layout, the trailing
+// words each printout leaves for the next, and, for a mask that selects no
+// printing mode, "No Matrix Data" wherever a skipped mode measured nothing.
+// The sequence number and the duration are masked. With
+// INSPECTION_REPORT_WRITE set the files are written instead.
+TEST_F(InspectionItems, SmallPanelReportsMatchTheReviewedFiles) {
+    struct Case {
+        int32_t mask;
+        const char* file;
+    };
+    const Case cases[] = {
+        {0xFF, "production_full.txt"},
+        {0x21, "production_offsets_only.txt"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file);
+        Close();
+        afecfg::DemoPanel p = afecfg::Zrk21sDemoPanel();
+        p.tx_count = 10;
+        p.rx_count = 4;
+        p.drive_golden.clear();
+        UsePanel(p);
+        Open(1, 0);
+        const Answer a = Command("productionTest", {k.mask});
+        ASSERT_EQ(a.rpc, 0);
+        EXPECT_EQ(a.result, 0);
+        // Sequence (cell 3) and duration (the last cell) of the data row.
+        std::string text = a.text;
+        const size_t row_at = text.find('\n') + 1;
+        const size_t row_end = text.find('\n', row_at);
+        ASSERT_NE(row_end, std::string::npos);
+        std::vector<std::string> cells;
+        std::istringstream cs(text.substr(row_at, row_end - row_at));
+        for (std::string cell; std::getline(cs, cell, ',');) cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 19u) << text;
+        cells[3] = "SEQ";
+        cells[18] = "SECONDS";
+        std::string row;
+        for (size_t i = 0; i < cells.size(); ++i) row += (i != 0 ? "," : "") + cells[i];
+        text.replace(row_at, row_end - row_at, row);
+        const std::string path = std::string(INSPECTION_REPORT_DIR) + "/" + k.file;
+        if (getenv("INSPECTION_REPORT_WRITE") != nullptr) {
+            FILE* f = fopen(path.c_str(), "w");
+            ASSERT_NE(f, nullptr) << path;
+            fputs(text.c_str(), f);
+            fclose(f);
+            continue;
+        }
+        FILE* f = fopen(path.c_str(), "r");
+        ASSERT_NE(f, nullptr) << path;
+        std::string want;
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) want.append(buf, n);
+        fclose(f);
+        EXPECT_EQ(text, want);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(MultiDrive, InspectionItemsOnEachChip,
                          ::testing::Values("zrk20s", "zrk21s"));
 

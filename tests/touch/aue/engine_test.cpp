@@ -108,6 +108,63 @@ INSTANTIATE_TEST_SUITE_P(Versions, AueVersionTest,
                                            VersionCase{"v0_3", 0, 3, AUE_EINCOMPATIBLE}),
                          CaseName<VersionCase>);
 
+struct CreateFailure {
+    const char* name;
+    RovoFailPoint point;
+    int nth;
+    bool atInit;  // fails in AueInit (else AueOpen)
+    AueRet result;
+    const char* message;  // level 3, or nullptr for none
+};
+
+class AueCreateFailureTest : public AueTest, public ::testing::WithParamInterface<CreateFailure> {};
+
+// Whatever part of the engine cannot be made, the call gives its status and
+// everything made before is given back.
+TEST_P(AueCreateFailureTest, FailedStepGivesBackWhatWasMade) {
+    const CreateFailure& f = GetParam();
+    const uint32_t threads = MM_Thread_GetList()->nNumThreads;
+    AueVer v{1, 0};
+    if (f.atInit) {
+        ASSERT_EQ(AUE_SUCCESS, AueOpen(&v, kyt_, &aue_));
+    }
+    rovo_hook_fail(f.point, f.nth);
+    if (f.atInit) {
+        EXPECT_EQ(f.result, AueInit(aue_));
+        EXPECT_EQ(AUE_SUCCESS, AueClose(aue_));
+        aue_ = nullptr;
+    } else {
+        AueHandle h = nullptr;
+        EXPECT_EQ(f.result, AueOpen(&v, kyt_, &h));
+        EXPECT_EQ(nullptr, h);
+    }
+    rovo_hook_fail_disarm_all();
+    if (f.message != nullptr) {
+        EXPECT_EQ(1u, dak_hook_log_count(f.message, 3));
+    }
+    EXPECT_EQ(threads, MM_Thread_GetList()->nNumThreads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, AueCreateFailureTest,
+    ::testing::Values(CreateFailure{"island_context", ROVO_FAIL_HEAP, 1, false, AUE_ENOSWRES,
+                                    nullptr},
+                      CreateFailure{"mLock", ROVO_FAIL_MUTEX_INIT, 1, false, AUE_ENOSWRES,
+                                    "[AUE] : AueOpen: Create mLock failed"},
+                      CreateFailure{"event_lock_2", ROVO_FAIL_MUTEX_INIT, 4, false, AUE_ENOSWRES,
+                                    "[AUE] : AueOpen: Create mEventLock[2] failed"},
+                      CreateFailure{"cmd_lock", ROVO_FAIL_MUTEX_INIT, 1, true, AUE_ENOSWRES,
+                                    "[DRV] : Create cmdLock failed"},
+                      CreateFailure{"signal_q", ROVO_FAIL_SIGNAL_INIT, 1, true, AUE_ENOSWRES,
+                                    "[DRV] : Unable to create main thread signal Q"},
+                      CreateFailure{"event_ack_q_3", ROVO_FAIL_SIGNAL_INIT, 5, true, AUE_ENOSWRES,
+                                    "[DRV] : Unable to create event ack signal Q [3]"},
+                      CreateFailure{"cmd_ack_q", ROVO_FAIL_SIGNAL_INIT, 6, true, AUE_ENOSWRES,
+                                    "[DRV] : Unable to create cmd ack signal Q"},
+                      CreateFailure{"thread", ROVO_FAIL_THREAD_CREATE, 1, true, AUE_ENOSWRES,
+                                    "[DRV] : Unable to create AUE main thread"}),
+    CaseName<CreateFailure>);
+
 TEST_F(AueTest, AccelerometerBufferBelowTheCapIsKept) {
     kyt_->pBImgCtxt->sFwkConfig.sSensorConfig.nAccelBufferSize = 64;
     OpenEngine();
@@ -222,19 +279,29 @@ TEST_F(AueTest, EmptyRowsAnswerAsTheirCommandSays) {
 TEST_F(AueTest, DeInitStopsUseCasesLeftRunningAndWakesWaiters) {
     OpenEngine();
     AueUcHandle blob = MakeUseCase(AUE_UC_BLOB);
+    MakeUseCase(AUE_UC_STROKE);
+    MakeUseCase(AUE_UC_SENSOR_FUSION);
     ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(blob));
-    AueRet waited = AUE_SUCCESS;
-    std::thread waiter([&] {
-        int uc = -1;
-        std::vector<uint8_t> ev;
-        waited = GetEvent(aue_, AUE_UC_BLOB, &uc, &ev);
-    });
-    rovo_hook_signal_await_waiters(
-        &static_cast<MM_SignalQ*>(aue_->sMainThreadHdl.eventAckSignalQ[AUE_UC_BLOB])->mSignalHdl,
-        1);
+    // Every use case that exists has a waiter; the teardown wakes each with
+    // its own id.
+    const int ucs[] = {AUE_UC_STROKE, AUE_UC_BLOB, AUE_UC_SENSOR_FUSION};
+    AueRet waited[3] = {AUE_SUCCESS, AUE_SUCCESS, AUE_SUCCESS};
+    int woken[3] = {-1, -1, -1};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 3; ++i) {
+        waiters.emplace_back([&, i] {
+            std::vector<uint8_t> ev;
+            waited[i] = GetEvent(aue_, ucs[i], &woken[i], &ev);
+        });
+        rovo_hook_signal_await_waiters(
+            &static_cast<MM_SignalQ*>(aue_->sMainThreadHdl.eventAckSignalQ[ucs[i]])->mSignalHdl, 1);
+    }
     ASSERT_EQ(AUE_SUCCESS, AueDeInit(aue_));
-    waiter.join();
-    EXPECT_EQ(AUE_EFAIL, waited);
+    for (size_t i = 0; i < 3; ++i) {
+        waiters[i].join();
+        EXPECT_EQ(AUE_EFAIL, waited[i]);
+        EXPECT_EQ(ucs[i], woken[i]);
+    }
     // No frame reaches the engine once its thread is gone.
     EXPECT_FALSE(CallbackRegistered());
     EXPECT_FALSE(Deliver(kBlobFrame));
@@ -280,6 +347,88 @@ TEST_F(AueTest, DoubleTapReportedByTheControllerIsPublished) {
     EXPECT_EQ(0, s->sTouchTrj.nNumStrokes);
     ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
     ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
+// A second INIT applies its packet and answers the handle that exists; STOP
+// of a use case that is not detecting warns and still succeeds.
+TEST_F(AueTest, SecondInitAndStopOutsideDetectionSucceedWithAWarning) {
+    OpenEngine();
+    AueUcHandle blob = MakeUseCase(AUE_UC_BLOB);
+    cfgpkt::Bytes pkt = Packet({EngineSubPacket(2, 0, {cfgpkt::Entry::I32(0x101, 9)})});
+    AueCfgParamPkt cfg{pkt.data(), static_cast<int>(pkt.size())};
+    AueUcHandle again = nullptr;
+    ASSERT_EQ(AUE_SUCCESS, AueUcInit(AUE_UC_BLOB, aue_, &cfg, &again));
+    EXPECT_EQ(blob, again);
+    EXPECT_EQ(1, Calls(AUE_UC_BLOB, "ucInit"));
+    EXPECT_EQ(9, aue_->pBImgCtxt->sConfigParams.sStrokeParams.sPreProcParams.nMaxStrokes);
+    EXPECT_EQ(1u, dak_hook_log_count("[DRV] : processCmd: User case 2 already exist!", 3));
+
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(blob));
+    EXPECT_EQ(1u,
+              dak_hook_log_count("[DRV] : Trying to stop AUE use case 2 that is in state 0", 3));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartTrng(blob));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(blob));
+    EXPECT_EQ(1u,
+              dak_hook_log_count("[DRV] : Trying to stop AUE use case 2 that is in state 2", 3));
+    EXPECT_EQ(UC_STATE_IDLE, aue_->mUcState[AUE_UC_BLOB]);
+    EXPECT_FALSE(CallbackRegistered());
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(blob));
+}
+
+struct RawCommand {
+    const char* name;
+    int32_t cmdId;
+    int32_t ucId;
+    AueRet result;
+    const char* message;  // logged by the thread, or nullptr
+};
+
+class AueRawCommandTest : public AueTest, public ::testing::WithParamInterface<RawCommand> {};
+
+// Commands as the thread receives them: GETPARAM calls nothing, and an id
+// without a row or a use case without a column is refused before indexing.
+TEST_P(AueRawCommandTest, ThreadAnswersWithoutCallingAnOperation) {
+    const RawCommand& c = GetParam();
+    OpenEngine();
+    AueUcHandle blob = MakeUseCase(AUE_UC_BLOB);
+    const int setParams = Calls(AUE_UC_BLOB, "ucSetParam");
+    AueCmdInfo cmd = {c.cmdId, c.ucId, nullptr, nullptr};
+    EXPECT_EQ(c.result,
+              aueMainThreadPushCmd(&aue_->sMainThreadHdl, &aue_->pBImgCtxt->sCmdQInfo, &cmd));
+    if (c.message != nullptr) {
+        EXPECT_EQ(1u, dak_hook_log_count(c.message, 3));
+    }
+    EXPECT_EQ(setParams, Calls(AUE_UC_BLOB, "ucSetParam"));
+    EXPECT_EQ(1, LiveContexts());
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(blob));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, AueRawCommandTest,
+    ::testing::Values(RawCommand{"getparam", MAIN_CMD_GETPARAM, AUE_UC_BLOB, AUE_SUCCESS, nullptr},
+                      RawCommand{"id_16", MAIN_CMD_MAXCMDS, AUE_UC_BLOB, AUE_EFAIL,
+                                 "[DRV] : AUE cmdQ has invalid cmd:16"},
+                      RawCommand{"id_negative", -1, AUE_UC_BLOB, AUE_EFAIL,
+                                 "[DRV] : AUE cmdQ has invalid cmd:-1"},
+                      RawCommand{"use_case_4", MAIN_CMD_INIT, AUE_UC_MAXUSERCASES, AUE_EFAIL,
+                                 "[DRV] : AUE cmdQ has invalid cmd:0"},
+                      RawCommand{"use_case_negative", MAIN_CMD_DEINIT, -1, AUE_EFAIL,
+                                 "[DRV] : AUE cmdQ has invalid cmd:1"}),
+    CaseName<RawCommand>);
+
+// The user-symbol ids the host sees, one name per value.
+TEST(AueEvents, UserSymbolIdsRunFrom513To532) {
+    const int ids[] = {STROKE_SYMBOL_ID_USER_DEFINED_1,  STROKE_SYMBOL_ID_USER_DEFINED_2,
+                       STROKE_SYMBOL_ID_USER_DEFINED_3,  STROKE_SYMBOL_ID_USER_DEFINED_4,
+                       STROKE_SYMBOL_ID_USER_DEFINED_5,  STROKE_SYMBOL_ID_USER_DEFINED_6,
+                       STROKE_SYMBOL_ID_USER_DEFINED_7,  STROKE_SYMBOL_ID_USER_DEFINED_8,
+                       STROKE_SYMBOL_ID_USER_DEFINED_9,  STROKE_SYMBOL_ID_USER_DEFINED_10,
+                       STROKE_SYMBOL_ID_USER_DEFINED_11, STROKE_SYMBOL_ID_USER_DEFINED_12,
+                       STROKE_SYMBOL_ID_USER_DEFINED_13, STROKE_SYMBOL_ID_USER_DEFINED_14,
+                       STROKE_SYMBOL_ID_USER_DEFINED_15, STROKE_SYMBOL_ID_USER_DEFINED_16,
+                       STROKE_SYMBOL_ID_USER_DEFINED_17, STROKE_SYMBOL_ID_USER_DEFINED_18,
+                       STROKE_SYMBOL_ID_USER_DEFINED_19, STROKE_SYMBOL_ID_USER_DEFINED_20};
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(513 + i, ids[i]) << "user symbol " << i + 1;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // stand-in with injected mapping failures: every failing path gives back
 // what it took, and a use case made again finds its buffer.
 #include "aue_fixture.h"
+#include "common/touch_log.h"
 #include "dak/dak_hooks.h"
 #include "zipcall/zipcall_hooks.h"
 
@@ -27,6 +28,21 @@ TEST_F(AueShmTest, EmptyTableAnswersUseCaseZeroWithNoBuffer) {
     EXPECT_EQ(0, size);
     EXPECT_EQ(AUE_EFAIL, AueShmBufferGetVapps(AUE_UC_BLOB, &vapps, &size));
     EXPECT_EQ(0, AueShmBufferClear());
+}
+
+// Emptying a slot reports the release whether or not a buffer was mapped.
+TEST_F(AueShmTest, SlotWithoutBufferIsEmptiedAsReleased) {
+    AueUcContext blob{{AUE_UC_BLOB, aue_}};
+    ASSERT_EQ(AUE_SUCCESS, AueShmBufferPush(&blob, AUE_UC_BLOB));
+    dak_hook_log_clear();
+    EXPECT_EQ(AUE_SUCCESS, AueShmBufferPop(&blob));
+    EXPECT_EQ(1u, dak_hook_log_count(
+                      "[AUE] : [AueShmBufferPop]: model buffer free succeeded @0x0(ovra), size: 0",
+                      TOUCH_LOG_MED));
+    EXPECT_EQ(1u, dak_hook_log_count("[AUE] : AueShmBufferPop X"));
+    uint64_t vapps = 0;
+    int size = 0;
+    EXPECT_EQ(AUE_EFAIL, AueShmBufferGetVapps(AUE_UC_BLOB, &vapps, &size));
 }
 
 TEST_F(AueShmTest, OneSlotPerHandleAndFourAtMost) {

@@ -182,9 +182,9 @@ AueRet ucRequest(AueUcHandle ucHdl, const Request& rq, void* in, void* out) {
 
 extern "C" {
 
-AueRet AueOpen(AueVer* pVer, kytHandle kytHdl, AueHandle* pAueHdl) {
-    if (pVer == nullptr || pAueHdl == nullptr) return AUE_EBADPARAM;
-    if (pVer->majorVersion != 1) {
+AueRet AueOpen(AueVer* pAueInfVer, kytHandle kytHdl, AueHandle* aueHdl) {
+    if (pAueInfVer == nullptr || aueHdl == nullptr) return AUE_EBADPARAM;
+    if (pAueInfVer->majorVersion != 1) {
         TLOG(TOUCH_LOG_ERR, "AueOpen: AUE major version not match!");
         trace(0x10);
         return AUE_EINCOMPATIBLE;
@@ -223,7 +223,7 @@ AueRet AueOpen(AueVer* pVer, kytHandle kytHdl, AueHandle* pAueHdl) {
         return AUE_ENOSWRES;
     }
     c->mKytHdl = kytHdl;
-    *pAueHdl = c;
+    *aueHdl = c;
     return AUE_SUCCESS;
 }
 
@@ -354,8 +354,8 @@ AueRet AueClose(AueHandle aueHdl) {
     return AUE_SUCCESS;
 }
 
-AueRet AueGetEvent(AueHandle aueHdl, AueUsrCaseId nUcId, int* pUcId, void* pEvent) {
-    if (aueHdl == nullptr || pUcId == nullptr || pEvent == nullptr) return AUE_EBADPARAM;
+AueRet AueGetEvent(AueHandle aueHdl, AueUsrCaseId nUcId, int* pUcId, void* pAueEvent) {
+    if (aueHdl == nullptr || pUcId == nullptr || pAueEvent == nullptr) return AUE_EBADPARAM;
     if (nUcId >= AUE_UC_MAXUSERCASES) return AUE_EBADPARAM;
     AueContext* c = aueHdl;
     TLOG(TOUCH_LOG_MED, "AueGetEvent E: UseCase %d", static_cast<int>(nUcId));
@@ -388,13 +388,13 @@ AueRet AueGetEvent(AueHandle aueHdl, AueUsrCaseId nUcId, int* pUcId, void* pEven
     AueRet r = AUE_SUCCESS;
     switch (slot.nUcId) {
         case AUE_UC_STROKE:
-            memcpy(pEvent, &slot.sEventData.sStrokeEvent, sizeof(StrokeEvent));
+            memcpy(pAueEvent, &slot.sEventData.sStrokeEvent, sizeof(StrokeEvent));
             break;
         case AUE_UC_BLOB:
-            memcpy(pEvent, &c->pBImgCtxt->sEventDataBImg[AUE_UC_BLOB], sizeof(BlobEvent));
+            memcpy(pAueEvent, &c->pBImgCtxt->sEventDataBImg[AUE_UC_BLOB], sizeof(BlobEvent));
             break;
         case AUE_UC_SENSOR_FUSION:
-            memcpy(pEvent, &c->pBImgCtxt->sEventDataBImg[AUE_UC_SENSOR_FUSION],
+            memcpy(pAueEvent, &c->pBImgCtxt->sEventDataBImg[AUE_UC_SENSOR_FUSION],
                    sizeof(SensorFusionOutEvent));
             break;
         default:
@@ -411,16 +411,17 @@ AueRet AueGetEvent(AueHandle aueHdl, AueUsrCaseId nUcId, int* pUcId, void* pEven
     return r;
 }
 
-AueRet AueUcInit(AueUsrCaseId ucId, AueHandle aueHdl, AueCfgParamPkt* pCfg, AueUcHandle* pUcHdl) {
-    if (aueHdl == nullptr || pCfg == nullptr || pUcHdl == nullptr) return AUE_EBADPARAM;
-    if (ucId >= AUE_UC_MAXUSERCASES) return AUE_EBADPARAM;
-    TLOG(TOUCH_LOG_MED, "AueUcInit E: UseCase %d", static_cast<int>(ucId));
+AueRet AueUcInit(AueUsrCaseId nUcId, AueHandle aueHdl, AueCfgParamPkt* pParams,
+                 AueUcHandle* ppUcHdl) {
+    if (aueHdl == nullptr || pParams == nullptr || ppUcHdl == nullptr) return AUE_EBADPARAM;
+    if (nUcId >= AUE_UC_MAXUSERCASES) return AUE_EBADPARAM;
+    TLOG(TOUCH_LOG_MED, "AueUcInit E: UseCase %d", static_cast<int>(nUcId));
     static constexpr Request kInit{MAIN_CMD_INIT, nullptr, "AueUcInit: Failed to process INIT cmd",
                                    0x40};
     AueUcHandle out = nullptr;
-    if (post(aueHdl, kInit, ucId, pCfg, &out) != AUE_SUCCESS) return AUE_EFAIL;
-    *pUcHdl = out;
-    TLOG(TOUCH_LOG_MED, "AueUcInit X: UseCase %d", static_cast<int>(ucId));
+    if (post(aueHdl, kInit, nUcId, pParams, &out) != AUE_SUCCESS) return AUE_EFAIL;
+    *ppUcHdl = out;
+    TLOG(TOUCH_LOG_MED, "AueUcInit X: UseCase %d", static_cast<int>(nUcId));
     return AUE_SUCCESS;
 }
 
@@ -434,14 +435,14 @@ AueRet AueUcDeInit(AueUcHandle ucHdl) {
     return AUE_SUCCESS;
 }
 
-AueRet AueUcGetModelSize(AueUcHandle ucHdl, AueModelInfo* pInfo) {
-    if (pInfo == nullptr) return AUE_EBADPARAM;
-    return ucRequest(ucHdl, kGetModelSize, nullptr, pInfo);
+AueRet AueUcGetModelSize(AueUcHandle ucHdl, AueModelInfo* modelInfo) {
+    if (modelInfo == nullptr) return AUE_EBADPARAM;
+    return ucRequest(ucHdl, kGetModelSize, nullptr, modelInfo);
 }
-AueRet AueUcSetModel(AueUcHandle ucHdl, AueModelInfo* pInfo) {
+AueRet AueUcSetModel(AueUcHandle ucHdl, AueModelInfo* modelInfo) {
     // A use case is never handed a model buffer that is not there.
-    if (pInfo == nullptr || pInfo->pModelBuffer == nullptr) return AUE_EBADPARAM;
-    return ucRequest(ucHdl, kSetModel, pInfo, nullptr);
+    if (modelInfo == nullptr || modelInfo->pModelBuffer == nullptr) return AUE_EBADPARAM;
+    return ucRequest(ucHdl, kSetModel, modelInfo, nullptr);
 }
 AueRet AueUcStartDetect(AueUcHandle ucHdl) {
     return ucRequest(ucHdl, kStart, nullptr, nullptr);
@@ -458,9 +459,9 @@ AueRet AueUcStopTrng(AueUcHandle ucHdl) {
 AueRet AueUcResetTrng(AueUcHandle ucHdl) {
     return ucRequest(ucHdl, kTrngReset, nullptr, nullptr);
 }
-AueRet AueUcSetParam(AueUcHandle ucHdl, AueCfgParamPkt* pCfg) {
-    if (pCfg == nullptr) return AUE_EBADPARAM;
-    return ucRequest(ucHdl, kSetParam, pCfg, nullptr);
+AueRet AueUcSetParam(AueUcHandle ucHdl, AueCfgParamPkt* pParams) {
+    if (pParams == nullptr) return AUE_EBADPARAM;
+    return ucRequest(ucHdl, kSetParam, pParams, nullptr);
 }
 AueRet AueUcAddSymbol(AueUcHandle ucHdl, void* pTrngData, int* pSymbolId) {
     if (pTrngData == nullptr || pSymbolId == nullptr) return AUE_EBADPARAM;

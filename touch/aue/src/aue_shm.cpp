@@ -102,10 +102,9 @@ int AueShmBufferPop(AueUcHandle ucHdl) {
             trace(3);
             return AUE_EFAIL;
         }
-        TLOG(TOUCH_LOG_MED,
-             "[AueShmBufferPop]: model buffer free succeeded @0x%llx(ovra), size: %u",
-             static_cast<unsigned long long>(s->Vovra), static_cast<unsigned>(s->nSize));
     }
+    TLOG(TOUCH_LOG_MED, "[AueShmBufferPop]: model buffer free succeeded @0x%llx(ovra), size: %u",
+         static_cast<unsigned long long>(s->Vovra), static_cast<unsigned>(s->nSize));
     memset(s, 0, sizeof *s);
     TLOG(TOUCH_LOG_MED, "AueShmBufferPop X");
     return AUE_SUCCESS;
@@ -122,30 +121,30 @@ int AueShmBufferClear(void) {
     return r;
 }
 
-int AueShmBufferGetVapps(int ucId, uint64_t* pVapps, int* pSize) {
+int AueShmBufferGetVapps(int nUcId, uint64_t* pBufferAppsAddr, int* pBufferSize) {
     std::lock_guard<std::recursive_mutex> g(gShmLock);
-    if (pVapps == nullptr || pSize == nullptr) return AUE_EBADPARAM;
+    if (pBufferAppsAddr == nullptr || pBufferSize == nullptr) return AUE_EBADPARAM;
     for (const ShmMemType& s : sShmTrngModel) {
-        if (s.nUcId == static_cast<uint32_t>(ucId)) {
-            *pVapps = s.Vapps;
-            *pSize = static_cast<int>(s.nSize);
+        if (s.nUcId == static_cast<uint32_t>(nUcId)) {
+            *pBufferAppsAddr = s.Vapps;
+            *pBufferSize = static_cast<int>(s.nSize);
             return AUE_SUCCESS;
         }
     }
-    TLOG(TOUCH_LOG_FATAL, "User case %d not initialized yet!", ucId);
+    TLOG(TOUCH_LOG_FATAL, "User case %d not initialized yet!", nUcId);
     trace(5);
     return AUE_EFAIL;
 }
 
-int AueShmBufferGetVovra(AueUcHandle ucHdl, uint64_t* pVovra) {
+int AueShmBufferGetVovra(AueUcHandle ucHdl, uint64_t* pBufferOvraAddr) {
     std::lock_guard<std::recursive_mutex> g(gShmLock);
     const ShmMemType* s = slotOf(ucHdl);
-    if (s == nullptr || pVovra == nullptr) {
+    if (s == nullptr || pBufferOvraAddr == nullptr) {
         TLOG(TOUCH_LOG_FATAL, "User case %p not initialized yet!", static_cast<void*>(ucHdl));
         trace(6);
         return AUE_EFAIL;
     }
-    *pVovra = s->Vovra;
+    *pBufferOvraAddr = s->Vovra;
     return AUE_SUCCESS;
 }
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "aue/aue_internal.h"
+#include "blob/blob_use_case.h"
 #include "common/kyt_debug_trace.h"
 #include "common/touch_log.h"
 #include "fwk/kyt_api.h"
@@ -241,10 +242,24 @@ void processJob(AueContext* c) {
 
 }  // namespace
 
-// Empty until the use cases are built: every command that reaches an empty
-// entry is answered as processCmd says for it.
-extern "C" const AueUcFunc gAueFunc = {};
-extern "C" const AueUcProcs gAueProcs = {};
+// One column per use case: stroke, hand biometrics, blob, sensor fusion.
+// Every command that reaches an empty entry is answered as processCmd says
+// for it.
+extern "C" const AueUcFunc gAueFunc = {.ucInit = {nullptr, nullptr, blobInit, nullptr},
+                                       .ucDeInit = {nullptr, nullptr, blobDeInit, nullptr},
+                                       .ucGetModelSize = {},
+                                       .ucSetModelBuf = {},
+                                       .ucDetect = {},
+                                       .ucSymAdd = {},
+                                       .ucSymDel = {},
+                                       .ucSymEnb = {},
+                                       .ucSymDsb = {},
+                                       .ucTrngRst = {},
+                                       .ucTrngStop = {},
+                                       .ucSetParam = {nullptr, nullptr, blobSetParam, nullptr},
+                                       .ucGetParam = {}};
+extern "C" const AueUcProcs gAueProcs = {
+    .strokeProc = nullptr, .blobProc = blobProc, .sensorFusionProc = nullptr};
 
 extern "C" void tryHaltAUE(AueHandle aueHdl, AueUsrCaseId nUcId) {
     AueContext* c = aueHdl;

@@ -43,6 +43,9 @@ struct DemoPanel {
     std::vector<std::string> rails{"vdd", "vio"};
     uint16_t controller_id = 0x00C1;  // sensor tsc_id: the controller the panel is built for
     uint16_t idle_mode = 0;           // tsc scan.idle.mode (2: partial mutual scan)
+    // tsc idle/touch-to-wake debug mask: what the controller's microcontroller
+    // logs while it scans (0x10 idle frames, 0x20 idle baselines, ...).
+    uint16_t idle_ttw_debug_mask = 0;
     // The production test's operating point and drive limits in the sensor
     // sub-packet: golden uniformity per pixel (missing pixels 0) and one
     // tolerance for all.
@@ -52,6 +55,19 @@ struct DemoPanel {
     // The open/short ignore matrix (1 = pixel not judged; empty: none sent).
     std::vector<uint8_t> os_ignore;
     bool os_ignore_enable = false;
+    // Sense limits as the drive ones (empty golden: the drive golden).
+    std::vector<float> sense_golden;
+    float sense_tolerance = 0.1f;
+    // Pixel limits: the baseline range and spread, the golden cross
+    // difference of each 2 x 2 block (missing blocks 0) and one tolerance.
+    int16_t pixel_min_baseline = -32768;
+    int16_t pixel_max_baseline = 32767;
+    int16_t pixel_baseline_delta = 32767;
+    std::vector<float> pixel_golden;
+    int16_t pixel_variation = 32767;
+    // The pixel and noise tests' ignore matrix (empty: none sent).
+    std::vector<uint8_t> pixel_ignore;
+    bool pixel_ignore_enable = false;
 };
 
 // The drive uniformity of each pixel of the demo ZRK20S and ZRK21S panels,

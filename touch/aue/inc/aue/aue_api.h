@@ -59,33 +59,34 @@ typedef struct AueModelInfo {
     void* pModelBuffer;
 } AueModelInfo;
 
-AueRet AueOpen(AueVer* pVer, kytHandle kytHdl, AueHandle* pAueHdl);
+AueRet AueOpen(AueVer* pAueInfVer, kytHandle kytHdl, AueHandle* aueHdl);
 AueRet AueClose(AueHandle aueHdl);
 AueRet AueInit(AueHandle aueHdl);
 AueRet AueDeInit(AueHandle aueHdl);
-AueRet AueGetEvent(AueHandle aueHdl, AueUsrCaseId ucId, int* pUcId, void* pEvent);
-AueRet AueUcInit(AueUsrCaseId ucId, AueHandle aueHdl, AueCfgParamPkt* pCfg, AueUcHandle* pUcHdl);
+AueRet AueGetEvent(AueHandle aueHdl, AueUsrCaseId nUcId, int* pUcId, void* pAueEvent);
+AueRet AueUcInit(AueUsrCaseId nUcId, AueHandle aueHdl, AueCfgParamPkt* pParams,
+                 AueUcHandle* ppUcHdl);
 AueRet AueUcDeInit(AueUcHandle ucHdl);
-AueRet AueUcGetModelSize(AueUcHandle ucHdl, AueModelInfo* pInfo);
-AueRet AueUcSetModel(AueUcHandle ucHdl, AueModelInfo* pInfo);
+AueRet AueUcGetModelSize(AueUcHandle ucHdl, AueModelInfo* modelInfo);
+AueRet AueUcSetModel(AueUcHandle ucHdl, AueModelInfo* modelInfo);
 AueRet AueUcStartDetect(AueUcHandle ucHdl);
 AueRet AueUcStopDetect(AueUcHandle ucHdl);
 AueRet AueUcStartTrng(AueUcHandle ucHdl);
 AueRet AueUcStopTrng(AueUcHandle ucHdl);
 AueRet AueUcResetTrng(AueUcHandle ucHdl);
-AueRet AueUcSetParam(AueUcHandle ucHdl, AueCfgParamPkt* pCfg);
+AueRet AueUcSetParam(AueUcHandle ucHdl, AueCfgParamPkt* pParams);
 AueRet AueUcAddSymbol(AueUcHandle ucHdl, void* pTrngData, int* pSymbolId);
 AueRet AueUcDelSymbol(AueUcHandle ucHdl, int nSymbolId);
 AueRet AueUcDisableSymbol(AueUcHandle ucHdl, int nSymbolId);
 AueRet AueUcEnableSymbol(AueUcHandle ucHdl, int nSymbolId);
 AueRet AueUcTrySymbol(AueUcHandle ucHdl, void* pDetectData, int* pSymbolId);
 
-int AueShmBufferPush(AueUcHandle ucHdl, int ucId);
+int AueShmBufferPush(AueUcHandle ucHdl, int nUcId);
 int AueShmBufferPop(AueUcHandle ucHdl);
 int AueShmBufferSet(AueUcHandle ucHdl, uint64_t Vapps, uint64_t Vovra, int nBufferSize);
-int AueShmBufferAlloc(AueUcHandle ucHdl, int size, uint64_t* pVapps);
-int AueShmBufferGetVapps(int ucId, uint64_t* pVapps, int* pSize);
-int AueShmBufferGetVovra(AueUcHandle ucHdl, uint64_t* pVovra);
+int AueShmBufferAlloc(AueUcHandle ucHdl, int nShmAllocBufSize, uint64_t* bufferAddr);
+int AueShmBufferGetVapps(int nUcId, uint64_t* pBufferAppsAddr, int* pBufferSize);
+int AueShmBufferGetVovra(AueUcHandle ucHdl, uint64_t* pBufferOvraAddr);
 int AueShmBufferClear(void);
 
 #ifdef __cplusplus

@@ -24,8 +24,7 @@ channel_config_t drive_channel_config = {
     .drive_power_down = true, .sense_power_down = true, .bscan_enable = false, .bscan_polarity = 0};
 
 uint16_t raw_frame_length() {
-    const uint16_t n = chip->config.inuserawframe.frame_data;
-    return n < PRODUCTION_FRAME_SAMPLES ? n : static_cast<uint16_t>(PRODUCTION_FRAME_SAMPLES);
+    return production_raw_frame_length();
 }
 
 int drive_test_init(zrk_inspection_context* c, production_test_mode* mode) {
@@ -96,47 +95,8 @@ int drive_test_process(zrk_inspection_context*, production_test_mode* mode,
     report->availability.raw = true;
     separate_0D_2D_Matrix(report, REPORT_RAW);
     ignore_os_pixels(report->raw_2D);
-    const uint16_t pixels = production_2d_pixels();
-    image_subtract(report->delta_2D, report->raw_2D, report->offset_2D, pixels);
-    image_subtract(report->delta, report->raw, report->offset, raw_frame_length());
-    report->availability.delta = true;
-
-    const uint8_t* ign = sensor_config.post_proc.ignore_panel_matrix_os_test;
-    const bool enabled = sensor_config.post_proc.ignore_matrix_os_test_enable;
-    const int32_t sum = Sum(report->delta_2D, pixels);
-    // Without a pixel to judge or without any signal the uniformity has no
-    // finite value: nothing ignored passes then.
-    const bool measurable = report->active_2D_pixels != 0 && sum / report->active_2D_pixels != 0;
-    if (!measurable)
-        TLOG(TOUCH_LOG_ERR, "%s: no drive signal (sum %d over %u pixels)", "drive_test_process",
-             static_cast<int>(sum), static_cast<unsigned>(report->active_2D_pixels));
-    const float avg = measurable ? static_cast<float>(sum / report->active_2D_pixels) : 0.0f;
-    for (uint16_t i = 0; i < pixels; ++i) {
-        const float keep = 1.0f - static_cast<float>(ign[i]);
-        if (!measurable)
-            report->uniformity[i] = enabled && ign[i] != 0 ? 0.0f : -1.0f;
-        else if (enabled)
-            report->uniformity[i] = (static_cast<float>(report->delta_2D[i]) - avg * keep) / avg;
-        else
-            report->uniformity[i] = (static_cast<float>(report->delta_2D[i]) - avg) / avg;
-        if (production_out_of_tolerance(report->uniformity[i], report->golden[i] * keep,
-                                        report->tolerance[i]))
-            ++report->summary.openshorts.bad_drive_pixel;
-    }
-    report->availability.uniformity = true;
-    if (report->summary.openshorts.bad_drive_pixel != 0)
-        report->summary.status = static_cast<uint16_t>(report->summary.status | (1u << mode->id));
-    if (production_button_data_present()) {
-        const uint16_t n = production_button_count();
-        image_subtract(report->delta_0D, report->raw_0D, report->offset_0D, n);
-        for (uint16_t j = 0; j < n; ++j)
-            if (production_out_of_tolerance(static_cast<float>(report->delta_0D[j]),
-                                            report->golden_0D[j], report->tolerance_0D[j]))
-                ++report->summary.openshorts.bad_drive_pixel_0D;
-        if (report->summary.openshorts.bad_drive_pixel_0D != 0)
-            report->summary.status =
-                static_cast<uint16_t>(report->summary.status | (1u << mode->id));
-    }
+    production_judge_open_short(mode, report, &report->summary.openshorts.bad_drive_pixel,
+                                &report->summary.openshorts.bad_drive_pixel_0D);
     return 0;
 }
 
@@ -179,31 +139,6 @@ int drive_test_clear(zrk_inspection_context*, production_test_mode* mode,
     return 0;
 }
 
-// One section of the printout: its title, then its matrix and result line
-// when `have`, else `missing`, then a closing line feed. `result` (may be
-// null) names what `count` pixels are out of.
-struct Section {
-    const char* title;
-    insp_matrix m;
-    bool have;
-    const char* missing;
-    const char* result;
-    size_t count;
-};
-
-int print_section(zrk_inspection_context* c, const Section& s, bool button) {
-    int r = button ? insp_print(c, "%s [%u]\n", s.title, static_cast<unsigned>(s.m.cols))
-                   : insp_print(c, "%s [%u %u]\n", s.title, static_cast<unsigned>(s.m.rows),
-                                static_cast<unsigned>(s.m.cols));
-    if (r == 0 && s.have) r = insp_print_matrix(c, &s.m);
-    if (r == 0 && s.have && s.result != nullptr)
-        r = insp_print(c, "Result: %u pixels are out of %s\n", static_cast<unsigned>(s.count),
-                       s.result);
-    if (r == 0 && !s.have) r = insp_print(c, "%s", s.missing);
-    if (r == 0) r = insp_print(c, "\n");
-    return r;
-}
-
 int drive_test_print(zrk_inspection_context* c, production_test_report* rep) {
     const uint16_t rows = chip->config.display2d.tx_count;
     const uint16_t cols = chip->config.display2d.rx_count;
@@ -213,7 +148,7 @@ int drive_test_print(zrk_inspection_context* c, production_test_report* rep) {
     const char* none = "No Matrix Data\n";
     const char* no_result = "No Matrix Data\nNo Results\n";
     const size_t bad = rep->summary.openshorts.bad_drive_pixel;
-    const Section sections[] = {
+    const production_section sections[] = {
         {"Openshorts ignore matrix",
          {INSP_CELL_U8, sensor_config.post_proc.ignore_panel_matrix_os_test, nullptr, rows, cols},
          fits,
@@ -264,15 +199,15 @@ int drive_test_print(zrk_inspection_context* c, production_test_report* rep) {
          0},
     };
     int r = insp_print(c, "\nOpenShorts Test:\n");
-    for (const Section& s : sections)
-        if (r == 0) r = print_section(c, s, false);
+    for (const production_section& s : sections)
+        if (r == 0) r = production_print_section(c, &s, false);
     if (r != 0 || !production_button_data_present() || rep->golden_0D == nullptr ||
         rep->tolerance_0D == nullptr)
         return r;
     const uint16_t n = production_button_count();
     float delta0[PRODUCTION_BUTTONS] = {};
     for (uint16_t j = 0; j < n; ++j) delta0[j] = static_cast<float>(rep->delta_0D[j]);
-    const Section buttons[] = {
+    const production_section buttons[] = {
         {"Golden drive uniformity matrix for 0D",
          {INSP_CELL_F32, rep->golden_0D, nullptr, 1, n},
          true,
@@ -300,12 +235,75 @@ int drive_test_print(zrk_inspection_context* c, production_test_report* rep) {
         {"Drive RAW 0D", {INSP_CELL_I16, rep->raw_0D, nullptr, 1, n}, true, none, nullptr, 0},
         {"Drive Offset 0D", {INSP_CELL_I16, rep->offset_0D, nullptr, 1, n}, true, none, nullptr, 0},
     };
-    for (const Section& s : buttons)
-        if (r == 0) r = print_section(c, s, true);
+    for (const production_section& s : buttons)
+        if (r == 0) r = production_print_section(c, &s, true);
     return r;
 }
 
 }  // namespace
+
+uint16_t production_raw_frame_length(void) {
+    const uint16_t n = chip->config.inuserawframe.frame_data;
+    return n < PRODUCTION_FRAME_SAMPLES ? n : static_cast<uint16_t>(PRODUCTION_FRAME_SAMPLES);
+}
+
+void production_judge_open_short(const production_test_mode* mode, production_test_report* report,
+                                 size_t* bad, size_t* bad_0D) {
+    const uint16_t pixels = production_2d_pixels();
+    image_subtract(report->delta_2D, report->raw_2D, report->offset_2D, pixels);
+    image_subtract(report->delta, report->raw, report->offset, raw_frame_length());
+    report->availability.delta = true;
+
+    const uint8_t* ign = sensor_config.post_proc.ignore_panel_matrix_os_test;
+    const bool enabled = sensor_config.post_proc.ignore_matrix_os_test_enable;
+    const int32_t sum = Sum(report->delta_2D, pixels);
+    // Without a pixel to judge or without any signal the uniformity has no
+    // finite value: nothing ignored passes then.
+    const bool measurable = report->active_2D_pixels != 0 && sum / report->active_2D_pixels != 0;
+    if (!measurable)
+        TLOG(TOUCH_LOG_ERR, "%s: no %s signal (sum %d over %u pixels)", "judge_open_short",
+             mode->name, static_cast<int>(sum), static_cast<unsigned>(report->active_2D_pixels));
+    const float avg = measurable ? static_cast<float>(sum / report->active_2D_pixels) : 0.0f;
+    for (uint16_t i = 0; i < pixels; ++i) {
+        const float keep = 1.0f - static_cast<float>(ign[i]);
+        if (!measurable)
+            report->uniformity[i] = enabled && ign[i] != 0 ? 0.0f : -1.0f;
+        else if (enabled)
+            report->uniformity[i] = (static_cast<float>(report->delta_2D[i]) - avg * keep) / avg;
+        else
+            report->uniformity[i] = (static_cast<float>(report->delta_2D[i]) - avg) / avg;
+        if (production_out_of_tolerance(report->uniformity[i], report->golden[i] * keep,
+                                        report->tolerance[i]))
+            ++*bad;
+    }
+    report->availability.uniformity = true;
+    if (*bad != 0)
+        report->summary.status = static_cast<uint16_t>(report->summary.status | (1u << mode->id));
+    if (production_button_data_present()) {
+        const uint16_t n = production_button_count();
+        image_subtract(report->delta_0D, report->raw_0D, report->offset_0D, n);
+        for (uint16_t j = 0; j < n; ++j)
+            if (production_out_of_tolerance(static_cast<float>(report->delta_0D[j]),
+                                            report->golden_0D[j], report->tolerance_0D[j]))
+                ++*bad_0D;
+        if (*bad_0D != 0)
+            report->summary.status =
+                static_cast<uint16_t>(report->summary.status | (1u << mode->id));
+    }
+}
+
+int production_print_section(zrk_inspection_context* c, const production_section* s, bool button) {
+    int r = button ? insp_print(c, "%s [%u]\n", s->title, static_cast<unsigned>(s->m.cols))
+                   : insp_print(c, "%s [%u %u]\n", s->title, static_cast<unsigned>(s->m.rows),
+                                static_cast<unsigned>(s->m.cols));
+    if (r == 0 && s->have) r = insp_print_matrix(c, &s->m);
+    if (r == 0 && s->have && s->result != nullptr)
+        r = insp_print(c, "Result: %u pixels are out of %s\n", static_cast<unsigned>(s->count),
+                       s->result);
+    if (r == 0 && !s->have) r = insp_print(c, "%s", s->missing);
+    if (r == 0) r = insp_print(c, "\n");
+    return r;
+}
 
 production_test_mode drive_test_offset = {
     .name = "DRIVE_OFFSET",

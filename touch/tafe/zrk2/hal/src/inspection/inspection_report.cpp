@@ -32,6 +32,10 @@ int print_cell(zrk_inspection_context* c, const insp_matrix* m, size_t k) {
             return insp_print(c, "%d,", static_cast<int>(static_cast<const uint8_t*>(m->a)[k]));
         case INSP_CELL_F32:
             return insp_print(c, "%.3f,", insp_round3(static_cast<const float*>(m->a)[k]));
+        case INSP_CELL_I32:
+            return insp_print(c, "%d,", static_cast<int>(static_cast<const int32_t*>(m->a)[k]));
+        case INSP_CELL_F32_UNROUNDED:
+            return insp_print(c, "%.3f,", static_cast<double>(static_cast<const float*>(m->a)[k]));
         case INSP_CELL_VARIATION:
             return insp_print(
                 c, "%.3f,", insp_round3(static_cast<const float*>(m->a)[k]) - insp_round3(m->b[k]));

@@ -28,12 +28,14 @@ double insp_round3(float x);
 
 // One matrix of the printouts: rows x cols entries read row-major, labelled
 // with the production row and column maps. Cells are integers, rounded
-// floats, or the difference of two rounded floats.
+// floats, floats as they are, or the difference of two rounded floats.
 typedef enum insp_cell {
     INSP_CELL_I16,
     INSP_CELL_U8,
     INSP_CELL_F32,
-    INSP_CELL_VARIATION
+    INSP_CELL_VARIATION,
+    INSP_CELL_I32,
+    INSP_CELL_F32_UNROUNDED
 } insp_cell;
 typedef struct insp_matrix {
     insp_cell kind;

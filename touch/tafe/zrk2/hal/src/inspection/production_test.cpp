@@ -30,26 +30,6 @@ uint16_t ycfg_ptest[2];
 channel_config_t production_test_channel_config = {
     .drive_power_down = true, .sense_power_down = true, .bscan_enable = false, .bscan_polarity = 0};
 
-// Modes whose measurements are not built here: they are named for the
-// summary and never run.
-#define PRODUCTION_TEST_NAMED_ONLY(text, mode_id)                                        \
-    {                                                                                    \
-        .name = text, .id = mode_id, .steps = 0, .init = nullptr, .next_step = nullptr,  \
-        .construct = nullptr, .process = nullptr, .complete = nullptr, .clear = nullptr, \
-        .print = nullptr                                                                 \
-    }
-production_test_mode sense_test_offset =
-    PRODUCTION_TEST_NAMED_ONLY("SENSE_OFFSET", PRODUCTION_TEST_SENSE_OFFSET);
-production_test_mode sense_test = PRODUCTION_TEST_NAMED_ONLY("SENSE", PRODUCTION_TEST_SENSE);
-production_test_mode open_short_noise =
-    PRODUCTION_TEST_NAMED_ONLY("OPENSHORT_NOISE", PRODUCTION_TEST_OPENSHORT_NOISE);
-production_test_mode pixel_test_offset =
-    PRODUCTION_TEST_NAMED_ONLY("PIXEL_OFFSET", PRODUCTION_TEST_PIXEL_OFFSET);
-production_test_mode pixel_test = PRODUCTION_TEST_NAMED_ONLY("PIXEL", PRODUCTION_TEST_PIXEL);
-production_test_mode pixel_noise =
-    PRODUCTION_TEST_NAMED_ONLY("PIXEL_NOISE", PRODUCTION_TEST_PIXEL_NOISE);
-#undef PRODUCTION_TEST_NAMED_ONLY
-
 production_test_mode* const production_test_modes[kModeCount] = {
     &drive_test_offset, &drive_test,        &sense_test_offset, &sense_test,
     &open_short_noise,  &pixel_test_offset, &pixel_test,        &pixel_noise};

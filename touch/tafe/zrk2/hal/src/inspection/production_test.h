@@ -7,6 +7,7 @@
 
 #include "hal/zrk_chip.h"
 #include "hal/zrk_inspection.h"
+#include "inspection_report.h"
 
 enum production_test_id {
     PRODUCTION_TEST_DRIVE_OFFSET = 0,
@@ -105,6 +106,12 @@ struct production_test_mode {
 extern production_test_report test_report;
 extern production_test_mode drive_test_offset;
 extern production_test_mode drive_test;
+extern production_test_mode sense_test_offset;
+extern production_test_mode sense_test;
+extern production_test_mode open_short_noise;
+extern production_test_mode pixel_test_offset;
+extern production_test_mode pixel_test;
+extern production_test_mode pixel_noise;
 
 // The sequencer's state shared with the completion.
 extern uint16_t production_config_scan_mode;
@@ -132,6 +139,30 @@ int production_channel_setup(void);
 
 // The summary, printouts moved behind it, and the closing marker.
 int production_test_complete(zrk_inspection_context* c);
+
+// Samples of a whole raw frame, at most PRODUCTION_FRAME_SAMPLES.
+uint16_t production_raw_frame_length(void);
+
+// One section of a printout: its title, then its matrix and result line
+// when `have`, else `missing`, then a closing line feed. `result` (may be
+// null) names what `count` pixels are out of. A button section's title
+// carries the button count only.
+typedef struct production_section {
+    const char* title;
+    insp_matrix m;
+    bool have;
+    const char* missing;
+    const char* result;
+    size_t count;
+} production_section;
+int production_print_section(zrk_inspection_context* c, const production_section* s, bool button);
+
+// The open/short judgement of a measured raw and offset: delta, uniformity
+// of each 2D pixel against the running mode's goldens, the buttons' delta
+// against theirs; failures counted in `bad` and `bad_0D`, the mode's status
+// bit set when any.
+void production_judge_open_short(const production_test_mode* mode, production_test_report* report,
+                                 size_t* bad, size_t* bad_0D);
 
 // Three-decimal comparison: |R(value) - R(golden)| > |R(tolerance)|.
 bool production_out_of_tolerance(float value, float golden, float tolerance);

@@ -1,0 +1,168 @@
+// The built-in model tables against drawings of the symbols: the checked-in
+// table is what the generator writes, and every symbol drawn is found as
+// itself and as no other.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "rnqmem.h"
+#include "stroke_detector.h"
+#include "stroke_fixture.h"
+#include "stroke_model_gen.h"
+#include "stroke_models.h"
+
+namespace {
+
+using stroke_test::ScratchTest;
+
+std::string WithoutSpace(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ' && c != '\n') out += c;
+    return out;
+}
+
+TEST(StrokeTables, CheckedInTableIsWhatTheGeneratorWrites) {
+    static stroke_gen::Tables t;
+    stroke_gen::Estimate(stroke_gen::kSeed, stroke_gen::kPerModel, t);
+    const std::string made = stroke_gen::Render(t, stroke_gen::kSeed, stroke_gen::kPerModel);
+    std::ifstream f(STROKE_TABLES_SOURCE);
+    ASSERT_TRUE(f.good()) << STROKE_TABLES_SOURCE;
+    std::stringstream in;
+    in << f.rdbuf();
+    // The checked-in file is the generator's text after clang-format.
+    EXPECT_EQ(WithoutSpace(in.str()), WithoutSpace(made));
+}
+
+class StrokeRecognition : public ScratchTest {};
+
+}  // namespace
+
+namespace {
+
+TEST_F(StrokeRecognition, TemplatesPassEveryCheckOfTheirModel) {
+    stroke_gen::Reference ref;
+    for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m)
+        for (int points : {30, 50, 80})
+            for (int size : {200, 500})
+                for (auto [x, y] : {std::pair{40, 60}, std::pair{600, 900}}) {
+                    const int r =
+                        stroke_gen::Classify(stroke_gen::Template(m, points, size, x, y), ref);
+                    EXPECT_EQ(r, stroke_gen::EngineIndexOf(m))
+                        << "model " << m << " points " << points << " size " << size;
+                }
+}
+
+}  // namespace
+
+namespace {
+
+// The built-in rules on a clean V (model 6, engine index 7), with a user
+// slot that may hold a copy of the built-in V model.
+class BuiltInRules : public ScratchTest {
+  protected:
+    void SetUp() override {
+        ScratchTest::SetUp();
+        memset(&buf, 0, sizeof(buf));
+        heap->manager_instance.Init();
+        heap->manager_instance.SetModelPtr(&buf);
+        for (int s = 0; s < AUE_STROKE_USER_SLOTS; ++s) {
+            ref.custom.vCustomSingle_DistMax[s] = g_distMax[6];
+            ref.custom.vCustomSingle_PathThresh[s] = g_vPathThresh[6];
+            ref.custom.vCustomSingle_FlexibilityVar[s] = g_vFlexibilityVar[6];
+        }
+        ref.fix.sCGSettings.RNQSETTING_ARC_SINGLESTROKE_PERCENT_TOTAL_TRAJLENGTH_ACCEPT_VARIATION =
+            30;
+    }
+    void TearDown() override {
+        heap->manager_instance.SetModelPtr(nullptr);
+        ScratchTest::TearDown();
+    }
+    // Slot 0 scores exactly as built-in model 6 does.
+    void CopyVeeIntoSlot0() {
+        buf.vDefinedSymbols[0] = 1;
+        HMMParamSetFLOAT& h = buf.vTrainedHMMModel[0];
+        memcpy(h.vPrior, g_PriorVectors[6], sizeof(h.vPrior));
+        memcpy(h.mTransMat, g_TransmatMatrix[6], sizeof(h.mTransMat));
+        memcpy(h.mSObsMat, g_ObsmatMatrix[6], sizeof(h.mSObsMat));
+        memcpy(h.vectMinMedians, g_MediansMatrix[6], sizeof(h.vectMinMedians));
+        memcpy(h.vfPathCentroids, g_PathMatrix[6], sizeof(h.vfPathCentroids));
+        buf.vTrainedRnqModel[0].nNumStrokes = 1;
+        buf.vTrainedRnqModel[0].fTotalTrajLength = g_vfFixSetTrjLens[6];
+    }
+    int Detect(const std::vector<stroke_gen::Stroke>& strokes) {
+        std::vector<int16_t> v;
+        for (const auto& s : strokes) {
+            for (auto [x, y] : s) v.insert(v.end(), {x, y});
+            v.insert(v.end(), {-2, -2});
+        }
+        v.insert(v.end(), {-1, -1});
+        v.resize(STROKE_DETECTOR_MAX_VALUES, 0);
+        return RnqEvaluateSingleInput(v.data(), Size(strokes), ref.fix, ref.custom,
+                                      ref.included[0]);
+    }
+    static int Size(const std::vector<stroke_gen::Stroke>& strokes) {
+        int n = 2;
+        for (const auto& s : strokes) n += 2 * static_cast<int>(s.size()) + 2;
+        return n;
+    }
+
+    TrainedModelType buf;
+    stroke_gen::Reference ref;
+    const stroke_gen::Stroke vee = stroke_gen::Template(6, 40, 300, 100, 100);
+};
+
+TEST_F(BuiltInRules, TwoStrokesNeverGiveABuiltInSymbol) {
+    ASSERT_EQ(Detect({vee}), 7);
+    const stroke_gen::Stroke first(vee.begin(), vee.begin() + 20),
+        second(vee.begin() + 20, vee.end());
+    EXPECT_EQ(Detect({first, second}), -1);
+    EXPECT_EQ(Detect({vee, stroke_gen::Template(6, 40, 300, 600, 100)}), -1);
+}
+
+TEST_F(BuiltInRules, SwitchesLeaveOnlyUserSymbols) {
+    struct Case {
+        int fixsetIn;
+        int flag;   // included flag of every model
+        int vFlag;  // included flag of model 6
+        int alone;  // without a user symbol
+        int withUser;
+    };
+    for (Case c : {Case{1, 1, 1, 7, 7}, Case{0, 1, 1, -1, 15}, Case{1, 0, 0, -1, 15},
+                   Case{1, 1, 0, -1, 15}}) {
+        ref.fix.sGestureParams.RNQSETTING_ENGINE_FIXSET_IN = c.fixsetIn;
+        memset(ref.included, c.flag, sizeof(ref.included));
+        ref.included[6] = static_cast<uint8_t>(c.vFlag);
+        memset(&buf, 0, sizeof(buf));
+        EXPECT_EQ(Detect({vee}), c.alone) << c.fixsetIn << c.flag << c.vFlag;
+        CopyVeeIntoSlot0();
+        EXPECT_EQ(Detect({vee}), c.withUser) << c.fixsetIn << c.flag << c.vFlag;
+    }
+}
+
+TEST_F(BuiltInRules, EqualLikelihoodKeepsTheBuiltInSymbol) {
+    CopyVeeIntoSlot0();
+    EXPECT_EQ(Detect({vee}), 7);
+    // A built-in winner rejected by its length stays the bar for user slots.
+    ref.fix.sCGSettings.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH = 0;
+    EXPECT_EQ(Detect({vee}), -1);
+    ref.fix.sGestureParams.RNQSETTING_ENGINE_FIXSET_IN = 0;
+    EXPECT_EQ(Detect({vee}), 15);
+}
+
+TEST_F(BuiltInRules, LikelihoodWindowZeroSkipsTheShapeRule) {
+    // A V whose right arm ends well below its start: the shape rule of V
+    // wants both ends at about the same height.
+    stroke_gen::Stroke lopsided = vee;
+    for (size_t i = 20; i < lopsided.size(); ++i)
+        lopsided[i].second = static_cast<int16_t>(400 - (400 - lopsided[i].second) * 27 / 100);
+    ref.fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW = 1;
+    EXPECT_EQ(Detect({lopsided}), -1);
+    ref.fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW = 0;
+    EXPECT_EQ(Detect({lopsided}), 7);
+}
+
+}  // namespace

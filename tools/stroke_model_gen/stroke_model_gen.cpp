@@ -1,0 +1,553 @@
+// Drawing the built-in symbols and estimating their observation tables and
+// path centroids through the library's own scaling, quantisation and
+// Viterbi scoring.
+#include "stroke_model_gen.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "stroke_models.h"
+#include "stroke_scoring.h"
+
+namespace stroke_gen {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kStates = AUE_STROKE_HMM_STATES;
+constexpr int kChars = AUE_STROKE_ALPHABET_SIZE;
+constexpr int kCentroids = AUE_STROKE_PATH_CENTROIDS;
+constexpr int kModels = STROKE_BUILTIN_MODELS;
+constexpr double kStep = 0.005;   // spacing of the dense outline
+constexpr double kUnused = 1e-7;  // emission of a character never seen in a state
+constexpr int kEstimationPasses = 8;
+
+struct P {
+    double x;
+    double y;
+};
+using Line = std::vector<P>;
+
+void Seg(Line& l, P a, P b) {
+    const double len = hypot(b.x - a.x, b.y - a.y);
+    const int n = std::max(1, static_cast<int>(len / kStep));
+    for (int i = l.empty() ? 0 : 1; i <= n; ++i) {
+        const double t = static_cast<double>(i) / n;
+        l.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+    }
+}
+
+void Poly(Line& l, std::initializer_list<P> pts) {
+    const P* prev = nullptr;
+    for (const P& p : pts) {
+        if (prev == nullptr && l.empty())
+            l.push_back(p);
+        else
+            Seg(l, l.back(), p);
+        prev = &p;
+    }
+}
+
+// Angles in degrees on the screen (y down): decreasing runs counter-clockwise.
+void Arc(Line& l, double cx, double cy, double rx, double ry, double a0, double a1) {
+    const double span = fabs(a1 - a0) * kPi / 180.0 * std::max(rx, ry);
+    const int n = std::max(2, static_cast<int>(span / kStep));
+    for (int i = 0; i <= n; ++i) {
+        const double a = (a0 + (a1 - a0) * i / n) * kPi / 180.0;
+        const P p = {cx + rx * cos(a), cy + ry * sin(a)};
+        if (i == 0 && !l.empty())
+            Seg(l, l.back(), p);
+        else
+            l.push_back(p);
+    }
+}
+
+Line Reversed(Line l) {
+    std::reverse(l.begin(), l.end());
+    return l;
+}
+
+Line Shape(int model, double v) {
+    Line l;
+    switch (model) {
+        case 0:  // C from the upper right round to the lower right
+            Arc(l, 0.5, 0.5, 0.5, 0.5, -45.0 + 10.0 * v, -315.0 + 10.0 * v);
+            break;
+        case 1:  // E as one stroke: two bowls opening right
+            Arc(l, 0.5, 0.26, 0.42, 0.26, -75.0 + 10.0 * v, -270.0);
+            Arc(l, 0.5, 0.76, 0.5, 0.24, -90.0, -335.0);
+            break;
+        case 2:  // m: down the stem, back up and over two arches
+            Poly(l, {{0.0, 0.0}, {0.0, 1.0}, {0.0, 0.3}});
+            Arc(l, 0.25, 0.3, 0.25, 0.3 + 0.05 * v, -180.0, 0.0);
+            Poly(l, {{0.5, 1.0}, {0.5, 0.3}});
+            Arc(l, 0.75, 0.3, 0.25, 0.3, -180.0, 0.0);
+            Poly(l, {{1.0, 1.0}});
+            break;
+        case 3:  // M from the lower left
+            Poly(l, {{0.0, 1.0}, {0.15, 0.0}, {0.5, 0.75 + 0.1 * v}, {0.85, 0.0}, {1.0, 1.0}});
+            break;
+        case 4:  // S from the upper right
+            Arc(l, 0.5, 0.25, 0.45, 0.25, -30.0 + 10.0 * v, -270.0);
+            Arc(l, 0.5, 0.75, 0.5, 0.25, -90.0, 160.0);
+            break;
+        case 5:  // Z
+            Poly(l, {{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}});
+            break;
+        case 6:  // V, left to right
+        case 9:
+            Poly(l, {{0.0, 0.0}, {0.5 + 0.08 * v, 1.0}, {1.0, 0.0}});
+            break;
+        case 7:  // circle from the top, counter-clockwise on the screen
+        case 10:
+            Arc(l, 0.5, 0.5, 0.5, 0.5, -90.0, -90.0 - 360.0 - 20.0 * (v + 1.0));
+            break;
+        case 8:  // W, left to right
+        case 11:
+            Poly(l, {{0.0, 0.0}, {0.25, 1.0}, {0.5, 0.3 + 0.1 * v}, {0.75, 1.0}, {1.0, 0.0}});
+            break;
+        default:
+            break;
+    }
+    if (model >= 9) l = Reversed(l);
+    return l;
+}
+
+// Evenly spaced points along the outline.
+Line Resample(const Line& l, double step) {
+    Line out;
+    if (l.empty()) return out;
+    out.push_back(l[0]);
+    double carry = 0.0;
+    for (size_t i = 1; i < l.size(); ++i) {
+        P a = l[i - 1];
+        const P b = l[i];
+        double len = hypot(b.x - a.x, b.y - a.y);
+        while (carry + len >= step) {
+            const double t = (step - carry) / len;
+            a = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+            out.push_back(a);
+            len = hypot(b.x - a.x, b.y - a.y);
+            carry = 0.0;
+        }
+        carry += len;
+    }
+    if (hypot(out.back().x - l.back().x, out.back().y - l.back().y) > step / 4)
+        out.push_back(l.back());
+    return out;
+}
+
+// Rounds corners by a running mean over `radius`, ends held.
+Line Round(const Line& l, double radius) {
+    const int k = static_cast<int>(radius / kStep);
+    if (k < 1 || l.size() < 3) return l;
+    Line out(l.size());
+    const int n = static_cast<int>(l.size());
+    for (int i = 0; i < n; ++i) {
+        const int h = std::min({k, i, n - 1 - i});
+        P s = {0.0, 0.0};
+        for (int j = i - h; j <= i + h; ++j)
+            s.x += l[static_cast<size_t>(j)].x, s.y += l[static_cast<size_t>(j)].y;
+        out[static_cast<size_t>(i)] = {s.x / (2 * h + 1), s.y / (2 * h + 1)};
+    }
+    return out;
+}
+
+// The outline as the feed samples it: slower at the ends and in bends, one
+// point per sampling interval, jittered and on the panel grid.
+Stroke Sample(Line l, Rng& rng, const Style& st, int points) {
+    // Overshoot: the pen runs on past the end.
+    if (l.size() >= 2 && st.overshoot > 0.0) {
+        const P a = l[l.size() - 2], b = l.back();
+        const double len = hypot(b.x - a.x, b.y - a.y);
+        const double run = st.overshoot * rng.Uniform(0.0, 1.0);
+        if (len > 0.0) Seg(l, b, {b.x + (b.x - a.x) / len * run, b.y + (b.y - a.y) / len * run});
+    }
+    l = Round(Resample(l, kStep), st.rounding * rng.Uniform(0.2, 1.0));
+
+    const double rot = st.rotation * rng.Uniform(-1.0, 1.0);
+    const double shear = st.slant * rng.Uniform(-1.0, 1.0);
+    const double asp = 1.0 + st.aspect * rng.Uniform(-1.0, 1.0);
+    const double size = rng.Uniform(st.sizeMin, st.sizeMax);
+    const double ox = rng.Uniform(100.0, 400.0), oy = rng.Uniform(200.0, 900.0);
+    for (P& p : l) {
+        const double x = (p.x - 0.5) + shear * (p.y - 0.5), y = p.y - 0.5;
+        const double rx = cos(rot) * x - sin(rot) * y, ry = sin(rot) * x + cos(rot) * y;
+        p = {ox + size * asp * rx, oy + size / asp * ry};
+    }
+
+    // Time spent on each piece: speed rises from the ends and drops in bends.
+    const size_t n = l.size();
+    std::vector<double> t(n, 0.0);
+    const double peak = rng.Uniform(0.6, 1.6);
+    for (size_t i = 1; i < n; ++i) {
+        const double len = hypot(l[i].x - l[i - 1].x, l[i].y - l[i - 1].y);
+        double turn = 0.0;
+        if (i + 1 < n) {
+            const double a0 = atan2(l[i].y - l[i - 1].y, l[i].x - l[i - 1].x);
+            const double a1 = atan2(l[i + 1].y - l[i].y, l[i + 1].x - l[i].x);
+            turn = fabs(remainder(a1 - a0, 2.0 * kPi));
+        }
+        const double u = static_cast<double>(i) / static_cast<double>(n - 1);
+        const double speed = (0.25 + pow(sin(kPi * u), peak)) / (1.0 + 40.0 * turn);
+        t[i] = t[i - 1] + len / speed;
+    }
+    Stroke s;
+    size_t j = 1;
+    for (int k = 0; k < points; ++k) {
+        const double at = t[n - 1] * k / (points - 1);
+        while (j < n - 1 && t[j] < at) ++j;
+        const double span = t[j] - t[j - 1];
+        const double f = span > 0.0 ? std::clamp((at - t[j - 1]) / span, 0.0, 1.0) : 1.0;
+        const double x = l[j - 1].x + f * (l[j].x - l[j - 1].x) + st.jitter * rng.Normal();
+        const double y = l[j - 1].y + f * (l[j].y - l[j - 1].y) + st.jitter * rng.Normal();
+        s.emplace_back(static_cast<int16_t>(lround(x)), static_cast<int16_t>(lround(y)));
+    }
+    return s;
+}
+
+int Points(Rng& rng, const Style& st) {
+    return static_cast<int>(rng.Uniform(st.pointsMin, st.pointsMax + 1 - 1e-9));
+}
+
+// The stroke as the detector sees it: scaled into the unit square,
+// quantised over the code vectors, repeats removed.
+struct Observed {
+    std::vector<float> traj;  // scaled x, y pairs
+    std::string seq;
+};
+
+Observed Observe(const Stroke& s, HMMAlphabetTag& alphabet) {
+    Observed o;
+    const int n = std::min(static_cast<int>(s.size()), 199);
+    o.traj.resize(static_cast<size_t>(2 * n));
+    for (int i = 0; i < n; ++i) {
+        o.traj[static_cast<size_t>(2 * i)] = s[static_cast<size_t>(i)].first;
+        o.traj[static_cast<size_t>(2 * i + 1)] = s[static_cast<size_t>(i)].second;
+    }
+    float avg = 0.0f;
+    int16_t extracted[200];
+    char xseq[200];
+    char out[200];
+    int nOut = 0;
+    ReloscaleFullScaling(o.traj.data(), n, &avg);
+    MapTrajectoryOverCodeVectors(o.traj.data(), n, &g_CodeVectors[0][0], kChars, alphabet,
+                                 extracted, xseq);
+    RemoveConsecRepeats(xseq, n, out, nOut);
+    o.seq.assign(out, static_cast<size_t>(nOut));
+    return o;
+}
+
+// Emissions from state counts: every unseen character a small floor, the
+// rest in proportion; `fixed` entries (NaN: free) are kept as they are.
+void Normalise(const double (&count)[kChars][kStates], const float (*fixed)[kStates],
+               float (&obs)[kChars][kStates]) {
+    for (int j = 0; j < kStates; ++j) {
+        double fixedMass = 0.0, seen = 0.0;
+        int unseen = 0;
+        for (int c = 0; c < kChars; ++c) {
+            if (fixed != nullptr && c < 4)
+                fixedMass += fixed[c][j];
+            else if (count[c][j] > 0.0)
+                seen += count[c][j];
+            else
+                ++unseen;
+        }
+        const double free = 1.0 - fixedMass - unseen * kUnused;
+        for (int c = 0; c < kChars; ++c) {
+            if (fixed != nullptr && c < 4)
+                obs[c][j] = fixed[c][j];
+            else if (count[c][j] > 0.0)
+                obs[c][j] = static_cast<float>(free * count[c][j] / seen);
+            else
+                obs[c][j] = static_cast<float>(kUnused);
+        }
+    }
+}
+
+// Nearest centroid as training finds it: squared distance, strictly smaller.
+void Kmeans(const std::vector<float>& pts, float (&c)[kCentroids][2]) {
+    const size_t n = pts.size() / 2;
+    for (int pass = 0; pass < 10000; ++pass) {
+        double sx[kCentroids] = {}, sy[kCentroids] = {};
+        int cnt[kCentroids] = {};
+        for (size_t i = 0; i < n; ++i) {
+            const float x = pts[2 * i], y = pts[2 * i + 1];
+            float best = 1e8f;
+            int k = -1;
+            for (int j = 0; j < kCentroids; ++j) {
+                const float d = (x - c[j][0]) * (x - c[j][0]) + (y - c[j][1]) * (y - c[j][1]);
+                if (d < best) best = d, k = j;
+            }
+            if (k < 0) return;
+            sx[k] += x, sy[k] += y, ++cnt[k];
+        }
+        double moved = 0.0;
+        for (int j = 0; j < kCentroids; ++j) {
+            const int m = cnt[j] > 0 ? cnt[j] : 1;
+            const float nx = static_cast<float>(sx[j] / m), ny = static_cast<float>(sy[j] / m);
+            moved += hypot(nx - c[j][0], ny - c[j][1]);
+            c[j][0] = nx, c[j][1] = ny;
+        }
+        if (moved <= 2e-13) return;
+    }
+}
+
+void FormatFloat(std::string& out, float v) {
+    // The shortest text that reads back as the same float.
+    char b[32];
+    const auto r = std::to_chars(b, b + sizeof(b), v);
+    std::string s(b, r.ptr);
+    if (s.find_first_of(".e") == std::string::npos) s += ".0";
+    out += s + "f";
+}
+
+}  // namespace
+
+uint64_t Rng::Next() {
+    // splitmix64
+    uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+double Rng::Uniform(double lo, double hi) {
+    return lo + (hi - lo) * static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0);
+}
+
+double Rng::Normal() {
+    const double u = Uniform(1e-12, 1.0), w = Uniform(0.0, 1.0);
+    return sqrt(-2.0 * log(u)) * cos(2.0 * kPi * w);
+}
+
+Stroke DrawSymbol(int model, Rng& rng, const Style& style) {
+    const int points = Points(rng, style);
+    const double v = rng.Uniform(-1.0, 1.0);  // a per-drawing variation of the form
+    return Sample(Shape(model, v), rng, style, points);
+}
+
+Stroke Template(int model, int points, int size, int x, int y) {
+    const Line l = Resample(Shape(model, 0.0), kStep);
+    Stroke s;
+    for (int k = 0; k < points; ++k) {
+        const P p = l[static_cast<size_t>(k) * (l.size() - 1) / static_cast<size_t>(points - 1)];
+        s.emplace_back(static_cast<int16_t>(lround(x + size * p.x)),
+                       static_cast<int16_t>(lround(y + size * p.y)));
+    }
+    return s;
+}
+
+const char* OtherName(int kind) {
+    static const char* const names[kOtherKinds] = {"line", "tap", "scribble", "L", "N", "U", "2"};
+    return kind >= 0 && kind < kOtherKinds ? names[kind] : "?";
+}
+
+Stroke DrawOther(int kind, Rng& rng, const Style& style) {
+    Line l;
+    int points = Points(rng, style);
+    switch (kind) {
+        case 0: {  // a line in any direction
+            const double a = rng.Uniform(0.0, 2.0 * kPi);
+            Poly(l, {{0.5 - 0.5 * cos(a), 0.5 - 0.5 * sin(a)},
+                     {0.5 + 0.5 * cos(a), 0.5 + 0.5 * sin(a)}});
+            break;
+        }
+        case 1: {  // a tap: a few points on one spot
+            Stroke s;
+            const double x = rng.Uniform(100.0, 900.0), y = rng.Uniform(100.0, 900.0);
+            const int n = static_cast<int>(rng.Uniform(3.0, 12.0));
+            for (int i = 0; i < n; ++i)
+                s.emplace_back(static_cast<int16_t>(lround(x + 3.0 * rng.Normal())),
+                               static_cast<int16_t>(lround(y + 3.0 * rng.Normal())));
+            return s;
+        }
+        case 2: {  // a scribble: a random zig-zag
+            P p = {rng.Uniform(0.0, 1.0), rng.Uniform(0.0, 1.0)};
+            l.push_back(p);
+            const int turns = static_cast<int>(rng.Uniform(6.0, 14.0));
+            for (int i = 0; i < turns; ++i) {
+                P q = {rng.Uniform(0.0, 1.0), rng.Uniform(0.0, 1.0)};
+                Seg(l, l.back(), q);
+            }
+            points = std::min(style.pointsMax + 60, 2 * points);
+            break;
+        }
+        case 3:
+            Poly(l, {{0.0, 0.0}, {0.0, 1.0}, {0.7, 1.0}});
+            break;
+        case 4:
+            Poly(l, {{0.0, 1.0}, {0.0, 0.0}, {1.0, 1.0}, {1.0, 0.0}});
+            break;
+        case 5:
+            Poly(l, {{0.0, 0.0}, {0.0, 0.55}});
+            Arc(l, 0.5, 0.55, 0.5, 0.45, 180.0, 0.0);
+            Poly(l, {{1.0, 0.0}});
+            break;
+        case 6:
+            Arc(l, 0.5, 0.3, 0.45, 0.3, -160.0, 20.0);
+            Poly(l, {{0.0, 1.0}, {1.0, 1.0}});
+            break;
+        default:
+            break;
+    }
+    return Sample(l, rng, style, points);
+}
+
+void Estimate(uint64_t seed, int perModel, Tables& out) {
+    HMMAlphabetTag alphabet;
+    for (int k = 0; k < kChars; ++k) alphabet.Vector[k] = static_cast<char>('0' + k);
+    alphabet.nLength = kChars;
+    static ViterbiWorkingMemoryTag mem;
+    // Wider than a careful hand, so the emissions cover sloppy drawings.
+    Style style;
+    style.slant = 0.3;
+    style.rotation = 0.15;
+    style.aspect = 0.35;
+    style.pointsMin = 20;
+    style.pointsMax = 130;
+    style.jitter = 3.0;
+
+    for (int m = 0; m < kModels; ++m) {
+        Rng rng(seed * 1000 + static_cast<uint64_t>(m));
+        std::vector<Observed> obs;
+        for (int i = 0; i < perModel; ++i)
+            obs.push_back(Observe(DrawSymbol(m, rng, style), alphabet));
+
+        // First pass: each string cut into four equal parts, one per state.
+        double count[kChars][kStates] = {};
+        for (const Observed& o : obs) {
+            const int T = static_cast<int>(o.seq.size());
+            for (int t = 0; t < T; ++t)
+                count[o.seq[static_cast<size_t>(t)] - '0']
+                     [std::min(kStates - 1, kStates * t / T)] += 1.0;
+        }
+        const float(*fixed)[kStates] = m == 0 ? g_ObsmatMatrix[0] : nullptr;
+        Normalise(count, fixed, out.obs[m]);
+
+        // Then the best state paths under the given prior and transitions.
+        HMMParamSetFLOAT h;
+        memset(&h, 0, sizeof(h));
+        memcpy(h.vPrior, g_PriorVectors[m], sizeof(h.vPrior));
+        memcpy(h.mTransMat, g_TransmatMatrix[m], sizeof(h.mTransMat));
+        for (int pass = 0; pass < kEstimationPasses; ++pass) {
+            memcpy(h.mSObsMat, out.obs[m], sizeof(h.mSObsMat));
+            memset(count, 0, sizeof(count));
+            for (Observed& o : obs) {
+                float medians[kStates] = {};
+                std::string seq = o.seq;
+                const int T = static_cast<int>(seq.size());
+                if (T < 2) continue;
+                if (ViterbiMedianFLOAT(seq.data(), T, -1, alphabet, &mem, medians, &h) ==
+                    LEAST_LIKELY)
+                    continue;
+                for (int t = 0; t < T; ++t)
+                    count[seq[static_cast<size_t>(t)] - '0'][mem.vectQOPTIM[t]] += 1.0;
+            }
+            Normalise(count, fixed, out.obs[m]);
+        }
+
+        // Path centroids: seeded along the first drawing, refined over all.
+        if (m == 0 || m >= 9) continue;
+        std::vector<float> all;
+        for (const Observed& o : obs) all.insert(all.end(), o.traj.begin(), o.traj.end());
+        const int F = static_cast<int>(obs[0].traj.size() / 2);
+        const int stride = static_cast<int>(static_cast<float>(F) / 12.0f);
+        for (int i = 0; i < kCentroids; ++i) {
+            out.path[m][i][0] = obs[0].traj[static_cast<size_t>(2 * i * stride)];
+            out.path[m][i][1] = obs[0].traj[static_cast<size_t>(2 * i * stride + 1)];
+        }
+        Kmeans(all, out.path[m]);
+    }
+    memcpy(out.path[0], g_PathMatrix[0], sizeof(out.path[0]));
+    for (int m = 9; m < kModels; ++m) memcpy(out.path[m], out.path[m - 3], sizeof(out.path[m]));
+}
+
+std::string Render(const Tables& t, uint64_t seed, int perModel) {
+    std::string s;
+    char b[256];
+    s += "// Observation probabilities and path centroids of the built-in models.\n//\n";
+    s += "// Written by tools/stroke_model_gen (do not edit by hand): synthetic drawings of\n";
+    s += "// every symbol, drawn as a person draws them (varying speed, rounded corners,\n";
+    s += "// overshoot, slant, aspect and size, jitter, the feed's sampling), scaled and\n";
+    s += "// quantised by the library's own code, repeats removed; emissions estimated\n";
+    s += "// from the best state paths with the given priors and transitions held fixed,\n";
+    s += "// every unseen character given 1e-7; path centroids seeded along the first\n";
+    s += "// drawing and refined by k-means over all. Model 0's first four characters and\n";
+    s += "// its centroids are the system's own values; models 9, 10 and 11 use the\n";
+    s += "// centroids of models 6, 7 and 8.\n";
+    snprintf(b, sizeof(b), "// Seed %llu, %d drawings per model.\n",
+             static_cast<unsigned long long>(seed), perModel);
+    s += b;
+    s += "#include \"stroke_models.h\"\n\n";
+    s += "const float "
+         "g_ObsmatMatrix[STROKE_BUILTIN_MODELS][AUE_STROKE_ALPHABET_SIZE][AUE_STROKE_HMM_STATES] = "
+         "{\n";
+    for (int m = 0; m < kModels; ++m) {
+        s += "{\n";
+        for (int c = 0; c < kChars; ++c) {
+            s += "{";
+            for (int j = 0; j < kStates; ++j) {
+                FormatFloat(s, t.obs[m][c][j]);
+                s += j + 1 < kStates ? ", " : "";
+            }
+            s += "},\n";
+        }
+        s += "},\n";
+    }
+    s += "};\n\n";
+    s += "const float g_PathMatrix[STROKE_BUILTIN_MODELS][AUE_STROKE_PATH_CENTROIDS][2] = {\n";
+    for (int m = 0; m < kModels; ++m) {
+        s += "{";
+        for (int i = 0; i < kCentroids; ++i) {
+            s += "{";
+            FormatFloat(s, t.path[m][i][0]);
+            s += ", ";
+            FormatFloat(s, t.path[m][i][1]);
+            s += i + 1 < kCentroids ? "}, " : "}";
+        }
+        s += "},\n";
+    }
+    s += "};\n";
+    return s;
+}
+
+Reference::Reference() {
+    memset(&fix, 0, sizeof(fix));
+    memset(&custom, 0, sizeof(custom));
+    for (int i = 0; i < kModels; ++i) {
+        fix.vDistMax[i] = g_distMax[i];
+        fix.vPathThresh[i] = g_vPathThresh[i];
+        fix.vFlexibilityVar[i] = g_vFlexibilityVar[i];
+    }
+    fix.sCGSettings.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH = 30;
+    fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW = 1;
+    fix.sGestureParams.PARAM_BESTMATCH_WINDOW_SIZE = 1;
+    fix.sGestureParams.RNQSETTING_ENGINE_FIXSET_IN = 1;
+    memset(included, 1, sizeof(included));
+}
+
+int Classify(const Stroke& s, Reference& ref) {
+    int16_t list[STROKE_DETECTOR_MAX_VALUES];
+    int n = 0;
+    for (const auto& [x, y] : s) {
+        if (n + 6 > STROKE_DETECTOR_MAX_VALUES) break;
+        list[n++] = x;
+        list[n++] = y;
+    }
+    list[n++] = STROKE_END_MARKER;
+    list[n++] = STROKE_END_MARKER;
+    list[n++] = STROKE_LIST_END_MARKER;
+    list[n++] = STROKE_LIST_END_MARKER;
+    return RnqEvaluateSingleInput(list, n, ref.fix, ref.custom, ref.included[0]);
+}
+
+int EngineIndexOf(int model) {
+    return model >= 0 && model < kModels ? g_ModelEngineIndex[model] : -1;
+}
+
+}  // namespace stroke_gen

@@ -1,0 +1,82 @@
+// Synthetic strokes of the twelve built-in symbols, drawn as a person draws
+// them, and the estimation of the model tables the system leaves open.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "stroke_detector.h"
+
+namespace stroke_gen {
+
+// A small, portable generator: the same seed gives the same strokes with
+// every compiler and library.
+class Rng {
+  public:
+    explicit Rng(uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {}
+    uint64_t Next();
+    double Uniform(double lo, double hi);
+    double Normal();
+
+  private:
+    uint64_t s_;
+};
+
+// How far a drawing may stray from the clean shape.
+struct Style {
+    double slant = 0.2;      // largest shear, x per y
+    double rotation = 0.10;  // largest rotation, radians
+    double aspect = 0.25;    // largest relative change of width against height
+    double sizeMin = 180.0;  // panel units of the larger side
+    double sizeMax = 650.0;
+    int pointsMin = 28;  // points of the stroke as the feed delivers it
+    int pointsMax = 90;
+    double jitter = 1.5;      // panel units
+    double rounding = 0.06;   // largest corner rounding, in unit-square lengths
+    double overshoot = 0.06;  // largest run-on past the end
+};
+
+using Stroke = std::vector<std::pair<int16_t, int16_t>>;
+
+// One drawing of built-in model m (0..11) in panel coordinates, y down.
+Stroke DrawSymbol(int model, Rng& rng, const Style& style);
+// The clean shape of model m, `points` points evenly in time, scaled to
+// `size` panel units and placed at (x, y).
+Stroke Template(int model, int points, int size, int x, int y);
+// A drawing of a shape no model stands for: kind 0 a line, 1 a tap,
+// 2 a scribble, 3 L, 4 N, 5 U, 6 the digit 2.
+Stroke DrawOther(int kind, Rng& rng, const Style& style);
+constexpr int kOtherKinds = 7;
+const char* OtherName(int kind);
+
+struct Tables {
+    float obs[12][64][4];
+    float path[12][12][2];
+};
+
+// Estimates the open tables from `perModel` drawings of every model.
+void Estimate(uint64_t seed, int perModel, Tables& out);
+// The checked-in source file for the tables.
+std::string Render(const Tables& t, uint64_t seed, int perModel);
+
+// The reference criteria the tables are measured with: the built-in
+// defaults, the length within 30 % of the reference, a likelihood window of
+// 1 and one candidate entry, built-in models scored.
+struct Reference {
+    FixSetPublicCriteriaParams fix;
+    CustomSetPublicCriteriaParams custom;
+    uint8_t included[STROKE_INCLUDED_FLAGS];
+    Reference();
+};
+// The engine index of one single-stroke drawing through the detector's
+// driver; needs the scratch record.
+int Classify(const Stroke& s, Reference& ref);
+// The engine index a built-in model reports.
+int EngineIndexOf(int model);
+
+constexpr uint64_t kSeed = 48;
+constexpr int kPerModel = 300;
+
+}  // namespace stroke_gen

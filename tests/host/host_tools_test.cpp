@@ -591,7 +591,12 @@ TEST(Touchd, AHealthyRunLogsOnlyTheLinesTheReadmeLists) {
         "[HAL] : invalid report rate! forcing default!",
         "[HAL_UIMG] : EXIT Detected",
     };
+    // Only when the host falls behind the controller's frame rate, as a
+    // loaded machine does: not every run has it.
+    const std::string replaced =
+        "[HAL] : zrk_irq_handler: frame N replaced before it was handed over";
     for (const std::string& l : listed) EXPECT_TRUE(Has(readme, "`" + l + "`")) << l;
+    EXPECT_TRUE(Has(readme, "`" + replaced + "`"));
     EXPECT_TRUE(Has(readme, "`FILE:LINE [LEVEL]`"));
 
     Scratch s;
@@ -617,6 +622,12 @@ TEST(Touchd, AHealthyRunLogsOnlyTheLinesTheReadmeLists) {
         if (text.rfind(kind, 0) == 0 && isdigit(static_cast<unsigned char>(text[kind.size()])) &&
             Has(text, ", str ")) {
             text = errorN;
+        }
+        unsigned frame = 0;
+        if (sscanf(text.c_str(), "[HAL] : zrk_irq_handler: frame %u replaced", &frame) == 1 &&
+            text == "[HAL] : zrk_irq_handler: frame " + std::to_string(frame) +
+                        " replaced before it was handed over") {
+            continue;
         }
         EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), text)) << line;
         seen.insert(text);

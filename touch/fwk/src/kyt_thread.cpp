@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <atomic>
+
 #include "afe/afe_hal.h"
 #include "fwk/kyt_afe.h"
 #include "fwk/kyt_algo.h"
@@ -206,7 +208,9 @@ extern "C" int KytThread_AFE_data_to_KYT(afe_hal_frame_data* data, void* pKytHdl
 extern "C" void KytThread_FillFrameDataEvent(kyt* pKyt, bool bigImage, kytFrameDataEvent* pOut) {
     memset(pOut, 0, sizeof(*pOut));
     KytAUEInfo& aue = pKyt->sKytAueInfo;
-    pOut->nTTWDebugMask = static_cast<uint8_t>(aue.TTWmask & 8u);
+    // The island pass holds no lock: a stop or close may set the mask now.
+    const uint16_t mask = std::atomic_ref<uint16_t>(aue.TTWmask).load(std::memory_order_relaxed);
+    pOut->nTTWDebugMask = static_cast<uint8_t>(mask & 8u);
     pOut->nFrameDataBitMap = aue.AUEDataType;
     pOut->CoOrdinates = aue.CoOrdinates;
     pOut->StrokeLength = aue.StrokeLength;

@@ -756,9 +756,9 @@ class Daemon {
             CloseSaveLog();
             return 2;
         }
-        for (const std::string& spec : o_.defects) {
+        for (const std::string& text : o_.defects) {
             sim::PanelDefect d;
-            if (sim::parse_defect(spec, &d, &why)) board_.AddDefect(d);  // checked with the options
+            if (sim::parse_defect(text, &d, &why)) board_.AddDefect(d);  // checked with the options
         }
         if (!o_.truth.empty()) {
             FILE* f = std::fopen(o_.truth.c_str(), "w");

@@ -105,7 +105,7 @@ std::string Usage(const std::string& defaultLib) {
            "                    (default: swipe):\n" +
            scenes() +
            "  --once            play the scene once and end the run when it is over\n"
-           "  --defect SPEC     a defect of the simulated panel, for the inspection\n"
+           "  --defect DEFECT   a defect of the simulated panel, for the inspection\n"
            "                    commands (again for several): " +
            std::string(sim::defect_names()) +
            "\n"

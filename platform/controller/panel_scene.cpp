@@ -304,12 +304,12 @@ const char* defect_names() {
            "gradient[:FRACTION] button:J[,COUNTS] noisy-band:KHZ[,SIGMA]";
 }
 
-bool parse_defect(const std::string& spec, PanelDefect* d, std::string* why) {
-    const size_t colon = spec.find(':');
-    const std::string name = spec.substr(0, colon);
+bool parse_defect(const std::string& text, PanelDefect* d, std::string* why) {
+    const size_t colon = text.find(':');
+    const std::string name = text.substr(0, colon);
     std::vector<double> nums;
     if (colon != std::string::npos) {
-        std::string rest = spec.substr(colon + 1);
+        std::string rest = text.substr(colon + 1);
         size_t at = 0;
         while (at <= rest.size()) {
             const size_t comma = rest.find(',', at);
@@ -318,7 +318,7 @@ bool parse_defect(const std::string& spec, PanelDefect* d, std::string* why) {
             char* end = nullptr;
             const double v = strtod(part.c_str(), &end);
             if (part.empty() || end == nullptr || *end != '\0') {
-                *why = "defect '" + spec + "': '" + part + "' is not a number";
+                *why = "defect '" + text + "': '" + part + "' is not a number";
                 return false;
             }
             nums.push_back(v);
@@ -331,13 +331,13 @@ bool parse_defect(const std::string& spec, PanelDefect* d, std::string* why) {
         // Kinds with a default value take it as an optional last number.
         const bool takes_value = n.value != 0;
         if (nums.size() != n.numbers && !(takes_value && nums.size() == n.numbers + 1)) {
-            *why = "defect '" + spec + "': wrong count of numbers (" + defect_names() + ")";
+            *why = "defect '" + text + "': wrong count of numbers (" + defect_names() + ")";
             return false;
         }
         const double most = n.kind == DefectKind::kNoisyBand ? 100000 : 255;
         for (size_t i = 0; i < n.numbers; ++i)
             if (nums[i] < 0 || nums[i] > most || nums[i] != static_cast<unsigned>(nums[i])) {
-                *why = "defect '" + spec + "': " +
+                *why = "defect '" + text + "': " +
                        (n.kind == DefectKind::kNoisyBand ? "a frequency is 0 to 100000 kHz"
                                                          : "a line or node number is 0 to 255");
                 return false;

@@ -111,7 +111,7 @@ struct PanelDefect {
 // "hot:R,C", "noisy:R,C", "gradient[:FRACTION]" (default 0.3) or
 // "button:J[,COUNTS]" (default 200) or "noisy-band:KHZ[,SIGMA]" (default
 // 60); false with the reason otherwise.
-bool parse_defect(const std::string& spec, PanelDefect* d, std::string* why);
+bool parse_defect(const std::string& text, PanelDefect* d, std::string* why);
 // The names parse_defect takes, for help texts.
 const char* defect_names();
 

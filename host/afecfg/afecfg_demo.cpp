@@ -230,7 +230,7 @@ cfgpkt::SubPacket TscSubPacket(const DemoPanel& p) {
     e.push_back(Entry::U16(0x10001, p.idle_mode));
     e.push_back(Entry::U16(0x10002, 0));
     e.push_back(Entry::U16(0x10003, 0));
-    e.push_back(Entry::U16(0x10004, 0));
+    e.push_back(Entry::U16(0x10004, p.idle_ttw_debug_mask));
     // One operating class for noise mode 0, none for noise mode 1: without a
     // class the driver cannot pick scan rates.
     e.push_back(Entry::Array(

@@ -54,13 +54,17 @@ SimBoard::~SimBoard() {
 
 void SimBoard::StartClock() {
     if (clock_) return;
+    StartSceneTime();
+    clock_ = std::make_unique<sim::SimClockThread>(model_);
+}
+
+void SimBoard::StartSceneTime() {
     // In real time the panel goes on while the scan is stopped (the Kord's
     // idle scan sees a finger that arrives meanwhile): scene time is the
-    // time since the clock started, 19.2 ticks a microsecond.
+    // time since here, 19.2 ticks a microsecond.
     const uint64_t t0 = rovo_sysclock_get_hw_ticks();
     frames_->set_scene_clock(
         [t0](uint32_t) { return (rovo_sysclock_get_hw_ticks() - t0) * 10 / 192; });
-    clock_ = std::make_unique<sim::SimClockThread>(model_);
 }
 
 void SimBoard::StopClock() {

@@ -32,6 +32,9 @@ class SimBoard {
     // Frames at the rate the driver programs, until StopClock.
     void StartClock();
     void StopClock();
+    // Scene time from 0 again (StartClock starts it too), say when the
+    // controller starts scanning.
+    void StartSceneTime();
 
     // One finger stroking across the panel, lifted and put down again about
     // every second for a minute (touchd's default scene).

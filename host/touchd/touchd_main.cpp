@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "controller/sim_controller.h"
 #include "dak/dak_hooks.h"
 #include "hostio/hostio.h"
 #include "logpkt/logpkt.h"
@@ -47,6 +48,10 @@ constexpr uint8_t kDaemonLevel = 255;
 constexpr auto kFirstFrameWait = std::chrono::seconds(3);
 // How long the shutdown waits for the event thread to take the stop's event.
 constexpr auto kStopEventWait = std::chrono::seconds(2);
+// How often the run looks at the controller's scene time.
+constexpr auto kScenePoll = std::chrono::milliseconds(5);
+// How long the end of the scene waits for the host to take the rest of it.
+constexpr auto kCatchUpWait = std::chrono::seconds(2);
 
 std::string hex(uint64_t v) {
     char b[32];
@@ -330,6 +335,7 @@ struct RunState {
     bool stopRequested = false;
     bool eventThreadDone = false;
     bool sawStopEvent = false;
+    bool headerOut = false;  // the header is printed, or none will be
     long events = 0;
     long frames = 0;
     bool haveFrameId = false;
@@ -567,12 +573,14 @@ bool packetFitsBoard(const std::vector<uint8_t>& packet, const afecfg::DemoPanel
 // process's one copy of the platform is shared with the library.
 class Board {
   public:
-    explicit Board(const std::string& name)
+    Board(const std::string& name, uint16_t idleLogMask)
         : zrk21s_(name == "zrk21s"),
           zrk20s_(name == "zrk20s"),
           panel_(zrk21s_   ? afecfg::Zrk21sDemoPanel()
                  : zrk20s_ ? afecfg::Zrk20sDemoPanel()
-                           : afecfg::DemoPanel{}) {}
+                           : afecfg::DemoPanel{}) {
+        panel_.idle_ttw_debug_mask = idleLogMask;
+    }
 
     const afecfg::DemoPanel& panel() const { return panel_; }
 
@@ -597,9 +605,8 @@ class Board {
         if (b20h_) b20h_->scene().add_defect(d);
     }
     const TruthSource& source() const { return source_; }
-    // Scene time runs from here.
+    // Frames at the programmed rate from here.
     void StartClock() {
-        clockStart_ = Clock::now();
         if (b21s_) b21s_->StartClock();
         if (b20s_) b20s_->StartClock();
         if (b20h_) b20h_->StartClock();
@@ -609,10 +616,24 @@ class Board {
         if (b21s_) b21s_->StopClock();
         if (b20s_) b20s_->StopClock();
     }
-    // When one play of the scene is over.
-    Clock::time_point SceneEnd() const {
-        return clockStart_ + std::chrono::microseconds(source_.script->length_us);
+    // Scene time starts when the controller scans, not while the library
+    // comes up: the ZRK20H's runs in real time from here, the others' counts
+    // their scans.
+    void StartScene() {
+        if (b20h_) b20h_->StartSceneTime();
     }
+    // The controller's scene time now: what it has scanned of the scene.
+    uint64_t SceneUs() {
+        if (b20s_) return b20s_->model().kord_time_us();
+        if (b21s_) {
+            sim::Zrk21sKordModel& m = b21s_->model();
+            return m.frame_time_us(m.frames()) + m.kord_time_us();
+        }
+        return b20h_ ? b20h_->frame_time_us(b20h_->model().frames()) : 0;
+    }
+    // One play of the scene is over.
+    bool SceneOver() { return SceneUs() >= LengthUs(); }
+    uint64_t LengthUs() const { return source_.script->length_us; }
     std::vector<uint8_t> Firmware() const {
         return zrk20s_   ? touchd::Zrk20sKordFirmware()
                : zrk21s_ ? touchd::DefaultZrk21sKordFirmware()
@@ -626,7 +647,6 @@ class Board {
     std::unique_ptr<touchd::Zrk21sBoard> b21s_;
     std::unique_ptr<touchd::Zrk20sBoard> b20s_;
     TruthSource source_;
-    Clock::time_point clockStart_;
 };
 
 Clock::time_point after(Clock::time_point t, double seconds) {
@@ -638,7 +658,8 @@ Clock::time_point after(Clock::time_point t, double seconds) {
 // the shutdown in the host's order.
 class Daemon {
   public:
-    explicit Daemon(const Options& o) : o_(o), board_(o.panel) {}
+    explicit Daemon(const Options& o)
+        : o_(o), board_(o.panel, static_cast<uint16_t>(o.idleLogMask)) {}
 
     int Run() {
         int rc = Prepare();
@@ -755,7 +776,6 @@ class Daemon {
 
     int LoadLibrary() {
         dak_hook_log_set_listener(&StateWatch::OnLog, &state_);
-        t0_ = Clock::now();
         std::string err;
         if (!rt_.Load(o_.lib, "Zipcall_Touch_skel_handle_invoke", &err)) {
             std::fprintf(stderr, "touchd: cannot load %s: %s\n", o_.lib.c_str(), err.c_str());
@@ -843,12 +863,15 @@ class Daemon {
     void BlobLoop() {
         std::vector<uint8_t> ev(touchd::kBlobEventSize, 0);
         while (client_->AueGetEvent(aue_, touchd::kAueUcBlob, &ev) == 0) {
+            WaitForHeader();
             const double rx = std::chrono::duration<double>(Clock::now() - t0_).count();
             if (!o_.quiet && !o_.cmd) printBlobEvent(touchd::DecodeBlobEvent(ev.data()), rx, o_);
         }
     }
 
     void StartEvents() {
+        // The run's time starts with the scanning, whatever the bring-up took.
+        t0_ = Clock::now();
         eventThread_ = std::thread([this] { EventLoop(); });
     }
 
@@ -891,7 +914,10 @@ class Daemon {
                     state_.Set(StateWatch::kTouchToWake);
                 }
             }
-            if (!o_.quiet && !o_.cmd) printEvent(r, o_, &states);
+            if (!o_.quiet && !o_.cmd) {
+                WaitForHeader();
+                printEvent(r, o_, &states);
+            }
             if (truthOut_) truthOut_->CatchUp();
             std::lock_guard<std::mutex> g(rs_.lock);
             ++rs_.events;
@@ -907,12 +933,29 @@ class Daemon {
     }
 
     void StartScanning() {
+        board_.StartScene();
+        sceneStart_ = Clock::now();
         ok_ = step("KYT_Start", client_->Start(handle_));
         started_ = ok_;
-        if (!ok_) return;
-        state_.Set(StateWatch::kActive);
-        if (pump_ != nullptr) pump_(1);
-        if (!o_.cmd) printHeader(*client_, handle_, o_);
+        if (ok_) {
+            state_.Set(StateWatch::kActive);
+            if (pump_ != nullptr) pump_(1);
+            if (!o_.cmd) printHeader(*client_, handle_, o_);
+        }
+        HeaderOut();
+    }
+
+    // The header is stdout's first line: the event thread prints nothing
+    // before it, however soon the first frame comes.
+    void HeaderOut() {
+        std::lock_guard<std::mutex> g(rs_.lock);
+        rs_.headerOut = true;
+        rs_.cv.notify_all();
+    }
+    // Also orders the reads of t0_ after its setting.
+    void WaitForHeader() {
+        std::unique_lock<std::mutex> g(rs_.lock);
+        rs_.cv.wait(g, [&] { return rs_.headerOut; });
     }
 
     // A command to the scanning controller: its text on stdout, what came
@@ -952,29 +995,60 @@ class Daemon {
     }
 
     // Until a signal, the frames, the seconds, the end of the scene or the
-    // event thread's end; touch-to-wake armed on the way when asked.
+    // event thread's end; touch-to-wake armed on the way when asked. The
+    // scene's end and --ttw-after are in the controller's scene time, which
+    // falls behind the clock on a slow machine; the scene is over once the
+    // host has taken what the controller made of it.
     void WaitForTheEnd() {
         std::unique_lock<std::mutex> g(rs_.lock);
         auto done = [&] {
             return rs_.stopRequested || rs_.eventThreadDone ||
                    (o_.frames >= 0 && rs_.frames >= o_.frames);
         };
-        Clock::time_point until = Clock::time_point::max();
-        if (o_.seconds >= 0) until = after(t0_, o_.seconds);
-        if (o_.once) until = std::min(until, board_.SceneEnd());
-        if (o_.ttwAfter >= 0) {
-            const Clock::time_point arm = after(t0_, o_.ttwAfter);
-            if (arm < until && !rs_.cv.wait_until(g, arm, done)) {
+        const Clock::time_point until =
+            o_.seconds >= 0 ? after(t0_, o_.seconds) : Clock::time_point::max();
+        const uint64_t armUs = o_.ttwAfter >= 0 ? static_cast<uint64_t>(o_.ttwAfter * 1e6) : 0;
+        bool armed = o_.ttwAfter < 0;
+        long eventsAtEnd = -1;
+        Clock::time_point endedAt;
+        for (;;) {
+            if (done()) return;
+            const Clock::time_point now = Clock::now();
+            if (now >= until) return;
+            if (!armed && board_.SceneUs() >= armUs) {
+                armed = true;
                 g.unlock();
                 EnterTouchToWake();
                 g.lock();
+                continue;
             }
+            // A stopped controller scans nothing: its scene time stands
+            // still while the scene plays on.
+            const bool over =
+                board_.SceneOver() ||
+                (stoppedCold_ && now >= sceneStart_ + std::chrono::microseconds(board_.LengthUs()));
+            if (o_.once && eventsAtEnd < 0 && over) {
+                eventsAtEnd = rs_.events;
+                endedAt = now;
+            }
+            // A library that takes nothing more (stopped, or holding back
+            // touch-free events) does not keep the run going.
+            if (eventsAtEnd >= 0 && (SceneTaken(eventsAtEnd) || now - endedAt >= kCatchUpWait)) {
+                sceneOver_ = true;
+                return;
+            }
+            rs_.cv.wait_until(g, std::min(until, now + kScenePoll), done);
         }
-        if (until == Clock::time_point::max()) {
-            rs_.cv.wait(g, done);
-        } else if (!rs_.cv.wait_until(g, until, done) && o_.once && until == board_.SceneEnd()) {
-            sceneOver_ = true;
-        }
+    }
+
+    // What the controller scanned up to the scene's end has reached the
+    // host: while it scans, an event came in after the end; in
+    // touch-to-wake, the library has read what the controller raised;
+    // stopped, there is nothing to take.
+    bool SceneTaken(long eventsAtEnd) {
+        if (!stoppedAt_) return rs_.events > eventsAtEnd;
+        if (stoppedCold_) return true;
+        return !sim::SimController::instance().irq_asserted();
     }
 
     // Arms the mask and stops: the library goes to touch-to-wake when the
@@ -1004,12 +1078,13 @@ class Daemon {
                                            4096, &result, &text);
         const std::string mode = field(text, "afeMode");
         const long m = r == 0 && result == 0 && !mode.empty() ? std::atol(mode.c_str()) : -1;
-        state_.Set((m & kTtwModeBits) != 0 && m > 0 ? StateWatch::kTouchToWake
-                                                    : StateWatch::kStopped);
+        stoppedCold_ = (m & kTtwModeBits) == 0 || m <= 0;
+        state_.Set(stoppedCold_ ? StateWatch::kStopped : StateWatch::kTouchToWake);
     }
 
     // Shutdown in the host order; each step runs only if its pair ran.
     void ShutDown() {
+        HeaderOut();
         if (started_ && !stoppedAt_) {
             const bool stopped = StopInto(static_cast<uint32_t>(o_.ttw < 0 ? 0 : o_.ttw), true);
             ok_ = stopped && ok_;
@@ -1099,7 +1174,9 @@ class Daemon {
     uint32_t blobUc_ = 0;
     bool blobMade_ = false, blobDetecting_ = false;
     std::thread blobThread_;
-    bool sceneOver_ = false;  // --once ended the run
+    bool sceneOver_ = false;    // --once ended the run
+    bool stoppedCold_ = false;  // stopped without touch-to-wake
+    Clock::time_point sceneStart_;
     int32_t cmdResult_ = 0;
     bool cmdRan_ = false;
     RunState rs_;

@@ -118,6 +118,11 @@ std::string Usage(const std::string& defaultLib) {
            "  --no-logging      leave the library's logging off: the framework then\n"
            "                    queues only events with touches and the lift\n"
            "  --log-mask MASK   algorithm log mask to send (default: none sent)\n"
+           "  --idle-log-mask MASK  what the controller's microcontroller logs while\n"
+           "                    it scans in idle or touch-to-wake (0 to 0xFFFF; 0x10\n"
+           "                    idle frames, 0x20 with their baselines: logdump --grid\n"
+           "                    then shows the frame minus its baseline), set in the\n"
+           "                    built-in packet; only the ZRK21S logs this way\n"
            "  --ttw MASK        arm touch-to-wake with MASK (0x20 double tap, 0x40\n"
            "                    character gesture, 0x08 controller debug) before the stop\n"
            "  --ttw-after S     arm it and stop the library S seconds into the run; the\n"
@@ -293,6 +298,8 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::str
             o->blob = true;
         } else if (a == "--log-mask") {
             ok = number(&o->logMask, 0, UINT32_MAX);
+        } else if (a == "--idle-log-mask") {
+            ok = number(&o->idleLogMask, 0, UINT16_MAX);
         } else if (a == "--ttw") {
             ok = number(&o->ttw, 0, UINT32_MAX);
             if (ok && (static_cast<unsigned long>(o->ttw) & ~kKnownTtwBits) != 0) {
@@ -331,6 +338,17 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::str
     }
     if (o->ttwAfter >= 0 && o->cmd) {
         *why = "--ttw-after cannot go with cmd: a command runs on the scanning controller";
+        return ParseResult::kRefused;
+    }
+    if (o->idleLogMask != 0 && o->panel != "zrk21s") {
+        // The other controllers' drivers have no microcontroller logging.
+        *why =
+            "--idle-log-mask needs --panel zrk21s: only its microcontroller logs while it "
+            "scans";
+        return ParseResult::kRefused;
+    }
+    if (o->idleLogMask != 0 && !o->config.empty()) {
+        *why = "--idle-log-mask sets the built-in packet; it cannot go with --config";
         return ParseResult::kRefused;
     }
     if (!o->saveLog.empty() && o->noLogging) {

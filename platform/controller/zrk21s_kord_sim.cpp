@@ -38,7 +38,9 @@ constexpr uint16_t kIramEnd = kKordIram + kKordImageWords;  // one past 0x57FF
 constexpr uint16_t kScanRunBits = 0x0081;
 constexpr uint16_t kScanModeCountShift = 12;
 constexpr uint16_t kLogFrame = 0x0001, kLogBaseline = 0x0002, kLogShared = 0x0020;
-constexpr uint16_t kLogWhatFrameA = 0x0010, kLogWhatBaseline = 0x0001, kLogWhatShared = 0x0100;
+// A baseline goes out as baseline-buffer data (0x01) marked as a baseline
+// (0x40): the host reads the baseline buffer only for both bits together.
+constexpr uint16_t kLogWhatFrameA = 0x0010, kLogWhatBaseline = 0x0041, kLogWhatShared = 0x0100;
 constexpr uint16_t kSingleStroke = 1;  // stroke timeout: strokes end at once
 constexpr uint64_t kDefaultPeriodUs = 16667;
 constexpr uint64_t kUsPerSec = 1000000;

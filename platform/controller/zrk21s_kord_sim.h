@@ -45,7 +45,7 @@
 //   stroke of a symbol is a feed of its own. After a report nothing comes
 //   until the continue command;
 // - logging: with a control word in 0x0DD4 every Kord scan that reports
-//   nothing else posts a log status 0xDC00 | what (0x10 frame, 0x01
+//   nothing else posts a log status 0xDC00 | what (0x10 frame, 0x41
 //   baseline, 0x100 shared memory, as asked; the data itself is not
 //   modelled) and waits for the unpause word in 0x0DD5, which it takes;
 // - every report leaves its word in 0x600A and raises status bit 9 (gated

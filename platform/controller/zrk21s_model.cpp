@@ -1,6 +1,8 @@
 // The simulated ZRK21S (see zrk21s_model.h).
 #include "controller/zrk21s_model.h"
 
+#include <stdlib.h>
+
 #include "rovo.h"
 
 namespace sim {
@@ -208,6 +210,53 @@ void Zrk21sModel::scan_command(SimController& c, uint16_t value) {
     c.poke(kRegStatus, static_cast<uint16_t>(status | kStatusScanActive));
 }
 
+void Zrk21sModel::set_tuning_response(const TuningResponse& r) {
+    std::lock_guard<std::mutex> g(emu_);
+    tuning_ = r;
+}
+
+namespace {
+constexpr uint16_t kRegTxWave = 0x6037;      // TX phase of each group, bits 0-4
+constexpr uint16_t kRegMcCorPhase = 0x603F;  // correlation phase of each group, bits 0-6
+
+// The group of `line`: the first whose last line reaches it (the last one
+// past the end).
+size_t group_of(const std::vector<uint16_t>& last, unsigned line) {
+    for (size_t g = 0; g < last.size(); ++g)
+        if (line <= last[g]) return g;
+    return last.empty() ? 0 : last.size() - 1;
+}
+int at_or_0(const std::vector<int>& v, size_t i) {
+    return i < v.size() ? v[i] : 0;
+}
+}  // namespace
+
+std::vector<int32_t> Zrk21sModel::tuning_terms(SimController& c) {
+    TuningResponse r;
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        r = tuning_;
+    }
+    std::vector<int32_t> terms;
+    if (r.tx_best.empty() && r.corr_best.empty() && r.lna_best.empty()) return terms;
+    terms.assign(static_cast<size_t>(kTxLines) * zrk21s::kReceivers, 0);
+    for (unsigned line = 0; line < kTxLines; ++line) {
+        const size_t tg = group_of(r.tx_group_last, line);
+        const int tx = c.peek(static_cast<uint16_t>(kRegTxWave + tg % 4)) & 0x1F;
+        for (unsigned rx = 0; rx < zrk21s::kReceivers; ++rx) {
+            const size_t cg = group_of(r.corr_group_last, rx);
+            const int cor = c.peek(static_cast<uint16_t>(kRegMcCorPhase + cg % 4)) & 0x7F;
+            const int lna = analog_peek(zrk21s::analog_rx_base(rx)) & 0x1F;
+            int32_t v = 0;
+            if (!r.tx_best.empty()) v += r.tx_weight * std::abs(tx - at_or_0(r.tx_best, tg));
+            if (!r.corr_best.empty()) v += r.corr_weight * std::abs(cor - at_or_0(r.corr_best, cg));
+            if (!r.lna_best.empty()) v += r.lna_weight * (lna - at_or_0(r.lna_best, rx));
+            terms[static_cast<size_t>(line) * zrk21s::kReceivers + rx] = v;
+        }
+    }
+    return terms;
+}
+
 void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
     std::shared_ptr<PanelScene> scene;
     ZrkPolarityWiring wiring;
@@ -233,6 +282,13 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
     for (unsigned k = 0; k < bg && scene; ++k)
         noise_row(im, first_bg + k, sense, wiring, words.data() + (steps + k) * sense.size());
     const uint32_t drive_enable = drive_enables(c, kRegXcfg0, kRegXcfg1);
+    const std::vector<int32_t> terms = tuning_terms(c);
+    auto node = [&](unsigned line, uint8_t rx) {
+        int32_t v = enc.node(im, line, rx);
+        if (!terms.empty() && rx < zrk21s::kReceivers)
+            v += terms[static_cast<size_t>(line) * zrk21s::kReceivers + rx];
+        return v;
+    };
     for (unsigned s = 0; s < steps && scene; ++s) {
         uint16_t* row = words.data() + s * sense.size();
         if (!driven[s]) {
@@ -244,8 +300,8 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
             for (unsigned line = 0; line < kTxLines; ++line) {
                 if (((drive_enable >> line) & 1u) == 0) continue;
                 const unsigned code = enc.code(ram.data(), ram.size(), s, line);
-                if (code == 2) sum += enc.node(im, line, sense[j]);
-                if (code == 1) sum -= enc.node(im, line, sense[j]);
+                if (code == 2) sum += node(line, sense[j]);
+                if (code == 1) sum -= node(line, sense[j]);
             }
             row[j] = static_cast<uint16_t>(sum);
         }

@@ -60,7 +60,11 @@
 //   frame (status bit 12, gated by 0x6003 bit 12) and scans no further until
 //   0x6016 is written with bit 11, which releases it (and with bits 0 and 7
 //   clear also ends the scan). A stop while paused leaves scan-active set
-//   until the release.
+//   until the release;
+// - tuning responses (set_tuning_response): each node also carries what the
+//   programmed TX phase (0x6037..), correlation phase (0x603F..) and mutual
+//   LNA offset of its line and receiver add, with a known best value per
+//   group.
 //
 // The Kord microcontroller comes with its own model work; its shared words
 // are plain RAM here.
@@ -166,6 +170,22 @@ constexpr uint16_t analog_rx_base(unsigned i) {
 }
 }  // namespace zrk21s
 
+// How a panel answers the tuning settings, with a known best value per
+// group: the TX phase of a TX phase group and the correlation phase of a
+// correlator group each add weight x |programmed - best| to every node they
+// drive or sense; the LNA offset of a receiver adds weight x (programmed -
+// best), so its column crosses 0 at its best offset.
+struct TuningResponse {
+    std::vector<uint16_t> tx_group_last;    // last chip TX line of each TX phase group
+    std::vector<uint16_t> corr_group_last;  // last receiver of each correlator group
+    std::vector<int> tx_best;               // per TX phase group
+    std::vector<int> corr_best;             // per correlator group
+    std::vector<int> lna_best;              // per receiver
+    int tx_weight = 8;
+    int corr_weight = 2;
+    int lna_weight = 10;
+};
+
 class Zrk21sModel : public ZrkMultidriveScan {
   public:
     // Makes a ZRK21S the controller's model (CRC mode on) and puts it in its
@@ -194,6 +214,10 @@ class Zrk21sModel : public ZrkMultidriveScan {
     // Completes up to n frames now (a single shot one, then stops).
     uint32_t step(SimController& c = SimController::instance(), uint32_t n = 1);
 
+    // Nodes answer the tuning settings as `r` says (on top of the scene);
+    // an empty response turns that off.
+    void set_tuning_response(const TuningResponse& r);
+
     // ---- test access (and the analog file, unlock and refusals of ZrkSimChip) ----
     uint32_t crc_errors();
 
@@ -221,6 +245,8 @@ class Zrk21sModel : public ZrkMultidriveScan {
     void write_frame(SimController& c, uint32_t frame);
     void special_read_snapshot(SimController& c);
     void release_pause(SimController& c, bool stopping);
+    // Per chip TX line and receiver, what the programmed tuning settings add.
+    std::vector<int32_t> tuning_terms(SimController& c);
 
     // Chip state, changed by the hooks under mu_ (controller lock held).
     uint32_t crc_errors_ = 0;
@@ -232,6 +258,7 @@ class Zrk21sModel : public ZrkMultidriveScan {
 
     // Engine state beyond ZrkMultidriveScan's, under its emu_.
     bool paused_ = false;
+    TuningResponse tuning_;
 };
 
 }  // namespace sim

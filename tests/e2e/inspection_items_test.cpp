@@ -516,31 +516,50 @@ TEST_F(InspectionItems, InvalidRowEndsWithAnErrorNoStaleTextAndTheScanBack) {
     EXPECT_EQ(Command("productionTest", {0x03}).result, 0);
 }
 
-TEST_F(InspectionItems, HostStopDuringAnInspectionEndsItAndScanningResumes) {
-    Open();
-    // No frames come: the inspection waits until the stop ends it.
-    board_->StopClock();
-    Answer a;
-    std::thread cmd([&] { a = Command("productionTest", {0x03}); });
-    // The flag is the driver's, written under its command lock.
-    ASSERT_TRUE(sim_support::WaitUntil(
-        [] {
-            if (pAfeCtx == nullptr) return false;
-            MM_ScopedLock l(pAfeCtx->mutex_command);
-            return pAfeCtx->Testing != 0;
-        },
-        std::chrono::seconds(20)));
-    EXPECT_EQ(client_->Stop(h_), 0);
-    started_ = false;
-    cmd.join();
-    EXPECT_EQ(a.rpc, 0);
-    EXPECT_NE(a.result, 0);
-    EXPECT_EQ(a.text, "");
-    board_->StartClock();
-    ASSERT_EQ(client_->Start(h_), 0);
-    started_ = true;
-    EXPECT_EQ(Command("productionTest", {0x03}).result, 0);
-    ExpectTouchReachesHost();
+// A host stop while an inspection waits for frames ends it with an error and
+// no text; a de-initialise then is refused (the device is started) and the
+// inspection completes once frames come. Either way the controller passes a
+// production test afterwards and a touch reaches the host.
+TEST_F(InspectionItems, HostStopOrDeInitDuringAnInspectionStillCompletesAndScanningResumes) {
+    for (const bool deinit : {false, true}) {
+        SCOPED_TRACE(deinit ? "de-initialise" : "stop");
+        Open();
+        // No frames come: the inspection waits until the host ends it.
+        board_->StopClock();
+        Answer a;
+        std::thread cmd([&] { a = Command("productionTest", {0x03}); });
+        // The flag is the driver's, written under its command lock.
+        const bool testing = sim_support::WaitUntil(
+            [] {
+                if (pAfeCtx == nullptr) return false;
+                MM_ScopedLock l(pAfeCtx->mutex_command);
+                return pAfeCtx->Testing != 0;
+            },
+            std::chrono::seconds(20));
+        EXPECT_TRUE(testing);
+        if (deinit) {
+            EXPECT_NE(client_->DeInit(h_), 0);
+            board_->StartClock();
+        } else {
+            EXPECT_EQ(client_->Stop(h_), 0);
+            started_ = false;
+        }
+        cmd.join();
+        EXPECT_EQ(a.rpc, 0);
+        if (deinit) {
+            EXPECT_EQ(a.result, 0);
+            EXPECT_NE(a.text.find("Result"), std::string::npos);
+        } else {
+            EXPECT_NE(a.result, 0);
+            EXPECT_EQ(a.text, "");
+            board_->StartClock();
+            ASSERT_EQ(client_->Start(h_), 0);
+            started_ = true;
+        }
+        EXPECT_EQ(Command("productionTest", {0x03}).result, 0);
+        ExpectTouchReachesHost();
+        Close();
+    }
 }
 // The whole report of a small healthy panel (10 x 4 on the ZRK21S, no
 // noise, goldens 0) as reviewed: section order, matrix layout, the trailing

@@ -139,6 +139,13 @@ TEST(Touchd, EveryRefusedOptionSaysWhy) {
         {{"--level", "-1"}, "touchd: --level: -1 is out of range"},
         {{"--out-len", "16777217"}, "touchd: --out-len: 16777217 is out of range (0 to 16777216)"},
         {{"--log-mask", "0x100000000"}, "touchd: --log-mask: 0x100000000 is out of range"},
+        {{"--idle-log-mask", "0x10000"},
+         "touchd: --idle-log-mask: 0x10000 is out of range (0 to 65535)"},
+        {{"--idle-log-mask", "0x30"}, "touchd: --idle-log-mask needs --panel zrk21s"},
+        {{"--panel", "zrk20s", "--idle-log-mask", "0x30"},
+         "touchd: --idle-log-mask needs --panel zrk21s"},
+        {{"--panel", "zrk21s", "--idle-log-mask", "0x30", "--config", "f"},
+         "touchd: --idle-log-mask sets the built-in packet; it cannot go with --config"},
         {{"--ttw", "-1"}, "touchd: --ttw: -1 is out of range (0 to 4294967295)"},
         {{"--ttw", "0x80"},
          "touchd: --ttw: 0x80 has bits the library does not know (0x80; it knows 0x08 controller "
@@ -443,6 +450,22 @@ TEST(Touchd, DroppedFramesEndNoTouch) {
     EXPECT_LT(0u, area);
 }
 
+// The shutdown after a stop runs every step in the host's order: the
+// gesture engine before the framework, each de-initialised before closed.
+TEST(Touchd, ShutdownRunsEveryStepInTheHostsOrder) {
+    const Result r = run(TOUCHD_BIN, {"--frames", "3", "--quiet"}, {"TOUCH_LOG_LEVEL=2"});
+    ASSERT_EQ(0, r.status) << r.err;
+    size_t at = r.err.find("touchd: state stopped\n");
+    ASSERT_NE(std::string::npos, at) << r.err;
+    for (const char* step : {"Zipcall_Touch_AUE_DeInit E", "Zipcall_Touch_AUE_CloseSys E",
+                             "Zipcall_Touch_KYT_DeInit E", "Zipcall_Touch_KYT_Close E",
+                             "touchd: 3 frames, 4 events\n"}) {
+        const size_t next = r.err.find(step, at);
+        EXPECT_NE(std::string::npos, next) << step << " after byte " << at;
+        if (next != std::string::npos) at = next;
+    }
+}
+
 // --once ends the run once the scene has played, and says so: neither a
 // frame count nor the time limit did.
 TEST(Touchd, OnceEndsTheRunWhenTheSceneIsOver) {
@@ -453,6 +476,12 @@ TEST(Touchd, OnceEndsTheRunWhenTheSceneIsOver) {
     const Result loop = run(TOUCHD_BIN, {"--scene", "tap", "--seconds", "0.3", "--quiet"});
     ASSERT_EQ(0, loop.status) << loop.err;
     EXPECT_FALSE(Has(loop.err, "(the scene played once)")) << loop.err;
+    // A limit of 0 seconds is a limit: the run ends at once, not never (the
+    // bound only keeps a run that would not end from hanging the test).
+    const Result none =
+        run("/usr/bin/timeout", {"60", TOUCHD_BIN, "--scene", "tap", "--seconds", "0", "--quiet"});
+    EXPECT_EQ(0, none.status) << none.err;
+    EXPECT_TRUE(Has(none.err, "touchd: state stopped\n")) << none.err;
 }
 
 // The gesture engine's blob use case on the simulated panel: a palm laid on
@@ -681,7 +710,12 @@ TEST(Touchd, AHealthyRunLogsOnlyTheLinesTheReadmeLists) {
         "[HAL] : invalid report rate! forcing default!",
         "[HAL_UIMG] : EXIT Detected",
     };
+    // Only when the host falls behind the controller's frame rate, as a
+    // loaded machine does: not every run has it.
+    const std::string replaced =
+        "[HAL] : zrk_irq_handler: frame N replaced before it was handed over";
     for (const std::string& l : listed) EXPECT_TRUE(Has(readme, "`" + l + "`")) << l;
+    EXPECT_TRUE(Has(readme, "`" + replaced + "`"));
     EXPECT_TRUE(Has(readme, "`FILE:LINE [LEVEL]`"));
 
     Scratch s;
@@ -707,6 +741,12 @@ TEST(Touchd, AHealthyRunLogsOnlyTheLinesTheReadmeLists) {
         if (text.rfind(kind, 0) == 0 && isdigit(static_cast<unsigned char>(text[kind.size()])) &&
             Has(text, ", str ")) {
             text = errorN;
+        }
+        unsigned frame = 0;
+        if (sscanf(text.c_str(), "[HAL] : zrk_irq_handler: frame %u replaced", &frame) == 1 &&
+            text == "[HAL] : zrk_irq_handler: frame " + std::to_string(frame) +
+                        " replaced before it was handed over") {
+            continue;
         }
         EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), text)) << line;
         seen.insert(text);
@@ -846,6 +886,38 @@ TEST(Touchd, SavedLogPacketsReadBackWithLogdump) {
     EXPECT_EQ(1, c.status);
     EXPECT_TRUE(Has(c.out, "truncated: packet 0xA000 claims")) << c.out;
     EXPECT_TRUE(Has(c.err, "logdump: " + cut + ": malformed packet at byte")) << c.err;
+}
+
+// The ZRK21S's Kord logs its idle frames, and with them its baselines when
+// the mask asks: logdump then shows each such frame minus its baseline. No
+// idle exit happens in these runs (the panel stays untouched), so a baseline
+// in the file can only come from the Kord's logging.
+TEST(Touchd, IdleBaselinesAreLoggedWhenTheMaskAsks) {
+    struct Case {
+        const char* mask;
+        bool baselines;
+    } cases[] = {
+        {"0x30", true},   // idle frames and their baselines
+        {"0x10", false},  // idle frames alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        Scratch s;
+        const std::string log = s.path("idle.log");
+        // 3 s of an untouched panel take the library to idle.
+        const Result r =
+            run(TOUCHD_BIN, {"--panel", "zrk21s", "--scene", "none", "--seconds", "4.5", "--quiet",
+                             "--idle-log-mask", c.mask, "--save-log", log});
+        ASSERT_EQ(0, r.status) << r.err;
+        ASSERT_TRUE(Has(r.err, "touchd: state idle\n")) << r.err;
+        const Result d = run(LOGDUMP_BIN, {"--grid", log});
+        EXPECT_EQ(0, d.status) << d.err;
+        EXPECT_FALSE(Has(d.out, "malformed"));
+        EXPECT_TRUE(Has(d.out, "idle frame (type 64)")) << d.out.substr(d.out.size() - 3000);
+        EXPECT_EQ(c.baselines, Has(d.out, "baseline after type 64"));
+        EXPECT_EQ(c.baselines, Has(d.out, "idle frame (type 64), region"));
+        EXPECT_EQ(c.baselines, Has(d.out, " minus baseline:"));
+    }
 }
 
 TEST(Logdump, OptionsAndUnreadableInput) {

@@ -208,6 +208,12 @@ void QueueStrokeSymbol(int32_t symbolId) {
     gStrokeQueued = true;
 }
 
+void QueueStrokeEvent(const StrokeEvent& ev) {
+    std::lock_guard<std::mutex> g(gLock);
+    gStroke = ev;
+    gStrokeQueued = true;
+}
+
 AueConfigParams LastConfig(int uc) {
     std::lock_guard<std::mutex> g(gLock);
     return gConfig[uc];

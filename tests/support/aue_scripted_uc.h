@@ -34,6 +34,7 @@ int LiveContexts();
 // The next frame procedure call of `uc` gives this event (once).
 void QueueBlobEvent(int16_t eventType, uint32_t marker);
 void QueueStrokeSymbol(int32_t symbolId);
+void QueueStrokeEvent(const StrokeEvent& ev);
 // What the last ucSetParam / ucInit of `uc` saw in the configuration record.
 AueConfigParams LastConfig(int uc);
 // The model buffer the last ucSetModelBuf adopted.

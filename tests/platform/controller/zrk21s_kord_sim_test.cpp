@@ -592,7 +592,7 @@ TEST_F(KordSim, LoggingPostsALogStatusAndPausesForTheUnpauseWord) {
     write1(z::kMemLogControl, 0x0023);  // frames, baselines, shared memory
     enter_idle();
     kord->step_kord(chip);
-    EXPECT_EQ(take_report(), z::kStatLog | 0x0111);
+    EXPECT_EQ(take_report(), z::kStatLog | 0x0151);
     kord->step_kord(chip, 3);
     EXPECT_EQ(take_report(), 0) << "paused";
     write1(ZRK21S_KORD_LOG_UNPAUSE_ADDR, 0x1234);

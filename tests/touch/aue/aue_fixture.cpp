@@ -23,7 +23,7 @@ cfgpkt::Bytes Packet(std::vector<SubPacket> subs) {
 
 namespace {
 
-cfgpkt::Bytes FrameworkPacket() {
+cfgpkt::Bytes FrameworkPacket(uint32_t accelBufferSize = 200) {
     return Packet({cfgpkt::MetaSubPacket(1, 0),
                    SubPacket(KYT_SUBPKT_ID_ALGO,
                              {Entry::U32(1, 7), Entry::Map(0x10, {Entry::I32(0x102, 1080),
@@ -31,7 +31,7 @@ cfgpkt::Bytes FrameworkPacket() {
                    SubPacket(KYT_SUBPKT_ID_PLATFORM, {Entry::U32(1, 1)}),
                    SubPacket(KYT_SUBPKT_ID_FRAMEWORK,
                              {Entry::U32(0, 1), Entry::U32(1, 1), Entry::I32(0x100, 3000),
-                              Entry::I32(0x101, 7), Entry::U32(0x404, 200)})});
+                              Entry::I32(0x101, 7), Entry::U32(0x404, accelBufferSize)})});
 }
 
 }  // namespace
@@ -44,6 +44,16 @@ void AueTest::SetUp() {
     auetest::Reset();
     ASSERT_EQ(KYT_S_SUCCESS, Kyt_Open(nullptr, &kyt_));
     cfgpkt::Bytes blob = FrameworkPacket();
+    kytSetParams p{blob.data(), static_cast<int>(blob.size())};
+    uint32_t mask = 0xFFFF;
+    ASSERT_EQ(KYT_S_SUCCESS, Kyt_SetParams(kyt_, &p, &mask));
+    ASSERT_EQ(KYT_S_SUCCESS, Kyt_Init(kyt_, nullptr));
+    heapAtStart_ = HeapBytes();
+}
+
+void AueTest::ReconfigureFramework(uint32_t accelBufferSize) {
+    ASSERT_EQ(KYT_S_SUCCESS, Kyt_DeInit(kyt_));
+    cfgpkt::Bytes blob = FrameworkPacket(accelBufferSize);
     kytSetParams p{blob.data(), static_cast<int>(blob.size())};
     uint32_t mask = 0xFFFF;
     ASSERT_EQ(KYT_S_SUCCESS, Kyt_SetParams(kyt_, &p, &mask));

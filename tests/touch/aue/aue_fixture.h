@@ -25,6 +25,9 @@ class AueTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
+    // The framework made again with this accelerometer ring size (before
+    // OpenEngine).
+    void ReconfigureFramework(uint32_t accelBufferSize);
     // Opens and initialises the engine on the framework instance.
     void OpenEngine();
     // A use case made through the thread; its handle.

@@ -1,5 +1,8 @@
 // Idle and touch-to-wake scans, touch-to-wake output for the frame client,
 // and AFE test frames.
+#include <atomic>
+#include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -117,6 +120,55 @@ TEST_F(FramesTest, TouchToWakeOutputReachesTheClient) {
         TearDown();
     }
     EXPECT_LE(1u, LogCount("[FWK] : There is GESTURE_ERROR for AUE  =0x11"));
+}
+
+// Holds the framework thread inside its first call until opened.
+struct GateClient {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<int> entered{0};
+    std::vector<uint16_t> kinds;
+};
+
+kytStatus gateClient(kytFrameDataEvent ev, void* user) {
+    GateClient* c = static_cast<GateClient*>(user);
+    ++c->entered;
+    std::unique_lock<std::mutex> g(c->m);
+    c->cv.wait(g, [c] { return c->open; });
+    c->kinds.push_back(ev.nFrameDataBitMap);
+    return KYT_S_SUCCESS;
+}
+
+TEST_F(FramesTest, TouchToWakeReportsQueuedBackToBackKeepTheirKinds) {
+    OpenStarted();
+    GateClient cl;
+    ASSERT_EQ(KYT_S_SUCCESS, Kyt_RegisterCallback(h_, gateClient, &cl));
+    SetSubState(SUB_STATE_GESTURE);
+    afe_double::Frame f;
+    f.type = AFE_HAL_TTW_DATA;
+    f.frameType = 128;
+    const uint16_t kinds[] = {AUE_DATA_DOUBLE_TAP, AUE_DATA_GESTURE_STROKES,
+                              AUE_DATA_GESTURE_ERROR};
+    for (uint16_t k : kinds) {
+        afe_double::SetTtwDataType(k);
+        f.frameId = k;
+        ASSERT_TRUE(afe_double::Deliver(f));
+        // The later two wait in the queue while the first is with the client.
+        if (k == AUE_DATA_DOUBLE_TAP) {
+            for (long i = 0; i < 200000000L && cl.entered == 0; ++i) std::this_thread::yield();
+            ASSERT_EQ(1, cl.entered.load());
+        }
+    }
+    {
+        std::lock_guard<std::mutex> g(cl.m);
+        cl.open = true;
+    }
+    cl.cv.notify_all();
+    AwaitIdle();
+    EXPECT_EQ(std::vector<uint16_t>(std::begin(kinds), std::end(kinds)), cl.kinds);
+    ASSERT_EQ(KYT_S_SUCCESS, Kyt_DeRegisterCallback(h_, gateClient));
+    SetSubState(SUB_STATE_ACTIVE);
 }
 
 TEST_F(FramesTest, LoggedTouchToWakeOutputIsQueuedWithItsStrokes) {

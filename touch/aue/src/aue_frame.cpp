@@ -20,6 +20,10 @@ void trace(uint16_t code) {
 void info(uint16_t code) {
     KytDebugTrace_uImg(KYT_AREA_AUE | KYT_AREA_INFO, AUE_FILE_FRAME, code);
 }
+// A value of the frame copy in the debug data.
+void data(uint16_t code, uint32_t value) {
+    KytDebugData_uImg(KYT_AREA_AUE | KYT_AREA_INFO, AUE_FILE_FRAME, code, value);
+}
 
 bool allIdle(const AueContext* c) {
     for (UserCaseState s : c->mUcState) {
@@ -37,6 +41,34 @@ bool leaveIsland(AueContext* c, uint16_t code) {
         return false;
     }
     return true;
+}
+
+// The sensor-fusion feed of a blob/fusion frame, from the platform's
+// producer: the ring holds at most accelBufferSize samples, and the input is
+// ready when samples and a touch are both there.
+void feedSensorFusion(AueContext* c) {
+    AueDetectInput& in = c->pBImgCtxt->sInputData;
+    const int size = c->sParams.accelBufferSize;
+    const uint32_t cap = size <= 0                     ? 0u
+                         : size > AUE_ACCEL_BUFFER_MAX ? AUE_ACCEL_BUFFER_MAX
+                                                       : static_cast<uint32_t>(size);
+    kytSensorInfo samples[AUE_ACCEL_BUFFER_MAX];
+    touch_accel_touches t;
+    const uint32_t n = touch_accel_produce(samples, cap, &t);
+    memset(in.aAccelSamples, 0, sizeof in.aAccelSamples);
+    in.sAccelRing.data = in.aAccelSamples;
+    kyt_circ_buffer_init(&in.sAccelRing, static_cast<int>(cap));
+    for (uint32_t i = 0; i < n && i < cap; ++i) kyt_circ_buffer_write(&in.sAccelRing, samples[i]);
+    memset(&in.sFusionTouch, 0, sizeof in.sFusionTouch);
+    in.sFusionTouch.nNumTouches = t.numTouches;
+    in.sFusionTouch.hasTouch = t.numTouches > 0;
+    for (int i = 0; i < 2; ++i) {
+        in.sFusionTouch.sTouchPoint[i].x = t.x[i];
+        in.sFusionTouch.sTouchPoint[i].y = t.y[i];
+    }
+    in.flagSensorFusion = t.numTouches <= 0 ? SENSOR_FUSION_WAITING_TOUCH
+                          : n == 0          ? SENSOR_FUSION_WAITING_SENSOR
+                                            : SENSOR_FUSION_READY;
 }
 
 // The strokes of a frame fit the trajectory and the framework's coordinate
@@ -84,13 +116,19 @@ extern "C" int AueCopyFrameInfo(const kytFrameDataEvent* ev, AueHandle aueHdl) {
     AueDetectInput_uimg& in = c->sInputData;
     memset(&in, 0, sizeof in);
     in.nFrameDataBitMap = ev->nFrameDataBitMap;
+    data(0, ev->nFrameDataBitMap);
 
     const kytTouchOutput& out = ev->sTouchInfo.sTouchOutput;
     const int frames = out.numFrame < 0                      ? 0
                        : out.numFrame > KYT_MAX_TOUCH_FRAMES ? KYT_MAX_TOUCH_FRAMES
                                                              : out.numFrame;
+    data(1, static_cast<uint32_t>(frames));
     for (int f = 0; f < frames; ++f) {
+        data(2, static_cast<uint32_t>(f));
+        data(3, out.frame[f].hasTouch ? 1u : 0u);
+        data(4, static_cast<uint32_t>(out.frame[f].numTouch));
         if (out.frame[f].hasTouch != 0 && out.frame[f].numTouch == 0) in.sTouchInfo.hasTouch = true;
+        data(5, in.sTouchInfo.hasTouch ? 1u : 0u);
     }
     if (frames > 0 && out.frame[0].numTouch >= 0 && out.frame[0].numTouch <= 2) {
         in.sTouchInfo.nNumTouches = out.frame[0].numTouch;
@@ -108,10 +146,13 @@ extern "C" int AueCopyFrameInfo(const kytFrameDataEvent* ev, AueHandle aueHdl) {
         trace(0x58);
         n = AUE_STROKE_MAX_STROKES;
     }
+    data(6, static_cast<uint32_t>(n));
     int total = 0;
     int accepted = 0;
     for (; accepted < n; ++accepted) {
         const int len = ev->StrokeLength[accepted];
+        data(7, static_cast<uint32_t>(accepted));
+        data(8, static_cast<uint32_t>(len));
         if (total + len > kMaxPoints) {
             TLOG(TOUCH_LOG_ERR, "AueCopyFrameInfo: Exceeds stroke limit (%d / %d)", n, kMaxPoints);
             trace(0x61);
@@ -124,7 +165,11 @@ extern "C" int AueCopyFrameInfo(const kytFrameDataEvent* ev, AueHandle aueHdl) {
     for (int i = 0; i < total; ++i) {
         in.sStrokeInfo.aTouchPt[i].x = ev->CoOrdinates[2 * i];
         in.sStrokeInfo.aTouchPt[i].y = ev->CoOrdinates[2 * i + 1];
+        data(9, static_cast<uint32_t>(i));
+        data(10, static_cast<uint32_t>(in.sStrokeInfo.aTouchPt[i].x) * 100000u +
+                     static_cast<uint32_t>(in.sStrokeInfo.aTouchPt[i].y));
     }
+    data(11, ev->TTWerr);
 
     in.sNoiseInfo.bAfeFreqShift = false;
     in.sNoiseInfo.bConfidenceOnNsr = 1;
@@ -161,6 +206,9 @@ extern "C" kytStatus AueInjectFrameCb_bimg(kytFrameDataEvent sFrameDataEvent, vo
         const uint32_t n = bl.nFrameSize < fi.nFrameSamples ? bl.nFrameSize : fi.nFrameSamples;
         memcpy(fi.baselineFrame, bl.pFrameStart, n * sizeof(int16_t));
     }
+    if ((sFrameDataEvent.nFrameDataBitMap & 0x08) != 0 &&
+        c->mUcState[AUE_UC_SENSOR_FUSION] != UC_STATE_IDLE)
+        feedSensorFusion(c);
     MM_SignalQ_Set(c->sMainThreadHdl.signalQ, MAIN_JOB_SIG);
     return KYT_S_SUCCESS;
 }
@@ -209,6 +257,10 @@ extern "C" AueRet runUcStroke(AueHandle aueHdl) {
     } else {
         TLOG(TOUCH_LOG_ERR, "GESTURE Detected (%d)", static_cast<int>(ev->nSymbolId));
         trace(0x119);
+    }
+    if (c->mKytHdl != nullptr && c->mKytHdl->sLoggingEnabled_uImg) {
+        touch_uimage_exit();
+        Aue_Stroke_formLogPacket(c, &ev->sTouchTrj, ev->nSymbolId, 1);
     }
     return AUE_SUCCESS;
 }

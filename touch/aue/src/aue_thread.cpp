@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "aue/aue_internal.h"
+#include "aue/aue_sensor_fusion.h"
 #include "blob/blob_use_case.h"
 #include "common/kyt_debug_trace.h"
 #include "common/touch_log.h"
@@ -219,7 +220,9 @@ void runUcSensorFusion(AueContext* c) {
         return;
     TLOG(TOUCH_LOG_MED, "runUcSensorFusion: Call SensorFusionProc E");
     void* ev = nullptr;
-    int r = b->sUcProcs.sensorFusionProc(c->mUcHdl[AUE_UC_SENSOR_FUSION], &b->sInputData, &ev);
+    SensorFusionInput in = {&b->sInputData.sFusionTouch, &b->sInputData.sAccelRing,
+                            &b->sInputData.sFrameInfo};
+    int r = b->sUcProcs.sensorFusionProc(c->mUcHdl[AUE_UC_SENSOR_FUSION], &in, &ev);
     TLOG(TOUCH_LOG_MED, "runUcSensorFusion: Call SensorFusionProc X, return %d", r);
     if (r != 0 || ev == nullptr) return;
     aueMainThreadPublish(c, AUE_UC_SENSOR_FUSION, ev);
@@ -245,21 +248,22 @@ void processJob(AueContext* c) {
 // One column per use case: stroke, hand biometrics, blob, sensor fusion.
 // Every command that reaches an empty entry is answered as processCmd says
 // for it.
-extern "C" const AueUcFunc gAueFunc = {.ucInit = {nullptr, nullptr, blobInit, nullptr},
-                                       .ucDeInit = {nullptr, nullptr, blobDeInit, nullptr},
-                                       .ucGetModelSize = {},
-                                       .ucSetModelBuf = {},
-                                       .ucDetect = {},
-                                       .ucSymAdd = {},
-                                       .ucSymDel = {},
-                                       .ucSymEnb = {},
-                                       .ucSymDsb = {},
-                                       .ucTrngRst = {},
-                                       .ucTrngStop = {},
-                                       .ucSetParam = {nullptr, nullptr, blobSetParam, nullptr},
-                                       .ucGetParam = {}};
+extern "C" const AueUcFunc gAueFunc = {
+    .ucInit = {nullptr, nullptr, blobInit, SensorFusionInit},
+    .ucDeInit = {nullptr, nullptr, blobDeInit, SensorFusionDeInit},
+    .ucGetModelSize = {nullptr, nullptr, nullptr, SensorFusionGetModelSize},
+    .ucSetModelBuf = {nullptr, nullptr, nullptr, SensorFusionSetModelBuffer},
+    .ucDetect = {},
+    .ucSymAdd = {},
+    .ucSymDel = {},
+    .ucSymEnb = {},
+    .ucSymDsb = {},
+    .ucTrngRst = {},
+    .ucTrngStop = {},
+    .ucSetParam = {nullptr, nullptr, blobSetParam, SensorFusionSetParam},
+    .ucGetParam = {}};
 extern "C" const AueUcProcs gAueProcs = {
-    .strokeProc = nullptr, .blobProc = blobProc, .sensorFusionProc = nullptr};
+    .strokeProc = nullptr, .blobProc = blobProc, .sensorFusionProc = SensorFusionProc};
 
 extern "C" void tryHaltAUE(AueHandle aueHdl, AueUsrCaseId nUcId) {
     AueContext* c = aueHdl;

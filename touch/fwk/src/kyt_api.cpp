@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "fwk/kyt_afe.h"
@@ -660,7 +661,9 @@ extern "C" kytStatus Kyt_SetTTW(kytHandle handle, uint32_t mask) {
     if (b->bAfeQueuesCreated) {
         kytAfe_SetTTW(static_cast<uint8_t>(mask));
     }
-    handle->sKytAueInfo.TTWmask = static_cast<uint16_t>(mask);
+    // The island pass reads the mask without the state lock.
+    std::atomic_ref<uint16_t>(handle->sKytAueInfo.TTWmask)
+        .store(static_cast<uint16_t>(mask), std::memory_order_relaxed);
     return KYT_S_SUCCESS;
 }
 

@@ -79,11 +79,12 @@ extern "C" void KytThread_ExecuteTTW(kyt* p) {
         KYT_TRACE_AT(KYT_AREA_FWK, KYT_FILE_THREAD);
         return;
     }
-    // Written by the frame callback on the SPI thread.
-    uint16_t kind = 0;
+    // The kind this report was handed over with; the client reads it from
+    // the shared block.
+    const uint16_t kind = f->aue_data_type;
     {
         MM_ScopedLock lock(b->mStateLock);
-        kind = p->sKytAueInfo.AUEDataType;
+        p->sKytAueInfo.AUEDataType = kind;
     }
     switch (kind) {
         case AUE_DATA_DOUBLE_TAP:

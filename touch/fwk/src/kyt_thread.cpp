@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <atomic>
+
 #include "afe/afe_hal.h"
 #include "fwk/kyt_afe.h"
 #include "fwk/kyt_algo.h"
@@ -178,9 +180,9 @@ extern "C" int KytThread_AFE_data_to_KYT(afe_hal_frame_data* data, void* pKytHdl
     {
         MM_ScopedLock state(b->mStateLock);
         MM_ScopedLock queue(b->mHALKYTThreadBufferQLock);
-        if (bit == TTW_SIGNAL) {
-            p->sKytAueInfo.AUEDataType = ttwKind;
-        }
+        // With the record: a later report must not change its kind while
+        // it waits in the queue.
+        data->aue_data_type = bit == TTW_SIGNAL ? ttwKind : 0;
         if (KytThread_StaleFrame(p, data)) {
             TLOG(TOUCH_LOG_ERR,
                  "Dropping stale frames: substate = %u, type of afe data = %u, notify = %u",
@@ -206,7 +208,9 @@ extern "C" int KytThread_AFE_data_to_KYT(afe_hal_frame_data* data, void* pKytHdl
 extern "C" void KytThread_FillFrameDataEvent(kyt* pKyt, bool bigImage, kytFrameDataEvent* pOut) {
     memset(pOut, 0, sizeof(*pOut));
     KytAUEInfo& aue = pKyt->sKytAueInfo;
-    pOut->nTTWDebugMask = static_cast<uint8_t>(aue.TTWmask & 8u);
+    // The island pass holds no lock: a stop or close may set the mask now.
+    const uint16_t mask = std::atomic_ref<uint16_t>(aue.TTWmask).load(std::memory_order_relaxed);
+    pOut->nTTWDebugMask = static_cast<uint8_t>(mask & 8u);
     pOut->nFrameDataBitMap = aue.AUEDataType;
     pOut->CoOrdinates = aue.CoOrdinates;
     pOut->StrokeLength = aue.StrokeLength;

@@ -363,6 +363,29 @@ eTouchAfeErr touch_ztrc_send_data(const char* pData, uint32_t arg1) {
     return call2(TOUCH_M_ZTRC_SEND_DATA, P(pData), A(arg1));
 }
 
+namespace {
+std::mutex g_accelLock;
+touch_accel_producer g_accelFn = nullptr;
+void* g_accelUser = nullptr;
+}  // namespace
+
+void touch_accel_set_producer(touch_accel_producer fn, void* user) {
+    std::lock_guard<std::mutex> g(g_accelLock);
+    g_accelFn = fn;
+    g_accelUser = user;
+}
+
+uint32_t touch_accel_produce(kytSensorInfo* samples, uint32_t capacity,
+                             touch_accel_touches* touches) {
+    if (touches != nullptr) memset(touches, 0, sizeof *touches);
+    if (samples == nullptr || touches == nullptr) return 0;
+    std::lock_guard<std::mutex> g(g_accelLock);
+    if (g_accelFn == nullptr) return 0;
+    const uint32_t n = g_accelFn(g_accelUser, samples, capacity, touches);
+    // Never more than the room it was given.
+    return n < capacity ? n : capacity;
+}
+
 eTouchAfeErr touch_get_time(uint32_t* tick) {
     return call1(TOUCH_M_GET_TIME, P(tick));
 }

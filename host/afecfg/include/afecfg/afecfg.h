@@ -43,6 +43,9 @@ struct DemoPanel {
     std::vector<std::string> rails{"vdd", "vio"};
     uint16_t controller_id = 0x00C1;  // sensor tsc_id: the controller the panel is built for
     uint16_t idle_mode = 0;           // tsc scan.idle.mode (2: partial mutual scan)
+    // tsc idle/touch-to-wake debug mask: what the controller's microcontroller
+    // logs while it scans (0x10 idle frames, 0x20 idle baselines, ...).
+    uint16_t idle_ttw_debug_mask = 0;
     // The production test's operating point and drive limits in the sensor
     // sub-packet: golden uniformity per pixel (missing pixels 0) and one
     // tolerance for all.

@@ -8,6 +8,7 @@
 #include "aue/aue_api.h"
 #include "aue/aue_config.h"
 #include "aue/aue_events.h"
+#include "common/kyt_circ_buffer.h"
 #include "common/touch_queues.h"
 #include "fwk/kyt_types.h"
 #include "osal/mm_osal.h"
@@ -196,9 +197,32 @@ typedef struct AueFrameInfo {
     uint32_t nFrameSamples;  // samples of each buffer
 } AueFrameInfo;
 
+// The touches a sensor-fusion frame job judges.
+typedef struct SensorFusionTouchPoint {
+    int32_t x;
+    int32_t y;
+    int32_t major;
+    int32_t minor;
+    int32_t orientation;
+    int32_t hasOrientation;
+    int32_t area;
+} SensorFusionTouchPoint;
+
+typedef struct SensorFusionTouchInfo {
+    bool hasTouch;
+    int32_t nNumTouches;
+    SensorFusionTouchPoint sTouchPoint[2];
+} SensorFusionTouchInfo;
+
 typedef struct AueDetectInput {
     AueFrameInfo sFrameInfo;
     uint8_t flagSensorFusion;
+    // The sensor-fusion feed of the frame: the accelerometer ring (storage
+    // of accelBufferSize samples) and the touches, filled by the frame
+    // callback under mLock.
+    kyt_circular_buffer_type sAccelRing;
+    kytSensorInfo aAccelSamples[AUE_ACCEL_BUFFER_MAX];
+    SensorFusionTouchInfo sFusionTouch;
 } AueDetectInput;
 
 typedef struct AueBlobInput {
@@ -287,6 +311,16 @@ int AueUcDecisionMaker(AueHandle aueHdl, bool* bRunUc);
 AueRet runUcStroke(AueHandle aueHdl);
 int fetchWork(AueMainThread* tHandle, MainThreadSignal* pSignal);
 int aueMainThreadLoop_uImage(void* pCmp);
+
+// Gesture log packet into the framework's log ring, with a touch event that
+// refers to it queued for the host. nTtwMode 1: touch-to-wake data.
+void Aue_Stroke_formLogPacket(AueHandle aueHdl, const StrokesTouchTrajectory* pTrj, int nSymId,
+                              int nTtwMode);
+// Writes the packet at pLogBuffer; 1 when the trajectory's counts are out of
+// its limits (nothing written).
+int aue_writeLogPkt(int8_t* pLogBuffer, AueHandle aueHdl, uint16_t* pLogPktSize,
+                    const StrokesTouchTrajectory* pTrj, int nSymId, int nTtwMode);
+uint32_t aue_getTime(void);
 
 #ifdef __cplusplus
 }

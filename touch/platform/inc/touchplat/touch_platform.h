@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "common/kyt_circ_buffer.h"
 #include "kdv_drivers.h"
 #include "osal/mm_osal.h"
 #include "rovo.h"
@@ -180,6 +181,22 @@ eTouchAfeErr touch_ztrc_tracer_unregister(void);
 // a send without a listener reaches no driver.
 bool touch_ztrc_listening(void);
 eTouchAfeErr touch_ztrc_send_data(const char* pData, uint32_t arg1);
+
+// Accelerometer samples around a touch, for the gesture engine's sensor
+// fusion. This platform has no accelerometer: the host side installs a
+// producer (none by default). It stores at most `capacity` Q16 samples,
+// oldest first, and the frame's touches, and returns the samples stored.
+typedef struct touch_accel_touches {
+    int32_t numTouches;
+    int32_t x[2];
+    int32_t y[2];
+} touch_accel_touches;
+typedef uint32_t (*touch_accel_producer)(void* user, kytSensorInfo* samples, uint32_t capacity,
+                                         touch_accel_touches* touches);
+void touch_accel_set_producer(touch_accel_producer fn, void* user);
+// Runs the producer; 0 samples and no touch without one.
+uint32_t touch_accel_produce(kytSensorInfo* samples, uint32_t capacity,
+                             touch_accel_touches* touches);
 
 eTouchAfeErr touch_get_time(uint32_t* tick);
 eTouchAfeErr touch_get_timediff(uint32_t* diff, uint32_t start, uint32_t end, int32_t unit_type);

@@ -290,6 +290,9 @@ typedef struct afe_hal_frame_data {
     AfeHalMCUStateInfo mcuState;
     AfeHalGestureInfo Gestures;
     AfeHalStrokePoints gesture_point;
+    // Touch-to-wake data kind of this report, noted by the framework when
+    // the record is handed over, so that queued reports keep their own.
+    uint16_t aue_data_type;
 } afe_hal_frame_data;
 
 // The framework's callbacks; non-zero results of the pool slots mean success.

@@ -106,8 +106,8 @@ i16 row_offset_phase(u16 x) {
     return static_cast<i16>(p == 32 ? 0 : p);
 }
 
-void best_correlation(zrk_afe_test_tuning& t) {
-    const u16* m = t.mut_corr_best_phase;
+void best_correlation(sensor_tuning_t& t) {
+    const u16* m = t.mut_corr_ph_param.best_phase;
     if (drives_columns(t.self_cap_scan_mode))
         for (unsigned k = 0; k < kPhaseWords; ++k)
             t.selfcap_2d_coln.cor_phase_delays[k] = static_cast<i16>(m[k]);
@@ -119,8 +119,8 @@ void best_correlation(zrk_afe_test_tuning& t) {
     }
 }
 
-void best_tx(zrk_afe_test_tuning& t) {
-    const u16* x = t.mut_tx_best_phase;
+void best_tx(sensor_tuning_t& t) {
+    const u16* x = t.mut_tx_ph_param.best_phase;
     if (drives_columns(t.self_cap_scan_mode))
         for (unsigned k = 0; k < kTxPhaseWords; ++k)
             t.selfcap_2d_coln.tx_phase_delays[k] = static_cast<i16>(x[k]);
@@ -145,11 +145,12 @@ void best_tx(zrk_afe_test_tuning& t) {
     b.offset_phase_delays[1] = row_offset_phase(x[3]);
 }
 
-void best_offset(zrk_afe_test_tuning& t) {
+void best_offset(sensor_tuning_t& t) {
     const e_self_cap_scan_mode m = t.self_cap_scan_mode;
     if (!drives_columns(m) && !drives_rows(m)) return;
     for (unsigned k = 0; k < kPhaseWords; ++k)
-        t.selfcap_2d_coln.offset_phase_delays[k] = static_cast<i16>(t.mut_offset_best_phase[k]);
+        t.selfcap_2d_coln.offset_phase_delays[k] =
+            static_cast<i16>(t.mut_offset_ph_param.best_phase[k]);
 }
 
 }  // namespace
@@ -206,20 +207,20 @@ int zrk21s_enable_afe_test_mode(void*, e_afe_test_update_param p) {
 }
 
 int zrk21s_update_afe_test_mode(void* tuning, e_afe_test_update_param p) {
-    zrk_afe_test_tuning* t = static_cast<zrk_afe_test_tuning*>(tuning);
+    sensor_tuning_t* t = static_cast<sensor_tuning_t*>(tuning);
     switch (p) {
         case E_AFE_TEST_SELF_CAP_2D_PAUSE: {
             const int r = update_bits(ZRK21S_REG_SCAN_COMMAND, kPauseRelease, true);
             clear_pause_pending();
             return as_result(r);
         }
-        case E_AFE_TEST_BEST_CORR_PH:
+        case E_AFE_TEST_SELF_CAP_2D_BEST_CORR_PH:
             if (t != nullptr) best_correlation(*t);
             return 0;
-        case E_AFE_TEST_BEST_TX_PH:
+        case E_AFE_TEST_SELF_CAP_2D_BEST_TX_PH:
             if (t != nullptr) best_tx(*t);
             return 0;
-        case E_AFE_TEST_BEST_OFFSET_PH:
+        case E_AFE_TEST_SELF_CAP_2D_BEST_OFFSET_PH:
             if (t != nullptr) best_offset(*t);
             return 0;
         default:

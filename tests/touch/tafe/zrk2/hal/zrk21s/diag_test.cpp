@@ -167,8 +167,9 @@ TEST_F(Diag, TestBracketIgnoresOtherParameters) {
     const uint16_t mode = reg(ZRK21S_REG_SCAN_MODE), inten = reg(ZRK21S_REG_IRQ_ENABLE);
     const u16 error_mask = pAfeCtx->irq_param.status.error_mask;
     const size_t transactions = sim().transaction_count();
-    for (e_afe_test_update_param p : {E_AFE_TEST_BEST_CORR_PH, E_AFE_TEST_BEST_TX_PH,
-                                      E_AFE_TEST_BEST_OFFSET_PH, E_AFE_TEST_MAX}) {
+    for (e_afe_test_update_param p :
+         {E_AFE_TEST_SELF_CAP_2D_BEST_CORR_PH, E_AFE_TEST_SELF_CAP_2D_BEST_TX_PH,
+          E_AFE_TEST_SELF_CAP_2D_BEST_OFFSET_PH, E_AFE_TEST_MAX}) {
         SCOPED_TRACE(static_cast<int>(p));
         zrk21s.config.use_special_read_mode = false;
         EXPECT_EQ(chip->test.enable_afe_test_mode(nullptr, p), 0);
@@ -198,39 +199,39 @@ TEST_F(Diag, TestUpdateCopiesTheBestPhases) {
     const selfcap_2d_config_t kUntouched = {{X, X, X, X, X}, {X, X, X, X}, {X, X, X, X}};
     const Row rows[] = {
         // Correlation: columns copy, rows take 32 - (x + 2) / 4 (32 as 0).
-        {E_AFE_TEST_BEST_CORR_PH,
+        {E_AFE_TEST_SELF_CAP_2D_BEST_CORR_PH,
          E_SELF_CAP_2D_ROWAB_DRIVE_ONLY,
          {9, 6, 9, 0, 9},
          kUntouched,
          {{30, X, 0, X, X}, {X, X, X, X}, {X, X, X, X}},
          {{X, 30, X, 0, X}, {X, X, X, X}, {X, X, X, X}}},
-        {E_AFE_TEST_BEST_CORR_PH,
+        {E_AFE_TEST_SELF_CAP_2D_BEST_CORR_PH,
          E_SELF_CAP_2D_COL_DRIVE_ONLY,
          {1, 2, 3, 4, 9},
          {{X, X, X, X, X}, {1, 2, 3, 4}, {X, X, X, X}},
          kUntouched,
          kUntouched},
         // TX: rows also take 128 - 4x and 16 - x (0 for none and a full period).
-        {E_AFE_TEST_BEST_TX_PH,
+        {E_AFE_TEST_SELF_CAP_2D_BEST_TX_PH,
          E_SELF_CAP_2D_COL_DRIVE_ROWAB_DRIVE,
          {4, 8, 0, 12, 3},
          {{4, 8, 0, 12, 3}, {X, X, X, X}, {X, X, X, X}},
          {{X, 8, X, 12, X}, {112, 112, 0, 0}, {12, 16, X, X}},
          {{4, X, 0, X, X}, {96, 96, 80, 80}, {8, 4, X, X}}},
-        {E_AFE_TEST_BEST_TX_PH,
+        {E_AFE_TEST_SELF_CAP_2D_BEST_TX_PH,
          E_SELF_CAP_2D_ROWAB_DRIVE_ONLY,
          {0xFFF0, 1, 2, 3, 0},
          kUntouched,
          {{X, 1, X, 3, X}, {0xC0, 0xC0, 120, 120}, {0, 14, X, X}},
          {{static_cast<i16>(0xFFF0), X, 2, X, X}, {124, 124, 116, 116}, {15, 13, X, X}}},
         // Offset: the columns take the best offset phases in every 2D mode.
-        {E_AFE_TEST_BEST_OFFSET_PH,
+        {E_AFE_TEST_SELF_CAP_2D_BEST_OFFSET_PH,
          E_SELF_CAP_2D_ROWAB_DRIVE_ONLY,
          {5, 6, 7, 8, 0},
          {{X, X, X, X, X}, {X, X, X, X}, {5, 6, 7, 8}},
          kUntouched,
          kUntouched},
-        {E_AFE_TEST_BEST_OFFSET_PH,
+        {E_AFE_TEST_SELF_CAP_2D_BEST_OFFSET_PH,
          E_SELF_CAP_UNSUPPORTED,
          {5, 6, 7, 8, 0},
          kUntouched,
@@ -250,12 +251,13 @@ TEST_F(Diag, TestUpdateCopiesTheBestPhases) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.param << "/" << r.mode << "/" << r.best[0]);
-        zrk_afe_test_tuning t{};
+        static sensor_tuning_t t;
+        t = sensor_tuning_t{};
         t.self_cap_scan_mode = r.mode;
         t.selfcap_2d_coln = t.selfcap_2d_rowa = t.selfcap_2d_rowb = kUntouched;
-        for (int k = 0; k < 5; ++k) t.mut_tx_best_phase[k] = r.best[k];
+        for (int k = 0; k < 5; ++k) t.mut_tx_ph_param.best_phase[k] = r.best[k];
         for (int k = 0; k < 4; ++k)
-            t.mut_corr_best_phase[k] = t.mut_offset_best_phase[k] = r.best[k];
+            t.mut_corr_ph_param.best_phase[k] = t.mut_offset_ph_param.best_phase[k] = r.best[k];
         EXPECT_EQ(chip->test.update_afe_test_mode(&t, r.param), 0);
         EXPECT_TRUE(same(t.selfcap_2d_coln, r.coln));
         EXPECT_TRUE(same(t.selfcap_2d_rowa, r.rowa));

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "hal/zrk_chip.h"
+#include "hal/zrk_sensor_tuning.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -309,25 +310,7 @@ int zrk21s_reg_dump(u16* buffer);
 // and gains. The OR of the results.
 int zrk21s_configure_noise_sense_mode(bool lower_gain);
 
-// Self-capacitance 2D phase settings of one scan (columns, row A, row B).
-typedef struct selfcap_2d_config_t {
-    i16 tx_phase_delays[5];
-    i16 cor_phase_delays[4];
-    i16 offset_phase_delays[4];
-} selfcap_2d_config_t;
-// What the AFE test-mode operations read and write of a tuning run: the
-// self-capacitance arrangement, its 2D phase settings and the best mutual
-// phases the tuning items found. Passed as their untyped argument.
-typedef struct zrk_afe_test_tuning {
-    e_self_cap_scan_mode self_cap_scan_mode;
-    selfcap_2d_config_t selfcap_2d_coln;
-    selfcap_2d_config_t selfcap_2d_rowa;
-    selfcap_2d_config_t selfcap_2d_rowb;
-    u16 mut_tx_best_phase[5];
-    u16 mut_corr_best_phase[4];
-    u16 mut_offset_best_phase[4];
-} zrk_afe_test_tuning;
-// The AFE test-mode bracket (`tuning` is a zrk_afe_test_tuning*); the OR of
+// The AFE test-mode bracket (`tuning` is the tuning run, a sensor_tuning_t*); the OR of
 // the register results as a signed 16-bit value, 0 for a parameter that
 // does not apply.
 int zrk21s_enable_afe_test_mode(void* tuning, e_afe_test_update_param p);

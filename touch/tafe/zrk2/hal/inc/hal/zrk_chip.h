@@ -126,9 +126,9 @@ typedef enum polarity_ram_mode {
 
 typedef enum e_afe_test_update_param {
     E_AFE_TEST_SELF_CAP_2D_PAUSE = 0,
-    E_AFE_TEST_BEST_CORR_PH = 1,
-    E_AFE_TEST_BEST_TX_PH = 2,
-    E_AFE_TEST_BEST_OFFSET_PH = 3,
+    E_AFE_TEST_SELF_CAP_2D_BEST_CORR_PH = 1,
+    E_AFE_TEST_SELF_CAP_2D_BEST_TX_PH = 2,
+    E_AFE_TEST_SELF_CAP_2D_BEST_OFFSET_PH = 3,
     E_AFE_TEST_MAX = 4  // a parameter from here on is refused
 } e_afe_test_update_param;
 

@@ -1,0 +1,131 @@
+// Frame intake of the real engine: which jobs a frame's bitmap runs, and the
+// copy of touches, strokes and points with its limits.
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "aue_fixture.h"
+#include "dak/dak_hooks.h"
+
+namespace auetest {
+namespace {
+
+class FrameIntakeTest : public AueTest {
+  protected:
+    // The record the framework hands over, with its own coordinate and
+    // length arrays sized as the framework's.
+    struct Record {
+        kytFrameDataEvent ev;
+        std::vector<uint16_t> coords = std::vector<uint16_t>(KYT_AUE_COORD_WORDS);
+        std::vector<uint16_t> lens = std::vector<uint16_t>(KYT_AUE_STROKE_LENGTHS + 1);
+        Record() {
+            memset(&ev, 0, sizeof ev);
+            for (size_t i = 0; i < coords.size(); ++i) coords[i] = static_cast<uint16_t>(i);
+            ev.CoOrdinates = coords.data();
+            ev.StrokeLength = lens.data();
+        }
+    };
+    void Copy(Record& r) {
+        MM_ScopedLock lock(aue_->mLock);
+        AueCopyFrameInfo(&r.ev, aue_);
+    }
+};
+
+TEST_F(FrameIntakeTest, BitmapsRunTheirJobs) {
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    AueUcHandle blob = MakeUseCase(AUE_UC_BLOB);
+    AueUcHandle fusion = MakeUseCase(AUE_UC_SENSOR_FUSION);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(blob));
+    const struct {
+        uint16_t bitmap;
+        bool stroke, blob, fusion;
+    } cases[] = {
+        // An active frame (31) has bit 3 too.
+        {31, true, true, false}, {32, true, false, false}, {33, true, false, false},
+        {8, false, true, false}, {64, true, false, false}, {128, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bitmap);
+        Record r;
+        r.ev.nFrameDataBitMap = c.bitmap;
+        Copy(r);
+        bool run[AUE_UC_MAXUSERCASES] = {true, true, true, true};
+        {
+            MM_ScopedLock lock(aue_->mLock);
+            AueUcDecisionMaker(aue_, run);
+        }
+        EXPECT_EQ(c.stroke, run[AUE_UC_STROKE]);
+        EXPECT_EQ(c.blob, run[AUE_UC_BLOB]);
+        // Sensor fusion is created but not started: idle.
+        EXPECT_EQ(c.fusion, run[AUE_UC_SENSOR_FUSION]);
+        EXPECT_FALSE(run[AUE_UC_HANDBIO]);
+    }
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(blob));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(blob));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(fusion));
+}
+
+TEST_F(FrameIntakeTest, TouchesStrokesAndPointsAreCutToTheirLimits) {
+    OpenEngine();
+    const struct {
+        const char* name;
+        int touches;
+        std::vector<uint16_t> lens;
+        int strokesKept, pointsKept, touchesKept;
+        const char* message;
+    } cases[] = {
+        {"two touches", 2, {3, 4}, 2, 7, 2, nullptr},
+        {"three touches", 3, {1}, 1, 1, 0, nullptr},
+        {"sixteen strokes", 0, std::vector<uint16_t>(16, 1), 15, 15, 0, "(16 / 15)"},
+        // The framework's coordinate array holds 300 points: a stroke that
+        // would read past it is not taken.
+        {"past the framework's points", 0, {200, 150}, 1, 200, 0, "(2 / 300)"},
+        {"all 300 points", 0, {100, 200}, 2, 300, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dak_hook_log_clear();
+        Record r;
+        r.ev.nFrameDataBitMap = 64;
+        kytTouchOutput& out = r.ev.sTouchInfo.sTouchOutput;
+        out.numFrame = 1;
+        out.frame[0].hasTouch = c.touches > 0;
+        out.frame[0].numTouch = c.touches;
+        for (int i = 0; i < c.touches; ++i) {
+            out.frame[0].pt[i].x = 10 + i;
+            out.frame[0].pt[i].y = 20 + i;
+        }
+        r.ev.NoOfStroke = static_cast<uint16_t>(c.lens.size());
+        r.lens.assign(c.lens.begin(), c.lens.end());
+        r.lens.resize(std::max<size_t>(r.lens.size(), KYT_AUE_STROKE_LENGTHS + 1));
+        r.ev.StrokeLength = r.lens.data();
+        Copy(r);
+        const AueDetectInput_uimg& in = aue_->sInputData;
+        EXPECT_EQ(c.touchesKept, in.sTouchInfo.nNumTouches);
+        if (c.touchesKept == 2) {
+            EXPECT_EQ(11, in.sTouchInfo.sTouchPoint[1].x);
+        }
+        ASSERT_EQ(c.strokesKept, in.sStrokeInfo.nNumStrokes);
+        int total = 0;
+        for (int s = 0; s < in.sStrokeInfo.nNumStrokes; ++s) total += in.sStrokeInfo.aStrokeLen[s];
+        EXPECT_EQ(c.pointsKept, total);
+        EXPECT_EQ(2 * (c.pointsKept - 1), in.sStrokeInfo.aTouchPt[c.pointsKept - 1].x);
+        EXPECT_EQ(0, in.sStrokeInfo.aTouchPt[c.pointsKept].x);
+        EXPECT_FLOAT_EQ(0.12f, in.sNoiseInfo.nNoiseToSignalRatio);
+        if (c.message != nullptr) {
+            EXPECT_EQ(
+                1u,
+                dak_hook_log_count(
+                    (std::string("AueCopyFrameInfo: Exceeds stroke limit ") + c.message).c_str()));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace auetest

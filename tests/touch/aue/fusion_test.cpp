@@ -1,0 +1,238 @@
+// Sensor fusion through the platform's accelerometer feed and the real
+// engine thread: Q16 conversion oldest first, thresholds by sensitivity and
+// screen cell, strong-tap verdicts, and the ring bounded by the arrays.
+#include <string.h>
+
+#include <mutex>
+#include <vector>
+
+#include "aue/aue_sensor_fusion.h"
+#include "aue_fixture.h"
+#include "touchplat/touch_platform.h"
+
+namespace auetest {
+namespace {
+
+constexpr uint16_t kFusionFrame = 8;
+
+// What the producer hands the engine on the next frames.
+struct Feed {
+    std::mutex m;
+    std::vector<kytSensorInfo> samples;
+    touch_accel_touches touches{};
+};
+
+uint32_t produce(void* user, kytSensorInfo* out, uint32_t capacity, touch_accel_touches* t) {
+    Feed* f = static_cast<Feed*>(user);
+    std::lock_guard<std::mutex> g(f->m);
+    uint32_t n = 0;
+    // The newest `capacity` samples, oldest first.
+    const size_t skip = f->samples.size() > capacity ? f->samples.size() - capacity : 0;
+    for (size_t i = skip; i < f->samples.size(); ++i) out[n++] = f->samples[i];
+    *t = f->touches;
+    return n;
+}
+
+// z of the samples in g (Q16).
+std::vector<kytSensorInfo> ZSignal(const std::vector<double>& z) {
+    std::vector<kytSensorInfo> s;
+    for (size_t i = 0; i < z.size(); ++i) {
+        s.push_back({0, 0, static_cast<int32_t>(z[i] * 65536.0), static_cast<uint32_t>(i) << 16});
+    }
+    return s;
+}
+
+class SensorFusionTest : public AueTest {
+  protected:
+    void SetUp() override {
+        AueTest::SetUp();
+        touch_accel_set_producer(produce, &feed_);
+    }
+    void TearDown() override {
+        if (uc_ != nullptr) {
+            EXPECT_EQ(AUE_SUCCESS, AueUcStopDetect(uc_));
+            EXPECT_EQ(AUE_SUCCESS, AueUcDeInit(uc_));
+        }
+        touch_accel_set_producer(nullptr, nullptr);
+        AueTest::TearDown();
+    }
+    void Start(uint32_t accel) {
+        ReconfigureFramework(accel);
+        OpenEngine();
+        cfgpkt::Bytes bytes = Packet({EngineSubPacket(2, 0)});
+        AueCfgParamPkt cfg{bytes.data(), static_cast<int>(bytes.size())};
+        ASSERT_EQ(AUE_SUCCESS, AueUcInit(AUE_UC_SENSOR_FUSION, aue_, &cfg, &uc_));
+        ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(uc_));
+    }
+    void SetSensitivity(int32_t s) {
+        AueModelInfo info{4, 1, &s};
+        ASSERT_EQ(AUE_SUCCESS, AueUcSetModel(uc_, &info));
+    }
+    void Set(const std::vector<kytSensorInfo>& samples, int touches, int32_t x, int32_t y) {
+        std::lock_guard<std::mutex> g(feed_.m);
+        feed_.samples = samples;
+        feed_.touches = {touches, {x, x + 1}, {y, y + 1}};
+    }
+    // One frame and the event its job published.
+    SensorFusionOutEvent Frame() {
+        SensorFusionOutEvent ev;
+        memset(&ev, 0x5A, sizeof ev);
+        EXPECT_TRUE(Deliver(kFusionFrame));
+        std::vector<uint8_t> body(sizeof(BlobEvent), 0);
+        int uc = -1;
+        EXPECT_EQ(AUE_SUCCESS, AueGetEvent(aue_, AUE_UC_SENSOR_FUSION, &uc, body.data()));
+        EXPECT_EQ(AUE_UC_SENSOR_FUSION, uc);
+        memcpy(&ev, body.data(), sizeof ev);
+        return ev;
+    }
+    SensorFusionCtrlCtx* Ctrl() const {
+        return reinterpret_cast<SensorFusionCtx*>(uc_)->pSensorFusionCtrlCtxHdl;
+    }
+
+    Feed feed_;
+    AueUcHandle uc_ = nullptr;
+};
+
+TEST_F(SensorFusionTest, FeedIsConvertedFromQ16OldestFirst) {
+    Start(4);
+    // Six samples for a ring of four: the newest four, oldest first.
+    std::vector<kytSensorInfo> s;
+    for (int32_t i = 0; i < 6; ++i) {
+        s.push_back({65536 * i, -32768 * i, 0, 98304u * static_cast<uint32_t>(i)});
+    }
+    {
+        std::lock_guard<std::mutex> g(feed_.m);
+        feed_.samples = s;
+        feed_.touches = {1, {10, 0}, {20, 0}};
+    }
+    const SensorFusionOutEvent ev = Frame();
+    EXPECT_EQ(0, ev.eventType);
+    EXPECT_EQ(1, ev.sTouchInfo.nNumTouches);
+    EXPECT_EQ(10, ev.sTouchInfo.sTouchPoint[0].x);
+    const TSFSensorData& d = Ctrl()->sensorFusionSensorData;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(static_cast<float>(i + 2), d.AccX[i]) << i;
+        EXPECT_FLOAT_EQ(-0.5f * static_cast<float>(i + 2), d.AccY[i]) << i;
+        // ts x 2^-16 truncated: 1.5 per sample.
+        EXPECT_EQ(static_cast<uint32_t>((i + 2) * 3 / 2), d.timeStamp[i]) << i;
+    }
+}
+
+struct Thresholds {
+    int32_t sensitivity, x, y;
+    int peak, energy;
+};
+
+TEST_F(SensorFusionTest, ThresholdsFollowSensitivityAndScreenCell) {
+    Start(8);
+    const Thresholds cases[] = {
+        {1, 400, 100, 25, 250},  {0, 800, 1500, 8, 84},   {2, 100, 500, 27, 280},
+        {7, 359, 1439, 16, 162}, {1, 360, 1440, 12, 125}, {1, 720, 480, 22, 225},
+    };
+    for (const Thresholds& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sensitivity << " at " << c.x << "," << c.y);
+        SetSensitivity(c.sensitivity);
+        Set(ZSignal(std::vector<double>(8, 1.0)), 1, c.x, c.y);
+        // A constant signal: no peak.
+        EXPECT_EQ(0, Frame().eventType);
+        EXPECT_EQ(c.peak, Ctrl()->sensorFusionParams.peakTimeTH);
+        EXPECT_EQ(c.energy, Ctrl()->sensorFusionParams.energyTimeTH);
+    }
+}
+
+struct Verdict {
+    const char* name;
+    int32_t sensitivity, x, y;
+    std::vector<double> z;
+    int16_t verdict;
+};
+
+TEST_F(SensorFusionTest, StepAndImpulseSignalsGiveTheirVerdicts) {
+    Start(8);
+    const Verdict cases[] = {
+        // Step of 10 at sample 4: peak 30 at 5, energy 17 x 100 / 5 in the
+        // window cut by the end of the signal.
+        {"step above both", 1, 400, 100, {0, 0, 0, 0, 10, 10, 10, 10}, 1},
+        {"step below the peak", 1, 400, 100, {0, 0, 0, 0, 8, 8, 8, 8}, 0},
+        {"step, high sensitivity", 2, 100, 500, {0, 0, 0, 0, 10, 10, 10, 10}, 1},
+        // Impulse of 4.5: peak 9 over 8, energy 33.75 under 84.
+        {"impulse without energy", 0, 800, 1500, {0, 0, 0, 0, 4.5, 0, 0, 0}, -1},
+    };
+    for (const Verdict& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSensitivity(c.sensitivity);
+        Set(ZSignal(c.z), 1, c.x, c.y);
+        EXPECT_EQ(c.verdict, Frame().eventType);
+    }
+}
+
+TEST_F(SensorFusionTest, ThreeTouchesKeepThePreviousTouchPart) {
+    Start(8);
+    Set(ZSignal({0, 0, 0, 0, 10, 10, 10, 10}), 2, 400, 100);
+    SensorFusionOutEvent ev = Frame();
+    EXPECT_EQ(2, ev.sTouchInfo.nNumTouches);
+    EXPECT_EQ(401, ev.sTouchInfo.sTouchPoint[1].x);
+    Set(ZSignal(std::vector<double>(8, 0.0)), 3, 50, 60);
+    ev = Frame();
+    EXPECT_EQ(0, ev.eventType);
+    EXPECT_EQ(2, ev.sTouchInfo.nNumTouches);
+    EXPECT_EQ(400, ev.sTouchInfo.sTouchPoint[0].x);
+    EXPECT_EQ(101, ev.sTouchInfo.sTouchPoint[1].y);
+}
+
+TEST_F(SensorFusionTest, NoJobRunsWithoutSamplesAndATouch) {
+    Start(8);
+    const struct {
+        bool samples;
+        int touches;
+    } cases[] = {{false, 1}, {true, 0}};
+    for (const auto& c : cases) {
+        Set(c.samples ? ZSignal(std::vector<double>(8, 1.0)) : std::vector<kytSensorInfo>{},
+            c.touches, 1, 1);
+        EXPECT_TRUE(Deliver(kFusionFrame));
+    }
+    // The next complete feed is the first event.
+    Set(ZSignal({0, 0, 0, 0, 10, 10, 10, 10}), 1, 7, 8);
+    const SensorFusionOutEvent ev = Frame();
+    EXPECT_EQ(1, ev.eventType);
+    EXPECT_EQ(7, ev.sTouchInfo.sTouchPoint[0].x);
+}
+
+// The controller on rings it is handed: read from the write position on
+// (the oldest sample once wrapped), and never past its arrays.
+TEST(SensorFusionController, RingIsReadOldestFirstAndAtMostUpToTheArrays) {
+    struct Case {
+        int ringSize, written, accel;
+        std::vector<float> want;
+    } cases[] = {
+        // e0..e3 with the write position at e2.
+        {4, 6, 4, {3, 4, 5, 6}},
+        // A ring of 8 for arrays of 4: only the first four it yields.
+        {8, 8, 4, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ringSize);
+        AueSharedParams sp{};
+        sp.accelBufferSize = c.accel;
+        AueConfigParams cfg{};
+        SensorFusionCtrlCtxHandle h = nullptr;
+        ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Init(&h, &sp, &cfg));
+        std::vector<kytSensorInfo> store(static_cast<size_t>(c.ringSize));
+        kyt_circular_buffer_type ring{};
+        ring.data = store.data();
+        kyt_circ_buffer_init(&ring, c.ringSize);
+        for (int32_t i = 0; i < c.written; ++i)
+            kyt_circ_buffer_write(&ring, {65536 * (i + 1), 0, 0, 0});
+        SensorFusionTouchInfo touch{};
+        SensorFusionInput in{&touch, &ring, nullptr};
+        SensorFusionOutEvent ev{};
+        ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Proc(h, &in, &ev));
+        const float* x = h->sensorFusionSensorData.AccX;
+        EXPECT_EQ(c.want, std::vector<float>(x, x + c.want.size()));
+        ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Deinit(&h));
+        EXPECT_EQ(nullptr, h);
+    }
+}
+
+}  // namespace
+}  // namespace auetest

@@ -274,6 +274,68 @@ void symbolX(const Panel& p, SceneScript* s) {
         stroke(p, a.lift_us + kStrokeGapUs, 400 * kMs, {{0.25, 0.75}, {0.75, 0.25}}));
 }
 
+// A finger laid flat, for the blob gestures: a fingertip's width across and
+// three times it along its length, as much signal as a fingertip.
+constexpr double kFlatLength = 3 * kFingerSigma;
+// Long enough at rest to count as a press before a swipe sets off, and a
+// hold past the long press.
+constexpr uint64_t kPressUs = 450 * kMs, kHoldUs = 1200 * kMs, kSwipeUs = 300 * kMs;
+
+// Along the drive lines (`lengthwise`) or across them.
+Contact flatFinger(std::vector<PathPoint> path, uint64_t lift_us, bool along_rows) {
+    Contact c = finger(std::move(path), lift_us);
+    c.sigma = along_rows ? kFlatLength : kFingerSigma;
+    c.col_sigma = along_rows ? kFingerSigma : kFlatLength;
+    return c;
+}
+
+void blobFlat(const Panel& p, SceneScript* s) {
+    s->about = "one finger laid flat, still, then lifted";
+    s->contacts.push_back(flatFinger({p.at(kLeadInUs, 0.5, 0.5)}, kLeadInUs + 600 * kMs, true));
+}
+
+void blobTwo(const Panel& p, SceneScript* s) {
+    s->about = "two fingers laid flat side by side, then lifted";
+    // Together, as one hand lays them: a finger lifted first would move the
+    // blob's box onto the other.
+    const uint64_t a = kLeadInUs;
+    s->contacts.push_back(flatFinger({p.at(a, 0.5, 0.3)}, a + 600 * kMs, true));
+    s->contacts.push_back(flatFinger({p.at(a, 0.5, 0.7)}, a + 600 * kMs, true));
+}
+
+void blobHold(const Panel& p, SceneScript* s) {
+    s->about = "a flat finger pressed and held past a long press";
+    s->contacts.push_back(flatFinger({p.at(kLeadInUs, 0.5, 0.5)}, kLeadInUs + kHoldUs, true));
+}
+
+// A flat finger pressed, then swiped across its length from (fr0, fc0) to
+// (fr1, fc1), lifted where it stops.
+void blobSwipe(const Panel& p, SceneScript* s, double fr0, double fc0, double fr1, double fc1) {
+    const uint64_t a = kLeadInUs, go = a + kPressUs, stop = go + kSwipeUs;
+    s->contacts.push_back(flatFinger({p.at(a, fr0, fc0), p.at(go, fr0, fc0), p.at(stop, fr1, fc1)},
+                                     stop, fr0 == fr1));
+}
+
+void blobSwipeLeft(const Panel& p, SceneScript* s) {
+    s->about = "a flat finger pressed, then swiped left";
+    blobSwipe(p, s, 0.5, 0.8, 0.5, 0.2);
+}
+
+void blobSwipeRight(const Panel& p, SceneScript* s) {
+    s->about = "a flat finger pressed, then swiped right";
+    blobSwipe(p, s, 0.5, 0.2, 0.5, 0.8);
+}
+
+void blobSwipeUp(const Panel& p, SceneScript* s) {
+    s->about = "a flat finger pressed, then swiped up";
+    blobSwipe(p, s, 0.8, 0.5, 0.2, 0.5);
+}
+
+void blobSwipeDown(const Panel& p, SceneScript* s) {
+    s->about = "a flat finger pressed, then swiped down";
+    blobSwipe(p, s, 0.2, 0.5, 0.8, 0.5);
+}
+
 struct Entry {
     const char* name;
     void (*build)(const Panel&, SceneScript*);
@@ -295,6 +357,13 @@ constexpr Entry kScenes[] = {
     {.name = "symbol-c", .build = symbolC},
     {.name = "symbol-v", .build = symbolV},
     {.name = "symbol-x", .build = symbolX},
+    {.name = "blob-flat", .build = blobFlat},
+    {.name = "blob-two", .build = blobTwo},
+    {.name = "blob-swipe-left", .build = blobSwipeLeft},
+    {.name = "blob-swipe-right", .build = blobSwipeRight},
+    {.name = "blob-swipe-up", .build = blobSwipeUp},
+    {.name = "blob-swipe-down", .build = blobSwipeDown},
+    {.name = "blob-hold", .build = blobHold},
 };
 
 }  // namespace
@@ -342,7 +411,7 @@ bool make_scene(const std::string& name, uint16_t rows, uint16_t cols, SceneScri
         const double byRow = node.row > 0 ? node.row : 1, byCol = node.col > 0 ? node.col : 1;
         for (Contact& c : s.contacts) {
             if (c.kind != ContactKind::kFinger) continue;
-            c.col_sigma = c.sigma / byCol;
+            c.col_sigma = (c.col_sigma > 0 ? c.col_sigma : c.sigma) / byCol;
             c.sigma /= byRow;
         }
         uint64_t last = 0;

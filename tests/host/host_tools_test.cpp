@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <math.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -175,7 +176,8 @@ TEST(Touchd, EveryRefusedOptionSaysWhy) {
         {{"--scene", "bogus"},
          "touchd: --scene: unknown scene 'bogus' (scenes: tap, swipe, pinch, ten-fingers, "
          "edge-swipe, none, charger-noise, palm, water, display-noise, rest, double-tap, "
-         "symbol-c, symbol-v, symbol-x)"},
+         "symbol-c, symbol-v, symbol-x, blob-flat, blob-two, blob-swipe-left, blob-swipe-right, "
+         "blob-swipe-up, blob-swipe-down, blob-hold)"},
         {{"--scene", ""}, "touchd: --scene: unknown scene ''"},
         {{"--panel", "zrk99"}, "touchd: --panel: 'zrk99' is not zrk20h, zrk21s or zrk20s"},
         {{"--truth"}, "touchd: --truth needs a value"},
@@ -501,6 +503,123 @@ TEST(Touchd, BlobEventsOfAPalmLaidOnThePanel) {
     const Result plain = run(TOUCHD_BIN, {"--scene", "palm", "--once", "--seconds", "60"});
     ASSERT_EQ(0, plain.status) << plain.err;
     EXPECT_FALSE(Has(plain.out, " blob ")) << plain.out;
+}
+
+// The blob scenes through touchd: a flat finger (or two side by side) comes
+// down, is pressed, and lifts; held, it is a long press; swiped across its
+// length after the press, its up is a swipe the way it went (screen y grows
+// downwards). A finger at rest does not move.
+struct BlobLine {
+    std::string action, gesture = "none";
+    int fingers = -1;
+    double dx = 0, dy = 0;
+};
+
+std::vector<BlobLine> blobLines(const std::string& out) {
+    std::vector<BlobLine> v;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) {
+        if (!Has(l, " blob ")) continue;
+        auto field = [&l](const std::string& key) {
+            const size_t at = l.find(" " + key + "=");
+            if (at == std::string::npos) return std::string();
+            const size_t from = at + key.size() + 2;
+            return l.substr(from, l.find(' ', from) - from);
+        };
+        BlobLine b;
+        b.action = field("action");
+        b.fingers = std::atoi(field("fingers").c_str());
+        if (!field("gesture").empty()) b.gesture = field("gesture");
+        if (std::sscanf(field("dist").c_str(), "(%lf,%lf)", &b.dx, &b.dy) != 2) b.dx = b.dy = 0;
+        v.push_back(b);
+    }
+    return v;
+}
+
+struct BlobSceneCase {
+    const char* scene;
+    int fingers;
+    bool moves, longPress;
+    double swipeX, swipeY;  // sign of the swipe along each axis (0: none that way)
+};
+
+TEST(Touchd, BlobScenesGiveDownMoveUpAndTheirGesture) {
+    const BlobSceneCase cases[] = {
+        {.scene = "blob-flat",
+         .fingers = 1,
+         .moves = false,
+         .longPress = false,
+         .swipeX = 0,
+         .swipeY = 0},
+        {.scene = "blob-two",
+         .fingers = 2,
+         .moves = false,
+         .longPress = false,
+         .swipeX = 0,
+         .swipeY = 0},
+        {.scene = "blob-hold",
+         .fingers = 1,
+         .moves = false,
+         .longPress = true,
+         .swipeX = 0,
+         .swipeY = 0},
+        {.scene = "blob-swipe-left",
+         .fingers = 1,
+         .moves = true,
+         .longPress = false,
+         .swipeX = -1,
+         .swipeY = 0},
+        {.scene = "blob-swipe-right",
+         .fingers = 1,
+         .moves = true,
+         .longPress = false,
+         .swipeX = 1,
+         .swipeY = 0},
+        {.scene = "blob-swipe-up",
+         .fingers = 1,
+         .moves = true,
+         .longPress = false,
+         .swipeX = 0,
+         .swipeY = -1},
+        {.scene = "blob-swipe-down",
+         .fingers = 1,
+         .moves = true,
+         .longPress = false,
+         .swipeX = 0,
+         .swipeY = 1},
+    };
+    for (const BlobSceneCase& k : cases) {
+        SCOPED_TRACE(k.scene);
+        const Result r =
+            run(TOUCHD_BIN, {"--blob", "--scene", k.scene, "--once", "--seconds", "60"});
+        ASSERT_EQ(0, r.status) << r.err;
+        const std::vector<BlobLine> ev = blobLines(r.out);
+        ASSERT_GE(ev.size(), 2u) << r.out;
+        EXPECT_EQ("down", ev.front().action) << r.out;
+        int fingers = 0;
+        for (const BlobLine& b : ev) fingers = std::max(fingers, b.fingers);
+        EXPECT_EQ(k.fingers, fingers) << r.out;
+        EXPECT_EQ("up", ev.back().action) << r.out;
+        int downs = 0, moves = 0, presses = 0, longPresses = 0;
+        for (const BlobLine& b : ev) {
+            downs += b.action == "down";
+            moves += b.action == "move";
+            presses += b.gesture == "press";
+            longPresses += b.gesture == "long-press";
+        }
+        EXPECT_EQ(1, downs) << r.out;
+        EXPECT_EQ(k.moves, moves > 0) << r.out;
+        EXPECT_EQ(1, presses) << r.out;
+        EXPECT_EQ(k.longPress ? 1 : 0, longPresses) << r.out;
+        const BlobLine& up = ev.back();
+        const bool swipe = k.swipeX != 0 || k.swipeY != 0;
+        EXPECT_EQ(swipe ? "swipe" : "none", up.gesture) << r.out;
+        if (!swipe) continue;
+        // Along the swipe far more than across it, and the right way.
+        const double along = k.swipeX != 0 ? up.dx * k.swipeX : up.dy * k.swipeY;
+        const double across = k.swipeX != 0 ? up.dy : up.dx;
+        EXPECT_GT(along, 4 * fabs(across)) << r.out;
+    }
 }
 
 // Touch-to-wake armed during the run: the library's own state change, then

@@ -29,9 +29,28 @@ sim::ScreenMap nodes() {
 }
 
 TEST(PanelScenes, TheNamedScenesExist) {
-    for (const char* name :
-         {"tap", "swipe", "pinch", "ten-fingers", "edge-swipe", "none", "charger-noise", "palm",
-          "water", "display-noise", "rest", "double-tap", "symbol-c", "symbol-v", "symbol-x"}) {
+    for (const char* name : {"tap",
+                             "swipe",
+                             "pinch",
+                             "ten-fingers",
+                             "edge-swipe",
+                             "none",
+                             "charger-noise",
+                             "palm",
+                             "water",
+                             "display-noise",
+                             "rest",
+                             "double-tap",
+                             "symbol-c",
+                             "symbol-v",
+                             "symbol-x",
+                             "blob-flat",
+                             "blob-two",
+                             "blob-swipe-left",
+                             "blob-swipe-right",
+                             "blob-swipe-up",
+                             "blob-swipe-down",
+                             "blob-hold"}) {
         sim::SceneScript s;
         EXPECT_TRUE(sim::make_scene(name, 24, 14, &s)) << name;
         EXPECT_EQ(s.name, name);
@@ -42,11 +61,12 @@ TEST(PanelScenes, TheNamedScenesExist) {
     EXPECT_FALSE(sim::make_scene("", 24, 14, &s));
     EXPECT_EQ(sim::scene_name_list(),
               "tap, swipe, pinch, ten-fingers, edge-swipe, none, charger-noise, palm, water, "
-              "display-noise, rest, double-tap, symbol-c, symbol-v, symbol-x");
+              "display-noise, rest, double-tap, symbol-c, symbol-v, symbol-x, blob-flat, blob-two, "
+              "blob-swipe-left, blob-swipe-right, blob-swipe-up, blob-swipe-down, blob-hold");
 }
 
 // Every scene on every panel: quiet lead-in and tail, fingers a finger's
-// size, downs and lifts in distinct frames, fingers on the panel together
+// size, downs and lifts in distinct frames (but blob-two's), fingers on the panel together
 // at least 2.9 nodes apart, and on the panel (only edge-swipe starts off it).
 TEST(PanelScenes, EveryScriptFitsThePanelAndKeepsItsTouchesApart) {
     for (const PanelSize p : kPanels) {
@@ -62,8 +82,11 @@ TEST(PanelScenes, EveryScriptFitsThePanelAndKeepsItsTouchesApart) {
                 EXPECT_GT(c.lift_us, c.path.front().t_us);
                 EXPECT_GE(c.amplitude, 500);
                 EXPECT_LE(c.amplitude, 2000);
-                EXPECT_TRUE(downs.insert(c.path.front().t_us / kFrameUs).second) << "shared down";
-                EXPECT_TRUE(lifts.insert(c.lift_us / kFrameUs).second) << "shared lift";
+                // Two flat fingers side by side land and lift as one.
+                const bool apart = name != "blob-two";
+                EXPECT_TRUE(downs.insert(c.path.front().t_us / kFrameUs).second || !apart)
+                    << "shared down";
+                EXPECT_TRUE(lifts.insert(c.lift_us / kFrameUs).second || !apart) << "shared lift";
                 first = std::min(first, c.path.front().t_us);
                 last = std::max(last, c.lift_us);
             }

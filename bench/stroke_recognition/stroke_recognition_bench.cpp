@@ -99,6 +99,17 @@ BENCHMARK(BM_ClassifyAllModels);
 
 }  // namespace
 
+// The sanitizers own operator new: under them the count stays 0.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define STROKE_BENCH_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define STROKE_BENCH_SANITIZED 1
+#endif
+
+#ifndef STROKE_BENCH_SANITIZED
 void* operator new(size_t n) {
     ++g_allocations;
     void* p = malloc(n ? n : 1);
@@ -111,6 +122,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, size_t) noexcept {
     free(p);
 }
+#endif
 
 int main(int argc, char** argv) {
     MM_Memory_InitializeCheckPoint();

@@ -189,23 +189,14 @@ int pixel_test_complete(zrk_inspection_context*, production_test_mode*) {
 
 int pixel_test_offset_clear(zrk_inspection_context*, production_test_mode*,
                             production_test_report* report) {
-    memset(report->offset, 0, sizeof report->offset);
-    memset(report->offset_2D, 0, sizeof report->offset_2D);
-    memset(report->offset_0D, 0, sizeof report->offset_0D);
-    report->availability.offset = false;
+    production_clear_offset(report);
     return 0;
 }
 
 int pixel_test_clear(zrk_inspection_context*, production_test_mode* mode,
                      production_test_report* report) {
-    memset(report->raw, 0, sizeof report->raw);
-    memset(report->delta, 0, sizeof report->delta);
-    memset(report->raw_2D, 0, sizeof report->raw_2D);
-    memset(report->delta_2D, 0, sizeof report->delta_2D);
-    memset(report->raw_0D, 0, sizeof report->raw_0D);
-    memset(report->delta_0D, 0, sizeof report->delta_0D);
+    production_clear_frames(report);
     memset(report->ignore_matrix_diff, 0, sizeof report->ignore_matrix_diff);
-    report->availability.raw = report->availability.delta = false;
     memset(&report->summary.pixel, 0, sizeof report->summary.pixel);
     sensor_production_test_s& pt = sensor_config.production_test;
     report->golden = pt.pixel_avg_image;

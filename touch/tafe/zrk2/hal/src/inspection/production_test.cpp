@@ -346,6 +346,23 @@ int production_channel_setup(void) {
     return r;
 }
 
+void production_clear_offset(production_test_report* report) {
+    memset(report->offset, 0, sizeof report->offset);
+    memset(report->offset_2D, 0, sizeof report->offset_2D);
+    memset(report->offset_0D, 0, sizeof report->offset_0D);
+    report->availability.offset = false;
+}
+
+void production_clear_frames(production_test_report* report) {
+    memset(report->raw, 0, sizeof report->raw);
+    memset(report->delta, 0, sizeof report->delta);
+    memset(report->raw_2D, 0, sizeof report->raw_2D);
+    memset(report->delta_2D, 0, sizeof report->delta_2D);
+    memset(report->raw_0D, 0, sizeof report->raw_0D);
+    memset(report->delta_0D, 0, sizeof report->delta_0D);
+    report->availability.raw = report->availability.delta = false;
+}
+
 bool production_out_of_tolerance(float value, float golden, float tolerance) {
     const double diff = insp_round3(value) - insp_round3(golden);
     const double tol = insp_round3(tolerance);

@@ -164,5 +164,10 @@ int production_print_section(zrk_inspection_context* c, const production_section
 void production_judge_open_short(const production_test_mode* mode, production_test_report* report,
                                  size_t* bad, size_t* bad_0D);
 
+// Clears a mode leaves behind: the offset frames, and the measured raw and
+// delta frames with their availability.
+void production_clear_offset(production_test_report* report);
+void production_clear_frames(production_test_report* report);
+
 // Three-decimal comparison: |R(value) - R(golden)| > |R(tolerance)|.
 bool production_out_of_tolerance(float value, float golden, float tolerance);

@@ -147,23 +147,15 @@ int sense_test_complete(zrk_inspection_context*, production_test_mode*) {
 
 int sense_test_offset_clear(zrk_inspection_context*, production_test_mode*,
                             production_test_report* report) {
-    memset(report->offset, 0, sizeof report->offset);
-    memset(report->offset_2D, 0, sizeof report->offset_2D);
-    memset(report->offset_0D, 0, sizeof report->offset_0D);
-    report->availability.offset = false;
+    production_clear_offset(report);
     return 0;
 }
 
 int sense_test_clear(zrk_inspection_context*, production_test_mode* mode,
                      production_test_report* report) {
-    memset(report->raw, 0, sizeof report->raw);
-    memset(report->delta, 0, sizeof report->delta);
-    memset(report->raw_2D, 0, sizeof report->raw_2D);
-    memset(report->delta_2D, 0, sizeof report->delta_2D);
-    memset(report->raw_0D, 0, sizeof report->raw_0D);
-    memset(report->delta_0D, 0, sizeof report->delta_0D);
+    production_clear_frames(report);
     memset(report->uniformity, 0, sizeof report->uniformity);
-    report->availability.raw = report->availability.delta = report->availability.uniformity = false;
+    report->availability.uniformity = false;
     report->summary.openshorts.bad_sense_pixel = 0;
     report->summary.openshorts.bad_sense_pixel_0D = 0;
     sensor_production_test_s& pt = sensor_config.production_test;

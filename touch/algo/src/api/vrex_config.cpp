@@ -69,20 +69,7 @@ constexpr int32_t highest(toolCfgEntryType_type t) {
 
 constexpr Row scalar(uint32_t id, toolCfgType_type fam, toolCfgEntryType_type et, size_t off,
                      int32_t lo, int32_t hi, float flo, float fhi) {
-    return Row{.ID = id,
-               .type = fam,
-               .entry_type = et,
-               .min_size = kHdr + ToolCfgValueWidth(et),
-               .max_size = kHdr + ToolCfgValueWidth(et),
-               .array_type = TOOL_CFG_ENTRY_TYPE_BLOB,
-               .value_offset = static_cast<uint32_t>(off),
-               .element_size = ToolCfgValueWidth(et),
-               .element_min_size = 0,
-               .element_max_size = 0,
-               .min_value = lo,
-               .max_value = hi,
-               .min_float = flo,
-               .max_float = fhi};
+    return ToolCfgValueRow(id, fam, et, off, lo, hi, flo, fhi);
 }
 
 constexpr Row row(uint32_t id, toolCfgType_type fam, toolCfgEntryType_type et, size_t off) {

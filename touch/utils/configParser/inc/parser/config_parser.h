@@ -285,4 +285,19 @@ constexpr toolCfgEntryDefine_type ToolCfgScalarRow(uint32_t id, toolCfgType_type
                                    .min_float = 0.0f,
                                    .max_float = 0.0f};
 }
+
+// A table row for one scalar value, sized by its type's width, with its
+// integer and float limits.
+constexpr toolCfgEntryDefine_type ToolCfgValueRow(uint32_t id, toolCfgType_type type,
+                                                  toolCfgEntryType_type entryType, size_t offset,
+                                                  int32_t minValue, int32_t maxValue,
+                                                  float minFloat = 0.0f, float maxFloat = 0.0f) {
+    const uint32_t width = ToolCfgValueWidth(entryType);
+    toolCfgEntryDefine_type r =
+        ToolCfgScalarRow(id, type, entryType, TOOL_ENTRY_HEADER_SIZE + width,
+                         TOOL_ENTRY_HEADER_SIZE + width, offset, width, minValue, maxValue);
+    r.min_float = minFloat;
+    r.max_float = maxFloat;
+    return r;
+}
 #endif

@@ -20,18 +20,7 @@ constexpr uint32_t kMapMax = 0x100000;
 
 constexpr Row scalar(uint32_t id, toolCfgType_type fam, toolCfgEntryType_type et, size_t off,
                      int32_t lo, int32_t hi) {
-    Row r{};
-    r.ID = id;
-    r.type = fam;
-    r.entry_type = et;
-    r.min_size = kHdr + ToolCfgValueWidth(et);
-    r.max_size = kHdr + ToolCfgValueWidth(et);
-    r.array_type = TOOL_CFG_ENTRY_TYPE_BLOB;
-    r.value_offset = static_cast<uint32_t>(off);
-    r.element_size = ToolCfgValueWidth(et);
-    r.min_value = lo;
-    r.max_value = hi;
-    return r;
+    return ToolCfgValueRow(id, fam, et, off, lo, hi);
 }
 
 constexpr Row u32(uint32_t id, toolCfgType_type fam, size_t off, int32_t lo = 0,

@@ -307,6 +307,41 @@ TEST_F(BlobController, LongContactHistorySaturatesAtTheLastSlot) {
     EXPECT_EQ(memcmp(&motion().bBox[254], &newest, sizeof(BlobBoundingBox)), 0);
 }
 
+// The millisecond clock is 32 bits wide and wraps after 49.7 days of
+// uptime; a finger held across the wrap is timed like any other.
+TEST_F(BlobController, MillisecondClockWrapsOnThirtyTwoBits) {
+    rovo_hook_clock_set(((uint64_t{1} << 32) - 100) * kTicksPerMs);
+    start();
+    const std::vector<int16_t> f = frameOf({{5.0f, 13.0f, 90}});
+    ASSERT_EQ(frame(f), AUE_BLOB_EVENT_MOTION);
+    EXPECT_EQ(motion().eventTime, 0xFFFFFFFFu - 89u);
+    EXPECT_EQ(frame(f, 100), AUE_BLOB_EVENT_NONE);  // 100 ms still, 10 past the wrap
+    ASSERT_EQ(frame(f, 150), AUE_BLOB_EVENT_GESTURE);
+    EXPECT_EQ(event_->gestureEvent.gestureType, AUE_BLOB_GESTURE_PRESS);
+    ASSERT_EQ(frame(quiet()), AUE_BLOB_EVENT_MOTION);
+    EXPECT_EQ(motion().eventTime, 170u);
+}
+
+// New parameters move the controller's own activity gate at once; the
+// detector and the classifiers keep the values they were created with.
+TEST_F(BlobController, NewParametersMoveOnlyTheActivityGate) {
+    start();
+    const std::vector<int16_t> f = frameOf({{5.0f, 13.0f, 90}});
+    BlobParams p = blobParams();
+    p.detectionParams.nNoiseLvl = 2000;  // above the finger's peak
+    p.motionParams.debounceOnDown = 5;
+    p.motionParams.moveThreshold = 1000;
+    ASSERT_EQ(Aue_Blob_Controller_SetParam(ctrl_, &p), AUE_SUCCESS);
+    EXPECT_EQ(frame(f), AUE_BLOB_EVENT_NONE);
+    EXPECT_EQ(dak_hook_log_count("[AUE] : blobDetectMotion"), 0u);
+    p.detectionParams.nNoiseLvl = 50;
+    ASSERT_EQ(Aue_Blob_Controller_SetParam(ctrl_, &p), AUE_SUCCESS);
+    ASSERT_EQ(frame(f), AUE_BLOB_EVENT_MOTION);  // no wait for the down
+    EXPECT_EQ(motion().action, AUE_BLOB_ACTION_DOWN);
+    ASSERT_EQ(frame(frameOf({{7.0f, 13.0f, 90}})), AUE_BLOB_EVENT_MOTION);
+    EXPECT_EQ(motion().action, AUE_BLOB_ACTION_MOVE);  // 2 lines, not 1000 pixels
+}
+
 TEST_F(BlobController, CreationRefusalsLeaveNothingBehind) {
     BlobParams p = blobParams();
     AueSharedParams sp = geometry();

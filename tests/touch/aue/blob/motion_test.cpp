@@ -157,4 +157,22 @@ TEST(MotionBridging, FrameInTheMillisecondOfTheLastReportKeepsBoxesFinite) {
     BlobMotionClassifierDeInit(c);
 }
 
+// The centre's travel is squared in single precision and its root taken in
+// double: a travel of exactly 19.999998 pixels squares to 400 and reaches a
+// threshold of 20.
+TEST(MotionDistance, TravelSquaredInSinglePrecision) {
+    BlobMotionInputParams p{
+        .moveThreshold = 20, .debounceOnDown = 0, .debounceOnLift = 0, .maxSupportedBlobs = 1};
+    BlobMotionClassifierCtx* c = BlobMotionClassifierInit(&p);
+    MFD_out o{};
+    o.nFingers = 1;  // a box shrunk to the point (0, 0)
+    ASSERT_EQ(BlobDetectMotion(c, &o, 0).action, AUE_BLOB_ACTION_DOWN);
+    // Two corners at twice the centre, two at 0: the mean is exact.
+    const float dx = 0x1.3f9988p+4f;  // 19.974983
+    o.bb.pts[0] = o.bb.pts[1] = {2.0f * dx, 2.0f};
+    BlobMotionInfo info = BlobDetectMotion(c, &o, 10);
+    EXPECT_EQ(info.action, AUE_BLOB_ACTION_MOVE);
+    BlobMotionClassifierDeInit(c);
+}
+
 }  // namespace

@@ -225,6 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr},
         SwipeCase{"verticalToolSwipedLeft", 80, -200, -10, 400, 300, AUE_BLOB_GESTURE_SWIPE,
                   nullptr},
+        SwipeCase{"verticalToolAtTheShortestSwipe", 90, 100, 0, 250, 300, AUE_BLOB_GESTURE_SWIPE,
+                  nullptr},
         SwipeCase{"equalTravelsCountAsUpOrDown", 0, 200, 200, 400, 300, AUE_BLOB_GESTURE_SWIPE,
                   nullptr},
         SwipeCase{

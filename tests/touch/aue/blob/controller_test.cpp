@@ -184,6 +184,78 @@ TEST_F(BlobController, FrameAboveTheNoiseLevelRestartsTheQuietCount) {
     }
 }
 
+// What wakes the gate is a frame's largest value above the noise level,
+// wherever it lies; a frame at the noise level neither wakes it nor counts
+// towards idle. A lift debounce of six needs seven missing frames.
+struct WakeCase {
+    const char* name;
+    int16_t level;   // the frame after three quiet ones
+    bool firstOnly;  // only the frame's first value has it
+    bool up;
+};
+
+class BlobControllerWake : public BlobController, public ::testing::WithParamInterface<WakeCase> {};
+
+TEST_P(BlobControllerWake, OnlyAValueAboveTheNoiseLevelWakes) {
+    const WakeCase& tc = GetParam();
+    BlobParams p = blobParams();
+    p.motionParams.debounceOnLift = 6;
+    start(p);
+    frame(frameOf({{5.0f, 13.0f, 90}}));
+    for (int q = 0; q < 3; ++q) frame(quiet());
+    std::vector<int16_t> f = quiet(tc.firstOnly ? 0 : tc.level);
+    f[0] = tc.level;
+    frame(f);
+    for (int q = 0; q < 3; ++q) frame(quiet());
+    EXPECT_EQ(motion().action, tc.up ? AUE_BLOB_ACTION_UP : AUE_BLOB_ACTION_DOWN);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, BlobControllerWake,
+                         ::testing::Values(WakeCase{"atTheNoiseLevel", 50, false, false},
+                                           WakeCase{"firstValueAbove", 51, true, true}),
+                         CaseName<WakeCase>);
+
+// Frames at the noise level are not lifts either: with a lift debounce of
+// five, three quiet frames, two at the level and one quiet make the six
+// missing frames of the up.
+TEST_F(BlobController, FramesAtTheNoiseLevelAreNoLifts) {
+    BlobParams p = blobParams();
+    p.motionParams.debounceOnLift = 5;
+    start(p);
+    frame(frameOf({{5.0f, 13.0f, 90}}));
+    for (int16_t level : {int16_t{0}, int16_t{0}, int16_t{0}, int16_t{50}, int16_t{50}}) {
+        EXPECT_EQ(frame(quiet(level)), AUE_BLOB_EVENT_NONE);
+    }
+    EXPECT_EQ(frame(quiet()), AUE_BLOB_EVENT_MOTION);
+    EXPECT_EQ(motion().action, AUE_BLOB_ACTION_UP);
+}
+
+// The trace of an event: the motion lines with the newest box, the gesture
+// lines only for a gesture.
+TEST_F(BlobController, TraceOfTheEvent) {
+    start();
+    auto boxLine = [](const BlobBoundingBox& b) {
+        char s[256];
+        snprintf(s, sizeof(s), "[AUE] : bBox = (%f,%f),(%f,%f),(%f,%f),(%f,%f)",
+                 static_cast<double>(b.upperLeft.x), static_cast<double>(b.upperLeft.y),
+                 static_cast<double>(b.upperRight.x), static_cast<double>(b.upperRight.y),
+                 static_cast<double>(b.lowerRight.x), static_cast<double>(b.lowerRight.y),
+                 static_cast<double>(b.lowerLeft.x), static_cast<double>(b.lowerLeft.y));
+        return std::string(s);
+    };
+    const std::vector<int16_t> f = frameOf({{5.0f, 13.0f, 90}});
+    ASSERT_EQ(frame(f), AUE_BLOB_EVENT_MOTION);
+    EXPECT_EQ(frame(f, 150), AUE_BLOB_EVENT_NONE);
+    ASSERT_EQ(frame(f, 100), AUE_BLOB_EVENT_GESTURE);
+    EXPECT_EQ(dak_hook_log_count("[AUE] : gestureType = 3", 2), 1u);
+    EXPECT_EQ(dak_hook_log_count("[AUE] : toolOrientation = 1", 2), 1u);
+    EXPECT_EQ(dak_hook_log_count("[AUE] : historySize = ", 2), 1u);  // the down's
+    ASSERT_EQ(frame(frameOf({{8.0f, 13.0f, 90}})), AUE_BLOB_EVENT_MOTION);
+    EXPECT_EQ(dak_hook_log_count("[AUE] : historySize = 2", 2), 1u);
+    EXPECT_EQ(dak_hook_log_count(boxLine(motion().bBox[1]).c_str(), 2), 1u);
+    EXPECT_EQ(dak_hook_log_count("[AUE] : gestureType = ", 2), 1u);
+}
+
 struct OrientationCase {
     const char* name;
     uint8_t flipX, flipY, swap;
@@ -198,6 +270,15 @@ TEST_P(BlobControllerOrientation, BoxCorrectedForThePanel) {
     start();
     ASSERT_EQ(frame(f), AUE_BLOB_EVENT_MOTION);
     const BlobBoundingBox plain = motion().bBox[0];
+    // Without corrections the box is the detector's.
+    MFD_Output_sFingerInfo info{};
+    MFD_out out{};
+    MFD_ProcessFrm(ctrl_->pBlobDetectionHdl, &info, &out, f.data());
+    EXPECT_EQ(plain.upperLeft.y, out.bb.pts[0].nY);
+    EXPECT_EQ(plain.upperRight.x, out.bb.pts[1].nX);
+    EXPECT_EQ(plain.lowerRight.y, out.bb.pts[2].nY);
+    EXPECT_EQ(plain.lowerLeft.x, out.bb.pts[3].nX);
+    EXPECT_EQ(plain.rotation, out.bb.angle);
     Aue_Blob_Controller_Deinit(&ctrl_);
     AueSharedParams sp = geometry();
     sp.sensorFlipX = tc.flipX;

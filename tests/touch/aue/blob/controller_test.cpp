@@ -272,13 +272,13 @@ TEST_P(BlobControllerOrientation, BoxCorrectedForThePanel) {
     const BlobBoundingBox plain = motion().bBox[0];
     // Without corrections the box is the detector's.
     MFD_Output_sFingerInfo info{};
-    MFD_out out{};
-    MFD_ProcessFrm(ctrl_->pBlobDetectionHdl, &info, &out, f.data());
-    EXPECT_EQ(plain.upperLeft.y, out.bb.pts[0].nY);
-    EXPECT_EQ(plain.upperRight.x, out.bb.pts[1].nX);
-    EXPECT_EQ(plain.lowerRight.y, out.bb.pts[2].nY);
-    EXPECT_EQ(plain.lowerLeft.x, out.bb.pts[3].nX);
-    EXPECT_EQ(plain.rotation, out.bb.angle);
+    MFD_out detected{};
+    MFD_ProcessFrm(ctrl_->pBlobDetectionHdl, &info, &detected, f.data());
+    EXPECT_EQ(plain.upperLeft.y, detected.bb.pts[0].nY);
+    EXPECT_EQ(plain.upperRight.x, detected.bb.pts[1].nX);
+    EXPECT_EQ(plain.lowerRight.y, detected.bb.pts[2].nY);
+    EXPECT_EQ(plain.lowerLeft.x, detected.bb.pts[3].nX);
+    EXPECT_EQ(plain.rotation, detected.bb.angle);
     Aue_Blob_Controller_Deinit(&ctrl_);
     AueSharedParams sp = geometry();
     sp.sensorFlipX = tc.flipX;

@@ -40,6 +40,11 @@ std::atomic<int>& stderr_level() {
     return level;
 }
 
+std::atomic<bool>& capture_on() {
+    static std::atomic<bool> on{true};
+    return on;
+}
+
 struct Listener {
     std::mutex mu;
     DakLogListener fn = nullptr;
@@ -71,7 +76,8 @@ extern "C" void dak_vlog(int level, const char* file, int line, const char* fmt,
     if (level >= stderr_level().load(std::memory_order_relaxed))
         fprintf(stderr, "%s:%d [%d] %s\n", base_name(file), line, level, text);
 
-    {
+    // Keeping a line allocates (its strings, the deque's blocks).
+    if (capture_on().load(std::memory_order_relaxed)) {
         Log& l = sink();
         std::lock_guard<std::mutex> g(l.mu);
         if (l.lines.size() >= kMaxLines) l.lines.pop_front();
@@ -126,6 +132,10 @@ bool dak_hook_log_find(const char* needle, DakLogLine* out) {
 
 void dak_hook_log_set_stderr_level(int level) {
     stderr_level().store(level);
+}
+
+void dak_hook_log_set_capture(bool keep) {
+    capture_on().store(keep);
 }
 
 void dak_hook_log_set_listener(DakLogListener fn, void* user) {

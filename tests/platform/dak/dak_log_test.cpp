@@ -74,6 +74,23 @@ TEST_F(DakLog, LongLinesStopAtTheRoomForTheirText) {
     EXPECT_EQ(lines[lines.size() - 11].text, Text(n - 1, width));
 }
 
+TEST_F(DakLog, LinesOfEveryLengthKeepTheirTextAcrossTheReuse) {
+    // Lengths that change from line to line: each pass over the text room
+    // ends somewhere else, so the lines left past its end are the oldest.
+    auto width = [](int k) { return 200 + (k * 7919) % 1800; };
+    const int n = 16000;
+    for (int k = 0; k < n; ++k) dak_log(k % 5, "dir/file.cpp", k, "%s", Text(k, width(k)).c_str());
+    const std::vector<DakLogLine> lines = dak_hook_log_lines();
+    ASSERT_GT(lines.size(), 5000u);
+    ASSERT_LT(lines.size(), 9000u);
+    const int first = n - static_cast<int>(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int k = first + static_cast<int>(i);
+        ASSERT_EQ(lines[i].text, Text(k, width(k))) << i;
+        ASSERT_EQ(lines[i].line, k);
+    }
+}
+
 TEST_F(DakLog, ClearEmptiesTheCapture) {
     dak_log(2, "dir/file.cpp", 1, "one");
     dak_hook_log_clear();

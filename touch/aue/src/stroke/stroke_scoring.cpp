@@ -19,6 +19,7 @@ constexpr uint8_t kTraceArea = 0xA1;
 constexpr uint8_t kTraceFile = 10;
 constexpr int kStates = AUE_STROKE_HMM_STATES;
 constexpr int kMaxT = VITERBI_MAX_OBSERVATIONS;
+constexpr int kInsertionSortMax = 64;
 
 // Exits of the scoring that give LEAST_LIKELY, as trace codes.
 constexpr uint16_t kExitNoObservations = 51;
@@ -97,7 +98,22 @@ int Compare32(const void* pArg1, const void* pArg2) {
 
 float __MEDIAN(float* pInVector, const int nLength) {
     if (nLength <= 0) return 0.0f;
-    qsort(pInVector, static_cast<size_t>(nLength), sizeof(float), Compare32);
+    // Values that Compare32 orders totally and that are all told apart by it
+    // (no NaN, no negative zero) come out of any sort alike: the short runs
+    // of the scoring are sorted by insertion, anything else by the library.
+    bool plain = nLength <= kInsertionSortMax;
+    for (int i = 0; plain && i < nLength; ++i)
+        plain = !isnan(pInVector[i]) && !(pInVector[i] == 0.0f && signbit(pInVector[i]));
+    if (plain) {
+        for (int i = 1; i < nLength; ++i) {
+            const float v = pInVector[i];
+            int j = i;
+            for (; j > 0 && pInVector[j - 1] > v; --j) pInVector[j] = pInVector[j - 1];
+            pInVector[j] = v;
+        }
+    } else {
+        qsort(pInVector, static_cast<size_t>(nLength), sizeof(float), Compare32);
+    }
     if (nLength % 2 == 1) return pInVector[nLength / 2];
     return (pInVector[nLength / 2 - 1] + pInVector[nLength / 2]) / 2.0f;
 }

@@ -157,8 +157,7 @@ TEST(AueConfig, ReferenceConfigurationFillsTheRecordWithinBounds) {
         EXPECT_EQ(auecfg::stroke::kFlexibility[m], fix.vFlexibilityVar[m]) << m;
     }
     EXPECT_EQ(1, fix.sGestureParams.RNQSETTING_ENGINE_FIXSET_IN);
-    EXPECT_EQ(auecfg::stroke::kLikelihoodWindow,
-              fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW);
+    EXPECT_EQ(auecfg::stroke::kLikelihoodWindow, fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW);
     EXPECT_EQ(auecfg::stroke::kBestMatchWindow, fix.sGestureParams.PARAM_BESTMATCH_WINDOW_SIZE);
     EXPECT_EQ(30, fix.sCGSettings.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH);
     EXPECT_EQ(auecfg::stroke::kBuiltInLengthPercent,

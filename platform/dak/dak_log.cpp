@@ -131,7 +131,7 @@ extern "C" void dak_vlog(int level, const char* file, int line, const char* fmt,
     if (level >= stderr_level().load(std::memory_order_relaxed))
         fprintf(stderr, "%s:%d [%d] %s\n", base_name(file), line, level, text);
 
-    // Keeping a line allocates (its strings, the deque's blocks).
+    // Benches switch the capture off to keep its copies out of their figures.
     if (capture_on().load(std::memory_order_relaxed)) {
         Log& l = sink();
         std::lock_guard<std::mutex> g(l.mu);

@@ -135,7 +135,7 @@ TEST_F(MlevTest, InitChecksAndDestroyReleasesEveryBlock) {
 
 TEST_F(MlevTest, FailedAllocationReleasesWhatWasTaken) {
     const uint32_t before = LiveBlocks();
-    for (int nth = 1; nth <= 14; ++nth) {
+    for (int nth = 1; nth <= 13; ++nth) {
         rovo_hook_fail(ROVO_FAIL_HEAP, nth);
         EXPECT_EQ(vrex_mlev_init(12, 10, 16, 24, &ml), -1) << nth;
         EXPECT_TRUE(rovo_hook_fail_fired(ROVO_FAIL_HEAP)) << nth;

@@ -28,18 +28,6 @@ typedef struct mlev_linkage_type {
     uint8_t targBlodID[MLEV_MAX_LINKED_BLOBS][MLEV_MAX_LINKS];
 } mlev_linkage_type;
 
-// Features of one class gathered by the labelling pass: pixel count,
-// moments (wrapping at 32 bits), the first pixel in raster order holding
-// the peak, the box and the coordinate sums.
-typedef struct mlev_class_acc_t {
-    uint32_t n;
-    uint32_t m00, m01, m02, m10, m20, m11;
-    int32_t peak;
-    uint32_t peakP;  // pixel index of the peak
-    uint32_t sumX, sumY;
-    uint32_t minX, maxX, minY, maxY;  // words: byte stores would stall the next pixel's reads
-} mlev_class_acc_t;
-
 // Per-class arrays are indexed [level * halfsize + (k - 1)] for class k.
 typedef struct mlev_t {
     int W, H, L;
@@ -92,16 +80,6 @@ typedef struct mlev_t {
     // Levels a whose link records [a][t] and [t][a] (t <= a) the last build
     // wrote, bit a: only those need clearing before the next.
     uint32_t linkedLevels;
-    // The labelling pass sums each provisional class's features as it labels
-    // (accSlots entries per level, indexed by label, for levels 0..L-1) and
-    // folds them into the final classes when it renumbers. A feature request
-    // for the labelled image then copies them instead of walking the
-    // level's pixels. Bit l of gatheredLevels: level l's sums are current;
-    // a manual merge, a remap or a reclass outside the pass clears it.
-    mlev_class_acc_t* pClassAcc;
-    int accSlots;
-    uint32_t gatheredLevels;
-    const int32_t* gatheredInput;
 } mlev_t;
 
 int vrex_mlev_init(int width, int height, int nLevs_multiLevel, int nLevs, mlev_t* pML);

@@ -1,9 +1,7 @@
 // Multi-level connected components. One raster pass labels every level with
-// a union-find table per level and sums each provisional class's features as
-// it goes; renumbering folds the sums of the provisional classes into their
-// final class. A feature request for the labelled image copies them; any
-// other request walks the level's element list once, so a level costs
-// O(its pixels) whatever its class count.
+// a union-find table per level; features are then gathered per level in one
+// pass over that level's element list, so a level costs O(its pixels)
+// whatever its class count.
 #include "algo/vrex_mlev.h"
 
 #include <stdint.h>
@@ -18,9 +16,16 @@ namespace {
 bool Warned = false;
 // Levels of the current labelling that could not open a class.
 bool levelOverflow[MLEV_MAX_COMPUTED_LEVELS];
-// Features of the classes of a level measured from its element list,
-// gathered in one place per class before they go to the per-class arrays.
-using ClassAcc = mlev_class_acc_t;
+// Features of the classes of the level being measured, gathered in one
+// place per class before they go to the per-class arrays.
+struct ClassAcc {
+    uint32_t n;
+    uint32_t m00, m01, m02, m10, m20, m11;
+    int32_t peak;
+    int peakX, peakY;
+    uint8_t minX, maxX, minY, maxY;
+    uint32_t sumX, sumY;
+};
 ClassAcc classAcc[MLEV_MAX_CLASS_SLOTS + 1];
 
 // Entry k holds k (256 wraps to 0, as a byte store of k would).
@@ -98,59 +103,16 @@ inline int labelCap(const mlev_t* pML) {
     return pML->halfsize < MLEV_MAX_LABEL ? pML->halfsize : MLEV_MAX_LABEL;
 }
 
-// A class's sums before its first pixel: the pixel's own values win every
-// compare.
-constexpr ClassAcc kEmptyAcc = {.n = 0,
-                                .m00 = 0,
-                                .m01 = 0,
-                                .m02 = 0,
-                                .m10 = 0,
-                                .m20 = 0,
-                                .m11 = 0,
-                                .peak = INT32_MIN,
-                                .peakP = 0,
-                                .sumX = 0,
-                                .sumY = 0,
-                                .minX = UINT8_MAX,
-                                .maxX = 0,
-                                .minY = UINT8_MAX,
-                                .maxY = 0};
-
 inline uint8_t openClass(mlev_t* pML, int l, int cap) {
     if (pML->pNClass[l] >= cap) {
         levelOverflow[l] = true;
         Warned = true;
         return 0;
     }
-    const int k = ++pML->pNClass[l];
-    pML->pClassAcc[static_cast<size_t>(l) * static_cast<size_t>(pML->accSlots) +
-                   static_cast<size_t>(k)] = kEmptyAcc;
-    return static_cast<uint8_t>(k);
+    return static_cast<uint8_t>(++pML->pNClass[l]);
 }
 
-// Adds the sums of b, whose pixels all follow the first pixel of a, to a.
-// Moments wrap as the pixel-by-pixel sums do; of two equal peaks the one
-// earlier in raster order stays.
-inline void addAcc(ClassAcc& a, const ClassAcc& b) {
-    a.n += b.n;
-    a.m00 += b.m00;
-    a.m01 += b.m01;
-    a.m02 += b.m02;
-    a.m10 += b.m10;
-    a.m20 += b.m20;
-    a.m11 += b.m11;
-    const bool later = b.peak > a.peak || (b.peak == a.peak && b.peakP < a.peakP);
-    a.peak = later ? b.peak : a.peak;
-    a.peakP = later ? b.peakP : a.peakP;
-    a.sumX += b.sumX;
-    a.sumY += b.sumY;
-    a.minX = b.minX < a.minX ? b.minX : a.minX;
-    a.maxX = b.maxX > a.maxX ? b.maxX : a.maxX;
-    a.minY = b.minY < a.minY ? b.minY : a.minY;
-    a.maxY = b.maxY > a.maxY ? b.maxY : a.maxY;
-}
-
-constexpr int kNumBlocks = 14;
+constexpr int kNumBlocks = 13;
 // Per-class arrays sit one cache line apart beyond their size: arrays a
 // multiple of 4 KB apart would share cache sets while a level's features
 // are written.
@@ -162,32 +124,25 @@ size_t fieldStride(const mlev_t* pML, size_t elemSize) {
            kFieldPad / elemSize;
 }
 
-// Labels a level can hand out, 0 included.
-int accSlots(const mlev_t* pML) {
-    return labelCap(pML) + 1;
-}
-
 // Sizes of the instance's allocations, in allocation order.
 void blockSizes(const mlev_t* pML, size_t* sizes) {
     const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
     const size_t nL = static_cast<size_t>(pML->nLevs);
     const size_t perClass = nL * static_cast<size_t>(pML->halfsize);
     const size_t tableBytes = static_cast<size_t>(pML->halfsize + 1);
-    const size_t s[kNumBlocks] = {
-        P * sizeof(uint8_t*),
-        P * nL,
-        fieldStride(pML, sizeof(int)) * kNumIntFields * sizeof(int),
-        fieldStride(pML, 1) * kNumByteFields,
-        perClass * sizeof(int32_t),
-        nL * sizeof(int),
-        nL * sizeof(int),
-        nL * nL * sizeof(mlev_linkage_type),
-        nL * sizeof(uint8_t*),
-        nL * tableBytes,
-        tableBytes,
-        nL * P * 2,
-        nL * P * sizeof(int),
-        static_cast<size_t>(pML->L) * static_cast<size_t>(accSlots(pML)) * sizeof(ClassAcc)};
+    const size_t s[kNumBlocks] = {P * sizeof(uint8_t*),
+                                  P * nL,
+                                  fieldStride(pML, sizeof(int)) * kNumIntFields * sizeof(int),
+                                  fieldStride(pML, 1) * kNumByteFields,
+                                  perClass * sizeof(int32_t),
+                                  nL * sizeof(int),
+                                  nL * sizeof(int),
+                                  nL * nL * sizeof(mlev_linkage_type),
+                                  nL * sizeof(uint8_t*),
+                                  nL * tableBytes,
+                                  tableBytes,
+                                  nL * P * 2,
+                                  nL * P * sizeof(int)};
     memcpy(sizes, s, sizeof(s));
 }
 
@@ -201,7 +156,7 @@ void currentBlocks(const mlev_t* pML, void** blk) {
         pML->piNElems,      pML->pLinkage,
         pML->ppucClassMaps, pML->ppucClassMaps != NULL ? pML->ppucClassMaps[0] : NULL,
         pML->pucReclass,    pML->pcElemXY,
-        pML->piElemLC,      pML->pClassAcc};
+        pML->piElemLC};
     memcpy(blk, b, sizeof(b));
 }
 
@@ -265,15 +220,10 @@ void assignBlocks(mlev_t* pML, void** blk) {
     pML->pucReclass = static_cast<uint8_t*>(blk[10]);
     pML->pcElemXY = static_cast<uint8_t*>(blk[11]);
     pML->piElemLC = static_cast<int*>(blk[12]);
-    pML->pClassAcc = static_cast<ClassAcc*>(blk[13]);
-    pML->accSlots = accSlots(pML);
 }
 
-void reclassLevels(mlev_t* pML, bool fold);
-
 // Points every entry of each level at its root, level by level; a level with
-// too many classes ends the resolve. Then renumbers every level, folding
-// the pass's sums into the final classes when every level resolved.
+// too many classes ends the resolve. Then renumbers every level.
 int mergeClass(mlev_t* pML) {
     int result = 0;
     for (int l = 0; l < pML->L; ++l) {
@@ -286,7 +236,7 @@ int mergeClass(mlev_t* pML) {
         for (int k = 0; k <= pML->pNClass[l]; ++k)
             table[k] = realClass(table, static_cast<uint8_t>(k));
     }
-    reclassLevels(pML, result == 0);
+    vrex_mlev_reclass(pML);
     return result;
 }
 
@@ -336,55 +286,6 @@ void renumberLevel(mlev_t* pML, int l) {
     pML->pNClass[l] = n;
 }
 
-// Folds the sums of a resolved level's provisional classes into its final
-// classes, slot k - 1 + 1 = k for final class k. Roots come in increasing
-// order and the final number of a root never exceeds it, so slot n is
-// written only after provisional class n was read.
-void foldLevel(mlev_t* pML, int l) {
-    const uint8_t* table = pML->ppucClassMaps[l];
-    ClassAcc* acc = pML->pClassAcc + static_cast<size_t>(l) * static_cast<size_t>(pML->accSlots);
-    uint8_t number[MLEV_MAX_CLASS_SLOTS + 1];
-    int n = 0;
-    const int nc = pML->pNClass[l];
-    for (int k = 1; k <= nc; ++k) {
-        const uint8_t r = table[k];
-        if (r == k) {
-            number[k] = static_cast<uint8_t>(++n);
-            acc[n] = acc[k];
-        } else {
-            addAcc(acc[number[r]], acc[k]);
-        }
-    }
-}
-
-void reclassLevels(mlev_t* pML, bool fold) {
-    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
-    const size_t stride = static_cast<size_t>(pML->nLevs);
-    uint8_t* const map = pML->ppucMap[0];
-    for (int l = 0; l < pML->L; ++l) {
-        const int provisional = pML->pNClass[l];
-        if (fold) foldLevel(pML, l);
-        renumberLevel(pML, l);
-        uint8_t* table = pML->ppucClassMaps[l];
-        const int* lc = pML->piElemLC + static_cast<size_t>(l) * P;
-        const int ne = pML->piNElems[l];
-        for (int e = 0; e < ne; ++e) {
-            uint8_t* b = map + static_cast<size_t>(lc[e]) * stride + l;
-            *b = table[*b];
-        }
-        // The pixels carry the final numbers now: the table maps each to
-        // itself, so a repeated renumbering or a manual merge starts from
-        // the classes as they are.
-        for (int k = 0; k <= provisional; ++k) table[k] = static_cast<uint8_t>(k);
-    }
-    pML->gatheredLevels = fold ? (pML->L >= 32 ? UINT32_MAX : (1u << pML->L) - 1u) : 0u;
-}
-
-// The level's sums no longer describe its classes.
-void dropGathered(mlev_t* pML, int l) {
-    pML->gatheredLevels &= ~(1u << l);
-}
-
 }  // namespace
 
 int vrex_mlev_init(int width, int height, int nLevs_multiLevel, int nLevs, mlev_t* pML) {
@@ -422,7 +323,6 @@ int vrex_mlev_init(int width, int height, int nLevs_multiLevel, int nLevs, mlev_
     }
     assignBlocks(pML, blk);
     memset(pML->ppucMap[0], 0, sizes[1]);
-    memset(pML->pClassAcc, 0, sizes[13]);
     pML->linkedLevels = UINT32_MAX;  // the records start unknown
     pML->initialized_flag = MLEV_INITIALIZED_FLAG;
     return 0;
@@ -502,8 +402,6 @@ int prepareLabelling(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noi
     // Features and links of an earlier labelling no longer apply.
     memset(pML->bSophisticatedComputed, 0, sizeof(pML->bSophisticatedComputed));
     pML->bLinkageComputed = false;
-    pML->gatheredLevels = 0;
-    pML->gatheredInput = inp;
     return 0;
 }
 
@@ -585,13 +483,10 @@ int labelPass(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThres
     uint8_t* const map = pML->ppucMap[0];
     const size_t stride = static_cast<size_t>(pML->nLevs);
     const size_t cleared = static_cast<size_t>(L);
-    ClassAcc* const accs = pML->pClassAcc;
-    const size_t slots = static_cast<size_t>(pML->accSlots);
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const int p = y * W + x;
-            const int32_t v = inp[p];
-            const int n = levelCount(lists.tvec, L, v);
+            const int n = levelCount(lists.tvec, L, inp[p]);
             pucInp[p] = static_cast<uint8_t>(n);
             uint8_t* const lab = map + static_cast<size_t>(p) * stride;
             if (cleared == MLEV_NUM_LEVELS)
@@ -601,32 +496,6 @@ int labelPass(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThres
             if (n == 0) continue;
             lists.append(n, x, y, p);
             labelPixel(ctx, x, y, p, n);
-            // The pixel's share of the features, added to its class at each
-            // level (label 0, a level out of labels, has a slot never read).
-            const uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
-            const uint32_t w = static_cast<uint32_t>(v >> 4);
-            const uint32_t wx = w * (ux + 1), wy = w * (uy + 1);
-            const uint32_t wxx = wx * (ux + 1), wyy = wy * (uy + 1), wxy = wx * (uy + 1);
-            ClassAcc* acc = accs;
-            for (int l = 0; l < n; ++l, acc += slots) {
-                ClassAcc& a = acc[lab[l]];
-                ++a.n;
-                a.m00 += w;
-                a.m01 += wx;
-                a.m02 += wxx;
-                a.m10 += wy;
-                a.m20 += wyy;
-                a.m11 += wxy;
-                const bool higher = v > a.peak;
-                a.peak = higher ? v : a.peak;
-                a.peakP = higher ? static_cast<uint32_t>(p) : a.peakP;
-                a.sumX += ux;
-                a.sumY += uy;
-                a.minX = ux < a.minX ? ux : a.minX;
-                a.maxX = ux > a.maxX ? ux : a.maxX;
-                a.minY = uy < a.minY ? uy : a.minY;
-                a.maxY = uy;  // rows come in order
-            }
         }
     }
     lists.store(pML);
@@ -747,7 +616,24 @@ int vrex_mlev_reclass(mlev_t* pML) {
         TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
         return -1;
     }
-    reclassLevels(pML, false);
+    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    uint8_t* const map = pML->ppucMap[0];
+    for (int l = 0; l < pML->L; ++l) {
+        const int provisional = pML->pNClass[l];
+        renumberLevel(pML, l);
+        uint8_t* table = pML->ppucClassMaps[l];
+        const int* lc = pML->piElemLC + static_cast<size_t>(l) * P;
+        const int ne = pML->piNElems[l];
+        for (int e = 0; e < ne; ++e) {
+            uint8_t* b = map + static_cast<size_t>(lc[e]) * stride + l;
+            *b = table[*b];
+        }
+        // The pixels carry the final numbers now: the table maps each to
+        // itself, so a repeated renumbering or a manual merge starts from
+        // the classes as they are.
+        for (int k = 0; k <= provisional; ++k) table[k] = static_cast<uint8_t>(k);
+    }
     return 0;
 }
 
@@ -767,24 +653,15 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
     const int HS = pML->halfsize;
     const size_t base = static_cast<size_t>(l) * static_cast<size_t>(HS);
     const int nc = pML->pNClass[l];
-    const size_t stride = static_cast<size_t>(pML->nLevs);
-    const bool gathered =
-        l < pML->L && (pML->gatheredLevels >> l & 1u) != 0 && input == pML->gatheredInput;
-    // Class k's sums: the labelling pass's in slot k, else from one walk of
-    // the level's pixels in slot k - 1 of the scratch.
-    const ClassAcc* const sums =
-        gathered ? pML->pClassAcc + static_cast<size_t>(l) * static_cast<size_t>(pML->accSlots) + 1
-                 : classAcc;
-    if (!gathered) {
-        for (int i = 0; i < nc; ++i) classAcc[i] = ClassAcc{};
-    }
+    for (int i = 0; i < nc; ++i) classAcc[i] = ClassAcc{};
 
     // One pass over the level's pixels; moments wrap at 32 bits.
     const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+    const size_t stride = static_cast<size_t>(pML->nLevs);
     const uint8_t* const map = pML->ppucMap[0] + l;
     const uint8_t* xy = pML->pcElemXY + 2 * static_cast<size_t>(l) * P;
     const int* lc = pML->piElemLC + static_cast<size_t>(l) * P;
-    const int ne = gathered ? 0 : pML->piNElems[l];
+    const int ne = pML->piNElems[l];
     for (int e = 0; e < ne; ++e) {
         const int p = lc[e];
         const int k = map[static_cast<size_t>(p) * stride];
@@ -805,16 +682,17 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
         a.m11 += wx * (y + 1);
         if (a.n == 1 || v > a.peak) {
             a.peak = v;
-            a.peakP = static_cast<uint32_t>(p);
+            a.peakX = static_cast<int>(x);
+            a.peakY = static_cast<int>(y);
         }
         if (a.n == 1) {
-            a.minX = a.maxX = x;
-            a.minY = a.maxY = y;
+            a.minX = a.maxX = static_cast<uint8_t>(x);
+            a.minY = a.maxY = static_cast<uint8_t>(y);
         } else {
-            if (x < a.minX) a.minX = x;
-            if (x > a.maxX) a.maxX = x;
-            if (y < a.minY) a.minY = y;
-            if (y > a.maxY) a.maxY = y;
+            if (x < a.minX) a.minX = static_cast<uint8_t>(x);
+            if (x > a.maxX) a.maxX = static_cast<uint8_t>(x);
+            if (y < a.minY) a.minY = static_cast<uint8_t>(y);
+            if (y > a.maxY) a.maxY = static_cast<uint8_t>(y);
         }
         a.sumX += x;
         a.sumY += y;
@@ -843,7 +721,7 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
     int* const width = pML->classWidth + base;
     int* const height = pML->classHeight + base;
     for (int i = 0; i < nc; ++i) {
-        const ClassAcc& a = sums[i];
+        const ClassAcc& a = classAcc[i];
         const int count = static_cast<int>(a.n);
         nSamples[i] = count;
         mm2Area[i] = count;
@@ -867,15 +745,14 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
         // empty-class start keeps that start, as a running maximum would.
         const bool peakAboveStart = a.peak > MLEV_EMPTY_PEAK_VALUE;
         peakVals[i] = peakAboveStart ? a.peak : MLEV_EMPTY_PEAK_VALUE;
-        const int peakP = static_cast<int>(a.peakP);
-        peakX[i] = peakAboveStart ? peakP % pML->W : -1;
-        peakY[i] = peakAboveStart ? peakP / pML->W : -1;
-        minX[i] = static_cast<uint8_t>(a.minX);
-        maxX[i] = static_cast<uint8_t>(a.maxX);
-        minY[i] = static_cast<uint8_t>(a.minY);
-        maxY[i] = static_cast<uint8_t>(a.maxY);
-        width[i] = static_cast<int>(a.maxX - a.minX) + 1;
-        height[i] = static_cast<int>(a.maxY - a.minY) + 1;
+        peakX[i] = peakAboveStart ? a.peakX : -1;
+        peakY[i] = peakAboveStart ? a.peakY : -1;
+        minX[i] = a.minX;
+        maxX[i] = a.maxX;
+        minY[i] = a.minY;
+        maxY[i] = a.maxY;
+        width[i] = a.maxX - a.minX + 1;
+        height[i] = a.maxY - a.minY + 1;
         if (!atNoiseLevel) continue;
         const int cx = static_cast<int>(a.sumX / a.n);
         const int cy = static_cast<int>(a.sumY / a.n);
@@ -1036,7 +913,6 @@ int vrex_mlev_mergeClass_manual_step1(int lev, int class1, int class2, mlev_t* p
     if (r == 0) r = checkLevelAndClass(pML, lev, class2);
     if (r != 0) return r;
     if (class1 == class2) return 0;
-    dropGathered(pML, lev);
     uint8_t* table = pML->ppucClassMaps[lev];
     const int hi = class1 > class2 ? class1 : class2;
     const int lo = class1 > class2 ? class2 : class1;
@@ -1047,7 +923,6 @@ int vrex_mlev_mergeClass_manual_step1(int lev, int class1, int class2, mlev_t* p
 int mlev_removeClass_manual_step1(int lev, int class1, mlev_t* pML) {
     const int r = checkLevelAndClass(pML, lev, class1);
     if (r != 0) return r;
-    dropGathered(pML, lev);
     pML->ppucClassMaps[lev][class1] = 0;
     return 0;
 }
@@ -1055,7 +930,6 @@ int mlev_removeClass_manual_step1(int lev, int class1, mlev_t* pML) {
 int vrex_mlev_mergeClass_manual_step2(int lev, mlev_t* pML) {
     const int r = checkLevel(pML, lev);
     if (r != 0) return r;
-    dropGathered(pML, lev);
     uint8_t* table = pML->ppucClassMaps[lev];
     for (int k = 0; k <= pML->pNClass[lev]; ++k)
         table[k] = realClass(table, static_cast<uint8_t>(k));
@@ -1066,7 +940,6 @@ int vrex_mlev_mergeClass_manual_step2(int lev, mlev_t* pML) {
 int vrex_mlev_remap(int l, mlev_t* pML) {
     const int r = checkLevel(pML, l, /*remapText=*/true);
     if (r != 0) return r;
-    dropGathered(pML, l);
     const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
     const size_t stride = static_cast<size_t>(pML->nLevs);
     uint8_t* table = pML->ppucClassMaps[l];
@@ -1107,7 +980,6 @@ int vrex_mlev_copy(mlev_t* pTargetML, const mlev_t* pSourceML) {
     memcpy(pTargetML->bSophisticatedComputed, pSourceML->bSophisticatedComputed,
            sizeof(pTargetML->bSophisticatedComputed));
     pTargetML->maxVal_8_lev = pSourceML->maxVal_8_lev;
-    pTargetML->gatheredLevels = 0;  // the target's own sums are not copied
     return 0;
 }
 

@@ -580,9 +580,6 @@ int vrex_optThresh_fatFingerStability(OptThresh_Struct* pOT, int32_t* pInp, mlev
     if (s < 0 || s >= L) return -1;
     int r = vrex_mlev_remap_sophisticated(s, pInp, 0, pML);
     if (r != 0) return r;
-    // Peaks are raised in the image below: the labelling pass's sums no
-    // longer describe it.
-    pML->gatheredLevels = 0;
     const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
     const size_t stride = static_cast<size_t>(pML->nLevs);
     const uint8_t* const labels = pML->ppucMap[0];

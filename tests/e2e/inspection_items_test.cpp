@@ -409,7 +409,9 @@ TEST_F(InspectionItems, SkippedDriveModePrintsItsSectionWithoutData) {
 // and pixel tests); a noisy node is the noise tests' to find (it may also
 // move a driven average past its tolerance); the gradient keeps every
 // baseline in range and every block within tolerance, so only the spread
-// fails the pixel test.
+// fails the pixel test. The whole menu runs again on the panel with two
+// buttons, whose deviating button only the button checks catch. The table
+// of what each case set is printed.
 TEST_P(InspectionItemsOnEachChip, DefectTableCatchesEachDefectWithItsModesAndNoHealthySeedFails) {
     constexpr int32_t kDrive = 1 << 1, kSense = 1 << 3, kOsNoise = 1 << 4, kPixel = 1 << 6,
                       kPixelNoise = 1 << 7;
@@ -437,36 +439,59 @@ TEST_P(InspectionItemsOnEachChip, DefectTableCatchesEachDefectWithItsModesAndNoH
         {"hot:7,8", 2, kDriven, 0, 5, false, -1},
         {"gradient", 4, kDriven, 0, 0, false, -1},
         {"noisy:2,3,100", 1, kOsNoise | kPixelNoise, kDriven, -1, false, 3},
+        // Buttons only.
+        {"button:1", 3, kDriven, 0, 0, false, -1},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::string("defect '") + k.defect + "' seed " + std::to_string(k.seed));
-        Close();
-        Open(k.seed, 3.0);
-        if (k.defect[0] != '\0') {
-            sim::PanelDefect d;
-            std::string why;
-            ASSERT_TRUE(sim::parse_defect(k.defect, &d, &why)) << why;
-            board_->scene().add_defect(d);
+    const afecfg::DemoPanel plain = panel_;
+    std::string table;
+    for (const unsigned buttons : {0u, 2u})
+        for (const Case& k : cases) {
+            const bool button_case = std::string(k.defect).rfind("button", 0) == 0;
+            if (button_case && buttons == 0) continue;
+            SCOPED_TRACE(std::string("defect '") + k.defect + "' seed " + std::to_string(k.seed) +
+                         ", " + std::to_string(buttons) + " buttons");
+            Close();
+            UsePanel(buttons != 0 ? afecfg::WithButtons(plain, buttons) : plain);
+            Open(k.seed, 3.0);
+            if (k.defect[0] != '\0') {
+                sim::PanelDefect d;
+                std::string why;
+                ASSERT_TRUE(sim::parse_defect(k.defect, &d, &why)) << why;
+                board_->scene().add_defect(d);
+            }
+            const Answer a = Command("productionTest", {0xFF});
+            ASSERT_EQ(a.rpc, 0);
+            EXPECT_EQ(a.result & ~k.may, k.must) << a.text.substr(0, 900);
+            const std::vector<std::string> row = SummaryRow(a.text);
+            ASSERT_EQ(row.size(), 19u) << a.text;
+            if (k.pixel_count >= 0) {
+                EXPECT_EQ(row[11], std::to_string(k.pixel_count));
+            }
+            if (k.sense_short) {
+                EXPECT_GE(std::stoul(row[10]), 2u * panel_.tx_count);
+            }
+            if (k.noisy_col >= 0) {
+                // Both noise printouts name the noisy column (the buttons'
+                // maximum follows with its index alone).
+                std::vector<std::string> max;
+                for (const std::string& m : LinesStarting(a.text, "Result: Max = "))
+                    if (m.find(' ', m.find('[')) != std::string::npos) max.push_back(m);
+                ASSERT_EQ(max.size(), 2u);
+                for (const std::string& m : max)
+                    EXPECT_NE(m.find(" " + std::to_string(k.noisy_col) + "]"), std::string::npos)
+                        << m;
+            }
+            if (buttons != 0) {
+                EXPECT_EQ(row[12], button_case ? "1" : "0");
+            }
+            char line[160];
+            snprintf(line, sizeof line, "%s %-14s seed %u buttons %u: status 0x%02X%s\n",
+                     GetParam(), k.defect[0] != '\0' ? k.defect : "healthy",
+                     static_cast<unsigned>(k.seed), buttons, static_cast<unsigned>(a.result),
+                     (a.result & ~k.may) == k.must ? "" : " UNEXPECTED");
+            table += line;
         }
-        const Answer a = Command("productionTest", {0xFF});
-        ASSERT_EQ(a.rpc, 0);
-        EXPECT_EQ(a.result & ~k.may, k.must) << a.text.substr(0, 900);
-        const std::vector<std::string> row = SummaryRow(a.text);
-        ASSERT_EQ(row.size(), 19u) << a.text;
-        if (k.pixel_count >= 0) {
-            EXPECT_EQ(row[11], std::to_string(k.pixel_count));
-        }
-        if (k.sense_short) {
-            EXPECT_GE(std::stoul(row[10]), 2u * panel_.tx_count);
-        }
-        if (k.noisy_col >= 0) {
-            // Both noise printouts name the noisy column.
-            const std::vector<std::string> max = LinesStarting(a.text, "Result: Max = ");
-            ASSERT_EQ(max.size(), 2u);
-            for (const std::string& m : max)
-                EXPECT_NE(m.find(" " + std::to_string(k.noisy_col) + "]"), std::string::npos) << m;
-        }
-    }
+    printf("%s", table.c_str());
 }
 
 // The pixel and noise tests' ignore matrix: the four blocks around an

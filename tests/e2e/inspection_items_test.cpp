@@ -610,6 +610,14 @@ TEST_F(InspectionItems, NoFramesEndTheInspectionAsAFailedWaitWithItsOwnText) {
     board_->StartClock();
     ExpectTouchReachesHost();
     EXPECT_EQ(Command("productionTest", {0x03}).result, 0);
+    // The noise scan likewise, its noise sensing undone.
+    board_->StopClock();
+    const Answer n = Command("noiseScan", {1000, 2000, 250, 4});
+    ASSERT_EQ(n.rpc, 0);
+    EXPECT_EQ(n.result, AFE_HAL_EOTHER);
+    EXPECT_EQ(n.text, "");
+    board_->StartClock();
+    ExpectTouchReachesHost();
 }
 
 // The whole report of a small healthy panel (10 x 4 on the ZRK21S, no

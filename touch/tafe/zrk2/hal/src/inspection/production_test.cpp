@@ -377,14 +377,8 @@ bool production_out_of_tolerance(float value, float golden, float tolerance) {
     return (diff < 0 ? -diff : diff) > (tol < 0 ? -tol : tol);
 }
 
-extern "C" const zrk_inspection_item production_test;
-
-extern "C" void zrk_inspection_abandon(const zrk_inspection_item* item, zrk_inspection_context* ctx,
-                                       bool controller_ours) {
-    // The noise scan and the sensor tuning write their text where the
-    // runner reads it.
-    if (item != &production_test || ctx == nullptr) return;
-    abort_report(ctx, controller_ours);
+void production_test_abandon(zrk_inspection_context* ctx, bool controller_ours) {
+    if (ctx != nullptr) abort_report(ctx, controller_ours);
 }
 
 extern "C" const zrk_inspection_item production_test = {

@@ -544,17 +544,25 @@ TEST_F(InspectionItems, InvalidRowEndsWithAnErrorNoStaleTextAndTheScanBack) {
 }
 
 // A host stop while an inspection waits for frames ends it with an error and
-// no text; a de-initialise then is refused (the device is started) and the
+// only the text it wrote; a de-initialise then is refused (the device is started) and the
 // inspection completes once frames come. Either way the controller passes a
 // production test afterwards and a touch reaches the host.
 TEST_F(InspectionItems, HostStopOrDeInitDuringAnInspectionStillCompletesAndScanningResumes) {
-    for (const bool deinit : {false, true}) {
-        SCOPED_TRACE(deinit ? "de-initialise" : "stop");
+    struct Case {
+        bool deinit;
+        int32_t mask;
+    };
+    // Mask 0x40 prints the skipped modes' sections before its first scan.
+    const Case cases[] = {{false, 0x03}, {false, 0x40}, {true, 0x03}};
+    for (const Case& k : cases) {
+        const bool deinit = k.deinit;
+        SCOPED_TRACE(std::string(deinit ? "de-initialise" : "stop") + " mask " +
+                     std::to_string(k.mask));
         Open();
         // No frames come: the inspection waits until the host ends it.
         board_->StopClock();
         Answer a;
-        std::thread cmd([&] { a = Command("productionTest", {0x03}); });
+        std::thread cmd([&] { a = Command("productionTest", {k.mask}); });
         // The flag is the driver's, written under its command lock.
         const bool testing = sim_support::WaitUntil(
             [] {
@@ -578,7 +586,13 @@ TEST_F(InspectionItems, HostStopOrDeInitDuringAnInspectionStillCompletesAndScann
             EXPECT_NE(a.text.find("Result"), std::string::npos);
         } else {
             EXPECT_NE(a.result, 0);
-            EXPECT_EQ(a.text, "");
+            // Only what it wrote, from the start.
+            if (k.mask == 0x03) {
+                EXPECT_EQ(a.text, "");
+            } else {
+                EXPECT_EQ(a.text.rfind("\nOpenShorts Test:\n", 0), 0u) << a.text.substr(0, 100);
+                EXPECT_EQ(a.text.find('\0'), std::string::npos);
+            }
             board_->StartClock();
             ASSERT_EQ(client_->Start(h_), 0);
             started_ = true;

@@ -820,23 +820,34 @@ TEST_F(InspectionItems, RxFlippedPanelReportsInPanelOrder) {
 
 // The open/short ignore matrix in chip order (built for the controller; the
 // tests themselves judge in panel order) takes only lines that carry a
-// column: on the mirrored panel, pixel (2, 3) lands at chip-order column 6,
-// and the unused lower lines take nothing, even where the configuration's
-// matrix holds ones beyond the panel.
+// column: on the mirrored panel, pixel (2, 3) lands at chip-order column 6;
+// the unused lower lines and the button lines take nothing, even where the
+// configuration's matrix holds ones beyond the panel. Nothing in the
+// production test reads it (the drive and sense tests apply the panel-order
+// matrix), so it is read from the report.
 TEST_F(InspectionItems, ChipOrderIgnoreMatrixTakesOnlyMappedLines) {
     struct Case {
         bool flipped;
-        size_t at;  // the ignored pixel's chip-order index (row 2)
+        unsigned buttons;
+        std::vector<size_t> at;  // chip-order indexes of pixels (0, 0) and (2, 3)
     };
-    const Case cases[] = {{false, 2 * 10 + 3}, {true, 2 * 10 + 6}};
+    const Case cases[] = {
+        {false, 0, {0, 2 * 10 + 3}},
+        {true, 0, {9, 2 * 10 + 6}},
+        // The button lines after the columns are in use but carry no column.
+        {false, 2, {0, 2 * 12 + 3}},
+    };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.flipped ? "mirrored" : "straight");
+        SCOPED_TRACE(std::string(k.flipped ? "mirrored" : "straight") + ", " +
+                     std::to_string(k.buttons) + " buttons");
         Close();
         afecfg::DemoPanel p = afecfg::Zrk21sDemoPanel();
         if (k.flipped) p = afecfg::RxFlipped(p, 22);
+        if (k.buttons != 0) p = afecfg::WithButtons(p, k.buttons);
         const size_t pixels = size_t{p.tx_count} * p.rx_count;
         p.os_ignore.assign(PRODUCTION_2D_PIXELS, 1);
         std::fill(p.os_ignore.begin(), p.os_ignore.begin() + static_cast<long>(pixels), 0);
+        p.os_ignore[0] = 1;
         p.os_ignore[2 * p.rx_count + 3] = 1;
         UsePanel(p);
         Open();
@@ -846,7 +857,7 @@ TEST_F(InspectionItems, ChipOrderIgnoreMatrixTakesOnlyMappedLines) {
         std::vector<size_t> set;
         for (size_t i = 0; i < PRODUCTION_2D_PIXELS; ++i)
             if (test_report.ignore_matrix_opnshrt_chip_order[i] != 0) set.push_back(i);
-        EXPECT_EQ(set, std::vector<size_t>{k.at});
+        EXPECT_EQ(set, k.at);
     }
 }
 

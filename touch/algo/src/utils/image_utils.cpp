@@ -175,7 +175,16 @@ void writeRegions(int16_t* out, int16_t len, int n) {
 // Index of the first v in ptr[0..count-1]; v is known to be there (0 for
 // an empty line).
 uint32_t firstIndexOf(const int16_t* ptr, uint32_t count, int16_t v) {
-    for (uint32_t i = 0; i < count; ++i)
+    // Blocks without it are passed by one compare-and-merge each (a reduction
+    // the compiler vectorises); the block that holds it is searched.
+    constexpr uint32_t kBlock = 32;
+    uint32_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        int hit = 0;
+        for (uint32_t j = 0; j < kBlock; ++j) hit |= ptr[i + j] == v;
+        if (hit != 0) break;
+    }
+    for (; i < count; ++i)
         if (ptr[i] == v) return i;
     return 0;
 }

@@ -99,17 +99,18 @@ constexpr int kLanes = 8;
 // more than `limit`, gets 0.
 void window_medians(const int16_t* base, int n, int stride, int laneStride, int lanes, int lo,
                     int hi, int limit, int16_t* out) {
-    // Samples outside the window become the largest value, which no midpoint
-    // reaches: midpoints stay below hi <= INT16_MAX.
+    if (lo >= hi) {
+        for (int L = 0; L < lanes; ++L) out[L] = 0;  // an empty window
+        return;
+    }
+    // From here lo < hi, so both fit 16 bits. Samples outside the window
+    // become the largest value, which no midpoint reaches: midpoints stay
+    // below hi <= INT16_MAX.
     alignas(16) int16_t t[kMaxLine][kLanes];
     for (int j = 0; j < n; ++j) {
         for (int L = 0; L < kLanes; ++L) {
             t[j][L] = base[(L < lanes ? L : 0) * laneStride + j * stride];
         }
-    }
-    if (lo >= hi || lo >= INT16_MAX || hi <= INT16_MIN) {
-        for (int L = 0; L < lanes; ++L) out[L] = 0;  // an empty window
-        return;
     }
     const __m128i vlo = _mm_set1_epi16(wrap16(lo));
     const __m128i vhi = _mm_set1_epi16(wrap16(hi));

@@ -286,6 +286,8 @@ INSTANTIATE_TEST_SUITE_P(Panels, RandomLines,
                                            RandomCase{1, 1, 0, 150, 150, 150, 150, 5},
                                            RandomCase{17, 3, 0, 32767, 32767, -32768, 32767, 32767},
                                            RandomCase{9, 17, 0, -32768, -32768, 5, -5, 32767},
+                                           RandomCase{9, 17, 0, -32768, -32768, 200, 200, 300},
+                                           RandomCase{24, 14, 0, 150, 150, 40, 40, 60},
                                            RandomCase{52, 40, 0, 0, 1, 1, 0, 3}),
                          [](const ::testing::TestParamInfo<RandomCase>& i) {
                              return std::to_string(i.param.rows) + "x" +

@@ -472,8 +472,8 @@ void Find_MAX_MIN_nonEdge(const int16_t* ptr, int nRow, int nCol, int16_t* Max, 
     for (int r = 1; r < nRow - 1; ++r) {
         const int16_t* row = ptr + static_cast<size_t>(r) * static_cast<size_t>(nCol);
         for (int c = 1; c < nCol - 1; ++c) {
-            if (row[c] > hi) hi = row[c];
-            if (row[c] < lo) lo = row[c];
+            hi = row[c] > hi ? row[c] : hi;  // selects, so the loop vectorises
+            lo = row[c] < lo ? row[c] : lo;
         }
     }
     if (Max) *Max = hi;

@@ -108,9 +108,13 @@ TEST_F(Water, AFrameWithoutAPointOfInterestTripsOnlyWhenNoNeighboursAreNeeded) {
     uint8_t r = 9, c = 9;
     EXPECT_FALSE(water_detection(dry.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
     cfg->waterDetection.negPixelAroundPOI = 0;
-    EXPECT_TRUE(water_detection(dry.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
-    EXPECT_EQ(r, 0);
-    EXPECT_EQ(c, 0);
+    for (const int fewerPositive : {2, 1}) {
+        cfg->waterDetection.posPixelAroundPOI = static_cast<uint8_t>(fewerPositive);
+        r = c = 9;
+        EXPECT_TRUE(water_detection(dry.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(c, 0);
+    }
     cfg->waterDetection.posPixelAroundPOI = 0;  // no sample is ever below zero neighbours
     EXPECT_FALSE(water_detection(dry.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
 }

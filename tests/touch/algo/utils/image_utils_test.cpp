@@ -234,6 +234,28 @@ TEST(ImageExtremes, TiesKeepTheFirst) {
     EXPECT_EQ(0xFFFFFFF0u, Find_Max_Long(wide, 4));
 }
 
+// Long lines: the first of tied extremes wherever it lies, inside a block of
+// 32 samples, on its edges, or in the tail after the last whole block.
+TEST(ImageExtremes, LongLinesReportTheFirstOfTiedExtremes) {
+    for (const uint32_t count : {32u, 33u, 64u, 70u, 2080u}) {
+        for (const uint32_t at : {0u, 31u, 32u, 63u, 64u, 69u, 1000u, 2079u}) {
+            if (at >= count) continue;
+            Line v(count, 5);
+            v[at] = 90;
+            v[count - 1] = 90;  // a later tie
+            v[count - 1 - at] = static_cast<int16_t>(v[count - 1 - at] == 90 ? 90 : -3);
+            int16_t mx = 0, mn = 0;
+            uint32_t at_max = 99, at_min = 99;
+            Find_Max_Min(v.data(), count, &mx, &mn, &at_max, &at_min);
+            EXPECT_EQ(90, mx);
+            EXPECT_EQ(at, at_max) << count << " " << at;
+            if (mn == -3) {
+                EXPECT_EQ(count - 1 - at, at_min) << count << " " << at;
+            }
+        }
+    }
+}
+
 TEST(ImageExtremes, ShortLinesAndOptionalOutputs) {
     const Line v = {-9, 100};
     int16_t mx = 0, mn = 0;

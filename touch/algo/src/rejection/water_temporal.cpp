@@ -128,6 +128,14 @@ bool water_detection(const int16_t* ptr, int16_t count, int16_t min_thd, int16_t
     if (cols == 0) return false;
     const int negLo = w.neighbourMaxNegThd, negHi = w.neighbourMinNegThd;
     const int posThd = w.neighbourPosThd;
+    // A sample that is no point of interest trips only when zero neighbours
+    // suffice; otherwise a frame without one, a quiet frame, holds no water.
+    // One branch-free pass the compiler vectorises tells.
+    if (!(0 >= w.negPixelAroundPOI && 0 < w.posPixelAroundPOI)) {
+        int any = 0;
+        for (int i = 0; i < n; ++i) any |= (min_thd < ptr[i]) & (ptr[i] < max_thd);
+        if (any == 0) return false;
+    }
     for (int line = 0, i = 0; i < n; ++line) {
         const int r0 = line > 0 ? line - 1 : 0;
         const int r1 = line + 1 < rows ? line + 1 : rows - 1;

@@ -6,6 +6,10 @@
 #include "algo/image_utils.h"
 #include "algo/vrex_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kMaxRowSamples = VREX_MAX_RX_LINES;  // samples of one row
@@ -84,8 +88,130 @@ int16_t window_median(const Line& l, int lo, int hi, int limit) {
     return median_quickselect(buf, static_cast<uint32_t>(k));
 }
 
-void plain_line(const Line& l, int lo, int hi, int limit = kMaxLine) {
-    subtract(l, window_median(l, lo, hi, limit));
+#if defined(__SSE2__)
+constexpr int kLanes = 8;
+
+// Window medians of up to eight lines at once, one line per lane: line L's
+// sample j is base[L * laneStride + j * stride]. The median is found by
+// bisecting on the value, counting the samples at or below the midpoint in
+// every lane: the same lower median of the samples inside (lo, hi) as a
+// selection, with no branch on the data. A lane with no sample inside, or
+// more than `limit`, gets 0.
+void window_medians(const int16_t* base, int n, int stride, int laneStride, int lanes, int lo,
+                    int hi, int limit, int16_t* out) {
+    if (lo >= hi) {
+        for (int L = 0; L < lanes; ++L) out[L] = 0;  // an empty window
+        return;
+    }
+    // From here lo < hi, so both fit 16 bits. Samples outside the window
+    // become the largest value, which no midpoint reaches: midpoints stay
+    // below hi <= INT16_MAX.
+    alignas(16) int16_t t[kMaxLine][kLanes];
+    for (int j = 0; j < n; ++j) {
+        for (int L = 0; L < kLanes; ++L) {
+            t[j][L] = base[(L < lanes ? L : 0) * laneStride + j * stride];
+        }
+    }
+    const __m128i vlo = _mm_set1_epi16(wrap16(lo));
+    const __m128i vhi = _mm_set1_epi16(wrap16(hi));
+    const __m128i top = _mm_set1_epi16(INT16_MAX);
+    __m128i cnt = _mm_setzero_si128();  // minus the number inside
+    __m128i mn = top, mx = _mm_set1_epi16(INT16_MIN);
+    for (int j = 0; j < n; ++j) {
+        __m128i* at = reinterpret_cast<__m128i*>(t[j]);
+        const __m128i v = _mm_load_si128(at);
+        const __m128i in = _mm_and_si128(_mm_cmpgt_epi16(v, vlo), _mm_cmplt_epi16(v, vhi));
+        cnt = _mm_add_epi16(cnt, in);
+        mn = _mm_min_epi16(mn, _mm_or_si128(_mm_and_si128(in, v), _mm_andnot_si128(in, top)));
+        mx = _mm_max_epi16(mx, _mm_and_si128(in, v));
+        _mm_store_si128(at, _mm_or_si128(_mm_and_si128(in, v), _mm_andnot_si128(in, top)));
+    }
+    alignas(16) int16_t count[kLanes], lower[kLanes], upper[kLanes], need[kLanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(count), _mm_sub_epi16(_mm_setzero_si128(), cnt));
+    _mm_store_si128(reinterpret_cast<__m128i*>(upper), mx);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lower), mn);
+    // Bisection on (a, b]: a has at most k samples at or below it, b more.
+    // A lane keeps b when more than k samples lie at or below the midpoint,
+    // i.e. fewer than n - k lie above it.
+    int widest = 0;
+    for (int L = 0; L < kLanes; ++L) {
+        const int k = count[L] > 0 ? (count[L] - 1) / 2 : 0;
+        need[L] = static_cast<int16_t>(k - n);  // minus (n - k)
+        const int width = count[L] > 0 ? upper[L] - lower[L] + 1 : 1;
+        widest = width > widest ? width : widest;
+        lower[L] = static_cast<int16_t>(count[L] > 0 ? lower[L] - 1 : 0);
+        upper[L] = static_cast<int16_t>(count[L] > 0 ? upper[L] : 1);
+    }
+    const __m128i vneed = _mm_load_si128(reinterpret_cast<const __m128i*>(need));
+    const __m128i bias = _mm_set1_epi16(INT16_MIN);
+    __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(lower));
+    __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(upper));
+    for (int d = widest; d > 1; d = (d + 1) / 2) {
+        // The rounded-up mean of two signed values, without overflow.
+        const __m128i mid =
+            _mm_xor_si128(_mm_avg_epu16(_mm_xor_si128(a, bias), _mm_xor_si128(b, bias)), bias);
+        __m128i above = _mm_setzero_si128();  // minus the samples above mid
+        for (int j = 0; j < n; ++j) {
+            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(t[j]));
+            above = _mm_add_epi16(above, _mm_cmpgt_epi16(v, mid));
+        }
+        const __m128i keep = _mm_cmpgt_epi16(above, vneed);
+        b = _mm_or_si128(_mm_and_si128(keep, mid), _mm_andnot_si128(keep, b));
+        a = _mm_or_si128(_mm_and_si128(keep, a), _mm_andnot_si128(keep, mid));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(upper), b);
+    for (int L = 0; L < lanes; ++L) {
+        out[L] = count[L] == 0 || count[L] > limit ? int16_t{0} : upper[L];
+    }
+}
+#else
+constexpr int kLanes = 1;
+
+void window_medians(const int16_t* base, int n, int stride, int laneStride, int lanes, int lo,
+                    int hi, int limit, int16_t* out) {
+    for (int L = 0; L < lanes; ++L) {
+        out[L] = window_median(Line{const_cast<int16_t*>(base) + L * laneStride, n, stride}, lo, hi,
+                               limit);
+    }
+}
+#endif
+
+// Every row's window median subtracted from it.
+void rows_plain(int16_t* image, int row, int col, int lo, int hi, int limit) {
+    int16_t med[kMaxColSamples];
+    for (int r = 0; r < row; r += kLanes) {
+        const int lanes = row - r < kLanes ? row - r : kLanes;
+        window_medians(image + r * col, col, 1, col, lanes, lo, hi, limit, med + r);
+    }
+    for (int r = 0; r < row; ++r) subtract(Line{image + r * col, col, 1}, med[r]);
+}
+
+// Columns [c0, c1), rows [from, to): each one's window median subtracted.
+void cols_plain(int16_t* image, int col, int from, int to, int c0, int c1, int lo, int hi,
+                int limit) {
+    if (to <= from || c1 <= c0) return;
+    int16_t med[kMaxRowSamples];
+    int16_t* start = image + from * col;
+    for (int c = c0; c < c1; c += kLanes) {
+        const int lanes = c1 - c < kLanes ? c1 - c : kLanes;
+        window_medians(start + c, to - from, col, 1, lanes, lo, hi, limit, med + c);
+    }
+    for (int r = from; r < to; ++r) {
+        int16_t* p = image + r * col;
+        for (int c = c0; c < c1; ++c) p[c] = wrap16(p[c] - med[c]);
+    }
+}
+
+// The column pass over columns [c0, c1): whole columns in (lo, hi), or, when
+// the split applies, their two segments in (segLo, segHi).
+void columns_plain(int16_t* image, int row, int col, int split, int lo, int hi, int segLo,
+                   int segHi, int limit, int c0, int c1) {
+    if (split != 0 && row > split) {
+        cols_plain(image, col, 0, split, c0, c1, segLo, segHi, limit);
+        cols_plain(image, col, split, row, c0, c1, segLo, segHi, limit);
+    } else {
+        cols_plain(image, col, 0, row, c0, c1, lo, hi, limit);
+    }
 }
 
 // Collects a sample when the step from its predecessor (unfiltered values)
@@ -191,15 +317,10 @@ void median_filter(int16_t* image, uint16_t row, uint16_t col, int16_t row_lthd,
     if (image == nullptr || config == nullptr || !fits(row, col)) return;
     const uint8_t dir = config->displayFilter.median.direction;
     if (rows_pass(dir) && row != 0 && col != 0)
-        for (int r = 0; r < row; ++r) plain_line(row_line(image, r, col), row_lthd, row_hthd);
+        rows_plain(image, row, col, row_lthd, row_hthd, kMaxLine);
     if (cols_pass(dir))
-        each_column_segment(image, row, col, config->displayFilter.split_count,
-                            [&](int, const Line& l, bool segmented) {
-                                if (segmented)
-                                    plain_line(l, row_lthd, row_hthd);
-                                else
-                                    plain_line(l, col_lthd, col_hthd);
-                            });
+        columns_plain(image, row, col, config->displayFilter.split_count, col_lthd, col_hthd,
+                      row_lthd, row_hthd, kMaxLine, 0, col);
 }
 
 void median_filter_zorv(int16_t* image, uint16_t row, uint16_t col, int16_t row_lthd,
@@ -210,14 +331,16 @@ void median_filter_zorv(int16_t* image, uint16_t row, uint16_t col, int16_t row_
     const bool stepEdges = config->displayFilter.median.method == kMethodStepEdges;
     if (rows_pass(dir) && col >= 2)
         for (int r = 0; r < row; ++r) step_line(row_line(image, r, col), col_lthd, col_hthd);
-    if (cols_pass(dir))
-        each_column_segment(image, row, col, config->displayFilter.split_count,
-                            [&](int c, const Line& l, bool) {
-                                if (stepEdges && (c == 0 || c == col - 1))
-                                    step_line(l, row_lthd, row_hthd);
-                                else
-                                    plain_line(l, row_lthd, row_hthd);
-                            });
+    if (cols_pass(dir)) {
+        const int split = config->displayFilter.split_count;
+        const int edge = stepEdges ? 1 : 0;
+        if (stepEdges)
+            each_column_segment(image, row, col, split, [&](int c, const Line& l, bool) {
+                if (c == 0 || c == col - 1) step_line(l, row_lthd, row_hthd);
+            });
+        columns_plain(image, row, col, split, row_lthd, row_hthd, row_lthd, row_hthd, kMaxLine,
+                      edge, col - edge);
+    }
 }
 
 void median_filter_beyond_threshold(int16_t* image, uint16_t row, uint16_t col, int16_t row_lthd,
@@ -269,9 +392,8 @@ void median_filter_beyond_threshold(int16_t* image, uint16_t row, uint16_t col, 
         }
     }
     if (cols_pass(dir))
-        each_column_segment(
-            image, row, col, config->displayFilter.split_count,
-            [&](int, const Line& l, bool) { plain_line(l, row_lthd, row_hthd, kMaxColSamples); });
+        columns_plain(image, row, col, config->displayFilter.split_count, row_lthd, row_hthd,
+                      row_lthd, row_hthd, kMaxColSamples, 0, col);
 }
 
 void display_filter_self(int16_t* image, uint16_t row, uint16_t col, const vrex_config_type* config,
@@ -294,9 +416,8 @@ void display_filter_self(int16_t* image, uint16_t row, uint16_t col, const vrex_
         }
     }
     if (cols_pass(m.direction))
-        each_column_segment(
-            image, row, col, config->displayFilter.split_count,
-            [&](int, const Line& l, bool) { plain_line(l, colLo, colHi, kMaxColSamples); });
+        columns_plain(image, row, col, config->displayFilter.split_count, colLo, colHi, colLo,
+                      colHi, kMaxColSamples, 0, col);
 }
 
 void display_filter(int16_t* image, uint16_t row, uint16_t col, const vrex_config_type* config) {

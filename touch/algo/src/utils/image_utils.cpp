@@ -175,7 +175,16 @@ void writeRegions(int16_t* out, int16_t len, int n) {
 // Index of the first v in ptr[0..count-1]; v is known to be there (0 for
 // an empty line).
 uint32_t firstIndexOf(const int16_t* ptr, uint32_t count, int16_t v) {
-    for (uint32_t i = 0; i < count; ++i)
+    // Blocks without it are passed by one compare-and-merge each (a reduction
+    // the compiler vectorises); the block that holds it is searched.
+    constexpr uint32_t kBlock = 32;
+    uint32_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        int hit = 0;
+        for (uint32_t j = 0; j < kBlock; ++j) hit |= ptr[i + j] == v;
+        if (hit != 0) break;
+    }
+    for (; i < count; ++i)
         if (ptr[i] == v) return i;
     return 0;
 }
@@ -463,8 +472,8 @@ void Find_MAX_MIN_nonEdge(const int16_t* ptr, int nRow, int nCol, int16_t* Max, 
     for (int r = 1; r < nRow - 1; ++r) {
         const int16_t* row = ptr + static_cast<size_t>(r) * static_cast<size_t>(nCol);
         for (int c = 1; c < nCol - 1; ++c) {
-            if (row[c] > hi) hi = row[c];
-            if (row[c] < lo) lo = row[c];
+            hi = row[c] > hi ? row[c] : hi;  // selects, so the loop vectorises
+            lo = row[c] < lo ? row[c] : lo;
         }
     }
     if (Max) *Max = hi;

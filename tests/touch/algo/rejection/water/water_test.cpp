@@ -103,6 +103,33 @@ TEST_F(Water, ADropletInTheCornerCountsOnlyItsNeighboursOnThePanel) {
     EXPECT_FALSE(water_detection(img.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
 }
 
+TEST_F(Water, AFrameWithoutAPointOfInterestTripsOnlyWhenNoNeighboursAreNeeded) {
+    const Image dry = clean();
+    uint8_t r = 9, c = 9;
+    EXPECT_FALSE(water_detection(dry.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+    cfg->waterDetection.negPixelAroundPOI = 0;
+    for (const int fewerPositive : {2, 1}) {
+        cfg->waterDetection.posPixelAroundPOI = static_cast<uint8_t>(fewerPositive);
+        r = c = 9;
+        EXPECT_TRUE(water_detection(dry.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(c, 0);
+    }
+    cfg->waterDetection.posPixelAroundPOI = 0;  // no sample is ever below zero neighbours
+    EXPECT_FALSE(water_detection(dry.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+}
+
+TEST_F(Water, ADropletOnTheLastSampleIsFound) {
+    const Image img = spray(kRows - 2, kCols - 2);
+    uint8_t r = 0, c = 0;
+    EXPECT_TRUE(water_detection(img.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+    EXPECT_EQ(r, kRows - 2);
+    EXPECT_EQ(c, kCols - 2);
+    // The droplet's samples beyond the count are not looked at.
+    EXPECT_FALSE(
+        water_detection(img.data(), (kRows - 2) * kCols + kCols - 2, 40, 200, &r, &c, cfg.get()));
+}
+
 TEST_F(Water, WithNoNegativeNeighboursRequiredTheFirstPixelQualifies) {
     cfg->waterDetection.negPixelAroundPOI = 0;
     const Image img = active();

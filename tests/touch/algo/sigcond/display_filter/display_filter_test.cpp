@@ -2,7 +2,9 @@
 // median rules of each variant, and host-given index lists kept in bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,94 @@ TEST_F(BeyondThreshold, ThePreviousFrameRuleWaitsTwoFramesAfterABaselineReset) {
             EXPECT_EQ((Image{0, 0, 600, 600, 600}), second);  // shifted like the previous frame
     }
 }
+
+// Straightforward filter: each line's lower median of the samples strictly
+// inside the window, by sorting, 0 when none or more than `limit` qualify.
+int16_t sortedMedian(const Image& img, int first, int n, int stride, int lo, int hi, int limit) {
+    std::vector<int16_t> in;
+    for (int j = 0; j < n; ++j) {
+        const int16_t v = img[static_cast<size_t>(first + j * stride)];
+        if (lo < v && v < hi) in.push_back(v);
+    }
+    if (in.empty() || static_cast<int>(in.size()) > limit) return 0;
+    std::sort(in.begin(), in.end());
+    return in[(in.size() - 1) / 2];
+}
+
+void shift(Image& img, int first, int n, int stride, int16_t m) {
+    for (int j = 0; j < n; ++j) {
+        int16_t& v = img[static_cast<size_t>(first + j * stride)];
+        v = static_cast<int16_t>(v - m);
+    }
+}
+
+void referencePlain(Image& img, int R, int C, int split, int rowLo, int rowHi, int colLo,
+                    int colHi) {
+    for (int r = 0; r < R; ++r)
+        shift(img, r * C, C, 1, sortedMedian(img, r * C, C, 1, rowLo, rowHi, 52));
+    for (int c = 0; c < C; ++c) {
+        if (split != 0 && R > split) {
+            shift(img, c, split, C, sortedMedian(img, c, split, C, rowLo, rowHi, 52));
+            const int s = split * C + c;
+            shift(img, s, R - split, C, sortedMedian(img, s, R - split, C, rowLo, rowHi, 52));
+        } else {
+            shift(img, c, R, C, sortedMedian(img, c, R, C, colLo, colHi, 52));
+        }
+    }
+}
+
+struct RandomCase {
+    int rows, cols, split;
+    int16_t rowLower, rowUpper, colLower, colUpper;
+    int spread;  // noise amplitude, counts
+};
+
+class RandomLines : public DisplayFilter, public ::testing::WithParamInterface<RandomCase> {};
+
+// Noisy frames with touches and line offsets against the sorting filter, every
+// sample compared: narrow and wide spreads, ragged line groups, splits, and
+// windows from empty to the whole 16-bit range.
+TEST_P(RandomLines, EveryLineGetsTheSortedWindowMedian) {
+    const RandomCase& p = GetParam();
+    auto& m = cfg->displayFilter.median;
+    m.alongRow = {p.rowLower, p.rowUpper};
+    m.alongCol = {p.colLower, p.colUpper};
+    cfg->displayFilter.split_count = static_cast<uint8_t>(p.split);
+    std::mt19937 rng(static_cast<uint32_t>(p.rows * 131 + p.cols * 7 + p.spread));
+    std::uniform_int_distribution<int> noise(-p.spread, p.spread);
+    std::uniform_int_distribution<int> touch(0, 9);
+    for (int frame = 0; frame < 20; ++frame) {
+        Image img(static_cast<size_t>(p.rows * p.cols));
+        for (auto& v : img) {
+            const int x = noise(rng) + (touch(rng) == 0 ? 30000 : 0);
+            v = static_cast<int16_t>(std::clamp(x, -32768, 32767));
+        }
+        Image expected = img;
+        // The lower bounds are negated in 16 bits, as the filter takes them.
+        referencePlain(expected, p.rows, p.cols, p.split, static_cast<int16_t>(-p.rowLower),
+                       p.rowUpper, static_cast<int16_t>(-p.colLower), p.colUpper);
+        run(img, p.rows, p.cols);
+        ASSERT_EQ(expected, img) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, RandomLines,
+                         ::testing::Values(RandomCase{52, 40, 0, 150, 150, 150, 150, 12},
+                                           RandomCase{52, 40, 0, 150, 150, 150, 150, 400},
+                                           RandomCase{52, 40, 4, 150, 150, 100, 100, 60},
+                                           RandomCase{24, 14, 0, 150, 150, 150, 150, 24},
+                                           RandomCase{13, 9, 5, 20, 90, 60, 10, 50},
+                                           RandomCase{13, 9, 13, 20, 90, 60, 10, 50},
+                                           RandomCase{1, 1, 0, 150, 150, 150, 150, 5},
+                                           RandomCase{17, 3, 0, 32767, 32767, -32768, 32767, 32767},
+                                           RandomCase{9, 17, 0, -32768, -32768, 5, -5, 32767},
+                                           RandomCase{9, 17, 0, -32768, -32768, 200, 200, 300},
+                                           RandomCase{24, 14, 0, 150, 150, 40, 40, 60},
+                                           RandomCase{52, 40, 0, 0, 1, 1, 0, 3}),
+                         [](const ::testing::TestParamInfo<RandomCase>& i) {
+                             return std::to_string(i.param.rows) + "x" +
+                                    std::to_string(i.param.cols) + "_" + std::to_string(i.index);
+                         });
 
 TEST_F(DisplayFilter, ImagesLargerThanTheLineBuffersAreLeftAlone) {
     for (auto [r, c] : {std::pair{53, 4}, std::pair{4, 41}}) {

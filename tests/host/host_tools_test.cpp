@@ -971,6 +971,24 @@ TEST(Cfgdump, NamesBoundsAndMalformedInput) {
     EXPECT_TRUE(Has(r.out, ": [8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8]  mc.gain\n")) << r.out;
     EXPECT_TRUE(Has(r.out, "  op_modes:\n")) << r.out;
     EXPECT_FALSE(Has(r.out, "entry id 0x0 type UINT8 size 9")) << "no element on a line of its own";
+    // Pin groups and bit-bang lines, whose ids the table computes from the
+    // group or line index, by the field they fill.
+    for (const char* line : {
+             "  sIrqCfg:\n",
+             ": 10  sIrqCfg.GpioNum\n",
+             "  sIrqCfg.Active:\n",
+             ": 3  sIrqCfg.Active.Pull\n",
+             ": 2  sIrqCfg.Suspend.DriveStrength\n",
+             ": 1  sResetCfg.Active.Direction\n",
+             ": 20  sTouchSpiCfg.sSpiMosiCfg.GpioNum\n",
+             "  sTouchSpiCfg.sSpiClkCfg.Suspend:\n",
+             ": 1  sTouchSpiCfg.sSpiClkCfg.Active.Function\n",
+             "  sSpiSuspendBitBang:\n",
+             "  sSpiSuspendBitBang.SpiMosiBitBang:\n",
+             ": 0  sSpiSuspendBitBang.SpiMisoBitBang.enable\n",
+             ": 0  sSpiSuspendBitBang.SpiClkBitBang.value\n",
+         })
+        EXPECT_TRUE(Has(r.out, line)) << line << r.out;
 
     // What the tables say about odd entries.
     const std::string odd = s.path("odd.cfg");
@@ -1012,13 +1030,19 @@ TEST(Cfgdump, NamesBoundsAndMalformedInput) {
 
 TEST(Cfgdump, EveryNameHasItsRowAndTheTablesAreNamed) {
     EXPECT_EQ(0u, cfgpkt::StaleNames());
-    for (uint32_t sub : {cfgpkt::kSubFramework, cfgpkt::kSubAlgo, 0xD100u, 0xE100u, 0xF100u})
+    for (uint32_t sub :
+         {cfgpkt::kSubFramework, cfgpkt::kSubAlgo, 0xD100u, 0xE100u, 0xF100u, cfgpkt::kSubPlatform})
         EXPECT_EQ(0u, cfgpkt::UnnamedRows(sub)) << std::hex << sub;
     cfgpkt::KnownEntry k;
     ASSERT_TRUE(cfgpkt::LookUp(cfgpkt::kSubFramework, 0x100, &k));
     EXPECT_STREQ("sGeneralConfig.nActiveIdleTime", k.name);
     EXPECT_EQ(-1, k.minValue);
     EXPECT_EQ(4000, k.maxValue);
+    // A computed pin-group row: the last group's suspend drive strength.
+    ASSERT_TRUE(cfgpkt::LookUp(cfgpkt::kSubPlatform, 0x36004, &k));
+    EXPECT_STREQ("sTouchSpiCfg.sSpiClkCfg.Suspend.DriveStrength", k.name);
+    EXPECT_EQ(2, k.minValue);
+    EXPECT_EQ(16, k.maxValue);
     EXPECT_FALSE(cfgpkt::LookUp(cfgpkt::kSubFramework, 0x999, &k));
     EXPECT_FALSE(cfgpkt::LookUp(cfgpkt::kSubMeta, 0, &k));
 }

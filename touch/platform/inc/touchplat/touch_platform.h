@@ -77,10 +77,10 @@ typedef struct BitBangCfg {
 
 // Per SPI line, in this order.
 typedef struct SpiBitBang {
-    BitBangCfg sMosi;
-    BitBangCfg sMiso;
-    BitBangCfg sCs;
-    BitBangCfg sClk;
+    BitBangCfg SpiMosiBitBang;
+    BitBangCfg SpiMisoBitBang;
+    BitBangCfg SpiCsBitBang;
+    BitBangCfg SpiClkBitBang;
 } SpiBitBang;
 
 #define TOUCH_POWER_RAILS 6

@@ -117,11 +117,11 @@ TEST_F(AfeConfig, PlatformBitBangAndPinGroupsLandInTheirFields) {
         Entry::Map(0xA0006, {Entry::Map(0x96002, {Entry::U8(0x47001, 1), Entry::U8(0x47002, 1)}),
                              Entry::Map(0x96003, {Entry::U8(0x57002, 1)})}));
     ASSERT_EQ(Apply(p), AFE_HAL_OK);
-    EXPECT_EQ(touch_platform.sSpiSuspendBitBang.sCs.enable, 1);
-    EXPECT_EQ(touch_platform.sSpiSuspendBitBang.sCs.value, 1);
-    EXPECT_EQ(touch_platform.sSpiSuspendBitBang.sClk.enable, 0);
-    EXPECT_EQ(touch_platform.sSpiSuspendBitBang.sClk.value, 1);
-    EXPECT_EQ(touch_platform.sSpiSuspendBitBang.sMosi.enable, 0);
+    EXPECT_EQ(touch_platform.sSpiSuspendBitBang.SpiCsBitBang.enable, 1);
+    EXPECT_EQ(touch_platform.sSpiSuspendBitBang.SpiCsBitBang.value, 1);
+    EXPECT_EQ(touch_platform.sSpiSuspendBitBang.SpiClkBitBang.enable, 0);
+    EXPECT_EQ(touch_platform.sSpiSuspendBitBang.SpiClkBitBang.value, 1);
+    EXPECT_EQ(touch_platform.sSpiSuspendBitBang.SpiMosiBitBang.enable, 0);
     EXPECT_EQ(touch_platform.sTouchSpiCfg.sSpiMisoCfg.GpioNum, 21u);
     EXPECT_EQ(touch_platform.sTouchSpiCfg.sSpiMisoCfg.Active.Direction, 0);
 }

@@ -474,10 +474,10 @@ extern "C" const toolCfgEntryDefine_type platform_config_entry_table[] = {
     u8(0x71001, L, offsetof(TouchPowerCfg, id), 0, 5),
     str(0x71002, L, offsetof(TouchPowerCfg, name), 9, 72),
     map(0xA0006, L, HW(sSpiSuspendBitBang), kBitBangMapMax),
-    HW_BITBANG(0, sMosi),
-    HW_BITBANG(1, sMiso),
-    HW_BITBANG(2, sCs),
-    HW_BITBANG(3, sClk),
+    HW_BITBANG(0, SpiMosiBitBang),
+    HW_BITBANG(1, SpiMisoBitBang),
+    HW_BITBANG(2, SpiCsBitBang),
+    HW_BITBANG(3, SpiClkBitBang),
 };
 
 static_assert(sizeof(preClassifier_config_entry_table) / sizeof(Row) ==

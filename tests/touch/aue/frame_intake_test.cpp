@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "aue_fixture.h"
+#include "common/kyt_debug_trace.h"
 #include "dak/dak_hooks.h"
+#include "wait_until.h"
 
 namespace auetest {
 namespace {
@@ -125,6 +127,80 @@ TEST_F(FrameIntakeTest, TouchesStrokesAndPointsAreCutToTheirLimits) {
                     (std::string("AueCopyFrameInfo: Exceeds stroke limit ") + c.message).c_str()));
         }
     }
+}
+
+// The island trace rings as the dump gives them, searched whole.
+struct IslandRings {
+    std::vector<uint32_t> words = std::vector<uint32_t>(KYT_TRACE_DUMP_UIMG_SIZE / 4);
+    IslandRings() {
+        std::vector<uint32_t> big(KYT_TRACE_DUMP_SIZE / 4);
+        KytDebugTraceDump(big.data(), KYT_TRACE_DUMP_SIZE, words.data(), KYT_TRACE_DUMP_UIMG_SIZE);
+    }
+    // The error ring at byte 32.
+    bool HasError(uint32_t word) const {
+        return std::find(words.begin() + 8, words.begin() + 8 + KYT_TRACE_UIMG_ERR_WORDS, word) !=
+               words.begin() + 8 + KYT_TRACE_UIMG_ERR_WORDS;
+    }
+    // A (record, value) pair of the data ring at byte 4128.
+    bool HasData(uint32_t word, uint32_t value) const {
+        for (size_t i = 4128 / 4; i + 1 < words.size(); i += 2) {
+            if (words[i] == word && words[i + 1] == value) return true;
+        }
+        return false;
+    }
+};
+
+uint32_t Word(uint32_t area, uint32_t code) {
+    return area << 24 | static_cast<uint32_t>(AUE_FILE_FRAME) << 16 | code;
+}
+
+// The stroke job's traces: a replaced event has its own code on each path,
+// and the symbol id goes with the detection record.
+TEST_F(FrameIntakeTest, StrokeJobTracesReplacedEventsAndSymbolIds) {
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    KytDebugTraceInit();
+    dak_hook_log_clear();
+    auto dropped = [] { return dak_hook_log_count("[AUE_UIMG] : Dropping previous event", 3); };
+
+    // One job at a time: a pending job signal is not counted twice.
+    for (size_t taps = 1; taps <= 2; ++taps) {
+        ASSERT_TRUE(Deliver(AUE_DATA_DOUBLE_TAP));
+        ASSERT_TRUE(sim_support::WaitUntil(
+            [&] { return dak_hook_log_count("DOUBLE_TAP Detected") == taps; }));
+    }
+    ASSERT_TRUE(sim_support::WaitUntil([&] { return dropped() == 1; }));
+    EXPECT_TRUE(IslandRings().HasError(Word(KYT_AREA_AUE, 0xE7)));
+    EXPECT_FALSE(IslandRings().HasError(Word(KYT_AREA_AUE, 0x108)));
+
+    const std::string m = "GESTURE Detected (" + std::to_string(STROKE_SYMBOL_ID_M) + ")";
+    const std::string none = "GESTURE Detected (65535)";
+    for (const uint32_t symbol : {STROKE_SYMBOL_ID_M, STROKE_SYMBOL_ID_INVALID}) {
+        StrokeEvent sym;
+        memset(&sym, 0, sizeof sym);
+        sym.nSymbolId = static_cast<int32_t>(symbol);
+        QueueStrokeEvent(sym);
+        ASSERT_TRUE(Deliver(AUE_DATA_ACTIVE_FRAME));
+        const std::string& text = symbol == STROKE_SYMBOL_ID_M ? m : none;
+        ASSERT_TRUE(sim_support::WaitUntil([&] { return dak_hook_log_count(text.c_str()) == 1; }));
+    }
+    // The symbol replaced the unfetched double tap.
+    ASSERT_TRUE(sim_support::WaitUntil([&] { return dropped() == 2; }));
+    const IslandRings rings;
+    EXPECT_TRUE(rings.HasError(Word(KYT_AREA_AUE, 0x108)));
+    EXPECT_TRUE(rings.HasData(Word(KYT_AREA_AUE | KYT_AREA_INFO, 0xFD), STROKE_SYMBOL_ID_M));
+    EXPECT_TRUE(rings.HasError(Word(KYT_AREA_AUE, 0x119)));
+    EXPECT_TRUE(rings.HasData(Word(KYT_AREA_AUE, 0x119), STROKE_SYMBOL_ID_INVALID));
+    EXPECT_EQ(1u, dak_hook_log_count(m.c_str(), 2));
+    EXPECT_EQ(1u, dak_hook_log_count(none.c_str(), 3));
+
+    int uc = -1;
+    std::vector<uint8_t> body(sizeof(BlobEvent), 0);
+    ASSERT_EQ(AUE_SUCCESS, AueGetEvent(aue_, AUE_UC_STROKE, &uc, body.data()));
+    EXPECT_EQ(STROKE_SYMBOL_ID_M, reinterpret_cast<const StrokeEvent*>(body.data())->nSymbolId);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
 }
 
 }  // namespace

@@ -234,5 +234,56 @@ TEST(SensorFusionController, RingIsReadOldestFirstAndAtMostUpToTheArrays) {
     }
 }
 
+// The detector on signals set straight into the controller's arrays: the
+// peak's first index, its strict threshold, the six-sample window and the
+// bound on the arrays whatever size the geometry gives.
+TEST(StrongTapDetector, VerdictsOnSignalsAtTheArrays) {
+    struct Case {
+        const char* name;
+        int accel;
+        std::vector<std::pair<int, float>> z;  // from sample, value (a step)
+        bool impulse;
+        int32_t verdict;
+    } cases[] = {
+        // Step of h at 5: |r| 2h, 3h, 2h; energy 17h²/6 over the window
+        // inside the signal against 250.
+        {"step of 10", 16, {{5, 10.0f}}, false, 1},
+        {"step of 9", 16, {{5, 9.0f}}, false, -1},
+        // Impulse of a: |r| 2a at 5 and again at 8. The first one counts:
+        // its window holds 10a²/6; the later one's only a².
+        {"impulse of 12.75", 16, {{5, 12.75f}}, true, 1},
+        // A peak of exactly the threshold is none.
+        {"impulse of 12.5", 16, {{5, 12.5f}}, true, 0},
+        {"three samples", 3, {{0, 100.0f}}, true, 0},
+        {"no room for the signal", 256, {{5, 10.0f}}, false, 0},
+        // More than the arrays hold: only their samples are read.
+        {"past the arrays", 200, {{5, 10.0f}}, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AueSharedParams sp{};
+        sp.accelBufferSize = c.accel;
+        AueConfigParams cfg{};
+        SensorFusionCtrlCtxHandle h = nullptr;
+        ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Init(&h, &sp, &cfg));
+        SensorFusionTouchInfo touch{};
+        touch.nNumTouches = 1;
+        touch.sTouchPoint[0].x = 400;
+        touch.sTouchPoint[0].y = 100;
+        h->sensorFusionTouchData = &touch;
+        const int n = c.accel < AUE_ACCEL_BUFFER_MAX ? c.accel : AUE_ACCEL_BUFFER_MAX;
+        float* d = h->sensorFusionSensorData.AccZ;
+        for (const auto& [from, v] : c.z) {
+            for (int i = from; i < n && (!c.impulse || i == from); ++i) d[i] = v;
+        }
+        uint32_t verdict = 7;
+        ASSERT_EQ(0, TSFusionDetectStrongTap(h, &verdict));
+        EXPECT_EQ(c.verdict, static_cast<int32_t>(verdict));
+        EXPECT_EQ(25, h->sensorFusionParams.peakTimeTH);
+        EXPECT_EQ(250, h->sensorFusionParams.energyTimeTH);
+        ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Deinit(&h));
+    }
+}
+
 }  // namespace
 }  // namespace auetest

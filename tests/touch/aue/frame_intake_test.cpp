@@ -9,6 +9,7 @@
 #include "aue_fixture.h"
 #include "common/kyt_debug_trace.h"
 #include "dak/dak_hooks.h"
+#include "touchplat/kyt_power.h"
 #include "wait_until.h"
 
 namespace auetest {
@@ -141,6 +142,12 @@ struct IslandRings {
         return std::find(words.begin() + 8, words.begin() + 8 + KYT_TRACE_UIMG_ERR_WORDS, word) !=
                words.begin() + 8 + KYT_TRACE_UIMG_ERR_WORDS;
     }
+    // The info ring at byte 2080.
+    bool HasInfo(uint32_t word) const {
+        const auto first = words.begin() + 2080 / 4;
+        return std::find(first, first + KYT_TRACE_UIMG_INFO_WORDS, word) !=
+               first + KYT_TRACE_UIMG_INFO_WORDS;
+    }
     // A (record, value) pair of the data ring at byte 4128.
     bool HasData(uint32_t word, uint32_t value) const {
         for (size_t i = 4128 / 4; i + 1 < words.size(); i += 2) {
@@ -201,6 +208,49 @@ TEST_F(FrameIntakeTest, StrokeJobTracesReplacedEventsAndSymbolIds) {
     EXPECT_EQ(STROKE_SYMBOL_ID_M, reinterpret_cast<const StrokeEvent*>(body.data())->nSymbolId);
     ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
     ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
+// In island operation only the stroke job runs; a detection votes the island
+// off and the thread goes on in the big-image loop, where blob frames run.
+TEST_F(FrameIntakeTest, IslandLoopRunsTheStrokeJobAndLeavesOnADetection) {
+    KytDebugTraceInit();
+    Kyt_SetIslandStatus(1);
+    OpenEngine();
+    {
+        MM_ScopedLock lock(aue_->mLock);
+        aue_->bEnableIslandVote = 1;
+    }
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    AueUcHandle blob = MakeUseCase(AUE_UC_BLOB);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(blob));
+    dak_hook_log_clear();
+
+    ASSERT_TRUE(Deliver(AUE_DATA_ACTIVE_FRAME));
+    ASSERT_TRUE(sim_support::WaitUntil([] { return Calls(AUE_UC_STROKE, "proc") == 1; }));
+    EXPECT_EQ(1, Kyt_GetIslandStatus());
+    ASSERT_TRUE(Deliver(AUE_DATA_DOUBLE_TAP));
+    int uc = -1;
+    std::vector<uint8_t> body(sizeof(BlobEvent), 0);
+    ASSERT_EQ(AUE_SUCCESS, AueGetEvent(aue_, AUE_UC_STROKE, &uc, body.data()));
+    EXPECT_EQ(STROKE_SYMBOL_ID_DOUBLE_TAP,
+              reinterpret_cast<const StrokeEvent*>(body.data())->nSymbolId);
+    EXPECT_EQ(0, Calls(AUE_UC_BLOB, "proc"));
+    EXPECT_EQ(0, Kyt_GetIslandStatus());
+    ASSERT_TRUE(sim_support::WaitUntil(
+        [] { return dak_hook_log_count("[AUE_UIMG] : Exit uImage", 2) == 1; }));
+
+    ASSERT_TRUE(Deliver(AUE_DATA_ACTIVE_FRAME));
+    ASSERT_TRUE(sim_support::WaitUntil([] { return Calls(AUE_UC_BLOB, "proc") == 1; }));
+    const IslandRings rings;
+    for (uint32_t code : {0x17Cu, 0xDCu, 0x15Cu, 0x184u}) {
+        EXPECT_TRUE(rings.HasInfo(Word(KYT_AREA_AUE | KYT_AREA_INFO, code))) << code;
+    }
+    EXPECT_EQ(1u, dak_hook_log_count("[AUE_UIMG] : Island State = 0", 2));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(blob));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(blob));
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 
 #include "aue/aue_sensor_fusion.h"
 #include "aue_fixture.h"
+#include "dak/dak_hooks.h"
+#include "osal/mm_memory.h"
+#include "rovo/rovo_hooks.h"
 #include "touchplat/touch_platform.h"
 
 namespace auetest {
@@ -126,8 +129,16 @@ struct Thresholds {
 TEST_F(SensorFusionTest, ThresholdsFollowSensitivityAndScreenCell) {
     Start(8);
     const Thresholds cases[] = {
-        {1, 400, 100, 25, 250},  {0, 800, 1500, 8, 84},   {2, 100, 500, 27, 280},
-        {7, 359, 1439, 16, 162}, {1, 360, 1440, 12, 125}, {1, 720, 480, 22, 225},
+        {1, 400, 100, 25, 250},
+        {0, 800, 1500, 8, 84},
+        {2, 100, 500, 27, 280},
+        {7, 359, 1439, 16, 162},
+        {1, 360, 1440, 12, 125},
+        {1, 720, 480, 22, 225},
+        // The other side of each cell border.
+        {1, 719, 479, 25, 250},
+        {1, 719, 959, 23, 237},
+        {1, 719, 960, 17, 175},
     };
     for (const Thresholds& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.sensitivity << " at " << c.x << "," << c.y);
@@ -282,6 +293,41 @@ TEST(StrongTapDetector, VerdictsOnSignalsAtTheArrays) {
         EXPECT_EQ(25, h->sensorFusionParams.peakTimeTH);
         EXPECT_EQ(250, h->sensorFusionParams.energyTimeTH);
         ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Deinit(&h));
+    }
+}
+
+// Without memory for the context, the controller or one of its four arrays
+// the use case is not made, says why, and gives back what it had.
+TEST(SensorFusionInit, NoMemoryGivesBackWhatWasMade) {
+    const char* ctrlFailed =
+        "[AUE] : SensorFusionInit: init Sensor Fusion controller context failed";
+    const struct {
+        int nth;
+        const char* message;
+    } cases[] = {
+        {1, "[AUE] : Unable to create sensor fusion HL context!"},
+        {2, "[DRV] : Aue_Sensor_Fusion_Controller_Init: Unable to create SensorFusion context!"},
+        {3, "[DRV] : Aue_Sensor_Fusion_Controller_Init: sensor data malloc fail"},
+        {6, "[DRV] : Aue_Sensor_Fusion_Controller_Init: sensor data malloc fail"},
+    };
+    AueSharedParams sp{};
+    sp.accelBufferSize = 16;
+    AueConfigParams cfg{};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nth);
+        dak_hook_log_clear();
+        MM_Heap_Stats before;
+        MM_Memory_GetStats(&before);
+        AueUcHandle h = reinterpret_cast<AueUcHandle>(&sp);
+        rovo_hook_fail(ROVO_FAIL_HEAP, c.nth);
+        EXPECT_EQ(AUE_ENOSWRES, SensorFusionInit(&cfg, &sp, &h));
+        rovo_hook_fail_disarm_all();
+        EXPECT_EQ(nullptr, h);
+        EXPECT_EQ(1u, dak_hook_log_count(c.message, 3));
+        EXPECT_EQ(c.nth > 1 ? 1u : 0u, dak_hook_log_count(ctrlFailed, 3));
+        MM_Heap_Stats after;
+        MM_Memory_GetStats(&after);
+        EXPECT_EQ(before.nCurrBytes, after.nCurrBytes);
     }
 }
 

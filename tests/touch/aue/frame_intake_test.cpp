@@ -253,5 +253,67 @@ TEST_F(FrameIntakeTest, IslandLoopRunsTheStrokeJobAndLeavesOnADetection) {
     ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(blob));
 }
 
+// With every use case idle a frame leaves the engine's input as it was, on
+// both paths.
+TEST_F(FrameIntakeTest, FramesWhileAllUseCasesAreIdleChangeNothing) {
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    for (const uint8_t island : {uint8_t{1}, uint8_t{0}}) {
+        SCOPED_TRACE(static_cast<int>(island));
+        {
+            MM_ScopedLock lock(aue_->mLock);
+            aue_->sInputData.nFrameDataBitMap = 0x55;
+            aue_->sInputData.sStrokeInfo.nNumStrokes = 3;
+        }
+        Record r;
+        r.ev.nFrameDataBitMap = 64;
+        r.ev.NoOfStroke = 1;
+        r.lens[0] = 2;
+        Kyt_SetIslandStatus(island);
+        EXPECT_EQ(KYT_S_SUCCESS, AueInjectFrameCb(r.ev, aue_));
+        MM_ScopedLock lock(aue_->mLock);
+        EXPECT_EQ(0x55, aue_->sInputData.nFrameDataBitMap);
+        EXPECT_EQ(3, aue_->sInputData.sStrokeInfo.nNumStrokes);
+    }
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
+// The framework's delta frame goes into the engine's buffer up to the
+// shorter of the two.
+TEST_F(FrameIntakeTest, BaselinedFrameIsCopiedNoFurtherThanTheEngineBuffer) {
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    // This panel has no lines: the engine is lent a buffer of 16 samples.
+    AueFrameInfo& fi = aue_->pBImgCtxt->sInputData.sFrameInfo;
+    ASSERT_EQ(nullptr, fi.baselineFrame);
+    constexpr uint32_t kSamples = 16;
+    std::vector<int16_t> buffer(kSamples, 0);
+    {
+        MM_ScopedLock lock(aue_->mLock);
+        fi.baselineFrame = buffer.data();
+        fi.nFrameSamples = kSamples;
+    }
+    std::vector<int16_t> longer(kSamples + 64);
+    for (size_t i = 0; i < longer.size(); ++i) longer[i] = static_cast<int16_t>(i + 1);
+    std::vector<int16_t> shorter(4, -7);
+    for (std::vector<int16_t>* src : {&longer, &shorter}) {
+        Record r;
+        r.ev.sBaselinedFrame.pFrameStart = src->data();
+        r.ev.sBaselinedFrame.nFrameSize = static_cast<uint16_t>(src->size());
+        EXPECT_EQ(KYT_S_SUCCESS, AueInjectFrameCb(r.ev, aue_));
+    }
+    std::vector<int16_t> want(longer.begin(), longer.begin() + kSamples);
+    std::fill(want.begin(), want.begin() + 4, static_cast<int16_t>(-7));
+    {
+        MM_ScopedLock lock(aue_->mLock);
+        EXPECT_EQ(want, buffer);
+        fi.baselineFrame = nullptr;
+        fi.nFrameSamples = 0;
+    }
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
 }  // namespace
 }  // namespace auetest

@@ -240,5 +240,21 @@ TEST_F(LogPacketTest, StrokeJobLogsClassifiedStrokesButNotTheDoubleTap) {
     ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
 }
 
+// An active frame that completes no symbol yet writes no packet.
+TEST_F(LogPacketTest, ActiveFrameWithoutASymbolWritesNoPacket) {
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    LoggingOn();
+    const uint32_t free = LogFree();
+    ASSERT_TRUE(Deliver(AUE_DATA_ACTIVE_FRAME));
+    ASSERT_TRUE(WaitUntil([] { return Calls(AUE_UC_STROKE, "proc") == 1; }));
+    // The job has ended once the engine answers a request.
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    EXPECT_EQ(0u, Events());
+    EXPECT_EQ(free, LogFree());
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
 }  // namespace
 }  // namespace auetest

@@ -177,6 +177,19 @@ TEST_F(SensorFusionTest, StepAndImpulseSignalsGiveTheirVerdicts) {
     }
 }
 
+// A configured peak threshold is applied and then replaced by the one the
+// sensitivity gives: a step of 10 (peak 30) is still a strong tap.
+TEST_F(SensorFusionTest, ConfiguredPeakThresholdDoesNotReachDetection) {
+    Start(8);
+    cfgpkt::Bytes bytes = Packet({EngineSubPacket(2, 0, {cfgpkt::Entry::I32(0x300, 40)})});
+    AueCfgParamPkt cfg{bytes.data(), static_cast<int>(bytes.size())};
+    ASSERT_EQ(AUE_SUCCESS, AueUcSetParam(uc_, &cfg));
+    EXPECT_EQ(40, Ctrl()->sensorFusionParams.peakTimeTH);
+    Set(ZSignal({0, 0, 0, 0, 10, 10, 10, 10}), 1, 400, 100);
+    EXPECT_EQ(1, Frame().eventType);
+    EXPECT_EQ(25, Ctrl()->sensorFusionParams.peakTimeTH);
+}
+
 TEST_F(SensorFusionTest, ThreeTouchesKeepThePreviousTouchPart) {
     Start(8);
     Set(ZSignal({0, 0, 0, 0, 10, 10, 10, 10}), 2, 400, 100);
@@ -265,6 +278,9 @@ TEST(StrongTapDetector, VerdictsOnSignalsAtTheArrays) {
         {"impulse of 12.75", 16, {{5, 12.75f}}, true, 1},
         // A peak of exactly the threshold is none.
         {"impulse of 12.5", 16, {{5, 12.5f}}, true, 0},
+        // A first sample of a: r[2] 3a, r[3] 2a; the peak at 3 takes its
+        // window from 1, so 13a²/6 with r[2] and 4a²/6 without.
+        {"first sample of 13", 16, {{0, 13.0f}}, true, 1},
         {"three samples", 3, {{0, 100.0f}}, true, 0},
         {"no room for the signal", 256, {{5, 10.0f}}, false, 0},
         // More than the arrays hold: only their samples are read.

@@ -281,6 +281,11 @@ TEST(StrongTapDetector, VerdictsOnSignalsAtTheArrays) {
         // A first sample of a: r[2] 3a, r[3] 2a; the peak at 3 takes its
         // window from 1, so 13a²/6 with r[2] and 4a²/6 without.
         {"first sample of 13", 16, {{0, 13.0f}}, true, 1},
+        // Energy of exactly the threshold (1500 / 6) is not above it.
+        {"energy at the threshold", 16, {{6, -8.0f}, {7, -3.0f}, {8, 2.0f}, {9, 5.0f}}, true, -1},
+        // The window ends three samples after the peak: 1496 / 6, where the
+        // sample after it (r = 8) would make 1560 / 6.
+        {"window end", 16, {{6, -2.0f}, {7, -12.0f}, {8, 4.0f}}, true, -1},
         {"three samples", 3, {{0, 100.0f}}, true, 0},
         {"no room for the signal", 256, {{5, 10.0f}}, false, 0},
         // More than the arrays hold: only their samples are read.
@@ -304,8 +309,15 @@ TEST(StrongTapDetector, VerdictsOnSignalsAtTheArrays) {
             for (int i = from; i < n && (!c.impulse || i == from); ++i) d[i] = v;
         }
         uint32_t verdict = 7;
+        dak_hook_log_clear();
         ASSERT_EQ(0, TSFusionDetectStrongTap(h, &verdict));
         EXPECT_EQ(c.verdict, static_cast<int32_t>(verdict));
+        const bool strong = c.verdict == 1;
+        EXPECT_EQ(strong ? 1u : 0u,
+                  dak_hook_log_count("[AUE] : Sensor Fusion algo - this touch is strong tap", 2));
+        EXPECT_EQ(
+            strong ? 0u : 1u,
+            dak_hook_log_count("[AUE] : Sensor Fusion algo - this touch is NOT a strong tap", 2));
         EXPECT_EQ(25, h->sensorFusionParams.peakTimeTH);
         EXPECT_EQ(250, h->sensorFusionParams.energyTimeTH);
         ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Deinit(&h));

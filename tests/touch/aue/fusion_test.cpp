@@ -359,5 +359,44 @@ TEST(SensorFusionInit, NoMemoryGivesBackWhatWasMade) {
     }
 }
 
+// The controller's parameters: the configuration's block at creation, the
+// defaults without a block, the 4-byte model of one sensitivity.
+TEST(SensorFusionController, ParametersDefaultsAndModel) {
+    AueSharedParams sp{};
+    sp.accelBufferSize = 8;
+    AueConfigParams cfg{};
+    cfg.sSensorFusionParams = {1, 2, 3, 4, 5};
+    dak_hook_log_clear();
+    SensorFusionCtrlCtxHandle h = nullptr;
+    ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Init(&h, &sp, &cfg));
+    EXPECT_EQ(1u, dak_hook_log_count("[DRV] : Aue_Sensor_Fusion_Controller_Init: peakTimeTH=1 "
+                                     "energyTimeTH=2 peakFreqTH=3 energyFreqTH=4 dwtWindowSize=5",
+                                     2));
+    EXPECT_EQ(1, h->userConfig.userSensitivity);
+    const auto params = [&] {
+        const SensorFusionParams& p = h->sensorFusionParams;
+        return std::vector<int>{p.peakTimeTH, p.energyTimeTH, p.peakFreqTH, p.energyFreqTH,
+                                p.dwtWindowSize};
+    };
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5}), params());
+    ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_SetParam(h, nullptr));
+    EXPECT_EQ((std::vector<int>{25, 250, 800, 8000, 6}), params());
+    const SensorFusionParams other = {9, 8, 7, 6, 5};
+    ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_SetParam(h, &other));
+    EXPECT_EQ((std::vector<int>{9, 8, 7, 6, 5}), params());
+
+    AueModelInfo size{0, 0, nullptr};
+    ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Get_Model_Size(h, &size));
+    EXPECT_EQ(4u, size.nModelSize);
+    EXPECT_EQ(1u, size.nModelCnt);
+    int32_t sensitivity = 2;
+    AueModelInfo model{4, 1, &sensitivity};
+    ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Set_Model_Buffer(h, &model));
+    EXPECT_EQ(2, h->userConfig.userSensitivity);
+    EXPECT_EQ(1u, dak_hook_log_count("Receiving new config, user sensitivity:2", 2));
+    ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Deinit(&h));
+    EXPECT_EQ(nullptr, h);
+}
+
 }  // namespace
 }  // namespace auetest

@@ -8,6 +8,7 @@
 
 #include "aue/aue_sensor_fusion.h"
 #include "aue_fixture.h"
+#include "common/kyt_debug_trace.h"
 #include "dak/dak_hooks.h"
 #include "osal/mm_memory.h"
 #include "rovo/rovo_hooks.h"
@@ -338,6 +339,8 @@ TEST(SensorFusionInit, NoMemoryGivesBackWhatWasMade) {
         {3, "[DRV] : Aue_Sensor_Fusion_Controller_Init: sensor data malloc fail"},
         {6, "[DRV] : Aue_Sensor_Fusion_Controller_Init: sensor data malloc fail"},
     };
+    // The trace rings are made first, so that only the use case allocates.
+    KytDebugTraceInit();
     AueSharedParams sp{};
     sp.accelBufferSize = 16;
     AueConfigParams cfg{};

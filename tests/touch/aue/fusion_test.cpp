@@ -234,6 +234,8 @@ TEST(SensorFusionController, RingIsReadOldestFirstAndAtMostUpToTheArrays) {
         {4, 6, 4, {3, 4, 5, 6}},
         // A ring of 8 for arrays of 4: only the first four it yields.
         {8, 8, 4, {1, 2, 3, 4}},
+        // Also when the first four wrap: e6, e7 (never written), e0, e1.
+        {8, 6, 4, {0, 0, 1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ringSize);
@@ -399,6 +401,38 @@ TEST(SensorFusionController, ParametersDefaultsAndModel) {
     EXPECT_EQ(1u, dak_hook_log_count("Receiving new config, user sensitivity:2", 2));
     ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Deinit(&h));
     EXPECT_EQ(nullptr, h);
+}
+
+// The event's touch part follows a job of up to two touches, none included,
+// and stays as it was otherwise.
+TEST(SensorFusionController, TouchPartFollowsJobsOfUpToTwoTouches) {
+    AueSharedParams sp{};
+    sp.accelBufferSize = 4;
+    AueConfigParams cfg{};
+    SensorFusionCtrlCtxHandle h = nullptr;
+    ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Init(&h, &sp, &cfg));
+    std::vector<kytSensorInfo> store(4);
+    kyt_circular_buffer_type ring{};
+    ring.data = store.data();
+    kyt_circ_buffer_init(&ring, 4);
+    SensorFusionOutEvent ev{};
+    // Point 0 of a job of t touches is at x = 100 t + 1.
+    const struct {
+        int32_t touches;
+        int32_t wantTouches, wantX0;
+    } cases[] = {{2, 2, 201}, {3, 2, 201}, {0, 0, 201}, {1, 1, 101}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.touches);
+        SensorFusionTouchInfo touch{};
+        touch.nNumTouches = c.touches;
+        touch.sTouchPoint[0].x = 100 * c.touches + 1;
+        touch.sTouchPoint[1].x = 100 * c.touches + 2;
+        SensorFusionInput in{&touch, &ring, nullptr};
+        ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Proc(h, &in, &ev));
+        EXPECT_EQ(c.wantTouches, ev.sTouchInfo.nNumTouches);
+        EXPECT_EQ(c.wantX0, ev.sTouchInfo.sTouchPoint[0].x);
+    }
+    ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Deinit(&h));
 }
 
 }  // namespace

@@ -315,5 +315,55 @@ TEST_F(FrameIntakeTest, BaselinedFrameIsCopiedNoFurtherThanTheEngineBuffer) {
     ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
 }
 
+// hasTouch comes from the record's frames flagged with a touch but holding
+// none, within its frame count; the copy is traced value by value.
+TEST_F(FrameIntakeTest, TouchFlagAndTheCopyTrace) {
+    OpenEngine();
+    const struct {
+        int numFrame;
+        int flaggedFrame, touchesThere;
+        bool want;
+    } cases[] = {
+        {2, 1, 0, true}, {2, 0, 0, true}, {2, 1, 1, false}, {1, 1, 0, false}, {0, 0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.numFrame << " " << c.flaggedFrame);
+        Record r;
+        kytTouchOutput& out = r.ev.sTouchInfo.sTouchOutput;
+        out.numFrame = c.numFrame;
+        out.frame[c.flaggedFrame].hasTouch = 1;
+        out.frame[c.flaggedFrame].numTouch = c.touchesThere;
+        Copy(r);
+        EXPECT_EQ(c.want, aue_->sInputData.sTouchInfo.hasTouch);
+    }
+
+    Record r;
+    r.ev.nFrameDataBitMap = 64;
+    r.ev.TTWerr = 5;
+    kytTouchOutput& out = r.ev.sTouchInfo.sTouchOutput;
+    out.numFrame = 1;
+    out.frame[0].hasTouch = 1;
+    out.frame[0].numTouch = 1;
+    out.frame[0].pt[0].x = 30;
+    out.frame[0].pt[0].y = 40;
+    r.ev.NoOfStroke = 1;
+    r.lens[0] = 2;
+    KytDebugTraceInit();
+    Copy(r);
+    EXPECT_EQ(40, aue_->sInputData.sTouchInfo.sTouchPoint[0].y);
+    IslandRings rings;
+    std::vector<std::pair<uint32_t, uint32_t>> got;
+    const uint32_t used = rings.words[6];
+    for (uint32_t i = 0; i + 1 < used; i += 2) {
+        const uint32_t word = rings.words[4128 / 4 + i];
+        EXPECT_EQ(Word(KYT_AREA_AUE | KYT_AREA_INFO, 0), word & 0xFFFF0000u);
+        got.emplace_back(word & 0xFFFFu, rings.words[4128 / 4 + i + 1]);
+    }
+    // Points (0, 1) and (2, 3) of the coordinate array.
+    const std::vector<std::pair<uint32_t, uint32_t>> want = {
+        {0, 64}, {1, 1}, {2, 0}, {3, 1},  {4, 1}, {5, 0},       {6, 1},
+        {7, 0},  {8, 2}, {9, 0}, {10, 1}, {9, 1}, {10, 200003}, {11, 5}};
+    EXPECT_EQ(want, got);
+}
+
 }  // namespace
 }  // namespace auetest

@@ -122,6 +122,17 @@ TEST_F(SensorFusionTest, FeedIsConvertedFromQ16OldestFirst) {
     }
 }
 
+TEST_F(SensorFusionTest, FewerSamplesThanTheRingLeaveNoOlderOnes) {
+    Start(4);
+    Set(ZSignal({1, 2, 3, 4}), 1, 10, 20);
+    Frame();
+    // One sample: it is the newest, the slots before it hold nothing.
+    Set(ZSignal({9}), 1, 10, 20);
+    Frame();
+    const float* z = Ctrl()->sensorFusionSensorData.AccZ;
+    EXPECT_EQ((std::vector<float>{0, 0, 0, 9}), std::vector<float>(z, z + 4));
+}
+
 struct Thresholds {
     int32_t sensitivity, x, y;
     int peak, energy;
@@ -256,6 +267,7 @@ TEST(SensorFusionController, RingIsReadOldestFirstAndAtMostUpToTheArrays) {
         ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Proc(h, &in, &ev));
         const float* x = h->sensorFusionSensorData.AccX;
         EXPECT_EQ(c.want, std::vector<float>(x, x + c.want.size()));
+        EXPECT_EQ(0, MM_Heap_CheckCorruption());
         ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Deinit(&h));
         EXPECT_EQ(nullptr, h);
     }
@@ -289,6 +301,11 @@ TEST(StrongTapDetector, VerdictsOnSignalsAtTheArrays) {
         // The window ends three samples after the peak: 1496 / 6, where the
         // sample after it (r = 8) would make 1560 / 6.
         {"window end", 16, {{6, -2.0f}, {7, -12.0f}, {8, 4.0f}}, true, -1},
+        {"window end at the last sample but one",
+         12,
+         {{6, -2.0f}, {7, -12.0f}, {8, 4.0f}},
+         true,
+         -1},
         {"three samples", 3, {{0, 100.0f}}, true, 0},
         {"no room for the signal", 256, {{5, 10.0f}}, false, 0},
         // More than the arrays hold: only their samples are read.

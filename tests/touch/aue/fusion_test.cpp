@@ -237,6 +237,8 @@ TEST_F(SensorFusionTest, NoJobRunsWithoutSamplesAndATouch) {
 // The controller on rings it is handed: read from the write position on
 // (the oldest sample once wrapped), and never past its arrays.
 TEST(SensorFusionController, RingIsReadOldestFirstAndAtMostUpToTheArrays) {
+    // Blocks are guarded from here on.
+    ASSERT_EQ(0, MM_Memory_InitializeCheckPoint());
     struct Case {
         int ringSize, written, accel;
         std::vector<float> want;

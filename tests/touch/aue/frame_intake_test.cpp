@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,36 @@ TEST_F(FrameIntakeTest, TouchFlagAndTheCopyTrace) {
         {0, 64}, {1, 1}, {2, 0}, {3, 1},  {4, 1}, {5, 0},       {6, 1},
         {7, 0},  {8, 2}, {9, 0}, {10, 1}, {9, 1}, {10, 200003}, {11, 5}};
     EXPECT_EQ(want, got);
+}
+
+std::atomic<int> gPreProc{-1};
+
+int RecordingStrokeProc(AueUcHandle, void* input, void**) {
+    gPreProc = static_cast<const StrokeTouchInput*>(input)->bRunPreProc ? 1 : 0;
+    return 1;
+}
+
+// An active frame with the controller's double-tap bit goes through the
+// stroke procedure, with pre-processing; controller strokes without it.
+TEST_F(FrameIntakeTest, StrokeProcedureTakesBitmap33WithPreProcessing) {
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    {
+        MM_ScopedLock lock(aue_->mLock);
+        aue_->pBImgCtxt->sUcProcs.strokeProc = RecordingStrokeProc;
+    }
+    dak_hook_log_clear();
+    for (const auto& [bitmap, pre] : {std::pair<uint16_t, int>{33, 1}, {64, 0}}) {
+        SCOPED_TRACE(bitmap);
+        gPreProc = -1;
+        ASSERT_TRUE(Deliver(bitmap));
+        ASSERT_TRUE(sim_support::WaitUntil([] { return gPreProc != -1; }));
+        EXPECT_EQ(pre, gPreProc.load());
+    }
+    EXPECT_EQ(0u, dak_hook_log_count("DOUBLE_TAP Detected"));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "aue_fixture.h"
+#include "common/kyt_debug_trace.h"
 #include "dak/dak_hooks.h"
+#include "touchplat/kyt_power.h"
+#include "wait_until.h"
 
 namespace auetest {
 namespace {
@@ -125,6 +129,271 @@ TEST_F(FrameIntakeTest, TouchesStrokesAndPointsAreCutToTheirLimits) {
                     (std::string("AueCopyFrameInfo: Exceeds stroke limit ") + c.message).c_str()));
         }
     }
+}
+
+// The island trace rings as the dump gives them, searched whole.
+struct IslandRings {
+    std::vector<uint32_t> words = std::vector<uint32_t>(KYT_TRACE_DUMP_UIMG_SIZE / 4);
+    IslandRings() {
+        std::vector<uint32_t> big(KYT_TRACE_DUMP_SIZE / 4);
+        KytDebugTraceDump(big.data(), KYT_TRACE_DUMP_SIZE, words.data(), KYT_TRACE_DUMP_UIMG_SIZE);
+    }
+    // The error ring at byte 32.
+    bool HasError(uint32_t word) const {
+        return std::find(words.begin() + 8, words.begin() + 8 + KYT_TRACE_UIMG_ERR_WORDS, word) !=
+               words.begin() + 8 + KYT_TRACE_UIMG_ERR_WORDS;
+    }
+    // The info ring at byte 2080.
+    bool HasInfo(uint32_t word) const {
+        const auto first = words.begin() + 2080 / 4;
+        return std::find(first, first + KYT_TRACE_UIMG_INFO_WORDS, word) !=
+               first + KYT_TRACE_UIMG_INFO_WORDS;
+    }
+    // A (record, value) pair of the data ring at byte 4128.
+    bool HasData(uint32_t word, uint32_t value) const {
+        for (size_t i = 4128 / 4; i + 1 < words.size(); i += 2) {
+            if (words[i] == word && words[i + 1] == value) return true;
+        }
+        return false;
+    }
+};
+
+uint32_t Word(uint32_t area, uint32_t code) {
+    return area << 24 | static_cast<uint32_t>(AUE_FILE_FRAME) << 16 | code;
+}
+
+// The stroke job's traces: a replaced event has its own code on each path,
+// and the symbol id goes with the detection record.
+TEST_F(FrameIntakeTest, StrokeJobTracesReplacedEventsAndSymbolIds) {
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    KytDebugTraceInit();
+    dak_hook_log_clear();
+    auto dropped = [] { return dak_hook_log_count("[AUE_UIMG] : Dropping previous event", 3); };
+
+    // One job at a time: a pending job signal is not counted twice.
+    for (size_t taps = 1; taps <= 2; ++taps) {
+        ASSERT_TRUE(Deliver(AUE_DATA_DOUBLE_TAP));
+        ASSERT_TRUE(sim_support::WaitUntil(
+            [&] { return dak_hook_log_count("DOUBLE_TAP Detected") == taps; }));
+    }
+    ASSERT_TRUE(sim_support::WaitUntil([&] { return dropped() == 1; }));
+    EXPECT_TRUE(IslandRings().HasError(Word(KYT_AREA_AUE, 0xE7)));
+    EXPECT_FALSE(IslandRings().HasError(Word(KYT_AREA_AUE, 0x108)));
+
+    const std::string m = "GESTURE Detected (" + std::to_string(STROKE_SYMBOL_ID_M) + ")";
+    const std::string none = "GESTURE Detected (65535)";
+    for (const uint32_t symbol : {STROKE_SYMBOL_ID_M, STROKE_SYMBOL_ID_INVALID}) {
+        StrokeEvent sym;
+        memset(&sym, 0, sizeof sym);
+        sym.nSymbolId = static_cast<int32_t>(symbol);
+        QueueStrokeEvent(sym);
+        ASSERT_TRUE(Deliver(AUE_DATA_ACTIVE_FRAME));
+        const std::string& text = symbol == STROKE_SYMBOL_ID_M ? m : none;
+        ASSERT_TRUE(sim_support::WaitUntil([&] { return dak_hook_log_count(text.c_str()) == 1; }));
+    }
+    // The symbol replaced the unfetched double tap.
+    ASSERT_TRUE(sim_support::WaitUntil([&] { return dropped() == 2; }));
+    const IslandRings rings;
+    EXPECT_TRUE(rings.HasError(Word(KYT_AREA_AUE, 0x108)));
+    EXPECT_TRUE(rings.HasData(Word(KYT_AREA_AUE | KYT_AREA_INFO, 0xFD), STROKE_SYMBOL_ID_M));
+    EXPECT_TRUE(rings.HasError(Word(KYT_AREA_AUE, 0x119)));
+    EXPECT_TRUE(rings.HasData(Word(KYT_AREA_AUE, 0x119), STROKE_SYMBOL_ID_INVALID));
+    EXPECT_EQ(1u, dak_hook_log_count(m.c_str(), 2));
+    EXPECT_EQ(1u, dak_hook_log_count(none.c_str(), 3));
+
+    int uc = -1;
+    std::vector<uint8_t> body(sizeof(BlobEvent), 0);
+    ASSERT_EQ(AUE_SUCCESS, AueGetEvent(aue_, AUE_UC_STROKE, &uc, body.data()));
+    EXPECT_EQ(STROKE_SYMBOL_ID_M, reinterpret_cast<const StrokeEvent*>(body.data())->nSymbolId);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
+// In island operation only the stroke job runs; a detection votes the island
+// off and the thread goes on in the big-image loop, where blob frames run.
+TEST_F(FrameIntakeTest, IslandLoopRunsTheStrokeJobAndLeavesOnADetection) {
+    KytDebugTraceInit();
+    Kyt_SetIslandStatus(1);
+    OpenEngine();
+    {
+        MM_ScopedLock lock(aue_->mLock);
+        aue_->bEnableIslandVote = 1;
+    }
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    AueUcHandle blob = MakeUseCase(AUE_UC_BLOB);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(blob));
+    dak_hook_log_clear();
+
+    ASSERT_TRUE(Deliver(AUE_DATA_ACTIVE_FRAME));
+    ASSERT_TRUE(sim_support::WaitUntil([] { return Calls(AUE_UC_STROKE, "proc") == 1; }));
+    EXPECT_EQ(1, Kyt_GetIslandStatus());
+    ASSERT_TRUE(Deliver(AUE_DATA_DOUBLE_TAP));
+    int uc = -1;
+    std::vector<uint8_t> body(sizeof(BlobEvent), 0);
+    ASSERT_EQ(AUE_SUCCESS, AueGetEvent(aue_, AUE_UC_STROKE, &uc, body.data()));
+    EXPECT_EQ(STROKE_SYMBOL_ID_DOUBLE_TAP,
+              reinterpret_cast<const StrokeEvent*>(body.data())->nSymbolId);
+    EXPECT_EQ(0, Calls(AUE_UC_BLOB, "proc"));
+    EXPECT_EQ(0, Kyt_GetIslandStatus());
+    ASSERT_TRUE(sim_support::WaitUntil(
+        [] { return dak_hook_log_count("[AUE_UIMG] : Exit uImage", 2) == 1; }));
+
+    ASSERT_TRUE(Deliver(AUE_DATA_ACTIVE_FRAME));
+    ASSERT_TRUE(sim_support::WaitUntil([] { return Calls(AUE_UC_BLOB, "proc") == 1; }));
+    const IslandRings rings;
+    for (uint32_t code : {0x17Cu, 0xDCu, 0x15Cu, 0x184u}) {
+        EXPECT_TRUE(rings.HasInfo(Word(KYT_AREA_AUE | KYT_AREA_INFO, code))) << code;
+    }
+    EXPECT_EQ(1u, dak_hook_log_count("[AUE_UIMG] : Island State = 0", 2));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(blob));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(blob));
+}
+
+// With every use case idle a frame leaves the engine's input as it was, on
+// both paths.
+TEST_F(FrameIntakeTest, FramesWhileAllUseCasesAreIdleChangeNothing) {
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    for (const uint8_t island : {uint8_t{1}, uint8_t{0}}) {
+        SCOPED_TRACE(static_cast<int>(island));
+        {
+            MM_ScopedLock lock(aue_->mLock);
+            aue_->sInputData.nFrameDataBitMap = 0x55;
+            aue_->sInputData.sStrokeInfo.nNumStrokes = 3;
+        }
+        Record r;
+        r.ev.nFrameDataBitMap = 64;
+        r.ev.NoOfStroke = 1;
+        r.lens[0] = 2;
+        Kyt_SetIslandStatus(island);
+        EXPECT_EQ(KYT_S_SUCCESS, AueInjectFrameCb(r.ev, aue_));
+        MM_ScopedLock lock(aue_->mLock);
+        EXPECT_EQ(0x55, aue_->sInputData.nFrameDataBitMap);
+        EXPECT_EQ(3, aue_->sInputData.sStrokeInfo.nNumStrokes);
+    }
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
+// The framework's delta frame goes into the engine's buffer up to the
+// shorter of the two.
+TEST_F(FrameIntakeTest, BaselinedFrameIsCopiedNoFurtherThanTheEngineBuffer) {
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    // This panel has no lines: the engine is lent a buffer of 16 samples.
+    AueFrameInfo& fi = aue_->pBImgCtxt->sInputData.sFrameInfo;
+    ASSERT_EQ(nullptr, fi.baselineFrame);
+    constexpr uint32_t kSamples = 16;
+    std::vector<int16_t> buffer(kSamples, 0);
+    {
+        MM_ScopedLock lock(aue_->mLock);
+        fi.baselineFrame = buffer.data();
+        fi.nFrameSamples = kSamples;
+    }
+    std::vector<int16_t> longer(kSamples + 64);
+    for (size_t i = 0; i < longer.size(); ++i) longer[i] = static_cast<int16_t>(i + 1);
+    std::vector<int16_t> shorter(4, -7);
+    for (std::vector<int16_t>* src : {&longer, &shorter}) {
+        Record r;
+        r.ev.sBaselinedFrame.pFrameStart = src->data();
+        r.ev.sBaselinedFrame.nFrameSize = static_cast<uint16_t>(src->size());
+        EXPECT_EQ(KYT_S_SUCCESS, AueInjectFrameCb(r.ev, aue_));
+    }
+    std::vector<int16_t> want(longer.begin(), longer.begin() + kSamples);
+    std::fill(want.begin(), want.begin() + 4, static_cast<int16_t>(-7));
+    {
+        MM_ScopedLock lock(aue_->mLock);
+        EXPECT_EQ(want, buffer);
+        fi.baselineFrame = nullptr;
+        fi.nFrameSamples = 0;
+    }
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
+// hasTouch comes from the record's frames flagged with a touch but holding
+// none, within its frame count; the copy is traced value by value.
+TEST_F(FrameIntakeTest, TouchFlagAndTheCopyTrace) {
+    OpenEngine();
+    const struct {
+        int numFrame;
+        int flaggedFrame, touchesThere;
+        bool want;
+    } cases[] = {
+        {2, 1, 0, true}, {2, 0, 0, true}, {2, 1, 1, false}, {1, 1, 0, false}, {0, 0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.numFrame << " " << c.flaggedFrame);
+        Record r;
+        kytTouchOutput& out = r.ev.sTouchInfo.sTouchOutput;
+        out.numFrame = c.numFrame;
+        out.frame[c.flaggedFrame].hasTouch = 1;
+        out.frame[c.flaggedFrame].numTouch = c.touchesThere;
+        Copy(r);
+        EXPECT_EQ(c.want, aue_->sInputData.sTouchInfo.hasTouch);
+    }
+
+    Record r;
+    r.ev.nFrameDataBitMap = 64;
+    r.ev.TTWerr = 5;
+    kytTouchOutput& out = r.ev.sTouchInfo.sTouchOutput;
+    out.numFrame = 1;
+    out.frame[0].hasTouch = 1;
+    out.frame[0].numTouch = 1;
+    out.frame[0].pt[0].x = 30;
+    out.frame[0].pt[0].y = 40;
+    r.ev.NoOfStroke = 1;
+    r.lens[0] = 2;
+    KytDebugTraceInit();
+    Copy(r);
+    EXPECT_EQ(40, aue_->sInputData.sTouchInfo.sTouchPoint[0].y);
+    IslandRings rings;
+    std::vector<std::pair<uint32_t, uint32_t>> got;
+    const uint32_t used = rings.words[6];
+    for (uint32_t i = 0; i + 1 < used; i += 2) {
+        const uint32_t word = rings.words[4128 / 4 + i];
+        EXPECT_EQ(Word(KYT_AREA_AUE | KYT_AREA_INFO, 0), word & 0xFFFF0000u);
+        got.emplace_back(word & 0xFFFFu, rings.words[4128 / 4 + i + 1]);
+    }
+    // Points (0, 1) and (2, 3) of the coordinate array.
+    const std::vector<std::pair<uint32_t, uint32_t>> want = {
+        {0, 64}, {1, 1}, {2, 0}, {3, 1},  {4, 1}, {5, 0},       {6, 1},
+        {7, 0},  {8, 2}, {9, 0}, {10, 1}, {9, 1}, {10, 200003}, {11, 5}};
+    EXPECT_EQ(want, got);
+}
+
+std::atomic<int> gPreProc{-1};
+
+int RecordingStrokeProc(AueUcHandle, void* input, void**) {
+    gPreProc = static_cast<const StrokeTouchInput*>(input)->bRunPreProc ? 1 : 0;
+    return 1;
+}
+
+// An active frame with the controller's double-tap bit goes through the
+// stroke procedure, with pre-processing; controller strokes without it.
+TEST_F(FrameIntakeTest, StrokeProcedureTakesBitmap33WithPreProcessing) {
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    {
+        MM_ScopedLock lock(aue_->mLock);
+        aue_->pBImgCtxt->sUcProcs.strokeProc = RecordingStrokeProc;
+    }
+    dak_hook_log_clear();
+    for (const auto& [bitmap, pre] : {std::pair<uint16_t, int>{33, 1}, {64, 0}}) {
+        SCOPED_TRACE(bitmap);
+        gPreProc = -1;
+        ASSERT_TRUE(Deliver(bitmap));
+        ASSERT_TRUE(sim_support::WaitUntil([] { return gPreProc != -1; }));
+        EXPECT_EQ(pre, gPreProc.load());
+    }
+    EXPECT_EQ(0u, dak_hook_log_count("DOUBLE_TAP Detected"));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 
 #include "aue/aue_sensor_fusion.h"
 #include "aue_fixture.h"
+#include "common/kyt_debug_trace.h"
+#include "dak/dak_hooks.h"
+#include "osal/mm_memory.h"
+#include "rovo/rovo_hooks.h"
 #include "touchplat/touch_platform.h"
 
 namespace auetest {
@@ -118,6 +122,17 @@ TEST_F(SensorFusionTest, FeedIsConvertedFromQ16OldestFirst) {
     }
 }
 
+TEST_F(SensorFusionTest, FewerSamplesThanTheRingLeaveNoOlderOnes) {
+    Start(4);
+    Set(ZSignal({1, 2, 3, 4}), 1, 10, 20);
+    Frame();
+    // One sample: it is the newest, the slots before it hold nothing.
+    Set(ZSignal({9}), 1, 10, 20);
+    Frame();
+    const float* z = Ctrl()->sensorFusionSensorData.AccZ;
+    EXPECT_EQ((std::vector<float>{0, 0, 0, 9}), std::vector<float>(z, z + 4));
+}
+
 struct Thresholds {
     int32_t sensitivity, x, y;
     int peak, energy;
@@ -126,8 +141,16 @@ struct Thresholds {
 TEST_F(SensorFusionTest, ThresholdsFollowSensitivityAndScreenCell) {
     Start(8);
     const Thresholds cases[] = {
-        {1, 400, 100, 25, 250},  {0, 800, 1500, 8, 84},   {2, 100, 500, 27, 280},
-        {7, 359, 1439, 16, 162}, {1, 360, 1440, 12, 125}, {1, 720, 480, 22, 225},
+        {1, 400, 100, 25, 250},
+        {0, 800, 1500, 8, 84},
+        {2, 100, 500, 27, 280},
+        {7, 359, 1439, 16, 162},
+        {1, 360, 1440, 12, 125},
+        {1, 720, 480, 22, 225},
+        // The other side of each cell border.
+        {1, 719, 479, 25, 250},
+        {1, 719, 959, 23, 237},
+        {1, 719, 960, 17, 175},
     };
     for (const Thresholds& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.sensitivity << " at " << c.x << "," << c.y);
@@ -166,6 +189,19 @@ TEST_F(SensorFusionTest, StepAndImpulseSignalsGiveTheirVerdicts) {
     }
 }
 
+// A configured peak threshold is applied and then replaced by the one the
+// sensitivity gives: a step of 10 (peak 30) is still a strong tap.
+TEST_F(SensorFusionTest, ConfiguredPeakThresholdDoesNotReachDetection) {
+    Start(8);
+    cfgpkt::Bytes bytes = Packet({EngineSubPacket(2, 0, {cfgpkt::Entry::I32(0x300, 40)})});
+    AueCfgParamPkt cfg{bytes.data(), static_cast<int>(bytes.size())};
+    ASSERT_EQ(AUE_SUCCESS, AueUcSetParam(uc_, &cfg));
+    EXPECT_EQ(40, Ctrl()->sensorFusionParams.peakTimeTH);
+    Set(ZSignal({0, 0, 0, 0, 10, 10, 10, 10}), 1, 400, 100);
+    EXPECT_EQ(1, Frame().eventType);
+    EXPECT_EQ(25, Ctrl()->sensorFusionParams.peakTimeTH);
+}
+
 TEST_F(SensorFusionTest, ThreeTouchesKeepThePreviousTouchPart) {
     Start(8);
     Set(ZSignal({0, 0, 0, 0, 10, 10, 10, 10}), 2, 400, 100);
@@ -201,6 +237,8 @@ TEST_F(SensorFusionTest, NoJobRunsWithoutSamplesAndATouch) {
 // The controller on rings it is handed: read from the write position on
 // (the oldest sample once wrapped), and never past its arrays.
 TEST(SensorFusionController, RingIsReadOldestFirstAndAtMostUpToTheArrays) {
+    // Blocks are guarded from here on.
+    ASSERT_EQ(0, MM_Memory_InitializeCheckPoint());
     struct Case {
         int ringSize, written, accel;
         std::vector<float> want;
@@ -209,6 +247,8 @@ TEST(SensorFusionController, RingIsReadOldestFirstAndAtMostUpToTheArrays) {
         {4, 6, 4, {3, 4, 5, 6}},
         // A ring of 8 for arrays of 4: only the first four it yields.
         {8, 8, 4, {1, 2, 3, 4}},
+        // Also when the first four wrap: e6, e7 (never written), e0, e1.
+        {8, 6, 4, {0, 0, 1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ringSize);
@@ -229,9 +269,189 @@ TEST(SensorFusionController, RingIsReadOldestFirstAndAtMostUpToTheArrays) {
         ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Proc(h, &in, &ev));
         const float* x = h->sensorFusionSensorData.AccX;
         EXPECT_EQ(c.want, std::vector<float>(x, x + c.want.size()));
+        EXPECT_EQ(0, MM_Heap_CheckCorruption());
         ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Deinit(&h));
         EXPECT_EQ(nullptr, h);
     }
+}
+
+// The detector on signals set straight into the controller's arrays: the
+// peak's first index, its strict threshold, the six-sample window and the
+// bound on the arrays whatever size the geometry gives.
+TEST(StrongTapDetector, VerdictsOnSignalsAtTheArrays) {
+    struct Case {
+        const char* name;
+        int accel;
+        std::vector<std::pair<int, float>> z;  // from sample, value (a step)
+        bool impulse;
+        int32_t verdict;
+    } cases[] = {
+        // Step of h at 5: |r| 2h, 3h, 2h; energy 17h²/6 over the window
+        // inside the signal against 250.
+        {"step of 10", 16, {{5, 10.0f}}, false, 1},
+        {"step of 9", 16, {{5, 9.0f}}, false, -1},
+        // Impulse of a: |r| 2a at 5 and again at 8. The first one counts:
+        // its window holds 10a²/6; the later one's only a².
+        {"impulse of 12.75", 16, {{5, 12.75f}}, true, 1},
+        // A peak of exactly the threshold is none.
+        {"impulse of 12.5", 16, {{5, 12.5f}}, true, 0},
+        // A first sample of a: r[2] 3a, r[3] 2a; the peak at 3 takes its
+        // window from 1, so 13a²/6 with r[2] and 4a²/6 without.
+        {"first sample of 13", 16, {{0, 13.0f}}, true, 1},
+        // Energy of exactly the threshold (1500 / 6) is not above it.
+        {"energy at the threshold", 16, {{6, -8.0f}, {7, -3.0f}, {8, 2.0f}, {9, 5.0f}}, true, -1},
+        // The window ends three samples after the peak: 1496 / 6, where the
+        // sample after it (r = 8) would make 1560 / 6.
+        {"window end", 16, {{6, -2.0f}, {7, -12.0f}, {8, 4.0f}}, true, -1},
+        {"window end at the last sample but one",
+         12,
+         {{6, -2.0f}, {7, -12.0f}, {8, 4.0f}},
+         true,
+         -1},
+        {"three samples", 3, {{0, 100.0f}}, true, 0},
+        {"no room for the signal", 256, {{5, 10.0f}}, false, 0},
+        // More than the arrays hold: only their samples are read.
+        {"past the arrays", 200, {{5, 10.0f}}, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AueSharedParams sp{};
+        sp.accelBufferSize = c.accel;
+        AueConfigParams cfg{};
+        SensorFusionCtrlCtxHandle h = nullptr;
+        ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Init(&h, &sp, &cfg));
+        SensorFusionTouchInfo touch{};
+        touch.nNumTouches = 1;
+        touch.sTouchPoint[0].x = 400;
+        touch.sTouchPoint[0].y = 100;
+        h->sensorFusionTouchData = &touch;
+        const int n = c.accel < AUE_ACCEL_BUFFER_MAX ? c.accel : AUE_ACCEL_BUFFER_MAX;
+        float* d = h->sensorFusionSensorData.AccZ;
+        for (const auto& [from, v] : c.z) {
+            for (int i = from; i < n && (!c.impulse || i == from); ++i) d[i] = v;
+        }
+        uint32_t verdict = 7;
+        dak_hook_log_clear();
+        ASSERT_EQ(0, TSFusionDetectStrongTap(h, &verdict));
+        EXPECT_EQ(c.verdict, static_cast<int32_t>(verdict));
+        const bool strong = c.verdict == 1;
+        EXPECT_EQ(strong ? 1u : 0u,
+                  dak_hook_log_count("[AUE] : Sensor Fusion algo - this touch is strong tap", 2));
+        EXPECT_EQ(
+            strong ? 0u : 1u,
+            dak_hook_log_count("[AUE] : Sensor Fusion algo - this touch is NOT a strong tap", 2));
+        EXPECT_EQ(25, h->sensorFusionParams.peakTimeTH);
+        EXPECT_EQ(250, h->sensorFusionParams.energyTimeTH);
+        ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Deinit(&h));
+    }
+}
+
+// Without memory for the context, the controller or one of its four arrays
+// the use case is not made, says why, and gives back what it had.
+TEST(SensorFusionInit, NoMemoryGivesBackWhatWasMade) {
+    const char* ctrlFailed =
+        "[AUE] : SensorFusionInit: init Sensor Fusion controller context failed";
+    const struct {
+        int nth;
+        const char* message;
+    } cases[] = {
+        {1, "[AUE] : Unable to create sensor fusion HL context!"},
+        {2, "[DRV] : Aue_Sensor_Fusion_Controller_Init: Unable to create SensorFusion context!"},
+        {3, "[DRV] : Aue_Sensor_Fusion_Controller_Init: sensor data malloc fail"},
+        {6, "[DRV] : Aue_Sensor_Fusion_Controller_Init: sensor data malloc fail"},
+    };
+    // The trace rings are made first, so that only the use case allocates.
+    KytDebugTraceInit();
+    AueSharedParams sp{};
+    sp.accelBufferSize = 16;
+    AueConfigParams cfg{};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nth);
+        dak_hook_log_clear();
+        MM_Heap_Stats before;
+        MM_Memory_GetStats(&before);
+        AueUcHandle h = reinterpret_cast<AueUcHandle>(&sp);
+        rovo_hook_fail(ROVO_FAIL_HEAP, c.nth);
+        EXPECT_EQ(AUE_ENOSWRES, SensorFusionInit(&cfg, &sp, &h));
+        rovo_hook_fail_disarm_all();
+        EXPECT_EQ(nullptr, h);
+        EXPECT_EQ(1u, dak_hook_log_count(c.message, 3));
+        EXPECT_EQ(c.nth > 1 ? 1u : 0u, dak_hook_log_count(ctrlFailed, 3));
+        MM_Heap_Stats after;
+        MM_Memory_GetStats(&after);
+        EXPECT_EQ(before.nCurrBytes, after.nCurrBytes);
+    }
+}
+
+// The controller's parameters: the configuration's block at creation, the
+// defaults without a block, the 4-byte model of one sensitivity.
+TEST(SensorFusionController, ParametersDefaultsAndModel) {
+    AueSharedParams sp{};
+    sp.accelBufferSize = 8;
+    AueConfigParams cfg{};
+    cfg.sSensorFusionParams = {1, 2, 3, 4, 5};
+    dak_hook_log_clear();
+    SensorFusionCtrlCtxHandle h = nullptr;
+    ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Init(&h, &sp, &cfg));
+    EXPECT_EQ(1u, dak_hook_log_count("[DRV] : Aue_Sensor_Fusion_Controller_Init: peakTimeTH=1 "
+                                     "energyTimeTH=2 peakFreqTH=3 energyFreqTH=4 dwtWindowSize=5",
+                                     2));
+    EXPECT_EQ(1, h->userConfig.userSensitivity);
+    const auto params = [&] {
+        const SensorFusionParams& p = h->sensorFusionParams;
+        return std::vector<int>{p.peakTimeTH, p.energyTimeTH, p.peakFreqTH, p.energyFreqTH,
+                                p.dwtWindowSize};
+    };
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5}), params());
+    ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_SetParam(h, nullptr));
+    EXPECT_EQ((std::vector<int>{25, 250, 800, 8000, 6}), params());
+    const SensorFusionParams other = {9, 8, 7, 6, 5};
+    ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_SetParam(h, &other));
+    EXPECT_EQ((std::vector<int>{9, 8, 7, 6, 5}), params());
+
+    AueModelInfo size{0, 0, nullptr};
+    ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Get_Model_Size(h, &size));
+    EXPECT_EQ(4u, size.nModelSize);
+    EXPECT_EQ(1u, size.nModelCnt);
+    int32_t sensitivity = 2;
+    AueModelInfo model{4, 1, &sensitivity};
+    ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Set_Model_Buffer(h, &model));
+    EXPECT_EQ(2, h->userConfig.userSensitivity);
+    EXPECT_EQ(1u, dak_hook_log_count("Receiving new config, user sensitivity:2", 2));
+    ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Deinit(&h));
+    EXPECT_EQ(nullptr, h);
+}
+
+// The event's touch part follows a job of up to two touches, none included,
+// and stays as it was otherwise.
+TEST(SensorFusionController, TouchPartFollowsJobsOfUpToTwoTouches) {
+    AueSharedParams sp{};
+    sp.accelBufferSize = 4;
+    AueConfigParams cfg{};
+    SensorFusionCtrlCtxHandle h = nullptr;
+    ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Init(&h, &sp, &cfg));
+    std::vector<kytSensorInfo> store(4);
+    kyt_circular_buffer_type ring{};
+    ring.data = store.data();
+    kyt_circ_buffer_init(&ring, 4);
+    SensorFusionOutEvent ev{};
+    // Point 0 of a job of t touches is at x = 100 t + 1.
+    const struct {
+        int32_t touches;
+        int32_t wantTouches, wantX0;
+    } cases[] = {{2, 2, 201}, {3, 2, 201}, {0, 0, 201}, {1, 1, 101}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.touches);
+        SensorFusionTouchInfo touch{};
+        touch.nNumTouches = c.touches;
+        touch.sTouchPoint[0].x = 100 * c.touches + 1;
+        touch.sTouchPoint[1].x = 100 * c.touches + 2;
+        SensorFusionInput in{&touch, &ring, nullptr};
+        ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Proc(h, &in, &ev));
+        EXPECT_EQ(c.wantTouches, ev.sTouchInfo.nNumTouches);
+        EXPECT_EQ(c.wantX0, ev.sTouchInfo.sTouchPoint[0].x);
+    }
+    ASSERT_EQ(0, Aue_Sensor_Fusion_Controller_Deinit(&h));
 }
 
 }  // namespace

@@ -240,5 +240,58 @@ TEST_F(LogPacketTest, StrokeJobLogsClassifiedStrokesButNotTheDoubleTap) {
     ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
 }
 
+// An active frame that completes no symbol yet writes no packet.
+TEST_F(LogPacketTest, ActiveFrameWithoutASymbolWritesNoPacket) {
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    LoggingOn();
+    const uint32_t free = LogFree();
+    ASSERT_TRUE(Deliver(AUE_DATA_ACTIVE_FRAME));
+    ASSERT_TRUE(WaitUntil([] { return Calls(AUE_UC_STROKE, "proc") == 1; }));
+    // The job has ended once the engine answers a request.
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    EXPECT_EQ(0u, Events());
+    EXPECT_EQ(free, LogFree());
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
+// The writer sets every byte it counts, whatever the buffer held, and
+// nothing past them; no strokes and all fifteen are packets too.
+TEST(GestureLogWriter, EveryCountedByteIsWrittenAndNoMore) {
+    const struct {
+        std::vector<int> lens;
+        uint32_t size;
+    } cases[] = {{{2, 1}, 56 + 36 + 24}, {{}, 56}, {std::vector<int>(15, 1), 56 + 15 * 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<uint8_t> buf(5000, 0xAB);
+        const StrokesTouchTrajectory t = Trajectory(c.lens);
+        uint16_t len = 0;
+        ASSERT_EQ(
+            0, aue_writeLogPkt(reinterpret_cast<int8_t*>(buf.data()), nullptr, &len, &t, 0x10C, 0));
+        ASSERT_EQ(c.size, len);
+        EXPECT_EQ(c.size, Le32(buf, 8));
+        EXPECT_EQ(0x56544341u, Le32(buf, 40));  // "ACTV"
+        EXPECT_EQ(0u, Le32(buf, 44));
+        EXPECT_EQ(static_cast<uint32_t>(c.lens.size()), Le32(buf, 48));
+        EXPECT_EQ(1u, Le32(buf, 52));
+        size_t off = 56;
+        int k = 0;
+        for (const int n : c.lens) {
+            EXPECT_EQ(2u, Le32(buf, off));
+            EXPECT_EQ(12u + 12u * static_cast<uint32_t>(n), Le32(buf, off + 4));
+            off += 12;
+            for (int i = 0; i < n; ++i, ++k, off += 12) {
+                EXPECT_EQ(static_cast<uint32_t>(1000 + k), Le32(buf, off));
+                EXPECT_EQ(static_cast<uint32_t>(2000 + k), Le32(buf, off + 4));
+                EXPECT_EQ(0u, Le32(buf, off + 8));
+            }
+        }
+        EXPECT_EQ(c.size, off);
+        EXPECT_EQ(0xAB, buf[len]);
+    }
+}
+
 }  // namespace
 }  // namespace auetest

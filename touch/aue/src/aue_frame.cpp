@@ -56,15 +56,15 @@ void feedSensorFusion(AueContext* c) {
     touch_accel_touches t;
     const uint32_t n = touch_accel_produce(samples, cap, &t);
     memset(in.aAccelSamples, 0, sizeof in.aAccelSamples);
-    in.sAccelRing.data = in.aAccelSamples;
-    kyt_circ_buffer_init(&in.sAccelRing, static_cast<int>(cap));
-    for (uint32_t i = 0; i < n && i < cap; ++i) kyt_circ_buffer_write(&in.sAccelRing, samples[i]);
-    memset(&in.sFusionTouch, 0, sizeof in.sFusionTouch);
-    in.sFusionTouch.nNumTouches = t.numTouches;
-    in.sFusionTouch.hasTouch = t.numTouches > 0;
+    in.sSensorInfo.data = in.aAccelSamples;
+    kyt_circ_buffer_init(&in.sSensorInfo, static_cast<int>(cap));
+    for (uint32_t i = 0; i < n && i < cap; ++i) kyt_circ_buffer_write(&in.sSensorInfo, samples[i]);
+    memset(&in.sSensorFusionTouchInfo, 0, sizeof in.sSensorFusionTouchInfo);
+    in.sSensorFusionTouchInfo.nNumTouches = t.numTouches;
+    in.sSensorFusionTouchInfo.hasTouch = t.numTouches > 0;
     for (int i = 0; i < 2; ++i) {
-        in.sFusionTouch.sTouchPoint[i].x = t.x[i];
-        in.sFusionTouch.sTouchPoint[i].y = t.y[i];
+        in.sSensorFusionTouchInfo.sTouchPoint[i].x = t.x[i];
+        in.sSensorFusionTouchInfo.sTouchPoint[i].y = t.y[i];
     }
     in.flagSensorFusion = t.numTouches <= 0 ? SENSOR_FUSION_WAITING_TOUCH
                           : n == 0          ? SENSOR_FUSION_WAITING_SENSOR
@@ -77,10 +77,9 @@ constexpr int kMaxPoints = AUE_STROKE_MAX_POINTS < KYT_AUE_COORD_WORDS / 2
                                ? AUE_STROKE_MAX_POINTS
                                : KYT_AUE_COORD_WORDS / 2;
 
-}  // namespace
-
-extern "C" void aueMainThreadPublish(AueHandle aueHdl, AueUsrCaseId nUcId, const void* pEvent) {
-    AueContext* c = aueHdl;
+// One event into its use case's slot; a replaced event is traced with
+// droppedCode when the caller has one.
+void publish(AueContext* c, AueUsrCaseId nUcId, const void* pEvent, uint16_t droppedCode) {
     size_t size = 0;
     switch (nUcId) {
         case AUE_UC_STROKE:
@@ -99,7 +98,10 @@ extern "C" void aueMainThreadPublish(AueHandle aueHdl, AueUsrCaseId nUcId, const
     {
         MM_ScopedLock lock(c->mEventLock[nUcId]);
         AueEventInfo& slot = c->sEventInfo[nUcId];
-        if (slot.isValid == 1) TLOG(TOUCH_LOG_ERR, "Dropping previous event");
+        if (slot.isValid == 1) {
+            TLOG(TOUCH_LOG_ERR, "Dropping previous event");
+            if (droppedCode != 0) trace(droppedCode);
+        }
         if (nUcId == AUE_UC_STROKE) {
             memcpy(&slot.sEventData.sStrokeEvent, pEvent, size);
         } else {
@@ -109,6 +111,12 @@ extern "C" void aueMainThreadPublish(AueHandle aueHdl, AueUsrCaseId nUcId, const
         slot.isValid = 1;
     }
     MM_SignalQ_Set(c->sMainThreadHdl.eventAckSignalQ[nUcId], AUE_EVENT_READY);
+}
+
+}  // namespace
+
+extern "C" void aueMainThreadPublish(AueHandle aueHdl, AueUsrCaseId nUcId, const void* pEvent) {
+    publish(aueHdl, nUcId, pEvent, 0);
 }
 
 extern "C" int AueCopyFrameInfo(const kytFrameDataEvent* ev, AueHandle aueHdl) {
@@ -238,7 +246,7 @@ extern "C" AueRet runUcStroke(AueHandle aueHdl) {
         StrokeEvent ev;
         memset(&ev, 0, sizeof ev);
         ev.nSymbolId = STROKE_SYMBOL_ID_DOUBLE_TAP;
-        aueMainThreadPublish(c, AUE_UC_STROKE, &ev);
+        publish(c, AUE_UC_STROKE, &ev, 0xE7);
         return AUE_SUCCESS;
     }
     AueUcProcFn proc = c->pBImgCtxt->sUcProcs.strokeProc;
@@ -252,11 +260,14 @@ extern "C" AueRet runUcStroke(AueHandle aueHdl) {
     if (static_cast<uint32_t>(ev->nSymbolId) != STROKE_SYMBOL_ID_INVALID) {
         TLOG(TOUCH_LOG_MED, "GESTURE Detected (%d)", static_cast<int>(ev->nSymbolId));
         info(0xFD);
+        data(0xFD, static_cast<uint32_t>(ev->nSymbolId));
         if (!leaveIsland(c, 0x114)) return AUE_EINCOMPATIBLE;
-        aueMainThreadPublish(c, AUE_UC_STROKE, ev);
+        publish(c, AUE_UC_STROKE, ev, 0x108);
     } else {
         TLOG(TOUCH_LOG_ERR, "GESTURE Detected (%d)", static_cast<int>(ev->nSymbolId));
         trace(0x119);
+        KytDebugData_uImg(KYT_AREA_AUE, AUE_FILE_FRAME, 0x119,
+                          static_cast<uint32_t>(ev->nSymbolId));
     }
     if (c->mKytHdl != nullptr && c->mKytHdl->sLoggingEnabled_uImg) {
         touch_uimage_exit();

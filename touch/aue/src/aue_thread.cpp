@@ -221,7 +221,7 @@ void runUcSensorFusion(AueContext* c) {
         return;
     TLOG(TOUCH_LOG_MED, "runUcSensorFusion: Call SensorFusionProc E");
     void* ev = nullptr;
-    SensorFusionInput in = {&b->sInputData.sFusionTouch, &b->sInputData.sAccelRing,
+    SensorFusionInput in = {&b->sInputData.sSensorFusionTouchInfo, &b->sInputData.sSensorInfo,
                             &b->sInputData.sFrameInfo};
     int r = b->sUcProcs.sensorFusionProc(c->mUcHdl[AUE_UC_SENSOR_FUSION], &in, &ev);
     TLOG(TOUCH_LOG_MED, "runUcSensorFusion: Call SensorFusionProc X, return %d", r);

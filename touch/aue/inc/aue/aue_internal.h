@@ -220,9 +220,9 @@ typedef struct AueDetectInput {
     // The sensor-fusion feed of the frame: the accelerometer ring (storage
     // of accelBufferSize samples) and the touches, filled by the frame
     // callback under mLock.
-    kyt_circular_buffer_type sAccelRing;
+    kyt_circular_buffer_type sSensorInfo;
     kytSensorInfo aAccelSamples[AUE_ACCEL_BUFFER_MAX];
-    SensorFusionTouchInfo sFusionTouch;
+    SensorFusionTouchInfo sSensorFusionTouchInfo;
 } AueDetectInput;
 
 // The blob frame job's input: only sFrameInfo.baselineFrame is read.

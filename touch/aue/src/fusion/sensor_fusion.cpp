@@ -111,9 +111,12 @@ extern "C" int TSFusionDetectStrongTap(SensorFusionCtrlCtxHandle h, uint32_t* ve
     h->sensorFusionParams.energyTimeTH = energyTh;
 
     int32_t v = 0;
-    const int n = h->pSharedParams != nullptr ? h->pSharedParams->accelBufferSize : 0;
+    const int size = h->pSharedParams != nullptr ? h->pSharedParams->accelBufferSize : 0;
+    // The sample arrays hold at most AUE_ACCEL_BUFFER_MAX elements, whatever
+    // size the geometry gives.
+    const int n = size < AUE_ACCEL_BUFFER_MAX ? size : AUE_ACCEL_BUFFER_MAX;
     const float* d = h->sensorFusionSensorData.AccZ;
-    if (n > 0 && n <= 255 && d != nullptr) {
+    if (n > 0 && size <= 255 && d != nullptr) {
         float r[256];
         memset(r, 0, sizeof r);
         r[0] = -2.0f * d[0];

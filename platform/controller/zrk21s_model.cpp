@@ -101,6 +101,11 @@ uint32_t Zrk21sModel::releases() {
     return releases_;
 }
 
+bool Zrk21sModel::held_locked() const {
+    // After a release the next electrode set takes its scan time.
+    return paused_ || (in_frame_ && rovo_sysclock_get_hw_ticks() < resume_ticks_);
+}
+
 bool Zrk21sModel::in_frame() {
     std::lock_guard<std::mutex> g(emu_);
     return in_frame_;
@@ -220,6 +225,11 @@ void Zrk21sModel::release_pause(SimController& c, bool stopping) {
         // The period starts again from the release.
         start_ticks_ = rovo_sysclock_get_hw_ticks();
         frames_since_start_ = 0;
+    }
+    if (!ended) {
+        const uint64_t set_ticks = period_ticks(c) / 4;
+        std::lock_guard<std::mutex> g(emu_);
+        resume_ticks_ = start_ticks_ + set_ticks;
     }
     uint16_t status = static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusSelfPause);
     if (ended) status = static_cast<uint16_t>(status & ~kStatusScanActive);

@@ -69,7 +69,8 @@
 //   with bit 11, which releases it (and with bits 0 and 7 clear also ends the
 //   scan). A frame that scans rows pauses between its self-capacitance
 //   electrode sets: before row B, and with the columns also before row A;
-//   its buffer and ready bit come once the last set is scanned. Any other
+//   its buffer and ready bit come once the last set is scanned, a quarter
+//   of the frame period after the release (a set's scan time). Any other
 //   frame pauses once after its buffer is written. A stop while paused
 //   leaves scan-active set until the release;
 // - tuning responses (set_tuning_response): each node also carries what the
@@ -268,7 +269,7 @@ class Zrk21sModel : public ZrkMultidriveScan {
     void reset_defaults(SimController& c, bool soft);
     void update_line(SimController& c) override;
     uint32_t run_frames(SimController& c, uint32_t n) override;
-    bool held_locked() const override { return paused_; }
+    bool held_locked() const override;
     bool resumes_locked() const override { return in_frame_ && !paused_; }
     uint32_t resume_frame(SimController& c) override;
     void scan_command(SimController& c, uint16_t value);
@@ -306,6 +307,7 @@ class Zrk21sModel : public ZrkMultidriveScan {
     // written.
     bool in_frame_ = false;
     unsigned pauses_left_ = 0;
+    uint64_t resume_ticks_ = 0;  // when the set after a release is scanned
     std::vector<uint16_t> pending_;
     uint32_t pauses_ = 0, releases_ = 0;
     TuningResponse tuning_;

@@ -511,4 +511,49 @@ TEST_F(SensorTuning, EveryItemFindsRandomOptimaOnSeveralPanels) {
     }
 }
 
+// Split routing (the last four TX lines a second group): the correlation
+// and offset phase items bring in their second halves, each swept right
+// after its first half, which keeps its best value. The first halves find
+// their optimum over the first group's lines; the second group's lines are
+// never driven in the mutual scan, so the second halves measure nothing and
+// keep their first step, programmed into phase B and the split phase.
+TEST_F(SensorTuning, SplitRoutingSweepsEachSecondHalfAfterItsFirst) {
+    afecfg::DemoPanel panel = afecfg::Zrk21sDemoPanel();
+    panel.split_count = 4;
+    sim::TuningResponse truth = RandomResponse(5);
+    truth.offset_best = {3, 0};
+    Open(truth, panel);
+    const Answer a = Command({kFrequency, 0x12});
+    ASSERT_EQ(a.rpc, 0);
+    ASSERT_EQ(a.result, 0) << a.text.substr(0, 2000);
+    EXPECT_EQ(Titles(a.text),
+              (std::vector<std::string>{
+                  "\tCorrelation phase delay", "\tSecond half correlation phase delay",
+                  "\tOffset phase delay", "\tSecond half offset phase delay"}));
+    EXPECT_EQ(Count(a.text, "[ "), 128u + 128u + 32u + 32u);
+    const std::vector<std::vector<int>> results = Results(a.text);
+    ASSERT_EQ(results.size(), 4u);
+    for (size_t g = 0; g < kCorrGroupsUsed; ++g) EXPECT_EQ(results[0][g], truth.corr_best[g]) << g;
+    EXPECT_EQ(results[1], std::vector<int>(4, 0));
+    EXPECT_EQ(results[2][0], truth.offset_best[0]);
+    EXPECT_EQ(results[3], std::vector<int>{0});
+    for (size_t g = 0; g < kCorrGroupsUsed; ++g) {
+        const uint16_t w = reg(static_cast<uint16_t>(ZRK21S_REG_MC_COR_PHASE + g));
+        EXPECT_EQ(w & 0x7F, truth.corr_best[g]) << g;
+        EXPECT_EQ((w >> 8) & 0x7F, 0) << g;
+    }
+    EXPECT_EQ(reg(0x603B), 0);
+    EXPECT_EQ(reg(0x603E) & 0x013F, 0x0100 | 12) << "12 lines in the first group, split routed";
+}
+
+// Without split routing the second halves are not run, even when asked for.
+TEST_F(SensorTuning, WithoutSplitRoutingNoSecondHalf) {
+    const sim::TuningResponse truth = RandomResponse(6);
+    Open(truth);
+    const Answer a = Command({kFrequency, 0x06});
+    ASSERT_EQ(a.rpc, 0);
+    ASSERT_EQ(a.result, 0);
+    EXPECT_EQ(Titles(a.text), std::vector<std::string>{"\tCorrelation phase delay"});
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "hal/zrk21s.h"
 #include "hal/zrk_chip.h"
 #include "hal/zrk_sensor_tuning.h"
+#include "sim_board.h"
 #include "sim_board_zrk21s.h"
 #include "touch_client.h"
 #include "transport/zipcall_touch.h"
@@ -554,6 +555,72 @@ TEST_F(SensorTuning, WithoutSplitRoutingNoSecondHalf) {
     ASSERT_EQ(a.rpc, 0);
     ASSERT_EQ(a.result, 0);
     EXPECT_EQ(Titles(a.text), std::vector<std::string>{"\tCorrelation phase delay"});
+}
+
+// The ZRK20H: five TX phase groups, self-capacitance columns without
+// drive (mode 1). The column DACs come from the linear response and stay in
+// the controller; no self-capacitance phase is printed; no button item on a
+// panel without buttons.
+TEST(SensorTuningZrk20h, FiveTxGroupsAndColumnDacs) {
+    afecfg::DemoPanel panel;
+    panel.frame_rate = 500;
+    panel.sensor_sc_cycle = 8;
+    auto board = std::make_unique<touchd::SimBoard>(panel);
+    board->scene().set_baseline(0, 0);
+    board->scene().set_noise(0);
+    board->scene().set_self_baseline(0);
+    std::vector<size_t> used;
+    for (size_t r = 0; r < panel.rx_count; ++r) used.push_back(r);
+    std::mt19937 gen(2054);
+    sim::Zrk20hTuningResponse response;
+    response.column_zero = RandomZeros(gen, 32, used);
+    board->frames().set_tuning_response(response);
+    zipcall::Runtime rt;
+    rt.Attach(Zipcall_Touch_skel_handle_invoke);
+    zipcall::RemoteHandle remote = 0;
+    ASSERT_EQ(rt.Open("touch", &remote), 0);
+    touchd::Client client(rt, remote);
+    uint32_t h = 0, bitmap = 0;
+    ASSERT_EQ(client.OpenSys(&h), 0);
+    ASSERT_EQ(client.SetParams(h, touchd::ConfigPacket(panel, -1, "tune"), &bitmap), 0);
+    ASSERT_EQ(client.Init(h), 0);
+    ASSERT_EQ(client.DownloadFirmware(h, touchd::DefaultKordFirmware()), 0);
+    ASSERT_EQ(client.Start(h), 0);
+    board->StartClock();
+    Answer a;
+    a.rpc =
+        client.SendCommand(h, "sensorTuning", {kFrequency, 0x241}, 0, kOutLen, &a.result, &a.text);
+    // The DACs the controller holds once the command has answered.
+    auto analog = [&](uint16_t addr) { return board->model().analog_peek(addr); };
+    const int coarse_reg = analog(0x39) & 7;
+    std::vector<int> fine_reg;
+    for (size_t r : used)
+        fine_reg.push_back((analog(static_cast<uint16_t>(0x40 * (r / 8) + 4 * (r % 8) + 7)) >> 8) &
+                           0xF);
+    EXPECT_EQ(client.Stop(h), 0);
+    board->StopClock();
+    EXPECT_EQ(client.DeInit(h), 0);
+    EXPECT_EQ(client.CloseSys(h), 0);
+    EXPECT_EQ(rt.Close(remote), 0);
+
+    ASSERT_EQ(a.rpc, 0);
+    ASSERT_EQ(a.result, 0) << a.text.substr(0, 2000);
+    EXPECT_EQ(Titles(a.text),
+              (std::vector<std::string>{"\tTX phase delay", "\tLNA Self Coarse Fine DAC"}));
+    EXPECT_EQ(Count(a.text, "[ "), 32u + 128u);
+    const std::vector<std::vector<int>> results = Results(a.text);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].size(), 5u) << "five TX phase groups";
+    const int coarse = CoarseOf(response.column_zero, used);
+    std::vector<int> fine(32, 0);
+    for (size_t r : used) fine[r] = FineOf(response.column_zero[r], coarse);
+    EXPECT_EQ(results[1], fine);
+    EXPECT_EQ(Param(a.text, "Self-cap Coln Coarse DAC"), std::vector<int>{coarse});
+    EXPECT_EQ(Count(a.text, "Self-cap Coln Corr Phase"), 0u) << "mode 1: DACs only";
+    EXPECT_EQ(coarse_reg, coarse);
+    for (size_t r : used) EXPECT_EQ(fine_reg[r], fine[r]) << r;
+    board.reset();
+    sim::SimController::instance().reset_state();
 }
 
 }  // namespace

@@ -106,11 +106,6 @@ bool Zrk21sModel::held_locked() const {
     return paused_ || (in_frame_ && rovo_sysclock_get_hw_ticks() < resume_ticks_);
 }
 
-bool Zrk21sModel::in_frame() {
-    std::lock_guard<std::mutex> g(emu_);
-    return in_frame_;
-}
-
 unsigned Zrk21sModel::background_rows(SimController& c) {
     if ((c.peek(kRegYcfg0) & kYcfgBackgroundScan) == 0) return 0;
     const unsigned n = c.peek(kKordBscanCount);
@@ -526,7 +521,7 @@ uint32_t Zrk21sModel::step(SimController& c, uint32_t n) {
             resume = resumes_locked();
         }
         if (resume) {
-            done += resume_frame(c);
+            (void)resume_frame(c);
             continue;
         }
         const uint32_t k = step_frames(
@@ -537,8 +532,7 @@ uint32_t Zrk21sModel::step(SimController& c, uint32_t n) {
                 c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusScanActive));
             });
         if (k == 0) break;
-        // A frame paused between its electrode sets is not complete yet.
-        if (!in_frame()) done += k;
+        done += k;
     }
     return done;
 }

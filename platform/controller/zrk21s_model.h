@@ -242,8 +242,7 @@ class Zrk21sModel : public ZrkMultidriveScan {
     unsigned background_rows(SimController& c = SimController::instance());
     // Runs the scan on by up to n frames now (a single shot one, then
     // stops): a frame paused between its self-capacitance electrode sets and
-    // released goes on first. Answers the frames completed (buffer and ready
-    // bit written); stops at a pause.
+    // released goes on first. Answers the frames begun; stops at a pause.
     uint32_t step(SimController& c = SimController::instance(), uint32_t n = 1);
 
     // Nodes answer the tuning settings as `r` says (on top of the scene);
@@ -288,7 +287,6 @@ class Zrk21sModel : public ZrkMultidriveScan {
     // Completes the frame held in pending_: buffer, ready bit, and the end of
     // a single shot.
     void complete_frame(SimController& c);
-    bool in_frame();
     // Raises the next pause of the frame in progress.
     void pause_frame(SimController& c);
 

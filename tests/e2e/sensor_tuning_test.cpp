@@ -7,11 +7,13 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "afecfg/afecfg.h"
@@ -39,6 +41,16 @@ const std::vector<uint16_t> kCorrGroupLast = {5, 10, 15, 21};
 constexpr size_t kTxGroupsUsed = 3;
 constexpr size_t kCorrGroupsUsed = 2;
 constexpr size_t kReceiversUsed = 10;
+
+// The driver drops the first frames after power-on on a panel with
+// self-capacitance pulses; a tuning scan dropped that way is never
+// measured, so the commands wait until the controller is past them.
+constexpr uint32_t kFramesDroppedOnPowerOn = 19;
+void AwaitFramesPastPowerOn(const std::function<uint32_t()>& frames) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (frames() < kFramesDroppedOnPowerOn + 4 && std::chrono::steady_clock::now() < guard)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
 
 struct Answer {
     int rpc = -1;
@@ -93,6 +105,7 @@ class SensorTuning : public ::testing::Test {
         ASSERT_EQ(client_->Start(h_), 0);
         started_ = true;
         board_->StartClock();
+        AwaitFramesPastPowerOn([this] { return board_->model().frames(); });
     }
 
     Answer Command(const std::vector<int32_t>& args) {
@@ -587,6 +600,7 @@ TEST(SensorTuningZrk20h, FiveTxGroupsAndColumnDacs) {
     ASSERT_EQ(client.DownloadFirmware(h, touchd::DefaultKordFirmware()), 0);
     ASSERT_EQ(client.Start(h), 0);
     board->StartClock();
+    AwaitFramesPastPowerOn([&] { return board->model().frames(); });
     Answer a;
     a.rpc =
         client.SendCommand(h, "sensorTuning", {kFrequency, 0x241}, 0, kOutLen, &a.result, &a.text);

@@ -449,7 +449,7 @@ TEST_F(SensorTuning, RowModesAnswerEveryPauseAndFindEachRowsDacs) {
         EXPECT_EQ(Count(a.text, "[ "), 128u * items);
         const uint32_t swept = board_->model().frames() - frames;
         EXPECT_GE(swept, 128u * items);
-        EXPECT_EQ(board_->model().pauses() - pauses, swept * k.pauses_per_frame);
+        EXPECT_EQ(board_->model().pauses() - pauses, 128u * items * k.pauses_per_frame);
         EXPECT_EQ(board_->model().releases(), board_->model().pauses()) << "every pause answered";
         const Used used(g);
         const RowExpect ra = ExpectRow(truth.row_zero, used.row_a, kRowARx);
@@ -476,13 +476,16 @@ TEST_F(SensorTuning, RowModesAnswerEveryPauseAndFindEachRowsDacs) {
 // placed at random: the TX phase, correlation phase, LNA offset, offset
 // phase and the three self-capacitance DAC items in one command, every
 // group's found value within one step of its true optimum.
-TEST_F(SensorTuning, EveryItemFindsRandomOptimaOnSeveralPanels) {
-    struct Case {
-        Geometry g;
-        uint32_t seed;
-    };
-    for (const Case& k : {Case{{16, 10}, 101}, Case{{20, 14}, 102}, Case{{12, 18}, 103}}) {
-        SCOPED_TRACE(k.seed);
+struct PanelCase {
+    Geometry g;
+    uint32_t seed;
+};
+
+class EveryItem : public SensorTuning, public ::testing::WithParamInterface<PanelCase> {};
+
+TEST_P(EveryItem, FindsRandomOptima) {
+    const PanelCase& k = GetParam();
+    {
         const sim::TuningResponse truth = FullResponse(k.seed, k.g);
         Open(truth, Panel(k.g.tx, k.g.rx, true, true));
         const Answer a = Command({kFrequency, 0x1DB});
@@ -524,6 +527,14 @@ TEST_F(SensorTuning, EveryItemFindsRandomOptimaOnSeveralPanels) {
         Close();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SeveralPanels, EveryItem,
+                         ::testing::Values(PanelCase{{16, 10}, 101}, PanelCase{{20, 14}, 102},
+                                           PanelCase{{12, 18}, 103}),
+                         [](const ::testing::TestParamInfo<PanelCase>& i) {
+                             return "Panel" + std::to_string(i.param.g.tx) + "x" +
+                                    std::to_string(i.param.g.rx);
+                         });
 
 // Split routing (the last four TX lines a second group): the correlation
 // and offset phase items bring in their second halves, each swept right

@@ -222,7 +222,7 @@ void Zrk21sModel::release_pause(SimController& c, bool stopping) {
         frames_since_start_ = 0;
     }
     if (!ended) {
-        const uint64_t set_ticks = period_ticks(c) / 4;
+        const uint64_t set_ticks = period_ticks(c);
         std::lock_guard<std::mutex> g(emu_);
         resume_ticks_ = start_ticks_ + set_ticks;
     }

@@ -69,8 +69,8 @@
 //   with bit 11, which releases it (and with bits 0 and 7 clear also ends the
 //   scan). A frame that scans rows pauses between its self-capacitance
 //   electrode sets: before row B, and with the columns also before row A;
-//   its buffer and ready bit come once the last set is scanned, a quarter
-//   of the frame period after the release (a set's scan time). Any other
+//   its buffer and ready bit come once the last set is scanned, one frame
+//   period after the release (a set's scan time). Any other
 //   frame pauses once after its buffer is written. A stop while paused
 //   leaves scan-active set until the release;
 // - tuning responses (set_tuning_response): each node also carries what the

@@ -200,11 +200,14 @@ cfgpkt::SubPacket SensorSubPacket(const DemoPanel& p) {
     e.push_back(Entry::U16(0x10003, p.controller_id));
     e.push_back(Entry::U16(0x10004, p.tx_count));
     e.push_back(Entry::U16(0x10005, p.rx_count));
-    e.push_back(Entry::U16(0x10006, 0));  // no split routing
+    // Split routing: bit 15 and the count of the second group.
+    e.push_back(Entry::U16(
+        0x10006,
+        static_cast<uint16_t>(p.split_count == 0 ? 0 : 0x8000u | (p.split_count & 0xFFu))));
     e.push_back(U8Array(0x10007, ChannelMap(64, p.tx_count)));
     e.push_back(U8Array(0x10008, RxMapping(p)));
     e.push_back(Entry::U16(0x10009, 0));
-    e.push_back(Entry::U16(0x101d1, 0));
+    e.push_back(Entry::U16(0x101d1, p.selfcap_tx_pulses));
     e.push_back(Entry::U16(0x1000a, p.selfcap_rx_pulses));
     e.push_back(Entry::U16(0x1000b, p.bscan_pulses));
     e.push_back(Entry::U16(0x1000c, p.scan_delay));
@@ -233,6 +236,7 @@ cfgpkt::SubPacket SensorSubPacket(const DemoPanel& p) {
     e.push_back(Entry::U16(0x40010, 20));
     e.push_back(Entry::U16(0x40011, 60));
     if (p.production_test) ProductionTestEntries(e, p);
+    if (p.sensor_sc_cycle != 0) e.push_back(Entry::U16(0x30101, p.sensor_sc_cycle));
     return cfgpkt::SubPacket(kSubSensor, std::move(e));
 }
 

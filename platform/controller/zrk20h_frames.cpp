@@ -139,11 +139,38 @@ std::vector<uint16_t> Zrk20hFrames::encode(const PanelImage& image) {
     return raw;
 }
 
+void Zrk20hFrames::set_tuning_response(const Zrk20hTuningResponse& r) {
+    std::lock_guard<std::mutex> l(mu_);
+    tuning_ = r;
+}
+
+std::vector<int32_t> Zrk20hFrames::dac_terms(const Geometry& g) {
+    Zrk20hTuningResponse r;
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        r = tuning_;
+    }
+    std::vector<int32_t> terms;
+    if (r.column_zero.empty()) return terms;
+    const int coarse = scan_->analog_peek(0x39) & 7;
+    terms.assign(g.nr, 0);
+    for (unsigned j = 0; j < g.nr; ++j) {
+        const unsigned ch = g.channels[j];
+        if (ch >= r.column_zero.size()) continue;
+        // Receiver block B(ch): 8 receivers per 0x40, 4 registers each.
+        const uint16_t fine_reg = static_cast<uint16_t>(0x40 * (ch / 8) + 4 * (ch % 8) + 4 + 3);
+        const int fine = (scan_->analog_peek(fine_reg) >> 8) & 0xF;
+        terms[j] = r.self_weight * (r.column_zero[ch] - (coarse * 16 + fine));
+    }
+    return terms;
+}
+
 void Zrk20hFrames::write_frame(uint32_t frame, uint16_t* out, uint32_t n) {
     // Registers first, without our lock held (hooks under the controller's
     // lock call in here).
     const Geometry g = geometry();
     const uint64_t t = frame_time_us(frame);
+    const std::vector<int32_t> dac = dac_terms(g);
     std::lock_guard<std::mutex> l(mu_);
     const bool same =
         have_frame_ && (frame == frame_ || scene_->same_image(scene_revision_, frame_t_us_, t));
@@ -159,6 +186,13 @@ void Zrk20hFrames::write_frame(uint32_t frame, uint16_t* out, uint32_t n) {
     const size_t k = n < raw_.size() ? n : raw_.size();
     std::copy(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(k), out);
     std::fill(out + k, out + n, uint16_t{0});
+    // The DACs act on the self-capacitance rows, after the m mutual and b
+    // background rows.
+    for (unsigned row = g.m + g.b; row < g.m + g.b + g.s && !dac.empty(); ++row)
+        for (unsigned j = 0; j < g.nr; ++j) {
+            const size_t i = static_cast<size_t>(row) * g.nr + j;
+            if (i < k) out[i] = static_cast<uint16_t>(out[i] + dac[j]);
+        }
 }
 
 PanelImage Zrk20hFrames::last_image() {

@@ -52,6 +52,15 @@ struct Zrk20hWiring {
     static Zrk20hWiring straight(unsigned cols, unsigned first = 0);
 };
 
+// How the self-capacitance samples answer the DACs: a sense channel's
+// sample goes down by weight for every step of its DAC value (coarse DAC
+// of analog 0x39 x 16 + the channel's fine DAC), crossing the scene's
+// self-capacitance level at the channel's zero.
+struct Zrk20hTuningResponse {
+    std::vector<int> column_zero;  // per physical sense channel
+    int self_weight = 4;
+};
+
 class Zrk20hFrames : public Zrk20hScanModel::FrameWriter {
   public:
     // Installs the frames as the scan engine's frame source.
@@ -77,6 +86,9 @@ class Zrk20hFrames : public Zrk20hScanModel::FrameWriter {
     void set_scene_clock(SceneClock clock);
     // The image of the last frame the engine took (empty before the first).
     PanelImage last_image();
+    // Self-capacitance rows answer the DACs as `r` says (an empty response:
+    // not at all).
+    void set_tuning_response(const Zrk20hTuningResponse& r);
 
     // ---- fault menu ----
     // A spurious edge: the line pulses low and is high again before the
@@ -114,6 +126,9 @@ class Zrk20hFrames : public Zrk20hScanModel::FrameWriter {
         }
     };
     Geometry geometry();
+    // What the DACs take off each enabled channel's self-capacitance sample
+    // (empty without a response).
+    std::vector<int32_t> dac_terms(const Geometry& g);
     void encode_locked(const PanelImage& im, const Geometry& g, std::vector<uint16_t>* raw) const;
 
     std::shared_ptr<Zrk20hScanModel> scan_;
@@ -128,6 +143,7 @@ class Zrk20hFrames : public Zrk20hScanModel::FrameWriter {
     uint64_t scene_revision_ = 0;
     Geometry frame_geometry_;
     std::vector<uint16_t> raw_;
+    Zrk20hTuningResponse tuning_;
     PanelImage image_;
     bool stalled_ = false;
     SceneClock clock_;

@@ -24,6 +24,34 @@ constexpr uint16_t kStatusReadyMop = 0x0C00;
 constexpr uint16_t kYcfgBackgroundScan = 0x2000;  // YCFG word 0 bit 13
 constexpr uint16_t kKordBscanCount = 0x0D71;      // entries of the background-scan list
 constexpr unsigned kMaxBackgroundRows = 3;
+constexpr uint16_t kScanModeSelfCap = 0x0004;   // 0x6015: self-capacitance scan
+constexpr uint16_t kScanModeRowsOnly = 0x0040;  // rows, no columns
+constexpr uint16_t kScanModeRowsToo = 0x0080;   // columns and rows
+constexpr uint16_t kRegScDco = 0x602A;
+constexpr uint16_t kRegScCycles = 0x603D;
+constexpr uint16_t kRegScCorStep = 0x6048;
+constexpr uint16_t kSelfColumnWord = 726;  // frame word of the first column sample
+constexpr uint16_t kSelfRowWord = 748;     // frame word of chip TX line 0's row sample
+constexpr uint16_t kAnalogScCoarse = 0x39;
+constexpr uint16_t kMemOffsetWave = 0x2200;
+constexpr unsigned kOffsetWaveWords = 32;
+constexpr unsigned kWaveTrough = 11;  // word of the waveform's trough at phase 0
+constexpr unsigned kDac1LastReceiver = 10;
+constexpr uint8_t kNone = 0xFF;
+// The receiver that reads each TX line in the self-capacitance rows A and B.
+constexpr uint8_t kRowARx[30] = {
+    0,  1,  2,  3,  6,  7,  8,  kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+    11, 12, 13, 14, 16, 17, 18, 19,    kNone, kNone, kNone, kNone, kNone, kNone, kNone};
+constexpr uint8_t kRowBRx[30] = {
+    kNone, kNone, kNone, kNone, kNone, kNone, kNone, 0,     1,  2,  3,  6,  7,  8,  9,
+    kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, 11, 12, 13, 14, 16, 17, 18};
+
+bool scans_rows(uint16_t mode) {
+    return (mode & kScanModeSelfCap) != 0 && (mode & (kScanModeRowsOnly | kScanModeRowsToo)) != 0;
+}
+bool scans_columns(uint16_t mode) {
+    return (mode & kScanModeSelfCap) != 0 && (mode & kScanModeRowsOnly) == 0;
+}
 
 }  // namespace
 
@@ -57,7 +85,25 @@ bool Zrk21sModel::paused() {
 
 uint32_t Zrk21sModel::frame_words(SimController& c) {
     const uint32_t steps = (c.peek(kRegMopCtl) & 0x3Fu) + background_rows(c);
+    const uint16_t mode = c.peek(kRegScanMode);
+    if (scans_rows(mode)) return kSelfRowWord + kTxLines;
+    if (scans_columns(mode)) return kSelfColumnWord + sense_count(c);
     return steps * sense_count(c);
+}
+
+uint32_t Zrk21sModel::pauses() {
+    std::lock_guard<std::mutex> g(emu_);
+    return pauses_;
+}
+
+uint32_t Zrk21sModel::releases() {
+    std::lock_guard<std::mutex> g(emu_);
+    return releases_;
+}
+
+bool Zrk21sModel::held_locked() const {
+    // After a release the next electrode set takes its scan time.
+    return paused_ || (in_frame_ && rovo_sysclock_get_hw_ticks() < resume_ticks_);
 }
 
 unsigned Zrk21sModel::background_rows(SimController& c) {
@@ -89,6 +135,9 @@ void Zrk21sModel::reset_defaults(SimController& c, bool soft) {
         mode_ = Mode::kStopped;
         frames_since_start_ = 0;
         paused_ = false;
+        in_frame_ = false;
+        pauses_left_ = 0;
+        pending_.clear();
     }
     set_mutual_word(0);
     update_line(c);
@@ -143,6 +192,13 @@ const char* Zrk21sModel::scan_missing(SimController& c) const {
     if (c.peek(kRegBufferB) != kBufferB || c.peek(kRegBufferBl) != kBufferBl)
         return "frame buffer addresses 0x6031..0x6033 not programmed";
     if (c.peek(kRegSpiCntl) != kSpiCntlValue) return "0x6053 not set to 0x2000";
+    if (c.peek(kRegScanMode) & kScanModeSelfCap) {
+        if ((c.peek(kRegScDco) & 0x0FFF) == 0) return "no self-capacitance frequency in 0x602A";
+        const uint16_t cycles = c.peek(kRegScCycles);
+        if (cycles == 0 ||
+            c.peek(kRegScCorStep) != static_cast<uint16_t>(kCorStepDividend / cycles))
+            return "self-capacitance cycles 0x603D/0x6048 not set";
+    }
     return nullptr;
 }
 
@@ -152,11 +208,23 @@ void Zrk21sModel::release_pause(SimController& c, bool stopping) {
         std::lock_guard<std::mutex> g(emu_);
         if (!paused_) return;  // nothing waits for a release
         paused_ = false;
-        if (stopping) mode_ = Mode::kStopped;
-        ended = mode_ == Mode::kStopped;
+        ++releases_;
+        if (stopping) {
+            mode_ = Mode::kStopped;
+            // A frame stopped between its electrode sets is never written.
+            in_frame_ = false;
+            pending_.clear();
+        }
+        // A frame in progress ends the scan only once it is complete.
+        ended = mode_ == Mode::kStopped && !in_frame_;
         // The period starts again from the release.
         start_ticks_ = rovo_sysclock_get_hw_ticks();
         frames_since_start_ = 0;
+    }
+    if (!ended) {
+        const uint64_t set_ticks = period_ticks(c);
+        std::lock_guard<std::mutex> g(emu_);
+        resume_ticks_ = start_ticks_ + set_ticks;
     }
     uint16_t status = static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusSelfPause);
     if (ended) status = static_cast<uint16_t>(status & ~kStatusScanActive);
@@ -185,6 +253,10 @@ void Zrk21sModel::scan_command(SimController& c, uint16_t value) {
             std::lock_guard<std::mutex> g(emu_);
             mode_ = Mode::kStopped;
             held = paused_;
+            if (!held) {
+                in_frame_ = false;
+                pending_.clear();
+            }
         }
         // A paused scan finishes only once it is released.
         if (!held) c.poke(kRegStatus, static_cast<uint16_t>(status & ~kStatusScanActive));
@@ -229,6 +301,22 @@ size_t group_of(const std::vector<uint16_t>& last, unsigned line) {
 int at_or_0(const std::vector<int>& v, size_t i) {
     return i < v.size() ? v[i] : 0;
 }
+
+// The phase of one DAC's offset waveform (its byte of each RAM word) from
+// where its trough lies, -16..15; false for a flat waveform (no offset).
+bool waveform_phase(const uint16_t* ram, unsigned shift, int* phase) {
+    unsigned low = 0;
+    bool flat = true;
+    for (unsigned i = 0; i < kOffsetWaveWords; ++i) {
+        const unsigned v = (ram[i] >> shift) & 0xFFu, lo = (ram[low] >> shift) & 0xFFu;
+        if (v != ((ram[0] >> shift) & 0xFFu)) flat = false;
+        if (v < lo) low = i;
+    }
+    if (flat) return false;
+    const int p = static_cast<int>((low + kOffsetWaveWords - kWaveTrough) % kOffsetWaveWords);
+    *phase = p >= 16 ? p - 32 : p;
+    return true;
+}
 }  // namespace
 
 std::vector<int32_t> Zrk21sModel::tuning_terms(SimController& c) {
@@ -238,8 +326,21 @@ std::vector<int32_t> Zrk21sModel::tuning_terms(SimController& c) {
         r = tuning_;
     }
     std::vector<int32_t> terms;
-    if (r.tx_best.empty() && r.corr_best.empty() && r.lna_best.empty()) return terms;
+    if (r.tx_best.empty() && r.corr_best.empty() && r.lna_best.empty() && r.offset_best.empty())
+        return terms;
     terms.assign(static_cast<size_t>(kTxLines) * zrk21s::kReceivers, 0);
+    // What each offset block adds: a peak around its best phase.
+    int32_t offset_term[2] = {0, 0};
+    if (!r.offset_best.empty()) {
+        uint16_t ram[kOffsetWaveWords];
+        c.peek_block(kMemOffsetWave, ram, kOffsetWaveWords);
+        for (unsigned b = 0; b < 2; ++b) {
+            int phase;
+            if (!waveform_phase(ram, 8 * b, &phase)) continue;
+            const int off = std::abs(phase - at_or_0(r.offset_best, b));
+            if (off < 8) offset_term[b] = r.offset_weight * (8 - off);
+        }
+    }
     for (unsigned line = 0; line < kTxLines; ++line) {
         const size_t tg = group_of(r.tx_group_last, line);
         const int tx = c.peek(static_cast<uint16_t>(kRegTxWave + tg % 4)) & 0x1F;
@@ -251,10 +352,84 @@ std::vector<int32_t> Zrk21sModel::tuning_terms(SimController& c) {
             if (!r.tx_best.empty()) v += r.tx_weight * std::abs(tx - at_or_0(r.tx_best, tg));
             if (!r.corr_best.empty()) v += r.corr_weight * std::abs(cor - at_or_0(r.corr_best, cg));
             if (!r.lna_best.empty()) v += r.lna_weight * (lna - at_or_0(r.lna_best, rx));
+            v += offset_term[rx <= kDac1LastReceiver ? 0 : 1];
             terms[static_cast<size_t>(line) * zrk21s::kReceivers + rx] = v;
         }
     }
     return terms;
+}
+
+void Zrk21sModel::self_cap_words(SimController& c, const std::vector<uint8_t>& sense,
+                                 std::vector<uint16_t>* words) {
+    const uint16_t mode = c.peek(kRegScanMode);
+    if ((mode & kScanModeSelfCap) == 0) return;
+    TuningResponse r;
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        r = tuning_;
+    }
+    const int coarse = analog_peek(kAnalogScCoarse) & 7;
+    // What electrode i read through receiver rx gives: 0 without a response.
+    auto sample = [&](const std::vector<int>& zero, size_t i, unsigned rx) {
+        if (i >= zero.size() || rx >= zrk21s::kReceivers) return uint16_t{0};
+        const int fine =
+            (analog_peek(static_cast<uint16_t>(zrk21s::analog_rx_base(rx) + 3)) >> 8) & 0xF;
+        return static_cast<uint16_t>(r.self_weight * (zero[i] - (coarse * 16 + fine)));
+    };
+    if (scans_columns(mode)) {
+        if (words->size() < kSelfColumnWord + sense.size())
+            words->resize(kSelfColumnWord + sense.size(), 0);
+        for (size_t j = 0; j < sense.size(); ++j)
+            (*words)[kSelfColumnWord + j] = sample(r.column_zero, sense[j], sense[j]);
+    }
+    if (scans_rows(mode)) {
+        if (words->size() < kSelfRowWord + kTxLines) words->resize(kSelfRowWord + kTxLines, 0);
+        for (unsigned t = 0; t < kTxLines; ++t) {
+            const uint8_t rx = kRowARx[t] != kNone ? kRowARx[t] : kRowBRx[t];
+            (*words)[kSelfRowWord + t] = sample(r.row_zero, t, rx);
+        }
+    }
+}
+
+void Zrk21sModel::pause_frame(SimController& c) {
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        paused_ = true;
+        ++pauses_;
+    }
+    raise_status(c, kStatusSelfPause);
+}
+
+void Zrk21sModel::complete_frame(SimController& c) {
+    std::vector<uint16_t> words;
+    bool ended;
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        words.swap(pending_);
+        in_frame_ = false;
+        ended = mode_ == Mode::kStopped;
+    }
+    SimController::Guard cg(c);
+    const bool to_b = write_buffer(c, words);
+    raise_status(c, ready_bit(to_b));
+    // A single shot ends with its frame.
+    if (ended) c.poke(kRegStatus, static_cast<uint16_t>(c.peek(kRegStatus) & ~kStatusScanActive));
+}
+
+uint32_t Zrk21sModel::resume_frame(SimController& c) {
+    bool complete;
+    {
+        std::lock_guard<std::mutex> g(emu_);
+        if (!in_frame_ || paused_) return 0;
+        complete = pauses_left_ == 0;
+        if (!complete) --pauses_left_;
+    }
+    if (!complete) {
+        pause_frame(c);
+        return 0;
+    }
+    complete_frame(c);
+    return 1;
 }
 
 void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
@@ -306,14 +481,32 @@ void Zrk21sModel::write_frame(SimController& c, uint32_t frame) {
             row[j] = static_cast<uint16_t>(sum);
         }
     }
+    self_cap_words(c, sense, &words);
     // The buffer and its ready bit as one step.
     SimController::Guard cg(c);
+    const uint16_t mode = c.peek(kRegScanMode);
+    const bool pause = (mode & kScanModeTestPause) != 0;
+    if (pause && scans_rows(mode)) {
+        // Paused before row B, and before row A after the columns; the
+        // buffer waits for the last set.
+        {
+            std::lock_guard<std::mutex> g(emu_);
+            last_ = std::move(im);
+            pending_ = std::move(words);
+            in_frame_ = true;
+            pauses_left_ = scans_columns(mode) ? 1 : 0;
+        }
+        pause_frame(c);
+        return;
+    }
     const bool to_b = write_buffer(c, words);
-    const bool pause = (c.peek(kRegScanMode) & kScanModeTestPause) != 0;
     {
         std::lock_guard<std::mutex> g(emu_);
         last_ = std::move(im);
-        if (pause) paused_ = true;
+        if (pause) {
+            paused_ = true;
+            ++pauses_;
+        }
     }
     raise_status(c, static_cast<uint16_t>(ready_bit(to_b) | (pause ? kStatusSelfPause : 0)));
 }
@@ -322,6 +515,15 @@ uint32_t Zrk21sModel::step(SimController& c, uint32_t n) {
     uint32_t done = 0;
     // One frame at a time: a frame may pause the scan.
     while (done < n && !paused()) {
+        bool resume;
+        {
+            std::lock_guard<std::mutex> g(emu_);
+            resume = resumes_locked();
+        }
+        if (resume) {
+            (void)resume_frame(c);
+            continue;
+        }
         const uint32_t k = step_frames(
             1, [&](uint32_t f) { write_frame(c, f); },
             [&] {

@@ -56,15 +56,29 @@
 //   carries, after its mutual steps, one background row per entry of the
 //   background-scan list (count at 0x0D71, at most 3): the scene's
 //   background scan of every sense line;
-// - the test pause: with 0x6015 bit 11 the controller pauses after each
-//   frame (status bit 12, gated by 0x6003 bit 12) and scans no further until
-//   0x6016 is written with bit 11, which releases it (and with bits 0 and 7
-//   clear also ends the scan). A stop while paused leaves scan-active set
-//   until the release;
+// - self-capacitance scans: with 0x6015 bit 2 each frame also carries the
+//   self-capacitance samples of the electrodes: the columns (one word per
+//   sense line at word 726) unless bit 6 limits the scan to the rows, and
+//   the rows (one word per chip TX line at word 748, each line read through
+//   the receiver that serves it in row A or row B) with bit 6 or bit 7. A
+//   self-capacitance scan needs its frequency in 0x602A and its cycles in
+//   0x603D with their correlation step in 0x6048; without them the
+//   controller does not scan;
+// - the test pause: with 0x6015 bit 11 the controller pauses (status bit
+//   12, gated by 0x6003 bit 12) and scans no further until 0x6016 is written
+//   with bit 11, which releases it (and with bits 0 and 7 clear also ends the
+//   scan). A frame that scans rows pauses between its self-capacitance
+//   electrode sets: before row B, and with the columns also before row A;
+//   its buffer and ready bit come once the last set is scanned, one frame
+//   period after the release (a set's scan time). Any other
+//   frame pauses once after its buffer is written. A stop while paused
+//   leaves scan-active set until the release;
 // - tuning responses (set_tuning_response): each node also carries what the
-//   programmed TX phase (0x6037..), correlation phase (0x603F..) and mutual
-//   LNA offset of its line and receiver add, with a known best value per
-//   group.
+//   programmed TX phase (0x6037..), correlation phase (0x603F..), mutual
+//   LNA offset and offset-waveform phase (the waveform RAM at 0x2200) of its
+//   line and receiver add, and each self-capacitance sample what the coarse
+//   (analog 0x39) and fine DACs (analog base + 3) of its receiver take off,
+//   with a known best value per group.
 //
 // The Kord microcontroller comes with its own model work; its shared words
 // are plain RAM here.
@@ -174,16 +188,28 @@ constexpr uint16_t analog_rx_base(unsigned i) {
 // group: the TX phase of a TX phase group and the correlation phase of a
 // correlator group each add weight x |programmed - best| to every node they
 // drive or sense; the LNA offset of a receiver adds weight x (programmed -
-// best), so its column crosses 0 at its best offset.
+// best), so its column crosses 0 at its best offset. The offset waveform of
+// an offset block (DAC 1: receivers 0-10, DAC 2: 11-21; its phase is where
+// the waveform RAM has its trough) adds weight x (8 - |phase - best|) to
+// the nodes of its receivers while the phase is within 8 of the best, and
+// nothing when it is further away or the waveform is flat. A
+// self-capacitance sample is weight x (zero - DAC value), the DAC value
+// being coarse x 16 + fine of the receiver that reads it: each electrode
+// crosses 0 at its own value.
 struct TuningResponse {
     std::vector<uint16_t> tx_group_last;    // last chip TX line of each TX phase group
     std::vector<uint16_t> corr_group_last;  // last receiver of each correlator group
     std::vector<int> tx_best;               // per TX phase group
     std::vector<int> corr_best;             // per correlator group
     std::vector<int> lna_best;              // per receiver
+    std::vector<int> offset_best;           // per offset block, -16..15
+    std::vector<int> column_zero;           // per receiver: self-capacitance columns
+    std::vector<int> row_zero;              // per chip TX line: self-capacitance rows
     int tx_weight = 8;
     int corr_weight = 2;
     int lna_weight = 10;
+    int offset_weight = 6;
+    int self_weight = 4;
 };
 
 class Zrk21sModel : public ZrkMultidriveScan {
@@ -203,15 +229,20 @@ class Zrk21sModel : public ZrkMultidriveScan {
 
     // ---- scan engine ----
     // (Mode, frame count, period and poll(): ZrkMultidriveScan.)
-    // Paused after a frame in test-pause mode, waiting for the release.
+    // Paused in test-pause mode, waiting for the release.
     bool paused();
+    // Pauses raised and releases taken since attach.
+    uint32_t pauses();
+    uint32_t releases();
     // Words of one frame for the current registers: (steps + background
     // rows) x sense lines.
     uint32_t frame_words(SimController& c = SimController::instance());
     // Background-scan rows after the mutual steps: with YCFG bit 13 one per
     // entry of the background-scan list (0x0D71), at most 3.
     unsigned background_rows(SimController& c = SimController::instance());
-    // Completes up to n frames now (a single shot one, then stops).
+    // Runs the scan on by up to n frames now (a single shot one, then
+    // stops): a frame paused between its self-capacitance electrode sets and
+    // released goes on first. Answers the frames begun; stops at a pause.
     uint32_t step(SimController& c = SimController::instance(), uint32_t n = 1);
 
     // Nodes answer the tuning settings as `r` says (on top of the scene);
@@ -237,7 +268,9 @@ class Zrk21sModel : public ZrkMultidriveScan {
     void reset_defaults(SimController& c, bool soft);
     void update_line(SimController& c) override;
     uint32_t run_frames(SimController& c, uint32_t n) override;
-    bool held_locked() const override { return paused_; }
+    bool held_locked() const override;
+    bool resumes_locked() const override { return in_frame_ && !paused_; }
+    uint32_t resume_frame(SimController& c) override;
     void scan_command(SimController& c, uint16_t value);
     const char* dco_missing(SimController& c) const;
     const char* rxcal_missing(SimController& c) const;
@@ -247,6 +280,15 @@ class Zrk21sModel : public ZrkMultidriveScan {
     void release_pause(SimController& c, bool stopping);
     // Per chip TX line and receiver, what the programmed tuning settings add.
     std::vector<int32_t> tuning_terms(SimController& c);
+    // The self-capacitance part of a frame: the column words at 726 and the
+    // row words at 748 that the scan mode asks for (words grows to hold them).
+    void self_cap_words(SimController& c, const std::vector<uint8_t>& sense,
+                        std::vector<uint16_t>* words);
+    // Completes the frame held in pending_: buffer, ready bit, and the end of
+    // a single shot.
+    void complete_frame(SimController& c);
+    // Raises the next pause of the frame in progress.
+    void pause_frame(SimController& c);
 
     // Chip state, changed by the hooks under mu_ (controller lock held).
     uint32_t crc_errors_ = 0;
@@ -258,6 +300,14 @@ class Zrk21sModel : public ZrkMultidriveScan {
 
     // Engine state beyond ZrkMultidriveScan's, under its emu_.
     bool paused_ = false;
+    // A frame between its self-capacitance electrode sets: the pauses still
+    // to come after the one held, and the frame's words until its buffer is
+    // written.
+    bool in_frame_ = false;
+    unsigned pauses_left_ = 0;
+    uint64_t resume_ticks_ = 0;  // when the set after a release is scanned
+    std::vector<uint16_t> pending_;
+    uint32_t pauses_ = 0, releases_ = 0;
     TuningResponse tuning_;
 };
 

@@ -224,16 +224,24 @@ uint32_t ZrkMultidriveScan::poll(SimController& c) {
     uint64_t due;
     {
         std::lock_guard<std::mutex> g(emu_);
-        if (mode_ == Mode::kStopped || held_locked()) return 0;
-        due =
-            frames_due(now, start_ticks_, period, frames_since_start_, mode_ == Mode::kSingleShot);
-        // Only the last two frames can still be seen (A and B).
-        if (due > 2) {
-            frames_ += static_cast<uint32_t>(due - 2);
-            frames_since_start_ += due - 2;
-            due = 2;
+        if (held_locked()) return 0;
+        // A frame released mid-scan goes on before any new one is due.
+        if (resumes_locked()) {
+            due = 0;
+        } else {
+            if (mode_ == Mode::kStopped) return 0;
+            due = frames_due(now, start_ticks_, period, frames_since_start_,
+                             mode_ == Mode::kSingleShot);
+            // Only the last two frames can still be seen (A and B).
+            if (due > 2) {
+                frames_ += static_cast<uint32_t>(due - 2);
+                frames_since_start_ += due - 2;
+                due = 2;
+            }
+            if (due == 0) return 0;
         }
     }
+    if (due == 0) return resume_frame(c);
     return run_frames(c, static_cast<uint32_t>(due));
 }
 

@@ -57,6 +57,10 @@ class ZrkMultidriveScan : public ZrkSimChip {
     virtual uint32_t run_frames(SimController& c, uint32_t n) = 0;
     // With emu_ held: whether the engine waits and poll() owes nothing.
     virtual bool held_locked() const { return false; }
+    // With emu_ held: whether a frame in progress goes on at the next poll()
+    // (before any new frame), and its going on; answers the frames completed.
+    virtual bool resumes_locked() const { return false; }
+    virtual uint32_t resume_frame(SimController&) { return 0; }
 
     // The scene and the wiring, taken together (either may be null).
     void store_scene(std::shared_ptr<PanelScene> scene, const ZrkPolarityWiring& wiring);

@@ -29,6 +29,13 @@ struct DemoPanel {
     uint16_t tx_count = 24;
     uint16_t rx_count = 14;
     uint16_t selfcap_rx_pulses = 1;
+    uint16_t selfcap_tx_pulses = 0;
+    // The sensor's own self-capacitance cycle count (op_mode.sc.cycle, which
+    // the sensor tuning programs); 0 leaves it out.
+    uint16_t sensor_sc_cycle = 0;
+    // Split routing: the last `split_count` TX lines form a second group
+    // (0: none).
+    uint16_t split_count = 0;
     uint16_t bscan_pulses = 1;
     uint16_t scan_delay = 8;
     // Mutual scan frequency of each operating point (kHz, 250..4000).

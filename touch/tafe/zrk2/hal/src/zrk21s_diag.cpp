@@ -210,9 +210,10 @@ int zrk21s_update_afe_test_mode(void* tuning, e_afe_test_update_param p) {
     sensor_tuning_t* t = static_cast<sensor_tuning_t*>(tuning);
     switch (p) {
         case E_AFE_TEST_SELF_CAP_2D_PAUSE: {
-            const int r = update_bits(ZRK21S_REG_SCAN_COMMAND, kPauseRelease, true);
+            // Ready for the next pause before the release: a controller that
+            // pauses again at once must not find it still marked as taken.
             clear_pause_pending();
-            return as_result(r);
+            return as_result(update_bits(ZRK21S_REG_SCAN_COMMAND, kPauseRelease, true));
         }
         case E_AFE_TEST_SELF_CAP_2D_BEST_CORR_PH:
             if (t != nullptr) best_correlation(*t);

@@ -3,6 +3,7 @@
 // self-capacitance pause, and stopping the scan for a test and back.
 #include <stdint.h>
 
+#include <atomic>
 #include <vector>
 
 #include "zrk21s_fixture.h"
@@ -135,6 +136,38 @@ TEST_F(Diag, TestBracketPausesAndReleasesTheScan) {
     EXPECT_TRUE(zrk21s.config.use_special_read_mode);
     EXPECT_EQ(model_->step(sim(), 2), 2u) << "scanning on without pauses";
     EXPECT_FALSE(model_->paused());
+    EXPECT_EQ(model_->refusals(), 0u) << model_->last_refusal();
+}
+
+// The next pause is marked as wanted before the scan is released: a
+// controller that pauses again at once finds it signalled. Seen by the
+// controller as the release arrives.
+class ReleaseProbe : public sim::Zrk21sModel {
+  public:
+    bool on_write(sim::SimController& c, uint16_t addr, uint16_t value) override {
+        if (addr == ZRK21S_REG_SCAN_COMMAND && (value & 0x0800) != 0)
+            wanted_at_release = pAfeCtx->irq_pause_not_proc ? 0 : 1;
+        return Zrk21sModel::on_write(c, addr, value);
+    }
+    std::atomic<int> wanted_at_release{-1};
+};
+
+TEST_F(Diag, PauseIsWantedAgainBeforeTheRelease) {
+    auto probe = sim::attach_chip<ReleaseProbe>(sim());
+    probe->set_dco_limits(kNmin, kNmax);
+    model_ = probe;
+    BringUp();
+    ASSERT_EQ(chip->test.enable_afe_test_mode(nullptr, E_AFE_TEST_SELF_CAP_2D_PAUSE), 0);
+    pAfeCtx->Testing = 1;
+    ASSERT_EQ(model_->step(sim(), 1), 1u);
+    ASSERT_TRUE(model_->paused());
+    (void)wake();
+    ASSERT_TRUE(pAfeCtx->irq_pause_not_proc) << "the pause was taken";
+    ASSERT_EQ(chip->test.update_afe_test_mode(nullptr, E_AFE_TEST_SELF_CAP_2D_PAUSE), 0);
+    EXPECT_EQ(probe->wanted_at_release.load(), 1);
+    EXPECT_FALSE(model_->paused());
+    pAfeCtx->Testing = 0;
+    ASSERT_EQ(chip->test.disable_afe_test_mode(nullptr, E_AFE_TEST_SELF_CAP_2D_PAUSE), 0);
     EXPECT_EQ(model_->refusals(), 0u) << model_->last_refusal();
 }
 

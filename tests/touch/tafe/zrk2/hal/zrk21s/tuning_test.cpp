@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -469,7 +470,11 @@ TEST_F(Tuning, RowModePausesAreAnsweredAndCounted) {
         std::thread t([&] { init = sensor_tuning.init(&c); });
         uint64_t advanced = 0;
         constexpr uint64_t kStep = 19200;  // 1 ms
-        while (init == -1 && advanced < 4 * 32640000ull) {
+        // The clock goes on until the wait is over: a loaded machine may
+        // start the init thread's wait only after many steps. (A bound on
+        // the steps left it waiting on a clock that no longer moved.)
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (init == -1 && std::chrono::steady_clock::now() < guard) {
             rovo_hook_clock_advance(kStep);
             advanced += kStep;
             std::this_thread::yield();

@@ -230,6 +230,15 @@ bool drives_rows(e_self_cap_scan_mode m) {
     return m == E_SELF_CAP_2D_ROWAB_DRIVE_ONLY || m == E_SELF_CAP_2D_COL_DRIVE_ROWAB_DRIVE;
 }
 
+// Whether the sensor scans the electrodes of self-capacitance item `id`:
+// the columns in modes 1, 2 and 4, the rows in modes 3 and 4.
+bool scans_electrodes(e_self_cap_scan_mode m, uint16_t id) {
+    if (id == SELF_COARSE_FINE_DAC_TUNING)
+        return m == E_SELF_CAP_1D_COL_NODRIVE || m == E_SELF_CAP_2D_COL_DRIVE_ONLY ||
+               m == E_SELF_CAP_2D_COL_DRIVE_ROWAB_DRIVE;
+    return drives_rows(m);
+}
+
 int sensor_tuning_init(zrk_inspection_context* c) {
     sensor_tuning_t& t = g_sensor_tuning;
     g_sensor_tuning_ptr = &t;
@@ -270,9 +279,12 @@ int sensor_tuning_init(zrk_inspection_context* c) {
         (void)it.init(&t);
         (void)it.init_best(op_mode);
     }
-    if (t.self_cap_scan_mode == E_SELF_CAP_UNSUPPORTED)
-        for (sensor_tuning_item& it : tuning_items)
-            if (it.id & kSelfBits) it.supported_in_chip = false;
+    // The three items share the controller's DACs: one whose electrodes the
+    // sensor does not scan would put its defaults over a tuned item's best
+    // values at completion, so it is neither set nor given its best values.
+    for (sensor_tuning_item& it : tuning_items)
+        if ((it.id & kSelfBits) && !scans_electrodes(t.self_cap_scan_mode, it.id))
+            it.supported_in_chip = false;
     c->sub_state = 0;
     c->state = find_least_significant_bit(c->mask);
     if (drives_rows(t.self_cap_scan_mode) && chip->test.enable_afe_test_mode != nullptr)

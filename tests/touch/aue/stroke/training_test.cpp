@@ -576,6 +576,20 @@ TEST_F(StructureTraining, ASingleStrokeLengthLeavesOutItsLastPoint) {
     EXPECT_EQ(m.aTrainedStrokeAngles[0], 0.0f);  // not set
 }
 
+TEST_F(StructureTraining, ASingleStrokeSampleWithoutItsStrokeEndEndsAtItsClosingPair) {
+    const Pts a = Line(0, 0, 300, 300, 10), b = Line(0, 0, 300, 0, 12);
+    std::vector<int> list;
+    for (auto [x, y] : a) list.insert(list.end(), {x, y});
+    list.insert(list.end(), {-1, -1});
+    const std::vector<int> rest = List({{b}});
+    list.insert(list.end(), rest.begin(), rest.end());
+    TrainSingle(list);
+    EXPECT_EQ(rnqmem::ContinuousSampleSet[0].nStrokeLen, 9);
+    EXPECT_EQ(rnqmem::ContinuousSampleSet[0].fTrajLength, ScaledLength(a, 9));
+    EXPECT_EQ(rnqmem::ContinuousSampleSet[1].aTouchTrj[0].x, b[0].first);
+    EXPECT_EQ(rnqmem::ContinuousSampleSet[1].fTrajLength, ScaledLength(b, 11));
+}
+
 TEST_F(StructureTraining, ASingleStrokeOverTheLimitUsesItsFirst196Points) {
     const CustGestVarContainer m = TrainSingle(List({{Line(0, 0, 2000, 0, 250)}}));
     EXPECT_EQ(rnqmem::ContinuousSampleSet[0].nStrokeLen, 196);
@@ -899,6 +913,33 @@ TEST_F(HMMTraining, ALongSampleIsCutAt197PointsAndTheRestReadOn) {
     for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(rnqmem::AllTrajs[i], first[i]) << i;
     for (size_t i = 0; i < second.size(); ++i)
         ASSERT_EQ(rnqmem::AllTrajs[first.size() + i], second[i]) << i;
+}
+
+TEST_F(HMMTraining, TheLongestObservationStringStaysInsideItsTables) {
+    // 197 points back and forth between two far corners: no repeat to drop.
+    Pts zigzag;
+    for (int i = 0; i < 198; ++i) zigzag.emplace_back(i % 2 ? 1000 : 0, i % 2 ? 1000 : 0);
+    HMMParamSet hmm;
+    float lik = 0.0f;
+    std::vector<int> list;
+    for (auto [x, y] : zigzag) list.insert(list.end(), {x, y});
+    list.insert(list.end(), {-1, -1});
+    std::vector<float> f(list.begin(), list.end());
+    f.resize(STROKE_TRAINING_MAX_VALUES, 0.0f);
+    srand(4);
+    EXPECT_EQ(TrainHMMModel(f.data(), static_cast<int>(list.size()), hmm, &lik),
+              STROKE_TRAIN_HMM_OK);
+    EXPECT_LT(lik, 0.0f);
+    // Two characters share the whole model.
+    for (int k = 0; k < 4; ++k) {
+        int seen = 0;
+        double mass = 0.0;
+        for (int c = 0; c < 64; ++c)
+            if (hmm.mSObsMat[c][k] > 1e-9) ++seen, mass += hmm.mSObsMat[c][k];
+        EXPECT_EQ(seen, 2) << k;
+        EXPECT_NEAR(mass, 1.0, 1e-9) << k;
+    }
+    EXPECT_EQ(MM_Heap_CheckCorruption(), 0);
 }
 
 TEST_F(HMMTraining, SixSamplesAllPlaceTheirPointsAndTheSixthStringReplacesTheFifth) {

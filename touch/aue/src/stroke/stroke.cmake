@@ -1,4 +1,4 @@
-# Stroke scoring and model store of the gesture engine. The component globs
+# Stroke scoring, model store and symbol training of the gesture engine. The
 # these sources; this adds their private headers for the stroke tests.
 add_library(touch_aue_stroke_headers INTERFACE)
 target_include_directories(touch_aue_stroke_headers INTERFACE ${CMAKE_CURRENT_LIST_DIR})

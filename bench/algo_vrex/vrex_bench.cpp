@@ -1,9 +1,10 @@
 // One frame through vrex_process_frame with the reference configuration of
 // the panel: idle, one finger swiping, ten fingers, two fingers merged into
-// one blob; at 52 x 40 lines with 4 background lines (ten fingers also
-// under noise of sigma 24 counts) and at the demo panel's 24 x 14 with 1. Frames are generated
-// before the timed loop. Counters: median and p99 ns per frame, tracked allocations in the loop
-// (must be 0) and the tracked bytes the library holds after vrex_init.
+// one blob; at 52 x 40 lines with 4 background lines (ten fingers also under
+// noise of sigma 12 counts, and of sigma 24, where every frame fails at the
+// labeller's class limit) and at the demo panel's 24 x 14 with 1. Frames are
+// generated before the timed loop. Counters: median and p99 ns per frame, tracked allocations in
+// the loop (must be 0) and the tracked bytes the library holds after vrex_init.
 #include <benchmark/benchmark.h>
 
 #include <stdint.h>
@@ -25,7 +26,7 @@
 
 namespace {
 
-enum class Scene { kIdle, kSwipe, kTen, kTenNoisy, kMerged };
+enum class Scene { kIdle, kSwipe, kTen, kTenNoisy, kTenNoise12, kMerged };
 
 constexpr uint32_t kCycle = 240;  // frames of one scene cycle
 constexpr size_t kMaxSamples = 1u << 20;
@@ -34,7 +35,8 @@ std::vector<std::vector<int16_t>> frames(const synth::Panel& p, Scene s) {
     synth::FrameGenerator gen(p, 5);
     gen.set_baseline(1500, 2, -1, 3);
     // Uniform noise of +-42 counts has a sigma of 24.
-    gen.set_noise(s == Scene::kTenNoisy ? 42 : 6);
+    // Uniform noise of +-21 counts has a sigma of 12.
+    gen.set_noise(s == Scene::kTenNoisy ? 42 : s == Scene::kTenNoise12 ? 21 : 6);
     std::vector<std::vector<int16_t>> out;
     out.push_back(gen.frame());  // the baseline frame
     const float rows = static_cast<float>(p.tx), cols = static_cast<float>(p.rx);
@@ -50,6 +52,7 @@ std::vector<std::vector<int16_t>> frames(const synth::Panel& p, Scene s) {
                 break;
             case Scene::kTen:
             case Scene::kTenNoisy:
+            case Scene::kTenNoise12:
                 for (int f = 0; f < 10; ++f) {
                     const float r = 3.0f + static_cast<float>(f / 5) * (rows - 7.0f);
                     const float c = 2.0f + static_cast<float>(f % 5) * (cols - 5.0f) / 4.0f;
@@ -142,6 +145,8 @@ constexpr synth::Panel kDemo{24, 14, 1};
 BENCHMARK_CAPTURE(BM_ProcessFrame, idle_52x40, kLarge, Scene::kIdle)->UseManualTime();
 BENCHMARK_CAPTURE(BM_ProcessFrame, swipe_52x40, kLarge, Scene::kSwipe)->UseManualTime();
 BENCHMARK_CAPTURE(BM_ProcessFrame, ten_fingers_52x40, kLarge, Scene::kTen)->UseManualTime();
+BENCHMARK_CAPTURE(BM_ProcessFrame, ten_fingers_noise12_52x40, kLarge, Scene::kTenNoise12)
+    ->UseManualTime();
 BENCHMARK_CAPTURE(BM_ProcessFrame, ten_fingers_noise24_52x40, kLarge, Scene::kTenNoisy)
     ->UseManualTime();
 BENCHMARK_CAPTURE(BM_ProcessFrame, two_merged_52x40, kLarge, Scene::kMerged)->UseManualTime();

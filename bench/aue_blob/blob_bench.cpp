@@ -3,9 +3,11 @@
 // orientation, motion and gesture classifiers, event), each with its
 // allocations. The detector takes its work areas from the standard heap,
 // so the standard heap's calls inside the frame calls are counted too (not
-// under sanitizers, which own malloc). The controller's trace lines go to
-// the platform stand-in's log capture, which allocates for each line it
-// keeps: those are counted apart as log lines per frame.
+// under sanitizers, which own malloc). The controller's trace lines still
+// reach the platform stand-in's log sink and are counted as log lines per
+// frame, but the sink keeps none of them while the frames run: keeping a
+// line allocates its strings, which is the stand-in's cost, not the
+// library's.
 #include <benchmark/benchmark.h>
 #include <math.h>
 #include <stdlib.h>
@@ -98,8 +100,14 @@ std::vector<int16_t> twoFingers(float dx) {
 // Standard-heap calls and log lines inside the frame calls of a loop.
 class FrameCalls {
   public:
-    FrameCalls() { dak_hook_log_set_listener(&FrameCalls::onLine, this); }
-    ~FrameCalls() { dak_hook_log_set_listener(nullptr, nullptr); }
+    FrameCalls() {
+        dak_hook_log_set_capture(false);
+        dak_hook_log_set_listener(&FrameCalls::onLine, this);
+    }
+    ~FrameCalls() {
+        dak_hook_log_set_listener(nullptr, nullptr);
+        dak_hook_log_set_capture(true);
+    }
     template <typename F>
     void run(F&& call) {
         const uint64_t before = gStdAllocs.load(std::memory_order_relaxed);

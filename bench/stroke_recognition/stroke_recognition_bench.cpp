@@ -7,8 +7,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <math.h>
+
 #include <algorithm>
 #include <atomic>
+#include <vector>
 #include <new>
 
 #include "osal/mm_memory.h"
@@ -16,6 +19,8 @@
 #include "stroke_detector.h"
 #include "stroke_model_gen.h"
 #include "stroke_models.h"
+#include "stroke_scoring.h"
+#include "stroke_structure.h"
 #include "stroke_training.h"
 #include "stroke_user_symbols.h"
 
@@ -40,33 +45,357 @@ stroke_gen::Style HeldOutStyle() {
     return s;
 }
 
-void RecognitionTable() {
+// The symbols a detection can report, in table order, and the column of
+// an engine index (the last column: rejected).
+constexpr int kSymbols = 8;
+constexpr const char* kSymbolNames[kSymbols] = {"C", "E", "M", "S", "Z", "V", "circle", "W"};
+constexpr int kRejected = kSymbols;
+constexpr int kOtherColumn = kSymbols + 1;  // a user slot or anything unexpected
+
+int Column(int engineIndex) {
+    if (engineIndex == -1) return kRejected;
+    switch (engineIndex) {
+        case 1:
+            return 0;
+        case 2:
+            return 1;
+        case 3:
+        case 4:
+            return 2;
+        case 5:
+            return 3;
+        case 6:
+            return 4;
+        case 7:
+            return 5;
+        case 8:
+            return 6;
+        case 9:
+            return 7;
+        default:
+            return kOtherColumn;
+    }
+}
+
+int ColumnOfModel(int m) {
+    return Column(stroke_gen::EngineIndexOf(m));
+}
+
+struct Row {
+    long n = 0;
+    long got[kSymbols + 2] = {};
+    void Add(int engineIndex) {
+        ++n;
+        ++got[Column(engineIndex)];
+    }
+    double Share(int c) const {
+        return n > 0 ? 100.0 * static_cast<double>(got[c]) / static_cast<double>(n) : 0.0;
+    }
+};
+
+// A drawing as the feed delivers it at another size and place on the
+// screen: whole pixels again.
+stroke_gen::Stroke Placed(const stroke_gen::Stroke& s, stroke_gen::Rng& rng) {
+    const double size = rng.Uniform(200.0, 700.0) / 400.0;
+    const double ox = rng.Uniform(50.0, 300.0), oy = rng.Uniform(300.0, 1500.0);
+    stroke_gen::Stroke out;
+    for (auto [x, y] : s)
+        out.emplace_back(static_cast<int16_t>(lround(ox + size * x)),
+                         static_cast<int16_t>(lround(oy + size * y)));
+    return out;
+}
+
+void PrintHeader(const char* what) {
+    printf("\n%s\n%-16s %5s", what, "drawn", "n");
+    for (const char* name : kSymbolNames) printf(" %6s", name);
+    printf(" %6s %6s\n", "reject", "user");
+}
+
+void PrintRow(const char* name, const Row& r) {
+    printf("%-16s %5ld", name, r.n);
+    for (int c = 0; c < kSymbols + 2; ++c) printf(" %6.1f", r.Share(c));
+    printf("\n");
+}
+
+// The worst figures of a table of symbol rows against the targets.
+struct Summary {
+    double worstSelf = 100.0, worstConfusion = 0.0;
+    void Add(const Row& r, int self) {
+        if (r.n == 0) return;
+        worstSelf = std::min(worstSelf, r.Share(self));
+        for (int c = 0; c < kSymbols; ++c)
+            if (c != self) worstConfusion = std::max(worstConfusion, r.Share(c));
+    }
+};
+
+void RealTable(const std::vector<stroke_gen::Drawn>& data, bool heldOut) {
+    stroke_gen::Reference ref;
+    stroke_gen::Rng rng(heldOut ? 4801 : 4802);
+    Row byModel[STROKE_BUILTIN_MODELS], bySymbol[kSymbols], others, byLabel[128];
+    for (const stroke_gen::Drawn& d : data) {
+        if (stroke_gen::HeldOutWriter(d.writer) != heldOut) continue;
+        const int m = stroke_gen::ModelOf(d);
+        const int r = stroke_gen::Classify(Placed(d.points, rng), ref);
+        byLabel[static_cast<unsigned char>(d.label) & 127].Add(r);
+        if (m < 0) {
+            others.Add(r);
+            continue;
+        }
+        byModel[m].Add(r);
+        bySymbol[ColumnOfModel(m)].Add(r);
+        if (stroke_gen::Mirrorable(d.label)) {
+            const stroke_gen::Drawn mirrored = stroke_gen::Mirrored(d);
+            const int mm = stroke_gen::ModelOf(mirrored);
+            const int rm = stroke_gen::Classify(Placed(mirrored.points, rng), ref);
+            byModel[mm].Add(rm);
+            bySymbol[ColumnOfModel(mm)].Add(rm);
+        }
+    }
+    char title[160];
+    snprintf(title, sizeof(title),
+             "Real drawings of the %s writers (share in %%; V, W and circles also mirrored)",
+             heldOut ? "held-out" : "estimation");
+    PrintHeader(title);
+    Summary sum;
+    for (int c = 0; c < kSymbols; ++c) {
+        PrintRow(kSymbolNames[c], bySymbol[c]);
+        sum.Add(bySymbol[c], c);
+    }
+    for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m) {
+        char name[32];
+        snprintf(name, sizeof(name), "  model %d", m);
+        PrintRow(name, byModel[m]);
+    }
+    for (const char* l = "CcEemMSsZzVvOoWw"; *l != 0; ++l) {
+        char name[32];
+        snprintf(name, sizeof(name), "  letter %c", *l);
+        PrintRow(name, byLabel[static_cast<unsigned char>(*l)]);
+    }
+    PrintRow("non-symbols", others);
+    long zeroN = 0, zeroRejected = 0;
+    for (int c = 0; c < 128; ++c) {
+        if (c >= 0x20 && strchr("CcEemMSsZzVvOoWw", c) == nullptr && byLabel[c].n > 0) {
+            char name[32];
+            snprintf(name, sizeof(name), "  other %c", c);
+            PrintRow(name, byLabel[c]);
+        }
+    }
+    zeroN = byLabel[static_cast<unsigned char>('0')].n;
+    zeroRejected = byLabel[static_cast<unsigned char>('0')].got[kRejected];
+    const long n = others.n - zeroN, rejected = others.got[kRejected] - zeroRejected;
+    printf(
+        "worst self %.1f %%, worst confusion %.1f %%, non-symbols rejected %.1f %% "
+        "(%.1f %% without the digit 0, drawn as a circle)\n",
+        sum.worstSelf, sum.worstConfusion, others.Share(kRejected),
+        n > 0 ? 100.0 * static_cast<double>(rejected) / static_cast<double>(n) : 0.0);
+}
+
+void SyntheticTable() {
     stroke_gen::Reference ref;
     const stroke_gen::Style style = HeldOutStyle();
-    printf("held-out drawings per symbol: %d (engine index: share in %%)\n", kHeldOut);
-    printf("%-10s %7s %7s  worst other\n", "model", "self", "reject");
+    PrintHeader("Held-out synthetic drawings (share in %)");
+    Row bySymbol[kSymbols];
+    Row byModel[STROKE_BUILTIN_MODELS];
     for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m) {
         stroke_gen::Rng rng(900000 + static_cast<uint64_t>(m));
-        int got[21] = {};
         for (int i = 0; i < kHeldOut; ++i) {
             const int r = stroke_gen::Classify(stroke_gen::DrawSymbol(m, rng, style), ref);
-            ++got[r >= -1 && r < 20 ? r + 1 : 20];
+            byModel[m].Add(r);
+            bySymbol[ColumnOfModel(m)].Add(r);
         }
-        const int self = stroke_gen::EngineIndexOf(m);
-        int worst = 0, worstIndex = -1;
-        for (int k = 1; k < 21; ++k)
-            if (k != self + 1 && got[k] > worst) worst = got[k], worstIndex = k - 1;
-        printf("model %-4d %6.1f%% %6.1f%%  %d: %.1f%%\n", m, 100.0 * got[self + 1] / kHeldOut,
-               100.0 * got[0] / kHeldOut, worstIndex, 100.0 * worst / kHeldOut);
     }
+    Summary sum;
+    for (int c = 0; c < kSymbols; ++c) {
+        PrintRow(kSymbolNames[c], bySymbol[c]);
+        sum.Add(bySymbol[c], c);
+    }
+    for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m) {
+        char name[32];
+        snprintf(name, sizeof(name), "  model %d", m);
+        PrintRow(name, byModel[m]);
+    }
+    Row all;
     for (int k = 0; k < stroke_gen::kOtherKinds; ++k) {
         stroke_gen::Rng rng(950000 + static_cast<uint64_t>(k));
-        int rejected = 0;
-        for (int i = 0; i < kHeldOut; ++i)
-            rejected += stroke_gen::Classify(stroke_gen::DrawOther(k, rng, style), ref) == -1;
-        printf("other %-8s rejected %6.1f%%\n", stroke_gen::OtherName(k),
-               100.0 * rejected / kHeldOut);
+        Row r;
+        for (int i = 0; i < kHeldOut; ++i) {
+            const int e = stroke_gen::Classify(stroke_gen::DrawOther(k, rng, style), ref);
+            r.Add(e);
+            all.Add(e);
+        }
+        char name[32];
+        snprintf(name, sizeof(name), "  other %s", stroke_gen::OtherName(k));
+        PrintRow(name, r);
     }
+    printf("worst self %.1f %%, worst confusion %.1f %%, non-symbols rejected %.1f %%\n",
+           sum.worstSelf, sum.worstConfusion, all.Share(kRejected));
+}
+
+// Why a drawing of model m is not found as itself, the detector's built-in
+// pass step by step: 0 found, 1 its own model's medians fall short, 2 another
+// model wins the scoring, 3 the winner fails the length check, 4 the winner
+// fails its shape rule.
+enum Why { kFound, kMedians, kBeaten, kLength, kShape, kWhys };
+constexpr const char* kWhyNames[kWhys] = {"found", "medians", "beaten", "length", "shape"};
+
+Why Explain(const stroke_gen::Stroke& s, int model, const stroke_gen::Reference& ref,
+            int (&shortStates)[4], int (&beatenBy)[STROKE_BUILTIN_MODELS]) {
+    static GestureDetectorTrajectory det;
+    int err = 0;
+    uint8_t flags[STROKE_INCLUDED_FLAGS];
+    memset(flags, 1, sizeof(flags));
+    det.init(err, 0, flags);
+    const int P = std::min(static_cast<int>(s.size()), 199);
+    std::vector<int16_t> raw;
+    for (int i = 0; i < P; ++i) {
+        det.m_vectCurrentTraj[2 * i] = s[static_cast<size_t>(i)].first;
+        det.m_vectCurrentTraj[2 * i + 1] = s[static_cast<size_t>(i)].second;
+        raw.push_back(s[static_cast<size_t>(i)].first);
+        raw.push_back(s[static_cast<size_t>(i)].second);
+    }
+    float avg = 0.0f;
+    int nOut = 0;
+    ReloscaleFullScaling(det.m_vectCurrentTraj, P, &avg);
+    MapTrajectoryOverCodeVectors(det.m_vectCurrentTraj, P, &g_CodeVectors[0][0],
+                                 AUE_STROKE_ALPHABET_SIZE, det.HMMAlphabet,
+                                 det.DetectGesture_vExtractedSeq, det.XSeq);
+    RemoveConsecRepeats(det.XSeq, P, det.m_Out_seq, nOut);
+    float bestLik = -1e10f;
+    int bestStates = -1, best = -1;
+    bool ownShort = false;
+    for (int i = 0; i < STROKE_BUILTIN_MODELS; ++i) {
+        float med[4] = {};
+        const float L = ViterbiMedianFLOAT(det.m_Out_seq, nOut, i, det.HMMAlphabet,
+                                           &det.ViterbiWorkingMemory, med, nullptr);
+        int K = 0;
+        for (int j = 0; j < 4; ++j) {
+            if (med[j] >= g_MediansMatrix[i][j])
+                ++K;
+            else if (i == model)
+                ++shortStates[j];
+        }
+        const int M =
+            CheckPath(det.m_vectCurrentTraj, P, &g_PathMatrix[i][0][0], 12, ref.fix.vDistMax[i]);
+        if (K < 4 - ref.fix.vFlexibilityVar[i]) {
+            if (i == model) ownShort = true;
+            continue;
+        }
+        if (L > bestLik || (K > bestStates && M >= 12 - ref.fix.vPathThresh[i])) {
+            bestLik = L, bestStates = K, best = i;
+        }
+    }
+    if (ownShort) return kMedians;
+    if (ColumnOfModel(best) != ColumnOfModel(model)) {
+        if (best >= 0) ++beatenBy[best];
+        return kBeaten;
+    }
+    ARCCriteriaSet arc;
+    memset(&arc, 0, sizeof(arc));
+    arc.nFixSetPercentAcceptTotalTrajLength =
+        ref.fix.sCGSettings.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH;
+    CustGestVarContainer unused;
+    memset(&unused, 0, sizeof(unused));
+    if (!EvaluateSingleStrokeTrajectory(raw.data(), 2 * P, best + 1, STROKE_BUILTIN_MODELS,
+                                        g_vfFixSetTrjLens, unused, arc))
+        return kLength;
+    if (ref.fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW > 0 &&
+        det.EvalHeuristicaly(best, nullptr, P) == -1)
+        return kShape;
+    return kFound;
+}
+
+void WhyTable(const std::vector<stroke_gen::Drawn>& data) {
+    stroke_gen::Reference ref;
+    stroke_gen::Rng rng(4803);
+    long why[STROKE_BUILTIN_MODELS][kWhys] = {};
+    int shortStates[STROKE_BUILTIN_MODELS][4] = {};
+    int beatenBy[STROKE_BUILTIN_MODELS][STROKE_BUILTIN_MODELS] = {};
+    for (const stroke_gen::Drawn& d : data) {
+        if (!stroke_gen::HeldOutWriter(d.writer)) continue;
+        const int m = stroke_gen::ModelOf(d);
+        if (m < 0) continue;
+        ++why[m][Explain(Placed(d.points, rng), m, ref, shortStates[m], beatenBy[m])];
+    }
+    printf("\nWhy held-out drawings are missed (count; own states short; beaten by)\n");
+    for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m) {
+        printf("model %2d:", m);
+        for (int w = 0; w < kWhys; ++w) printf(" %s %ld", kWhyNames[w], why[m][w]);
+        printf(" | short");
+        for (int j = 0; j < 4; ++j) printf(" %d", shortStates[m][j]);
+        printf(" | by");
+        for (int k = 0; k < STROKE_BUILTIN_MODELS; ++k)
+            if (beatenBy[m][k] > 0) printf(" %d:%d", k, beatenBy[m][k]);
+        printf("\n");
+    }
+    for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m) {
+        int sh[4] = {}, by[STROKE_BUILTIN_MODELS] = {};
+        const Why w = Explain(stroke_gen::Template(m, 50, 400, 100, 100), m, ref, sh, by);
+        printf("template %2d: %s short %d %d %d %d\n", m, kWhyNames[w], sh[0], sh[1], sh[2], sh[3]);
+    }
+}
+
+// One sum over every bit the scoring gives back (likelihoods and medians of
+// every model for every drawing) and every detection result: a change for
+// speed must leave it as it was.
+void ScoringChecksum(const std::vector<stroke_gen::Drawn>& data) {
+    static GestureDetectorTrajectory det;
+    int err = 0;
+    uint8_t flags[STROKE_INCLUDED_FLAGS];
+    memset(flags, 1, sizeof(flags));
+    det.init(err, 0, flags);
+    stroke_gen::Reference ref;
+    uint64_t sum = 1469598103934665603ull;
+    auto fold = [&sum](uint32_t v) { sum = (sum ^ v) * 1099511628211ull; };
+    for (const stroke_gen::Drawn& d : data) {
+        const int P = std::min(static_cast<int>(d.points.size()), 199);
+        for (int i = 0; i < P; ++i) {
+            det.m_vectCurrentTraj[2 * i] = d.points[static_cast<size_t>(i)].first;
+            det.m_vectCurrentTraj[2 * i + 1] = d.points[static_cast<size_t>(i)].second;
+        }
+        float avg = 0.0f;
+        int nOut = 0;
+        ReloscaleFullScaling(det.m_vectCurrentTraj, P, &avg);
+        MapTrajectoryOverCodeVectors(det.m_vectCurrentTraj, P, &g_CodeVectors[0][0],
+                                     AUE_STROKE_ALPHABET_SIZE, det.HMMAlphabet,
+                                     det.DetectGesture_vExtractedSeq, det.XSeq);
+        RemoveConsecRepeats(det.XSeq, P, det.m_Out_seq, nOut);
+        for (int m = -1; m < STROKE_BUILTIN_MODELS; ++m) {
+            float med[4] = {};
+            HMMParamSetFLOAT user;
+            memset(&user, 0, sizeof(user));
+            if (m < 0) {
+                // A user model of another shape: model 4's tables.
+                memcpy(user.vPrior, g_PriorVectors[4], sizeof(user.vPrior));
+                memcpy(user.mTransMat, g_TransmatMatrix[4], sizeof(user.mTransMat));
+                memcpy(user.mSObsMat, g_ObsmatMatrix[4], sizeof(user.mSObsMat));
+            }
+            const float L = ViterbiMedianFLOAT(det.m_Out_seq, nOut, m, det.HMMAlphabet,
+                                               &det.ViterbiWorkingMemory, med, &user);
+            uint32_t bits;
+            memcpy(&bits, &L, sizeof(bits));
+            fold(bits);
+            for (float v : med) {
+                memcpy(&bits, &v, sizeof(bits));
+                fold(bits);
+            }
+        }
+        fold(static_cast<uint32_t>(stroke_gen::Classify(d.points, ref)));
+    }
+    printf("scoring checksum %016llx over %zu drawings\n", static_cast<unsigned long long>(sum),
+           data.size());
+}
+
+void RecognitionTable() {
+    std::vector<stroke_gen::Drawn> data;
+    if (!stroke_gen::LoadDrawn(STROKE_FEED_DATA, data)) {
+        printf("cannot read %s\n", STROKE_FEED_DATA);
+        return;
+    }
+    ScoringChecksum(data);
+    if (getenv("STROKE_BENCH_WHY") != nullptr) WhyTable(data);
+    RealTable(data, true);
+    RealTable(data, false);
+    SyntheticTable();
 }
 
 // Every user slot holds a copy of a built-in model, so each is scored in
@@ -86,19 +415,39 @@ void DefineUserSlots(TrainedModelType& buf) {
     }
 }
 
+// One classification against every built-in model and every user slot:
+// the held-out real drawings in turn (arg 0), or the clean V whose axes are
+// alike, the slowest case of the stroke axis (arg 1).
 void BM_ClassifyAllModels(benchmark::State& state) {
     static TrainedModelType buf;
     DefineUserSlots(buf);
     rnqmem_get()->manager_instance.SetModelPtr(&buf);
     stroke_gen::Reference ref;
     ref.fix.sCGSettings.RNQSETTING_ARC_SINGLESTROKE_PERCENT_TOTAL_TRAJLENGTH_ACCEPT_VARIATION = 100;
-    const stroke_gen::Stroke s = stroke_gen::Template(6, 60, 400, 100, 100);
+    std::vector<stroke_gen::Stroke> strokes;
+    if (state.range(0) == 0) {
+        std::vector<stroke_gen::Drawn> data;
+        if (stroke_gen::LoadDrawn(STROKE_FEED_DATA, data))
+            for (const stroke_gen::Drawn& d : data)
+                if (stroke_gen::HeldOutWriter(d.writer)) strokes.push_back(d.points);
+    } else {
+        strokes.push_back(stroke_gen::Template(6, 60, 400, 100, 100));
+    }
+    if (strokes.empty()) {
+        state.SkipWithError("no drawings");
+        return;
+    }
+    size_t next = 0;
     const long before = g_allocations.load();
-    for (auto _ : state) benchmark::DoNotOptimize(stroke_gen::Classify(s, ref));
-    state.counters["allocations"] = static_cast<double>(g_allocations.load() - before);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(stroke_gen::Classify(strokes[next], ref));
+        next = next + 1 < strokes.size() ? next + 1 : 0;
+    }
+    state.counters["allocations"] = benchmark::Counter(
+        static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
     rnqmem_get()->manager_instance.SetModelPtr(nullptr);
 }
-BENCHMARK(BM_ClassifyAllModels);
+BENCHMARK(BM_ClassifyAllModels)->Arg(0)->Arg(1);
 
 }  // namespace
 
@@ -324,12 +673,15 @@ int main(int argc, char** argv) {
     MM_Memory_InitializeCheckPoint();
     rnqmem_alloc();
     if (rnqmem_get() == nullptr) return 1;
-    RecognitionTable();
-    UserSymbolTable(1);
-    UserSymbolTable(2);
-    UserSymbolSeeds(1, true);
-    UserSymbolSeeds(2, true);
-    UserSymbolSeeds(1, false);
+    // STROKE_BENCH_TIMING_ONLY leaves out the tables (for profiling the timing).
+    if (getenv("STROKE_BENCH_TIMING_ONLY") == nullptr) {
+        RecognitionTable();
+        UserSymbolTable(1);
+        UserSymbolTable(2);
+        UserSymbolSeeds(1, true);
+        UserSymbolSeeds(2, true);
+        UserSymbolSeeds(1, false);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

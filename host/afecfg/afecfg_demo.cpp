@@ -61,6 +61,35 @@ void ScElectrode(std::vector<Entry>& e, uint16_t rx, uint32_t gain, uint32_t off
     e.push_back(Entry::U8(shift, 0));
 }
 
+// RX lines the panel wires (its columns and its buttons): the gains and
+// offsets of each operating point cover them all.
+uint16_t RxLines(const DemoPanel& p) {
+    unsigned n = p.rx_count;
+    const std::vector<uint8_t> map = RxMapping(p);
+    for (size_t i = 0; i < map.size(); ++i)
+        if (map[i] != kNoChannel && i + 1 > n) n = static_cast<unsigned>(i + 1);
+    for (uint8_t b : p.button_rx)
+        if (b != kNoChannel && b + 1u > n) n = b + 1u;
+    return static_cast<uint16_t>(n);
+}
+
+std::vector<uint8_t> Padded(const std::vector<uint8_t>& v, size_t n) {
+    std::vector<uint8_t> out(n, kNoChannel);
+    for (size_t i = 0; i < v.size() && i < n; ++i) out[i] = v[i];
+    return out;
+}
+
+// The buttons' own TX line, after the rows (none without buttons).
+std::vector<uint8_t> ButtonTx(const DemoPanel& p) {
+    if (p.button_rx.empty()) return {};
+    return {static_cast<uint8_t>(p.tx_count)};
+}
+
+std::vector<float> Resized(std::vector<float> v, size_t n) {
+    v.resize(n, 0.0f);
+    return v;
+}
+
 Entry OpMode(const DemoPanel& p, uint16_t freq) {
     std::vector<Entry> e;
     e.push_back(Entry::U16(0x31000, 0));  // noise mode 0
@@ -68,8 +97,8 @@ Entry OpMode(const DemoPanel& p, uint16_t freq) {
     e.push_back(Entry::U16(0x30108, freq));
     e.push_back(Entry::U16(0x30109, 16));
     e.push_back(Entry::U16(0x30300, 2));
-    e.push_back(U16Array(0x30400, std::vector<uint16_t>(p.rx_count, 8)));
-    e.push_back(U16Array(0x30401, std::vector<uint16_t>(p.rx_count, 16)));
+    e.push_back(U16Array(0x30400, std::vector<uint16_t>(RxLines(p), 8)));
+    e.push_back(U16Array(0x30401, std::vector<uint16_t>(RxLines(p), 16)));
     e.push_back(I16Array(0x30500, {4, 4, 4, 4, 4}));
     e.push_back(I16Array(0x30501, {32, 32, 32, 32}));
     e.push_back(I16Array(0x30502, {0, 0, 0, 0}));
@@ -87,7 +116,7 @@ Entry OpMode(const DemoPanel& p, uint16_t freq) {
     e.push_back(Entry::U16(0x40106, 500));
     e.push_back(Entry::U16(0x40107, 16));
     e.push_back(Entry::U16(0x40300, 2));
-    ScElectrode(e, p.rx_count, 0x40400, 0x40401, 0x40405, 0x40406, 0x40500, 0x40501, 0x40800,
+    ScElectrode(e, RxLines(p), 0x40400, 0x40401, 0x40405, 0x40406, 0x40500, 0x40501, 0x40800,
                 0x40801, 0x40802, 0x40803);
     e.push_back(Entry::U8(0x40108, 1));
     e.push_back(Entry::U8(0x40109, 1));
@@ -119,7 +148,7 @@ Entry PinGroup(unsigned g, uint32_t gpio, uint8_t function, uint8_t direction, u
 // operating point (the first demo point) and the drive goldens and
 // tolerances measured on a healthy simulated panel.
 void ProductionTestEntries(std::vector<Entry>& e, const DemoPanel& p) {
-    const uint16_t rx = p.rx_count;
+    const uint16_t rx = RxLines(p);
     e.push_back(Entry::U16(0x30000, p.op_point_freqs.empty() ? 1000 : p.op_point_freqs[0]));
     e.push_back(Entry::U16(0x30001, 16));
     e.push_back(Entry::U16(0x30002, 2));
@@ -151,6 +180,14 @@ void ProductionTestEntries(std::vector<Entry>& e, const DemoPanel& p) {
     e.push_back(F32Array(0x40016, blocks));
     e.push_back(I16Array(0x40017, std::vector<int16_t>(pixels, p.pixel_variation)));
     if (!p.pixel_ignore.empty()) e.push_back(U8Array(0x40038, p.pixel_ignore));
+    if (!p.button_rx.empty()) {
+        e.push_back(F32Array(0x40060, Resized(p.drive_golden_0D, 4)));
+        e.push_back(F32Array(0x40061, std::vector<float>(4, p.drive_tolerance_0D)));
+        e.push_back(F32Array(0x40062, Resized(p.sense_golden_0D, 4)));
+        e.push_back(F32Array(0x40063, std::vector<float>(4, p.sense_tolerance_0D)));
+        e.push_back(F32Array(0x4005e, Resized(p.pixel_golden_0D, 4)));
+        e.push_back(F32Array(0x4005f, std::vector<float>(4, p.pixel_tolerance_0D)));
+    }
 }
 
 }  // namespace
@@ -165,21 +202,25 @@ cfgpkt::SubPacket SensorSubPacket(const DemoPanel& p) {
     e.push_back(Entry::U16(0x10005, p.rx_count));
     e.push_back(Entry::U16(0x10006, 0));  // no split routing
     e.push_back(U8Array(0x10007, ChannelMap(64, p.tx_count)));
-    e.push_back(U8Array(0x10008, ChannelMap(32, p.rx_count)));
+    e.push_back(U8Array(0x10008, RxMapping(p)));
     e.push_back(Entry::U16(0x10009, 0));
     e.push_back(Entry::U16(0x101d1, 0));
     e.push_back(Entry::U16(0x1000a, p.selfcap_rx_pulses));
     e.push_back(Entry::U16(0x1000b, p.bscan_pulses));
     e.push_back(Entry::U16(0x1000c, p.scan_delay));
     e.push_back(Entry::U16(0x1000e, 100));
-    e.push_back(Entry::U16(0x1000f, p.tx_count));
-    e.push_back(Entry::U16(0x10010, p.rx_count));
+    e.push_back(Entry::U16(0x1000f, static_cast<uint16_t>(p.tx_count + ButtonTx(p).size())));
+    e.push_back(Entry::U16(0x10010, static_cast<uint16_t>(p.rx_count + p.button_rx.size())));
     e.push_back(U8Array(0x10011, {0, 1, 2, 3}));
     e.push_back(Entry::Bool(0x10012, 0));
-    // No buttons, no semi-in-cell scanning, no recovery classes.
-    e.push_back(Entry::U16(0x50000, 0));
-    e.push_back(U8Array(0x50003, {kNoChannel, kNoChannel, kNoChannel, kNoChannel}));
-    e.push_back(U8Array(0x50004, {kNoChannel, kNoChannel, kNoChannel, kNoChannel}));
+    // Buttons on RX lines of their own (one row's worth of data each), no
+    // semi-in-cell scanning, no recovery classes.
+    e.push_back(Entry::U16(0x50000, static_cast<uint16_t>(p.button_rx.size())));
+    e.push_back(Entry::U16(0x50002, p.button_rx.empty() ? 0 : 1));
+    e.push_back(U8Array(0x50003, Padded(ButtonTx(p), 4)));
+    e.push_back(U8Array(0x50004, Padded(p.button_rx, 4)));
+    e.push_back(Entry::Bool(0x50005, p.button_rx.empty() ? 0 : 1));
+    e.push_back(Entry::Bool(0x50006, p.button_rx.empty() ? 0 : 1));
     e.push_back(Entry::Bool(0x50007, 0));
     e.push_back(Entry::Bool(0x5000c, 0));
     e.push_back(Entry::U32(0x5000d, 0));
@@ -193,6 +234,27 @@ cfgpkt::SubPacket SensorSubPacket(const DemoPanel& p) {
     e.push_back(Entry::U16(0x40011, 60));
     if (p.production_test) ProductionTestEntries(e, p);
     return cfgpkt::SubPacket(kSubSensor, std::move(e));
+}
+
+std::vector<uint8_t> RxMapping(const DemoPanel& p) {
+    return p.rx_mapping.empty() ? ChannelMap(32, p.rx_count) : Padded(p.rx_mapping, 32);
+}
+
+DemoPanel WithButtons(DemoPanel p, unsigned n) {
+    p.button_rx.clear();
+    for (unsigned j = 0; j < n && j < 4; ++j)
+        p.button_rx.push_back(static_cast<uint8_t>(p.rx_count + j));
+    p.drive_golden_0D = ButtonDriveGolden(p);
+    p.sense_golden_0D = ButtonSenseGolden(p);
+    p.pixel_golden_0D = ButtonPixelGolden(p);
+    return p;
+}
+
+DemoPanel RxFlipped(DemoPanel p, unsigned rx_max) {
+    p.rx_mapping.assign(rx_max, kNoChannel);
+    for (unsigned c = 0; c < p.rx_count && c < rx_max; ++c)
+        p.rx_mapping[rx_max - 1 - c] = static_cast<uint8_t>(c);
+    return p;
 }
 
 DemoPanel Zrk21sDemoPanel() {

@@ -58,4 +58,30 @@ std::vector<float> Zrk21sDriveGolden() {
     };
 }
 
+namespace {
+
+// One value for every button: the buttons of a panel are alike (a node's
+// baseline of 400 counts on their own TX line), as the "difference" 0D
+// matrices of touchd --panel zrk20s|zrk21s --buttons 2 cmd productionTest 255
+// show them: the single-line drive scan reads the button negated, the
+// multi-drive scans decode it with their gain of 2.
+std::vector<float> PerButton(const DemoPanel& p, float zrk20s, float zrk21s) {
+    const float v = p.controller_id == 0x00B2 ? zrk20s : zrk21s;
+    return std::vector<float>(p.button_rx.size(), v);
+}
+
+}  // namespace
+
+std::vector<float> ButtonDriveGolden(const DemoPanel& p) {
+    return PerButton(p, -400.0f, -400.0f);
+}
+
+std::vector<float> ButtonSenseGolden(const DemoPanel& p) {
+    return PerButton(p, -800.0f, -800.0f);
+}
+
+std::vector<float> ButtonPixelGolden(const DemoPanel& p) {
+    return PerButton(p, 800.0f, 800.0f);
+}
+
 }  // namespace afecfg

@@ -27,16 +27,9 @@ constexpr int32_t kTapClusterMs = 300;        // longest tap
 constexpr float kTapMaxDistanceUm = 2000.0f;  // between the two taps
 // Classifier.
 constexpr int32_t kMaxGestures = 5;
-// Criteria of the built-in symbols, one per model (C, E, M, M, S, Z, V, circle,
-// W and the mirrored V, circle and W): the models' own values.
-constexpr int32_t kPathThresh[12] = {4, 3, 3, 3, 3, 3, 4, 1, 4, 4, 1, 4};
-constexpr float kDistMax = 0.03f;
-constexpr int32_t kFlexibility = 1;
-// Detector.
+// Criteria of the built-in symbols and the detector: see auecfg.h.
+using namespace stroke;
 constexpr int32_t kTrainSamples = 3;  // samples per trained symbol
-constexpr int32_t kLikelihoodWindow = 300;
-constexpr int32_t kBestMatchWindow = 3;
-constexpr int32_t kFixSetIn = 1;  // built-in symbols take part
 constexpr int32_t kTestSet = 0;
 // User symbols, detection and training alike.
 constexpr float kUserDistMax = 0.1f;
@@ -122,7 +115,7 @@ cfgpkt::SubPacket ReferenceSubPacket(const algocfg::Screen& screen) {
     e.push_back(Entry::I32(0x10E, kMaxGestures));
     e.push_back(SameFloats(0x10F, kDistMax, 12));
     e.push_back(Ints(0x110, kPathThresh, 12));
-    e.push_back(SameInts(0x111, kFlexibility, 12));
+    e.push_back(Ints(0x111, kFlexibility, 12));
     UserCriteria(e, 0x112);
     UserCriteria(e, 0x11E);
     e.push_back(Entry::I32(0x12A, kTrainSamples));
@@ -139,7 +132,7 @@ cfgpkt::SubPacket ReferenceSubPacket(const algocfg::Screen& screen) {
         e.push_back(Entry::Float(base + 3, kUserDistMax));
         e.push_back(Entry::I32(base + 4, kUserPathThresh));
         e.push_back(Entry::I32(base + 5, kUserFlexibility));
-        e.push_back(Entry::I32(base + 6, kLengthPercent));
+        e.push_back(Entry::I32(base + 6, kBuiltInLengthPercent));
     }
     // The angle and miss settings exist once, for detection.
     e.push_back(Entry::I32(0x136, kAngleRange));

@@ -3,6 +3,7 @@
 #include "controller/sim_controller.h"
 #include "controller/zrk20h_kord_sim.h"
 #include "controller/zrk_polarity_frames.h"
+#include "sim_wiring.h"
 
 namespace touchd {
 
@@ -16,7 +17,8 @@ Zrk20sBoard::Zrk20sBoard(const afecfg::DemoPanel& panel) {
     // Every multi-drive step sums several lines' coupling: a low baseline
     // keeps the raw counts inside 16 bits.
     scene_->set_baseline(400, 25);
-    model_->set_scene(scene_, sim::ZrkPolarityWiring::straight(panel.tx_count, panel.rx_count));
+    AddPanelButtons(panel, scene_.get());
+    model_->set_scene(scene_, PanelWiring(panel));
 }
 
 Zrk20sBoard::~Zrk20sBoard() {

@@ -2,6 +2,7 @@
 
 #include "controller/sim_controller.h"
 #include "controller/zrk_polarity_frames.h"
+#include "sim_wiring.h"
 
 namespace touchd {
 
@@ -13,8 +14,8 @@ Zrk21sBoard::Zrk21sBoard(const afecfg::DemoPanel& panel) {
     // Multi-drive sums up to every drive line's coupling: a low baseline keeps
     // the raw counts inside 16 bits.
     scene_->set_baseline(400, 25);
-    // The demo configuration maps line i to row / column i.
-    model_->set_scene(scene_, sim::ZrkPolarityWiring::straight(panel.tx_count, panel.rx_count));
+    AddPanelButtons(panel, scene_.get());
+    model_->set_scene(scene_, PanelWiring(panel));
     // The Kord sees the panel where the frames left it, and on from there
     // one Kord scan at a time.
     std::weak_ptr<sim::Zrk21sKordModel> m = model_;

@@ -573,13 +573,14 @@ bool packetFitsBoard(const std::vector<uint8_t>& packet, const afecfg::DemoPanel
 // process's one copy of the platform is shared with the library.
 class Board {
   public:
-    Board(const std::string& name, uint16_t idleLogMask)
+    Board(const std::string& name, uint16_t idleLogMask, unsigned buttons)
         : zrk21s_(name == "zrk21s"),
           zrk20s_(name == "zrk20s"),
           panel_(zrk21s_   ? afecfg::Zrk21sDemoPanel()
                  : zrk20s_ ? afecfg::Zrk20sDemoPanel()
                            : afecfg::DemoPanel{}) {
         panel_.idle_ttw_debug_mask = idleLogMask;
+        if (buttons != 0) panel_ = afecfg::WithButtons(panel_, buttons);
     }
 
     const afecfg::DemoPanel& panel() const { return panel_; }
@@ -659,7 +660,8 @@ Clock::time_point after(Clock::time_point t, double seconds) {
 class Daemon {
   public:
     explicit Daemon(const Options& o)
-        : o_(o), board_(o.panel, static_cast<uint16_t>(o.idleLogMask)) {}
+        : o_(o),
+          board_(o.panel, static_cast<uint16_t>(o.idleLogMask), static_cast<unsigned>(o.buttons)) {}
 
     int Run() {
         int rc = Prepare();

@@ -123,6 +123,9 @@ std::string Usage(const std::string& defaultLib) {
            "                    idle frames, 0x20 with their baselines: logdump --grid\n"
            "                    then shows the frame minus its baseline), set in the\n"
            "                    built-in packet; only the ZRK21S logs this way\n"
+           "  --buttons N       give the zrk21s or zrk20s panel N buttons (0 to 4) on\n"
+           "                    RX lines and a TX line of their own, with their\n"
+           "                    production-test goldens, in the built-in packet\n"
            "  --ttw MASK        arm touch-to-wake with MASK (0x20 double tap, 0x40\n"
            "                    character gesture, 0x08 controller debug) before the stop\n"
            "  --ttw-after S     arm it and stop the library S seconds into the run; the\n"
@@ -300,6 +303,8 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::str
             ok = number(&o->logMask, 0, UINT32_MAX);
         } else if (a == "--idle-log-mask") {
             ok = number(&o->idleLogMask, 0, UINT16_MAX);
+        } else if (a == "--buttons") {
+            ok = number(&o->buttons, 0, 4);
         } else if (a == "--ttw") {
             ok = number(&o->ttw, 0, UINT32_MAX);
             if (ok && (static_cast<unsigned long>(o->ttw) & ~kKnownTtwBits) != 0) {
@@ -345,6 +350,14 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::str
         *why =
             "--idle-log-mask needs --panel zrk21s: only its microcontroller logs while it "
             "scans";
+        return ParseResult::kRefused;
+    }
+    if (o->buttons != 0 && o->panel != "zrk21s" && o->panel != "zrk20s") {
+        *why = "--buttons needs --panel zrk21s or zrk20s: the multi-drive panels have them";
+        return ParseResult::kRefused;
+    }
+    if (o->buttons != 0 && !o->config.empty()) {
+        *why = "--buttons sets the built-in packet; it cannot go with --config";
         return ParseResult::kRefused;
     }
     if (o->idleLogMask != 0 && !o->config.empty()) {

@@ -26,6 +26,7 @@ struct Options {
     bool noLogging = false;
     long logMask = -1;
     long idleLogMask = 0;  // idle/touch-to-wake debug mask of the built-in packet
+    long buttons = 0;      // buttons of the simulated multi-drive panel (0 to 4)
     long ttw = -1;         // touch-to-wake mask; -1: none armed
     double ttwAfter = -1;  // seconds into the run to arm it and stop; -1: at the end
     int level = 0;

@@ -275,6 +275,10 @@ void PanelScene::apply_defects_locked(PanelImage* im) {
                 if (d.a < im->buttons.size())
                     im->buttons[d.a] = clamp16(im->buttons[d.a] + d.value);
                 break;
+            case DefectKind::kNoisyButton:
+                if (d.a < im->buttons.size())
+                    im->buttons[d.a] = clamp16(im->buttons[d.a] + charger_gauss_locked(d.value));
+                break;
             case DefectKind::kNoisyBand:  // charger noise of its own
                 break;
         }
@@ -290,18 +294,24 @@ struct DefectName {
     double value;      // default value
 };
 constexpr DefectName kDefectNames[] = {
-    {"open-tx", DefectKind::kOpenTx, 1, 0},  {"short-tx", DefectKind::kShortTx, 1, 0},
-    {"open-rx", DefectKind::kOpenRx, 1, 0},  {"short-rx", DefectKind::kShortRx, 1, 0},
-    {"dead", DefectKind::kDead, 2, 0},       {"hot", DefectKind::kHot, 2, 0},
-    {"noisy", DefectKind::kNoisy, 2, 150},   {"gradient", DefectKind::kGradient, 0, 0.3},
-    {"button", DefectKind::kButton, 1, 200}, {"noisy-band", DefectKind::kNoisyBand, 1, 60},
+    {"open-tx", DefectKind::kOpenTx, 1, 0},
+    {"short-tx", DefectKind::kShortTx, 1, 0},
+    {"open-rx", DefectKind::kOpenRx, 1, 0},
+    {"short-rx", DefectKind::kShortRx, 1, 0},
+    {"dead", DefectKind::kDead, 2, 0},
+    {"hot", DefectKind::kHot, 2, 0},
+    {"noisy", DefectKind::kNoisy, 2, 150},
+    {"gradient", DefectKind::kGradient, 0, 0.3},
+    {"button", DefectKind::kButton, 1, 200},
+    {"noisy-band", DefectKind::kNoisyBand, 1, 60},
+    {"noisy-button", DefectKind::kNoisyButton, 1, 150},
 };
 
 }  // namespace
 
 const char* defect_names() {
     return "open-tx:R short-tx:R open-rx:C short-rx:C dead:R,C hot:R,C noisy:R,C "
-           "gradient[:FRACTION] button:J[,COUNTS] noisy-band:KHZ[,SIGMA]";
+           "gradient[:FRACTION] button:J[,COUNTS] noisy-button:J[,SIGMA] noisy-band:KHZ[,SIGMA]";
 }
 
 bool parse_defect(const std::string& text, PanelDefect* d, std::string* why) {
@@ -420,6 +430,13 @@ int16_t PanelImage::background_at(unsigned r, unsigned c) const {
     return background[row * cols + c];
 }
 
+int16_t PanelImage::button_background_at(unsigned r, unsigned j) const {
+    if (buttons.empty() || j >= buttons.size() || button_background.empty()) return 0;
+    const size_t n = button_background.size() / buttons.size();
+    const size_t row = r < n ? r : n - 1;
+    return button_background[row * buttons.size() + j];
+}
+
 uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t background_rows) {
     // The scan frequency first, outside the lock: its source may take the
     // controller's lock.
@@ -527,6 +544,18 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
             int16_t& v = im.background[static_cast<size_t>(d.a) * cols_ + d.b];
             v = clamp16(v + charger_gauss_locked(d.value));
         }
+    // Buttons hear what their own sense lines pick up undriven, a noisy one
+    // its noise too.
+    const size_t nb = buttons_.size();
+    im.button_background.resize(static_cast<size_t>(im.background_rows) * nb);
+    for (unsigned r = 0; r < im.background_rows; ++r)
+        for (size_t b = 0; b < nb; ++b) {
+            double v = background_ + gauss_locked();
+            for (const PanelDefect& d : defects_)
+                if (d.kind == DefectKind::kNoisyButton && d.a == b)
+                    v += charger_gauss_locked(d.value);
+            im.button_background[r * nb + b] = clamp16(v);
+        }
     return revision_;
 }
 
@@ -534,7 +563,7 @@ bool PanelScene::same_image(uint64_t revision, uint64_t then, uint64_t now) {
     std::lock_guard<std::mutex> g(mu_);
     if (revision != revision_ || noise_ != 0) return false;
     for (const PanelDefect& d : defects_)
-        if (d.kind == DefectKind::kNoisy) return false;
+        if (d.kind == DefectKind::kNoisy || d.kind == DefectKind::kNoisyButton) return false;
     if (charger_.sigma > 0 && !charger_.cols.empty()) return false;
     if (then == now) return true;
     if (display_.amplitude != 0 && display_.period_us != 0) return false;

@@ -96,6 +96,8 @@ enum class DefectKind {
     kNoisy,     // node (a, b) with extra noise of sigma `value` counts
     kGradient,  // every node scaled by 1 + value x (c / (cols - 1) - 0.5)
     kButton,    // button `a` off by `value` counts
+    // Button `a` with extra noise of sigma `value` counts, undriven too.
+    kNoisyButton,
     // Noise every sense line picks up, undriven too, when the scan frequency
     // is near `a` kHz (within 5 %): sigma `value` counts (charger noise that
     // needs no finger; replaces the scene's charger noise).
@@ -109,8 +111,8 @@ struct PanelDefect {
 };
 // "open-tx:R", "short-tx:R", "open-rx:C", "short-rx:C", "dead:R,C",
 // "hot:R,C", "noisy:R,C", "gradient[:FRACTION]" (default 0.3) or
-// "button:J[,COUNTS]" (default 200) or "noisy-band:KHZ[,SIGMA]" (default
-// 60); false with the reason otherwise.
+// "button:J[,COUNTS]" (default 200), "noisy-button:J[,SIGMA]" (default 150)
+// or "noisy-band:KHZ[,SIGMA]" (default 60); false with the reason otherwise.
 bool parse_defect(const std::string& text, PanelDefect* d, std::string* why);
 // The names parse_defect takes, for help texts.
 const char* defect_names();
@@ -126,9 +128,14 @@ struct PanelImage {
     // sense line, each row a measurement of its own.
     std::vector<int16_t> background;
     uint16_t background_rows = 1;
+    // background_rows x buttons: what each button's sense line picks up in
+    // those scans.
+    std::vector<int16_t> button_background;
     int16_t at(unsigned r, unsigned c) const { return mutual[static_cast<size_t>(r) * cols + c]; }
     // Background row r (the last one past the end) at sense line c.
     int16_t background_at(unsigned r, unsigned c) const;
+    // The same for button j.
+    int16_t button_background_at(unsigned r, unsigned j) const;
 };
 
 class PanelScene {

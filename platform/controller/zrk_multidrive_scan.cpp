@@ -177,7 +177,13 @@ void ZrkMultidriveScan::noise_row(const PanelImage& im, unsigned step,
     for (size_t j = 0; j < sense.size(); ++j) {
         const uint8_t col =
             sense[j] < wiring.rx_col.size() ? wiring.rx_col[sense[j]] : ZrkPolarityWiring::kNone;
-        if (col == ZrkPolarityWiring::kNone) continue;
+        if (col == ZrkPolarityWiring::kNone) {
+            // A button's own line.
+            for (unsigned b = 0; b < wiring.button_count && b < wiring.button_rx.size(); ++b)
+                if (wiring.button_rx[b] == sense[j])
+                    out[j] = static_cast<uint16_t>(im.button_background_at(step, b));
+            continue;
+        }
         out[j] = static_cast<uint16_t>(im.background_at(step, col));
     }
 }

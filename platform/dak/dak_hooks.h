@@ -27,6 +27,10 @@ size_t dak_hook_log_count(const char* needle, int level = -1);
 bool dak_hook_log_find(const char* needle, DakLogLine* out = nullptr);
 // Lines of this level and above go to stderr (default: $TOUCH_LOG_LEVEL, else 3).
 void dak_hook_log_set_stderr_level(int level);
+// false: lines are no longer kept for the calls above (stderr and the
+// listener still see them), so logging allocates nothing; true (the default)
+// keeps them again.
+void dak_hook_log_set_capture(bool keep);
 // Called with every line as it is logged, on the logging thread; nullptr
 // removes it, and once that call returns the old listener is not running.
 // The listener must not log.

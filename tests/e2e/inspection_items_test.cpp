@@ -21,7 +21,9 @@
 #include "controller/sim_controller.h"
 #include "hal/zrk_afe_context.h"
 #include "hal/zrk_chip.h"
+#include "hal/zrk_inspection.h"
 #include "osal/mm_osal.h"
+#include "production_test.h"
 #include "sim_board_zrk20s.h"
 #include "sim_board_zrk21s.h"
 #include "touch_client.h"
@@ -407,7 +409,10 @@ TEST_F(InspectionItems, SkippedDriveModePrintsItsSectionWithoutData) {
 // and pixel tests); a noisy node is the noise tests' to find (it may also
 // move a driven average past its tolerance); the gradient keeps every
 // baseline in range and every block within tolerance, so only the spread
-// fails the pixel test.
+// fails the pixel test. The whole menu runs again on the panel with two
+// buttons, whose deviating button only the button checks catch, and whose
+// noisy button the noise tests catch. The table of what each case set is
+// printed.
 TEST_P(InspectionItemsOnEachChip, DefectTableCatchesEachDefectWithItsModesAndNoHealthySeedFails) {
     constexpr int32_t kDrive = 1 << 1, kSense = 1 << 3, kOsNoise = 1 << 4, kPixel = 1 << 6,
                       kPixelNoise = 1 << 7;
@@ -435,36 +440,63 @@ TEST_P(InspectionItemsOnEachChip, DefectTableCatchesEachDefectWithItsModesAndNoH
         {"hot:7,8", 2, kDriven, 0, 5, false, -1},
         {"gradient", 4, kDriven, 0, 0, false, -1},
         {"noisy:2,3,100", 1, kOsNoise | kPixelNoise, kDriven, -1, false, 3},
+        // Buttons only.
+        {"button:1", 3, kDriven, 0, 0, false, -1},
+        // Its noise may move the driven scans' button checks too.
+        {"noisy-button:0", 4, kOsNoise | kPixelNoise, kDriven, 0, false, -1},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::string("defect '") + k.defect + "' seed " + std::to_string(k.seed));
-        Close();
-        Open(k.seed, 3.0);
-        if (k.defect[0] != '\0') {
-            sim::PanelDefect d;
-            std::string why;
-            ASSERT_TRUE(sim::parse_defect(k.defect, &d, &why)) << why;
-            board_->scene().add_defect(d);
+    const afecfg::DemoPanel plain = panel_;
+    std::string table;
+    for (const unsigned buttons : {0u, 2u})
+        for (const Case& k : cases) {
+            const bool button_case = std::string(k.defect).find("button") != std::string::npos;
+            if (button_case && buttons == 0) continue;
+            SCOPED_TRACE(std::string("defect '") + k.defect + "' seed " + std::to_string(k.seed) +
+                         ", " + std::to_string(buttons) + " buttons");
+            Close();
+            UsePanel(buttons != 0 ? afecfg::WithButtons(plain, buttons) : plain);
+            Open(k.seed, 3.0);
+            if (k.defect[0] != '\0') {
+                sim::PanelDefect d;
+                std::string why;
+                ASSERT_TRUE(sim::parse_defect(k.defect, &d, &why)) << why;
+                board_->scene().add_defect(d);
+            }
+            const Answer a = Command("productionTest", {0xFF});
+            ASSERT_EQ(a.rpc, 0);
+            EXPECT_EQ(a.result & ~k.may, k.must) << a.text.substr(0, 900);
+            const std::vector<std::string> row = SummaryRow(a.text);
+            ASSERT_EQ(row.size(), 19u) << a.text;
+            if (k.pixel_count >= 0) {
+                EXPECT_EQ(row[11], std::to_string(k.pixel_count));
+            }
+            if (k.sense_short) {
+                EXPECT_GE(std::stoul(row[10]), 2u * panel_.tx_count);
+            }
+            if (k.noisy_col >= 0) {
+                // Both noise printouts name the noisy column (the buttons'
+                // maximum follows with its index alone).
+                std::vector<std::string> max;
+                for (const std::string& m : LinesStarting(a.text, "Result: Max = "))
+                    if (m.find(' ', m.find('[')) != std::string::npos) max.push_back(m);
+                ASSERT_EQ(max.size(), 2u);
+                for (const std::string& m : max)
+                    EXPECT_NE(m.find(" " + std::to_string(k.noisy_col) + "]"), std::string::npos)
+                        << m;
+            }
+            if (buttons != 0) {
+                if (!button_case) {
+                    EXPECT_EQ(row[12], "0");
+                }
+            }
+            char line[160];
+            snprintf(line, sizeof line, "%s %-14s seed %u buttons %u: status 0x%02X%s\n",
+                     GetParam(), k.defect[0] != '\0' ? k.defect : "healthy",
+                     static_cast<unsigned>(k.seed), buttons, static_cast<unsigned>(a.result),
+                     (a.result & ~k.may) == k.must ? "" : " UNEXPECTED");
+            table += line;
         }
-        const Answer a = Command("productionTest", {0xFF});
-        ASSERT_EQ(a.rpc, 0);
-        EXPECT_EQ(a.result & ~k.may, k.must) << a.text.substr(0, 900);
-        const std::vector<std::string> row = SummaryRow(a.text);
-        ASSERT_EQ(row.size(), 19u) << a.text;
-        if (k.pixel_count >= 0) {
-            EXPECT_EQ(row[11], std::to_string(k.pixel_count));
-        }
-        if (k.sense_short) {
-            EXPECT_GE(std::stoul(row[10]), 2u * panel_.tx_count);
-        }
-        if (k.noisy_col >= 0) {
-            // Both noise printouts name the noisy column.
-            const std::vector<std::string> max = LinesStarting(a.text, "Result: Max = ");
-            ASSERT_EQ(max.size(), 2u);
-            for (const std::string& m : max)
-                EXPECT_NE(m.find(" " + std::to_string(k.noisy_col) + "]"), std::string::npos) << m;
-        }
-    }
+    printf("%s", table.c_str());
 }
 
 // The pixel and noise tests' ignore matrix: the four blocks around an
@@ -517,17 +549,25 @@ TEST_F(InspectionItems, InvalidRowEndsWithAnErrorNoStaleTextAndTheScanBack) {
 }
 
 // A host stop while an inspection waits for frames ends it with an error and
-// no text; a de-initialise then is refused (the device is started) and the
+// only the text it wrote; a de-initialise then is refused (the device is started) and the
 // inspection completes once frames come. Either way the controller passes a
 // production test afterwards and a touch reaches the host.
 TEST_F(InspectionItems, HostStopOrDeInitDuringAnInspectionStillCompletesAndScanningResumes) {
-    for (const bool deinit : {false, true}) {
-        SCOPED_TRACE(deinit ? "de-initialise" : "stop");
+    struct Case {
+        bool deinit;
+        int32_t mask;
+    };
+    // Mask 0x40 prints the skipped modes' sections before its first scan.
+    const Case cases[] = {{false, 0x03}, {false, 0x40}, {true, 0x03}};
+    for (const Case& k : cases) {
+        const bool deinit = k.deinit;
+        SCOPED_TRACE(std::string(deinit ? "de-initialise" : "stop") + " mask " +
+                     std::to_string(k.mask));
         Open();
         // No frames come: the inspection waits until the host ends it.
         board_->StopClock();
         Answer a;
-        std::thread cmd([&] { a = Command("productionTest", {0x03}); });
+        std::thread cmd([&] { a = Command("productionTest", {k.mask}); });
         // The flag is the driver's, written under its command lock.
         const bool testing = sim_support::WaitUntil(
             [] {
@@ -551,7 +591,13 @@ TEST_F(InspectionItems, HostStopOrDeInitDuringAnInspectionStillCompletesAndScann
             EXPECT_NE(a.text.find("Result"), std::string::npos);
         } else {
             EXPECT_NE(a.result, 0);
-            EXPECT_EQ(a.text, "");
+            // Only what it wrote, from the start.
+            if (k.mask == 0x03) {
+                EXPECT_EQ(a.text, "");
+            } else {
+                EXPECT_EQ(a.text.rfind("\nOpenShorts Test:\n", 0), 0u) << a.text.substr(0, 100);
+                EXPECT_EQ(a.text.find('\0'), std::string::npos);
+            }
             board_->StartClock();
             ASSERT_EQ(client_->Start(h_), 0);
             started_ = true;
@@ -561,20 +607,55 @@ TEST_F(InspectionItems, HostStopOrDeInitDuringAnInspectionStillCompletesAndScann
         Close();
     }
 }
+// A controller that stops scanning mid-inspection does not hold the command
+// for ever: after the frame gap the inspection ends as a failed wait, with
+// only the text it wrote (the sections of the modes it skipped, moved to the
+// start), and the controller scans whole frames again once it delivers.
+TEST_F(InspectionItems, NoFramesEndTheInspectionAsAFailedWaitWithItsOwnText) {
+    Open();
+    board_->StopClock();
+    const auto began = std::chrono::steady_clock::now();
+    const Answer a = Command("productionTest", {0x40});
+    const auto took = std::chrono::steady_clock::now() - began;
+    ASSERT_EQ(a.rpc, 0);
+    EXPECT_EQ(a.result, AFE_HAL_EOTHER);
+    EXPECT_GE(took, std::chrono::milliseconds(ZRK_INSPECTION_FRAME_GAP_MS));
+    EXPECT_EQ(a.text.rfind("\nOpenShorts Test:\nOpenshorts ignore matrix [18 12]\n", 0), 0u)
+        << a.text.substr(0, 200);
+    EXPECT_NE(a.text.find("Drive uniformity matrix [18 12]\nNo Matrix Data\nNo Results\n"),
+              std::string::npos);
+    EXPECT_EQ(a.text.find("Pixel Test:"), std::string::npos);
+    EXPECT_EQ(a.text.find('\0'), std::string::npos);
+    board_->StartClock();
+    ExpectTouchReachesHost();
+    EXPECT_EQ(Command("productionTest", {0x03}).result, 0);
+    // The noise scan likewise, its noise sensing undone.
+    board_->StopClock();
+    const Answer n = Command("noiseScan", {1000, 2000, 250, 4});
+    ASSERT_EQ(n.rpc, 0);
+    EXPECT_EQ(n.result, AFE_HAL_EOTHER);
+    EXPECT_EQ(n.text, "");
+    board_->StartClock();
+    ExpectTouchReachesHost();
+}
+
 // The whole report of a small healthy panel (10 x 4 on the ZRK21S, no
 // noise, goldens 0) as reviewed: section order, matrix layout, the trailing
 // words each printout leaves for the next, and, for a mask that selects no
-// printing mode, "No Matrix Data" wherever a skipped mode measured nothing.
+// printing mode, "No Matrix Data" wherever a skipped mode measured nothing;
+// with two buttons, every printout's button sections.
 // The sequence number and the duration are masked. With
 // INSPECTION_REPORT_WRITE set the files are written instead.
 TEST_F(InspectionItems, SmallPanelReportsMatchTheReviewedFiles) {
     struct Case {
         int32_t mask;
         const char* file;
+        unsigned buttons;
     };
     const Case cases[] = {
-        {0xFF, "production_full.txt"},
-        {0x21, "production_offsets_only.txt"},
+        {0xFF, "production_full.txt", 0},
+        {0x21, "production_offsets_only.txt", 0},
+        {0xFF, "production_buttons.txt", 2},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.file);
@@ -583,7 +664,7 @@ TEST_F(InspectionItems, SmallPanelReportsMatchTheReviewedFiles) {
         p.tx_count = 10;
         p.rx_count = 4;
         p.drive_golden.clear();
-        UsePanel(p);
+        UsePanel(k.buttons != 0 ? afecfg::WithButtons(p, k.buttons) : p);
         Open(1, 0);
         const Answer a = Command("productionTest", {k.mask});
         ASSERT_EQ(a.rpc, 0);
@@ -617,6 +698,190 @@ TEST_F(InspectionItems, SmallPanelReportsMatchTheReviewedFiles) {
         for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) want.append(buf, n);
         fclose(f);
         EXPECT_EQ(text, want);
+    }
+}
+
+// Buttons on lines of their own: the drive, sense and pixel tests compare
+// each button's difference with its golden; a deviating button fails
+// exactly those, with its 0D counters and result lines, and the 2D pixels
+// stay good. A noisy button fails the noise tests, named as their buttons'
+// maximum.
+TEST_P(InspectionItemsOnEachChip, DeviatingButtonFailsTheButtonChecksOfEachDrivenMode) {
+    constexpr int32_t kDriven = (1 << 1) | (1 << 3) | (1 << 6);
+    struct Case {
+        const char* defect;
+        uint32_t seed;
+        int32_t result;
+        const char* bad;  // 0D counters of drive, sense, pixel
+    };
+    const Case cases[] = {
+        {"", 1, 0, "0"},
+        {"", 2, 0, "0"},
+        {"button:1", 3, kDriven, "1"},
+        {"button:0,-120", 4, kDriven, "1"},
+    };
+    // The noise tests hear a noisy button in their undriven scans.
+    {
+        Close();
+        UsePanel(afecfg::WithButtons(panel_, 2));
+        Open(5, 3.0);
+        sim::PanelDefect d;
+        std::string why;
+        ASSERT_TRUE(sim::parse_defect("noisy-button:1,150", &d, &why)) << why;
+        board_->scene().add_defect(d);
+        const Answer a = Command("productionTest", {0x90});
+        ASSERT_EQ(a.rpc, 0);
+        EXPECT_EQ(a.result, (1 << 4) | (1 << 7)) << a.text.substr(0, 900);
+        const std::vector<std::string> max = LinesStarting(a.text, "Result: Max = ");
+        ASSERT_EQ(max.size(), 4u) << a.text;
+        for (size_t i : {1u, 3u}) {
+            int v = 0;
+            EXPECT_EQ(sscanf(max[i].c_str(), "Result: Max = %d at [1]", &v), 1) << max[i];
+            EXPECT_GT(v, 60) << max[i];
+        }
+    }
+    const afecfg::DemoPanel base = afecfg::WithButtons(panel_, 2);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string("defect '") + k.defect + "' seed " + std::to_string(k.seed));
+        Close();
+        UsePanel(base);
+        Open(k.seed, 3.0);
+        if (k.defect[0] != '\0') {
+            sim::PanelDefect d;
+            std::string why;
+            ASSERT_TRUE(sim::parse_defect(k.defect, &d, &why)) << why;
+            board_->scene().add_defect(d);
+        }
+        const Answer a = Command("productionTest", {0xFF});
+        ASSERT_EQ(a.rpc, 0);
+        EXPECT_EQ(a.result, k.result) << a.text.substr(0, 900);
+        const std::vector<std::string> row = SummaryRow(a.text);
+        ASSERT_EQ(row.size(), 19u) << a.text;
+        EXPECT_EQ(row[9], "0");
+        EXPECT_EQ(row[10], "0");
+        EXPECT_EQ(row[11], "0");
+        for (size_t cell : {12u, 13u, 14u}) {
+            EXPECT_EQ(row[cell], k.bad) << cell;
+        }
+        const std::string n = k.bad;
+        for (const std::string& line :
+             {"Result: " + n + " pixels are out of tolerance\n",
+              "Result: " + n + " pixels are out of difference tolerance\n",
+              "Result: Out of range occurrences for 0D = " + n + "\n\n"})
+            EXPECT_NE(a.text.find(line), std::string::npos) << line;
+        // The buttons' section of each printout, one row labelled with panel
+        // row 0's line, the first columns' labels under it.
+        for (const char* title : {"Drive difference matrix(delta_0D) for 0D [2]\n,0,1,\n0,",
+                                  "Sense difference matrix (delta_0D) for 0D [2]\n,0,1,\n0,",
+                                  "Average pixel matrix for 0D [2]: ,0,1,\n0,",
+                                  "Noise matrix for 0D [2]; Absolute threshold = 60\n,0,1,\n0,"})
+            EXPECT_NE(a.text.find(title), std::string::npos) << title;
+    }
+}
+
+// A mirrored panel (its RX map descending on the chip's top lines, the
+// lower ones unused): every test reports in panel order. A healthy panel
+// passes against the goldens of the straight one (the baseline pattern is
+// the panel's), each defect shows where it lies on the panel, and the
+// column labels name the chip lines that carry the columns.
+TEST_F(InspectionItems, RxFlippedPanelReportsInPanelOrder) {
+    UsePanel(afecfg::RxFlipped(afecfg::Zrk21sDemoPanel(), 22));
+    constexpr int32_t kDriven = (1 << 1) | (1 << 3) | (1 << 6);
+    struct Case {
+        const char* defect;
+        int32_t must;  // status bits set
+        int32_t may;   // bits that may be set besides
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {"open-rx:2", kDriven, 0},
+        {"dead:2,3", kDriven, 0},
+        {"noisy:2,3,100", (1 << 4) | (1 << 7), kDriven},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string("defect '") + k.defect + "'");
+        Close();
+        Open(1, 0);
+        if (k.defect[0] != '\0') {
+            sim::PanelDefect d;
+            std::string why;
+            ASSERT_TRUE(sim::parse_defect(k.defect, &d, &why)) << why;
+            board_->scene().add_defect(d);
+        }
+        const Answer a = Command("productionTest", {0xFF});
+        ASSERT_EQ(a.rpc, 0);
+        EXPECT_EQ(a.result & ~k.may, k.must) << a.text.substr(0, 900);
+        // Column j is carried by chip line 21 - j.
+        EXPECT_NE(a.text.find("\n,RX22,RX21,RX20,RX19,RX18,RX17,RX16,RX15,RX14,RX13,\n"),
+                  std::string::npos);
+        const std::string defect = k.defect;
+        if (defect == "open-rx:2") {
+            for (const char* title : {"Drive uniformity matrix", "Sense uniformity matrix"}) {
+                for (unsigned r : {0u, 7u, 15u}) {
+                    std::vector<std::string> cells;
+                    std::istringstream cs(MatrixRow(a.text, title, r));
+                    for (std::string cell; std::getline(cs, cell, ',');) cells.push_back(cell);
+                    ASSERT_EQ(cells.size(), 12u) << title;
+                    EXPECT_EQ(cells[3], "-1.000") << title << " row " << r;
+                    EXPECT_NE(cells[2], "-1.000") << title << " row " << r;
+                    EXPECT_NE(cells[4], "-1.000") << title << " row " << r;
+                }
+            }
+        }
+        if (defect == "dead:2,3") {
+            EXPECT_NE(a.text.find("Out of range occurrences = 5; Min Baseline = "),
+                      std::string::npos);
+            EXPECT_NE(a.text.find(" at [2 3]; Max Baseline = "), std::string::npos);
+        }
+        if (defect == "noisy:2,3,100") {
+            const std::vector<std::string> max = LinesStarting(a.text, "Result: Max = ");
+            ASSERT_EQ(max.size(), 2u);
+            // Undriven, the node's noise spreads along its column.
+            for (const std::string& m : max) EXPECT_NE(m.find(" 3]"), std::string::npos) << m;
+        }
+    }
+}
+
+// The open/short ignore matrix in chip order (built for the controller; the
+// tests themselves judge in panel order) takes only lines that carry a
+// column: on the mirrored panel, pixel (2, 3) lands at chip-order column 6;
+// the unused lower lines and the button lines take nothing, even where the
+// configuration's matrix holds ones beyond the panel. Nothing in the
+// production test reads it (the drive and sense tests apply the panel-order
+// matrix), so it is read from the report.
+TEST_F(InspectionItems, ChipOrderIgnoreMatrixTakesOnlyMappedLines) {
+    struct Case {
+        bool flipped;
+        unsigned buttons;
+        std::vector<size_t> at;  // chip-order indexes of pixels (0, 0) and (2, 3)
+    };
+    const Case cases[] = {
+        {false, 0, {0, 2 * 10 + 3}},
+        {true, 0, {9, 2 * 10 + 6}},
+        // The button lines after the columns are in use but carry no column.
+        {false, 2, {0, 2 * 12 + 3}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.flipped ? "mirrored" : "straight") + ", " +
+                     std::to_string(k.buttons) + " buttons");
+        Close();
+        afecfg::DemoPanel p = afecfg::Zrk21sDemoPanel();
+        if (k.flipped) p = afecfg::RxFlipped(p, 22);
+        if (k.buttons != 0) p = afecfg::WithButtons(p, k.buttons);
+        const size_t pixels = size_t{p.tx_count} * p.rx_count;
+        p.os_ignore.assign(PRODUCTION_2D_PIXELS, 1);
+        std::fill(p.os_ignore.begin(), p.os_ignore.begin() + static_cast<long>(pixels), 0);
+        p.os_ignore[0] = 1;
+        p.os_ignore[2 * p.rx_count + 3] = 1;
+        UsePanel(p);
+        Open();
+        const Answer a = Command("productionTest", {0x01});
+        ASSERT_EQ(a.rpc, 0);
+        EXPECT_EQ(a.result, 0);
+        std::vector<size_t> set;
+        for (size_t i = 0; i < PRODUCTION_2D_PIXELS; ++i)
+            if (test_report.ignore_matrix_opnshrt_chip_order[i] != 0) set.push_back(i);
+        EXPECT_EQ(set, k.at);
     }
 }
 

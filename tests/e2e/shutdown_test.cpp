@@ -241,7 +241,9 @@ TEST_P(Shutdown, CompletesWhateverTheControllerDoes) {
     if (inspection_.joinable()) {
         inspection_.join();
         EXPECT_EQ(inspection_rpc_, 0);
-        EXPECT_EQ(inspection_result_, AFE_HAL_EIO);
+        // The stop ends it (EIO), unless the watchdog's expiry did first: no
+        // frame came in time, a failed wait (EOTHER).
+        EXPECT_EQ(inspection_result_, c.fault == Fault::kWatchdog ? AFE_HAL_EOTHER : AFE_HAL_EIO);
         MM_ScopedLock cmd(pAfeCtx->mutex_command);
         EXPECT_EQ(pAfeCtx->Testing, 0);
     }

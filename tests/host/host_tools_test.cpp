@@ -144,6 +144,10 @@ TEST(Touchd, EveryRefusedOptionSaysWhy) {
         {{"--idle-log-mask", "0x30"}, "touchd: --idle-log-mask needs --panel zrk21s"},
         {{"--panel", "zrk20s", "--idle-log-mask", "0x30"},
          "touchd: --idle-log-mask needs --panel zrk21s"},
+        {{"--buttons", "5"}, "touchd: --buttons: 5 is out of range (0 to 4)"},
+        {{"--buttons", "2"}, "touchd: --buttons needs --panel zrk21s or zrk20s"},
+        {{"--panel", "zrk20s", "--buttons", "2", "--config", "f"},
+         "touchd: --buttons sets the built-in packet; it cannot go with --config"},
         {{"--panel", "zrk21s", "--idle-log-mask", "0x30", "--config", "f"},
          "touchd: --idle-log-mask sets the built-in packet; it cannot go with --config"},
         {{"--ttw", "-1"}, "touchd: --ttw: -1 is out of range (0 to 4294967295)"},
@@ -813,6 +817,11 @@ TEST(Touchd, ProductionTestPrintsItsReportForAHealthyAndADefectivePanel) {
          "touchd: result 0\n"},
         {{"--panel", "zrk20s", "--defect", "open-tx:3", "cmd", "productionTest", "3"},
          ",FAILED,Fail: DRIVE,0aaa0aaa,12,",
+         "touchd: command productionTest failed: result 2\n"},
+        // Two buttons, the second off: only its 0D counter counts.
+        {{"--panel", "zrk20s", "--buttons", "2", "--defect", "button:1", "cmd", "productionTest",
+          "3"},
+         ",FAILED,Fail: DRIVE,0aaa0aaa,0,0,0,1,0,0,",
          "touchd: command productionTest failed: result 2\n"},
     };
     for (const Case& c : cases) {

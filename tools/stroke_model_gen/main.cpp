@@ -1,14 +1,27 @@
-// Writes the built-in model tables: stroke_model_gen [OUT.cpp] (stdout
-// without an argument).
+// Writes the built-in model tables from the derived drawings:
+// stroke_model_gen DATA [OUT.cpp] (stdout without OUT).
 #include <stdio.h>
+
+#include <vector>
 
 #include "stroke_model_gen.h"
 
 int main(int argc, char** argv) {
+    if (argc < 2) {
+        fputs("usage: stroke_model_gen DATA [OUT.cpp]\n", stderr);
+        return 2;
+    }
+    std::vector<stroke_gen::Drawn> data;
+    if (!stroke_gen::LoadDrawn(argv[1], data)) {
+        fprintf(stderr, "stroke_model_gen: cannot read %s\n", argv[1]);
+        return 1;
+    }
     static stroke_gen::Tables tables;
-    stroke_gen::Estimate(stroke_gen::kSeed, stroke_gen::kPerModel, tables);
-    const std::string text = stroke_gen::Render(tables, stroke_gen::kSeed, stroke_gen::kPerModel);
-    FILE* f = argc > 1 ? fopen(argv[1], "w") : stdout;
+    stroke_gen::Estimate(data, tables);
+    int trained[12];
+    stroke_gen::TrainingCounts(data, trained);
+    const std::string text = stroke_gen::Render(tables, trained);
+    FILE* f = argc > 2 ? fopen(argv[2], "w") : stdout;
     if (f == nullptr) return 1;
     fputs(text.c_str(), f);
     return (f == stdout || fclose(f) == 0) ? 0 : 1;

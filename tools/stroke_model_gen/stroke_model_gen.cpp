@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "auecfg/auecfg.h"
 #include "stroke_models.h"
 #include "stroke_scoring.h"
 
@@ -398,25 +399,292 @@ Stroke DrawOther(int kind, Rng& rng, const Style& style) {
     return Sample(l, rng, style, points);
 }
 
-void Estimate(uint64_t seed, int perModel, Tables& out) {
+namespace {
+
+constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr int kEscape = 63;
+
+int Digit(char c) {
+    const char* p = strchr(kDigits, c);
+    return c != 0 && p != nullptr ? static_cast<int>(p - kDigits) : -1;
+}
+
+// The points of one line: a step of -31..31 as one digit, or the escape
+// and the coordinate in two.
+bool DecodePoints(const char* s, Stroke& out) {
+    int prev[2] = {0, 0};
+    int axis = 0;
+    int v[2] = {0, 0};
+    bool first = true;
+    while (*s != 0 && *s != '\n' && *s != '\r') {
+        const int d = Digit(*s++);
+        if (d < 0) return false;
+        if (d == kEscape) {
+            const int hi = Digit(s[0]);
+            const int lo = hi < 0 ? -1 : Digit(s[1]);
+            if (lo < 0) return false;
+            v[axis] = hi * 64 + lo;
+            s += 2;
+        } else {
+            if (first) return false;
+            v[axis] = prev[axis] + d - 31;
+        }
+        if (++axis == 2) {
+            if (v[0] < 0 || v[1] < 0 || v[0] > 4095 || v[1] > 4095) return false;
+            out.emplace_back(static_cast<int16_t>(v[0]), static_cast<int16_t>(v[1]));
+            prev[0] = v[0], prev[1] = v[1];
+            axis = 0;
+            first = false;
+        }
+    }
+    return axis == 0 && !out.empty();
+}
+
+// Twice the signed area: positive for a counter-clockwise path on the
+// screen (y down).
+double SignedArea(const Stroke& s) {
+    double a = 0.0;
+    for (size_t i = 0; i + 1 < s.size(); ++i)
+        a += static_cast<double>(s[i].second) * s[i + 1].first -
+             static_cast<double>(s[i].first) * s[i + 1].second;
+    return a;
+}
+
+constexpr int kModelsOfLetters = kModels;
+
+}  // namespace
+
+bool LoadDrawn(const char* path, std::vector<Drawn>& out) {
+    FILE* f = fopen(path, "r");
+    if (f == nullptr) return false;
+    static char line[16384];
+    bool ok = true;
+    while (fgets(line, sizeof(line), f) != nullptr) {
+        if (line[0] == '#' || line[0] == '\n') continue;
+        char label = 0;
+        int writer = 0;
+        char sense[8] = {};
+        int used = 0;
+        if (sscanf(line, "%c w%d %7s %n", &label, &writer, sense, &used) != 3 || used <= 0) {
+            ok = false;
+            break;
+        }
+        Drawn d;
+        d.label = label;
+        d.writer = writer;
+        d.sense = strcmp(sense, "ccw") == 0 ? 1 : strcmp(sense, "cw") == 0 ? -1 : 0;
+        if (!DecodePoints(line + used, d.points)) {
+            ok = false;
+            break;
+        }
+        out.push_back(std::move(d));
+    }
+    fclose(f);
+    return ok && !out.empty();
+}
+
+bool HeldOutWriter(int writer) {
+    return writer % 5 == 0;
+}
+
+bool Mirrorable(char label) {
+    return strchr("VvWwOo", label) != nullptr;
+}
+
+int ModelOf(const Drawn& d) {
+    const Stroke& p = d.points;
+    const bool rightwards = !p.empty() && p.back().first >= p.front().first;
+    switch (d.label) {
+        case 'C':
+        case 'c':
+            return 0;
+        case 'E':
+        case 'e':
+            return 1;
+        case 'm':
+        case 'M': {
+            // Begun at the top (down the first stem) it is model 2, from the
+            // bottom (up the first stem) model 3: their shape rules say so.
+            int16_t top = p.empty() ? 0 : p[0].second, bottom = top;
+            for (const auto& pt : p)
+                top = std::min(top, pt.second), bottom = std::max(bottom, pt.second);
+            return !p.empty() && 2 * (p[0].second - top) < bottom - top ? 2 : 3;
+        }
+        case 'S':
+        case 's':
+            return 4;
+        case 'Z':
+        case 'z':
+            return 5;
+        case 'V':
+        case 'v':
+            return rightwards ? 6 : 9;
+        case 'O':
+        case 'o': {
+            const int sense = d.sense != 0 ? d.sense : (SignedArea(p) >= 0.0 ? 1 : -1);
+            return sense > 0 ? 7 : 10;
+        }
+        case 'W':
+        case 'w':
+            return rightwards ? 8 : 11;
+        default:
+            return -1;
+    }
+}
+
+Drawn Mirrored(const Drawn& d) {
+    Drawn m = d;
+    int16_t most = 0;
+    for (const auto& pt : d.points) most = std::max(most, pt.first);
+    for (auto& pt : m.points) pt.first = static_cast<int16_t>(most - pt.first);
+    m.sense = -d.sense;
+    return m;
+}
+
+namespace {
+
+// The drawings each model is estimated from, in file order: the writers not
+// held out, each mirrorable drawing once more mirrored.
+template <typename F>
+void ForEachTraining(const std::vector<Drawn>& data, F&& f) {
+    for (const Drawn& d : data) {
+        if (HeldOutWriter(d.writer)) continue;
+        const int m = ModelOf(d);
+        if (m < 0) continue;
+        f(m, d);
+        if (Mirrorable(d.label)) {
+            const Drawn r = Mirrored(d);
+            f(ModelOf(r), r);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kOutline = 32;
+
+// The outline in the unit square (both axes scaled alike), evenly along its
+// length.
+std::vector<P> Outline(const Stroke& s) {
+    Line l;
+    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+    for (auto [x, y] : s) {
+        minX = std::min(minX, static_cast<double>(x)),
+        maxX = std::max(maxX, static_cast<double>(x));
+        minY = std::min(minY, static_cast<double>(y)),
+        maxY = std::max(maxY, static_cast<double>(y));
+    }
+    const double ext = std::max({maxX - minX, maxY - minY, 1.0});
+    for (auto [x, y] : s) l.push_back({(x - minX) / ext, (y - minY) / ext});
+    double len = 0.0;
+    for (size_t i = 1; i < l.size(); ++i) len += hypot(l[i].x - l[i - 1].x, l[i].y - l[i - 1].y);
+    Line r = len > 0.0 ? Resample(l, len / (kOutline - 1)) : l;
+    r.resize(kOutline, r.empty() ? P{0.0, 0.0} : r.back());
+    return r;
+}
+
+}  // namespace
+
+Stroke Typical(const std::vector<Drawn>& data, int model) {
+    std::vector<const Stroke*> strokes;
+    std::vector<Drawn> mirrored;
+    mirrored.reserve(data.size());
+    ForEachTraining(data, [&](int m, const Drawn& d) {
+        if (m != model) return;
+        if (&d >= data.data() && &d < data.data() + data.size()) {
+            strokes.push_back(&d.points);
+        } else {
+            mirrored.push_back(d);
+            strokes.push_back(&mirrored.back().points);
+        }
+    });
+    std::vector<std::vector<P>> outlines;
+    for (const Stroke* s : strokes) outlines.push_back(Outline(*s));
+    size_t best = 0;
+    double bestSum = 1e300;
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        double sum = 0.0;
+        for (size_t j = 0; j < outlines.size() && sum < bestSum; ++j)
+            for (int k = 0; k < kOutline; ++k) {
+                const P& a = outlines[i][static_cast<size_t>(k)];
+                const P& b = outlines[j][static_cast<size_t>(k)];
+                sum += (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+            }
+        if (sum < bestSum) bestSum = sum, best = i;
+    }
+    return strokes.empty() ? Stroke{} : *strokes[best];
+}
+
+Stroke Redrawn(const Stroke& s, int points, int size, int x, int y) {
+    Stroke out;
+    if (s.empty() || points < 2) return out;
+    int16_t minX = s[0].first, minY = s[0].second, maxX = minX, maxY = minY;
+    for (auto [px, py] : s) {
+        minX = std::min(minX, px), maxX = std::max(maxX, px);
+        minY = std::min(minY, py), maxY = std::max(maxY, py);
+    }
+    const double ext = std::max({maxX - minX, maxY - minY, 1});
+    const double k = size / ext;
+    for (int i = 0; i < points; ++i) {
+        const double at = static_cast<double>(i) * static_cast<double>(s.size() - 1) / (points - 1);
+        const size_t j = std::min(static_cast<size_t>(at), s.size() - 1);
+        const size_t j1 = std::min(j + 1, s.size() - 1);
+        const double f = at - static_cast<double>(j);
+        const double px = s[j].first + f * (s[j1].first - s[j].first);
+        const double py = s[j].second + f * (s[j1].second - s[j].second);
+        out.emplace_back(static_cast<int16_t>(lround(x + k * (px - minX))),
+                         static_cast<int16_t>(lround(y + k * (py - minY))));
+    }
+    return out;
+}
+
+ModelChecks CheckModel(const Stroke& s, int model, float distMax) {
+    static GestureDetectorTrajectory det;
+    ModelChecks c;
+    if (model < 0 || model >= kModels) return c;
+    int err = 0;
+    uint8_t flags[STROKE_INCLUDED_FLAGS];
+    memset(flags, 1, sizeof(flags));
+    det.init(err, 0, flags);
+    const int n = std::min(static_cast<int>(s.size()), 199);
+    for (int i = 0; i < n; ++i) {
+        det.m_vectCurrentTraj[2 * i] = s[static_cast<size_t>(i)].first;
+        det.m_vectCurrentTraj[2 * i + 1] = s[static_cast<size_t>(i)].second;
+    }
+    float avg = 0.0f, medians[kStates] = {};
+    int nOut = 0;
+    ReloscaleFullScaling(det.m_vectCurrentTraj, n, &avg);
+    MapTrajectoryOverCodeVectors(det.m_vectCurrentTraj, n, &g_CodeVectors[0][0], kChars,
+                                 det.HMMAlphabet, det.DetectGesture_vExtractedSeq, det.XSeq);
+    RemoveConsecRepeats(det.XSeq, n, det.m_Out_seq, nOut);
+    ViterbiMedianFLOAT(det.m_Out_seq, nOut, model, det.HMMAlphabet, &det.ViterbiWorkingMemory,
+                       medians, nullptr);
+    for (int j = 0; j < kStates; ++j) c.states += medians[j] >= g_MediansMatrix[model][j];
+    c.paths = CheckPath(det.m_vectCurrentTraj, n, &g_PathMatrix[model][0][0], kCentroids, distMax);
+    c.shape = det.EvalHeuristicaly(model, nullptr, n) == model;
+    return c;
+}
+
+void TrainingCounts(const std::vector<Drawn>& data, int (&trained)[12]) {
+    for (int& n : trained) n = 0;
+    ForEachTraining(data, [&](int m, const Drawn&) { ++trained[m]; });
+}
+
+void Estimate(const std::vector<Drawn>& data, Tables& out) {
     HMMAlphabetTag alphabet;
     for (int k = 0; k < kChars; ++k) alphabet.Vector[k] = static_cast<char>('0' + k);
     alphabet.nLength = kChars;
     static ViterbiWorkingMemoryTag mem;
-    // Wider than a careful hand, so the emissions cover sloppy drawings.
-    Style style;
-    style.slant = 0.3;
-    style.rotation = 0.15;
-    style.aspect = 0.35;
-    style.pointsMin = 20;
-    style.pointsMax = 130;
-    style.jitter = 3.0;
+
+    std::vector<std::vector<Observed>> byModel(kModelsOfLetters);
+    ForEachTraining(data, [&](int m, const Drawn& d) {
+        byModel[static_cast<size_t>(m)].push_back(Observe(d.points, alphabet));
+    });
 
     for (int m = 0; m < kModels; ++m) {
-        Rng rng(seed * 1000 + static_cast<uint64_t>(m));
-        std::vector<Observed> obs;
-        for (int i = 0; i < perModel; ++i)
-            obs.push_back(Observe(DrawSymbol(m, rng, style), alphabet));
+        const std::vector<Observed>& obs = byModel[static_cast<size_t>(m)];
 
         // First pass: each string cut into four equal parts, one per state.
         double count[kChars][kStates] = {};
@@ -437,7 +705,7 @@ void Estimate(uint64_t seed, int perModel, Tables& out) {
         for (int pass = 0; pass < kEstimationPasses; ++pass) {
             memcpy(h.mSObsMat, out.obs[m], sizeof(h.mSObsMat));
             memset(count, 0, sizeof(count));
-            for (Observed& o : obs) {
+            for (const Observed& o : obs) {
                 float medians[kStates] = {};
                 std::string seq = o.seq;
                 const int T = static_cast<int>(seq.size());
@@ -451,10 +719,14 @@ void Estimate(uint64_t seed, int perModel, Tables& out) {
             Normalise(count, fixed, out.obs[m]);
         }
 
-        // Path centroids: seeded along the first drawing, refined over all.
-        if (m == 0 || m >= 9) continue;
+        // Path centroids: seeded along the first drawing, refined over all
+        // the drawings of both directions, which share them.
+        if (m == 0 || m >= 9 || obs.empty()) continue;
         std::vector<float> all;
         for (const Observed& o : obs) all.insert(all.end(), o.traj.begin(), o.traj.end());
+        if (m >= 6)
+            for (const Observed& o : byModel[static_cast<size_t>(m + 3)])
+                all.insert(all.end(), o.traj.begin(), o.traj.end());
         const int F = static_cast<int>(obs[0].traj.size() / 2);
         const int stride = static_cast<int>(static_cast<float>(F) / 12.0f);
         for (int i = 0; i < kCentroids; ++i) {
@@ -467,22 +739,31 @@ void Estimate(uint64_t seed, int perModel, Tables& out) {
     for (int m = 9; m < kModels; ++m) memcpy(out.path[m], out.path[m - 3], sizeof(out.path[m]));
 }
 
-std::string Render(const Tables& t, uint64_t seed, int perModel) {
+std::string Render(const Tables& t, const int (&trained)[12]) {
     std::string s;
     char b[256];
     s += "// Observation probabilities and path centroids of the built-in models.\n//\n";
-    s += "// Written by tools/stroke_model_gen (do not edit by hand): synthetic drawings of\n";
-    s += "// every symbol, drawn as a person draws them (varying speed, rounded corners,\n";
-    s += "// overshoot, slant, aspect and size, jitter, the feed's sampling), scaled and\n";
-    s += "// quantised by the library's own code, repeats removed; emissions estimated\n";
-    s += "// from the best state paths with the given priors and transitions held fixed,\n";
-    s += "// every unseen character given 1e-7; path centroids seeded along the first\n";
-    s += "// drawing and refined by k-means over all. Model 0's first four characters and\n";
-    s += "// its centroids are the system's own values; models 9, 10 and 11 use the\n";
+    s += "// Written by tools/stroke_model_gen (do not edit by hand) from\n";
+    s += "// tools/stroke_model_gen/data/unipen_feed.txt: real single-stroke drawings of\n";
+    s += "// C c E e m M S s Z z V v O o W w resampled as the touch-to-wake feed delivers\n";
+    s += "// them, the writers whose number is a multiple of 5 held out; V, W and circles\n";
+    s += "// mirrored stand for the other direction. Scaled and quantised by the\n";
+    s += "// library's own code, repeats removed; emissions estimated from the best state\n";
+    s += "// paths with the given priors and transitions held fixed, every unseen\n";
+    s += "// character given 1e-7; path centroids seeded along the first drawing and\n";
+    s += "// refined by k-means over all (for V, circle and W over both directions).\n";
+    s += "// Model 0's first four characters and its\n";
+    s += "// centroids are the system's own values; models 9, 10 and 11 use the\n";
     s += "// centroids of models 6, 7 and 8.\n";
-    snprintf(b, sizeof(b), "// Seed %llu, %d drawings per model.\n",
-             static_cast<unsigned long long>(seed), perModel);
-    s += b;
+    s += "// Drawings per model:";
+    for (int m = 0; m < kModels; ++m) {
+        snprintf(b, sizeof(b), " %d", trained[m]);
+        s += b;
+    }
+    s += ".\n//\n";
+    s += "// Data: UNIPEN Train-R01/V07, I. Guyon, L. Schomaker, R. Plamondon, M. Liberman\n";
+    s += "// and S. Janet, UNIPEN project of on-line data exchange and recognizer\n";
+    s += "// benchmarks, ICPR 1994; CC BY 4.0.\n";
     s += "#include \"stroke_models.h\"\n\n";
     s += "const float "
          "g_ObsmatMatrix[STROKE_BUILTIN_MODELS][AUE_STROKE_ALPHABET_SIZE][AUE_STROKE_HMM_STATES] = "
@@ -517,17 +798,18 @@ std::string Render(const Tables& t, uint64_t seed, int perModel) {
 }
 
 Reference::Reference() {
+    namespace ref = auecfg::stroke;
     memset(&fix, 0, sizeof(fix));
     memset(&custom, 0, sizeof(custom));
     for (int i = 0; i < kModels; ++i) {
-        fix.vDistMax[i] = g_distMax[i];
-        fix.vPathThresh[i] = g_vPathThresh[i];
-        fix.vFlexibilityVar[i] = g_vFlexibilityVar[i];
+        fix.vDistMax[i] = ref::kDistMax;
+        fix.vPathThresh[i] = ref::kPathThresh[i];
+        fix.vFlexibilityVar[i] = ref::kFlexibility[i];
     }
-    fix.sCGSettings.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH = 30;
-    fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW = 1;
-    fix.sGestureParams.PARAM_BESTMATCH_WINDOW_SIZE = 1;
-    fix.sGestureParams.RNQSETTING_ENGINE_FIXSET_IN = 1;
+    fix.sCGSettings.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH = ref::kBuiltInLengthPercent;
+    fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW = ref::kLikelihoodWindow;
+    fix.sGestureParams.PARAM_BESTMATCH_WINDOW_SIZE = ref::kBestMatchWindow;
+    fix.sGestureParams.RNQSETTING_ENGINE_FIXSET_IN = ref::kFixSetIn;
     memset(included, 1, sizeof(included));
 }
 

@@ -51,15 +51,56 @@ Stroke DrawOther(int kind, Rng& rng, const Style& style);
 constexpr int kOtherKinds = 7;
 const char* OtherName(int kind);
 
+// One real drawing as the touch-to-wake feed delivers it (see
+// data/README.md): the character, its writer and, for circles, the sense.
+struct Drawn {
+    char label = 0;
+    int writer = 0;
+    int sense = 0;  // +1 counter-clockwise on the screen, -1 clockwise, 0 not given
+    Stroke points;
+};
+// Reads the derived data file; false when it cannot be read or parsed.
+bool LoadDrawn(const char* path, std::vector<Drawn>& out);
+// Writers kept out of the estimation, to measure recognition on.
+bool HeldOutWriter(int writer);
+// The built-in model a drawing stands for, -1 for none: C c, E e, M m (by
+// where they begin), S s, Z z, V v, O o and W w (by their direction on the
+// screen).
+int ModelOf(const Drawn& d);
+// The drawing mirrored left to right (V, W and circles of the other
+// direction; the sense flips).
+Drawn Mirrored(const Drawn& d);
+// True for a character that may be drawn the other way round as a symbol.
+bool Mirrorable(char label);
+
 struct Tables {
     float obs[12][64][4];
     float path[12][12][2];
 };
 
-// Estimates the open tables from `perModel` drawings of every model.
-void Estimate(uint64_t seed, int perModel, Tables& out);
-// The checked-in source file for the tables.
-std::string Render(const Tables& t, uint64_t seed, int perModel);
+// Estimates the open tables from the real drawings of the writers not held
+// out, with the mirrored drawings standing for the other direction.
+void Estimate(const std::vector<Drawn>& data, Tables& out);
+// The checked-in source file for the tables; `trained` drawings per model.
+std::string Render(const Tables& t, const int (&trained)[12]);
+// The most typical drawing of model m among those it is estimated from:
+// the one whose outline, 32 points evenly along its length in the unit
+// square, lies nearest to all the others. Geometry only; no table is read.
+Stroke Typical(const std::vector<Drawn>& data, int model);
+// The same drawing with `points` points evenly in time, `size` panel units
+// on its larger side, placed at (x, y).
+Stroke Redrawn(const Stroke& s, int points, int size, int x, int y);
+// How model m's own checks of the detector judge a single stroke: states
+// whose median reaches the model's minimum, path centroids visited, and its
+// shape rule.
+struct ModelChecks {
+    int states = 0;
+    int paths = 0;
+    bool shape = false;
+};
+ModelChecks CheckModel(const Stroke& s, int model, float distMax);
+// How many drawings each model was estimated from.
+void TrainingCounts(const std::vector<Drawn>& data, int (&trained)[12]);
 
 // The reference criteria the tables are measured with: the built-in
 // defaults, the length within 30 % of the reference, a likelihood window of
@@ -75,8 +116,5 @@ struct Reference {
 int Classify(const Stroke& s, Reference& ref);
 // The engine index a built-in model reports.
 int EngineIndexOf(int model);
-
-constexpr uint64_t kSeed = 48;
-constexpr int kPerModel = 300;
 
 }  // namespace stroke_gen

@@ -145,15 +145,23 @@ TEST(AueConfig, ReferenceConfigurationFillsTheRecordWithinBounds) {
     EXPECT_EQ(0u, errors);
     EXPECT_EQ(2u, p.sAueVersion.majorVersion);
     EXPECT_EQ(30, p.sStrokeParams.sPreProcParams.nReportRate);
-    // The built-in models' own criteria.
+    // The built-in models' own criteria, but two path centroids the circles
+    // may miss: the values the recognition benchmark measures.
     const StrokeFixSetPublicCriteriaParams& fix = p.sStrokeParams.sClassifierParams.sTestFixParams;
-    const int32_t path[12] = {4, 3, 3, 3, 3, 3, 4, 1, 4, 4, 1, 4};
+    const int32_t path[12] = {4, 3, 3, 3, 3, 3, 4, 2, 4, 4, 2, 4};
     for (int m = 0; m < 12; ++m) {
         EXPECT_EQ(path[m], fix.vPathThresh[m]) << m;
+        EXPECT_EQ(auecfg::stroke::kPathThresh[m], fix.vPathThresh[m]) << m;
         EXPECT_FLOAT_EQ(0.03f, fix.vDistMax[m]) << m;
         EXPECT_EQ(1, fix.vFlexibilityVar[m]) << m;
+        EXPECT_EQ(auecfg::stroke::kFlexibility[m], fix.vFlexibilityVar[m]) << m;
     }
     EXPECT_EQ(1, fix.sGestureParams.RNQSETTING_ENGINE_FIXSET_IN);
+    EXPECT_EQ(auecfg::stroke::kLikelihoodWindow, fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW);
+    EXPECT_EQ(auecfg::stroke::kBestMatchWindow, fix.sGestureParams.PARAM_BESTMATCH_WINDOW_SIZE);
+    EXPECT_EQ(30, fix.sCGSettings.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH);
+    EXPECT_EQ(auecfg::stroke::kBuiltInLengthPercent,
+              fix.sCGSettings.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH);
     EXPECT_GT(p.sStrokeParams.sPreProcParams.nStrokeLenMaxMs, 0);
     EXPECT_GT(p.sStrokeParams.sDoubleTapParams.nPixelPitchRxUm, 0.0f);
     EXPECT_GT(p.sBlobParams.motionParams.maxSupportedBlobs, 0);

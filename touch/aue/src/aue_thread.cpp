@@ -192,7 +192,8 @@ void processCmd(AueContext* c) {
 void runUcBlob(AueContext* c) {
     AueCtxt_bimg* b = c->pBImgCtxt;
     if (b->sUcProcs.blobProc == nullptr || c->mUcHdl[AUE_UC_BLOB] == nullptr) return;
-    AueBlobInput in = {b->sInputData.sFrameInfo.baselineFrame, nullptr};
+    BlobInput in{};
+    in.sFrameInfo.baselineFrame = b->sInputData.sFrameInfo.baselineFrame;
     void* ev = nullptr;
     int r = b->sUcProcs.blobProc(c->mUcHdl[AUE_UC_BLOB], &in, &ev);
     if (r != 0) {

@@ -68,12 +68,46 @@ struct DemoPanel {
     // The pixel and noise tests' ignore matrix (empty: none sent).
     std::vector<uint8_t> pixel_ignore;
     bool pixel_ignore_enable = false;
+    // Panel column of each chip RX line (0xFF: none); empty: line i carries
+    // column i. A map that ends in column 0 on the chip's last line is a
+    // mirrored (RX flipped) panel.
+    std::vector<uint8_t> rx_mapping;
+    // Buttons: the chip RX line of each, a line of its own; one TX line of
+    // their own after the rows (chip line tx_count) crosses them all, so
+    // their data is one row's worth.
+    std::vector<uint8_t> button_rx;
+    // The production test's button limits: golden difference of each
+    // button (missing ones 0) and one tolerance for all, per test.
+    std::vector<float> drive_golden_0D;
+    float drive_tolerance_0D = 50.0f;
+    std::vector<float> sense_golden_0D;
+    float sense_tolerance_0D = 50.0f;
+    std::vector<float> pixel_golden_0D;
+    float pixel_tolerance_0D = 50.0f;
 };
+
+// The panel's RX map as the sensor configuration sends it (32 entries).
+std::vector<uint8_t> RxMapping(const DemoPanel& p);
+
+// `p` with `n` buttons (at most 4) on the chip RX lines after its last
+// column, and the goldens of their differences on the healthy simulated
+// panel of its controller.
+DemoPanel WithButtons(DemoPanel p, unsigned n);
+
+// `p` wired mirrored: chip RX line i carries column rx_max - 1 - i of the
+// controller's rx_max lines, so the chip's last line carries column 0.
+DemoPanel RxFlipped(DemoPanel p, unsigned rx_max);
 
 // The drive uniformity of each pixel of the demo ZRK20S and ZRK21S panels,
 // measured by the production test on the healthy simulated panels.
 std::vector<float> Zrk20sDriveGolden();
 std::vector<float> Zrk21sDriveGolden();
+// The difference each button of `p` shows in the drive, sense and pixel
+// tests on the healthy simulated panel of its controller (buttons on the
+// lines after the columns, as WithButtons puts them).
+std::vector<float> ButtonDriveGolden(const DemoPanel& p);
+std::vector<float> ButtonSenseGolden(const DemoPanel& p);
+std::vector<float> ButtonPixelGolden(const DemoPanel& p);
 
 // The demo ZRK21S panel: 16 drive x 10 sense lines (multi-drive needs at
 // least 10 drive lines, and more than the partial-scan count), no buttons,

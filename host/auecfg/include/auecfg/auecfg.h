@@ -15,6 +15,26 @@ namespace auecfg {
 
 constexpr uint32_t kSubEngine = 0x43152511u;
 
+// The stroke detector's part of the reference configuration, measured by
+// bench/stroke_recognition on held-out drawings with the built-in tables.
+namespace stroke {
+// Criteria of the built-in symbols, one per model (C, E, M, M, S, Z, V, circle,
+// W and the mirrored V, circle and W): the models' own values, but the
+// circles may miss two path centroids, not one (real circles are rarely
+// round enough for eleven).
+constexpr int32_t kPathThresh[12] = {4, 3, 3, 3, 3, 3, 4, 2, 4, 4, 2, 4};
+constexpr float kDistMax = 0.03f;
+constexpr int32_t kFlexibility[12] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+// A built-in symbol's scaled length within this share of the model's: 30
+// rejects more letters and digits than 40 and loses few symbols.
+constexpr int32_t kBuiltInLengthPercent = 30;
+// Detector. Any window above 0 runs the shape rule on the winner (the
+// other candidate entries stay empty).
+constexpr int32_t kLikelihoodWindow = 300;
+constexpr int32_t kBestMatchWindow = 3;
+constexpr int32_t kFixSetIn = 1;  // built-in symbols take part
+}  // namespace stroke
+
 // The engine sub-packet for a screen.
 cfgpkt::SubPacket ReferenceSubPacket(const algocfg::Screen& screen = algocfg::PhoneScreen());
 

@@ -353,6 +353,38 @@ TEST(ImageMedian, SpansAroundTheCountedRangeAtTheEndsOfTheType) {
     }
 }
 
+// Short lines spanning tens to hundreds of values, as a display line does:
+// every count up to 65 and spans on both sides of the 16-value bins.
+TEST(ImageMedian, ShortLinesOfMiddleSpans) {
+    std::mt19937 rng(44);
+    for (int span : {15, 16, 17, 31, 100, 200, 255, 256}) {
+        for (int base : {-32768, -120, 32767 - span + 1}) {
+            std::uniform_int_distribution<int> d(base, base + span - 1);
+            for (uint32_t n = 1; n <= 65; ++n) {
+                for (int rep = 0; rep < 4; ++rep) {
+                    Line v(n);
+                    for (int16_t& x : v) x = static_cast<int16_t>(d(rng));
+                    if (rep == 1) v[0] = static_cast<int16_t>(base);
+                    if (rep == 2 && n > 2) v[n / 2] = v[n - 1];
+                    const Line before = v;
+                    Line sorted = v;
+                    const auto k = static_cast<std::ptrdiff_t>((n - 1) / 2);
+                    std::nth_element(sorted.begin(), sorted.begin() + k, sorted.end());
+                    ASSERT_EQ(sorted[static_cast<size_t>(k)], median_quickselect(v.data(), n))
+                        << span << " " << base << " " << n;
+                    ASSERT_EQ(before, v);
+                    // The same line as a column of a wider image.
+                    Line col(static_cast<size_t>(n) * 3, 0);
+                    for (uint32_t i = 0; i < n; ++i) col[i * 3 + 1] = v[i];
+                    int16_t med[3] = {};
+                    median_col(col.data(), med, static_cast<int>(n), 3);
+                    ASSERT_EQ(sorted[static_cast<size_t>(k)], med[1]) << span << " " << n;
+                }
+            }
+        }
+    }
+}
+
 TEST(ImageMedian, SortedAndReversedLines) {
     for (uint32_t n : {2u, 3u, 40u, 52u, 2079u, 2080u}) {
         Line up(n), down(n);

@@ -184,6 +184,78 @@ TEST_F(BlobController, FrameAboveTheNoiseLevelRestartsTheQuietCount) {
     }
 }
 
+// What wakes the gate is a frame's largest value above the noise level,
+// wherever it lies; a frame at the noise level neither wakes it nor counts
+// towards idle. A lift debounce of six needs seven missing frames.
+struct WakeCase {
+    const char* name;
+    int16_t level;   // the frame after three quiet ones
+    bool firstOnly;  // only the frame's first value has it
+    bool up;
+};
+
+class BlobControllerWake : public BlobController, public ::testing::WithParamInterface<WakeCase> {};
+
+TEST_P(BlobControllerWake, OnlyAValueAboveTheNoiseLevelWakes) {
+    const WakeCase& tc = GetParam();
+    BlobParams p = blobParams();
+    p.motionParams.debounceOnLift = 6;
+    start(p);
+    frame(frameOf({{5.0f, 13.0f, 90}}));
+    for (int q = 0; q < 3; ++q) frame(quiet());
+    std::vector<int16_t> f = quiet(tc.firstOnly ? 0 : tc.level);
+    f[0] = tc.level;
+    frame(f);
+    for (int q = 0; q < 3; ++q) frame(quiet());
+    EXPECT_EQ(motion().action, tc.up ? AUE_BLOB_ACTION_UP : AUE_BLOB_ACTION_DOWN);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, BlobControllerWake,
+                         ::testing::Values(WakeCase{"atTheNoiseLevel", 50, false, false},
+                                           WakeCase{"firstValueAbove", 51, true, true}),
+                         CaseName<WakeCase>);
+
+// Frames at the noise level are not lifts either: with a lift debounce of
+// five, three quiet frames, two at the level and one quiet make the six
+// missing frames of the up.
+TEST_F(BlobController, FramesAtTheNoiseLevelAreNoLifts) {
+    BlobParams p = blobParams();
+    p.motionParams.debounceOnLift = 5;
+    start(p);
+    frame(frameOf({{5.0f, 13.0f, 90}}));
+    for (int16_t level : {int16_t{0}, int16_t{0}, int16_t{0}, int16_t{50}, int16_t{50}}) {
+        EXPECT_EQ(frame(quiet(level)), AUE_BLOB_EVENT_NONE);
+    }
+    EXPECT_EQ(frame(quiet()), AUE_BLOB_EVENT_MOTION);
+    EXPECT_EQ(motion().action, AUE_BLOB_ACTION_UP);
+}
+
+// The trace of an event: the motion lines with the newest box, the gesture
+// lines only for a gesture.
+TEST_F(BlobController, TraceOfTheEvent) {
+    start();
+    auto boxLine = [](const BlobBoundingBox& b) {
+        char s[256];
+        snprintf(s, sizeof(s), "[AUE] : bBox = (%f,%f),(%f,%f),(%f,%f),(%f,%f)",
+                 static_cast<double>(b.upperLeft.x), static_cast<double>(b.upperLeft.y),
+                 static_cast<double>(b.upperRight.x), static_cast<double>(b.upperRight.y),
+                 static_cast<double>(b.lowerRight.x), static_cast<double>(b.lowerRight.y),
+                 static_cast<double>(b.lowerLeft.x), static_cast<double>(b.lowerLeft.y));
+        return std::string(s);
+    };
+    const std::vector<int16_t> f = frameOf({{5.0f, 13.0f, 90}});
+    ASSERT_EQ(frame(f), AUE_BLOB_EVENT_MOTION);
+    EXPECT_EQ(frame(f, 150), AUE_BLOB_EVENT_NONE);
+    ASSERT_EQ(frame(f, 100), AUE_BLOB_EVENT_GESTURE);
+    EXPECT_EQ(dak_hook_log_count("[AUE] : gestureType = 3", 2), 1u);
+    EXPECT_EQ(dak_hook_log_count("[AUE] : toolOrientation = 1", 2), 1u);
+    EXPECT_EQ(dak_hook_log_count("[AUE] : historySize = ", 2), 1u);  // the down's
+    ASSERT_EQ(frame(frameOf({{8.0f, 13.0f, 90}})), AUE_BLOB_EVENT_MOTION);
+    EXPECT_EQ(dak_hook_log_count("[AUE] : historySize = 2", 2), 1u);
+    EXPECT_EQ(dak_hook_log_count(boxLine(motion().bBox[1]).c_str(), 2), 1u);
+    EXPECT_EQ(dak_hook_log_count("[AUE] : gestureType = ", 2), 1u);
+}
+
 struct OrientationCase {
     const char* name;
     uint8_t flipX, flipY, swap;
@@ -198,6 +270,15 @@ TEST_P(BlobControllerOrientation, BoxCorrectedForThePanel) {
     start();
     ASSERT_EQ(frame(f), AUE_BLOB_EVENT_MOTION);
     const BlobBoundingBox plain = motion().bBox[0];
+    // Without corrections the box is the detector's.
+    MFD_Output_sFingerInfo info{};
+    MFD_out detected{};
+    MFD_ProcessFrm(ctrl_->pBlobDetectionHdl, &info, &detected, f.data());
+    EXPECT_EQ(plain.upperLeft.y, detected.bb.pts[0].nY);
+    EXPECT_EQ(plain.upperRight.x, detected.bb.pts[1].nX);
+    EXPECT_EQ(plain.lowerRight.y, detected.bb.pts[2].nY);
+    EXPECT_EQ(plain.lowerLeft.x, detected.bb.pts[3].nX);
+    EXPECT_EQ(plain.rotation, detected.bb.angle);
     Aue_Blob_Controller_Deinit(&ctrl_);
     AueSharedParams sp = geometry();
     sp.sensorFlipX = tc.flipX;
@@ -305,6 +386,41 @@ TEST_F(BlobController, LongContactHistorySaturatesAtTheLastSlot) {
     EXPECT_EQ(motion().action, AUE_BLOB_ACTION_UP);
     EXPECT_EQ(motion().historySize, 255);
     EXPECT_EQ(memcmp(&motion().bBox[254], &newest, sizeof(BlobBoundingBox)), 0);
+}
+
+// The millisecond clock is 32 bits wide and wraps after 49.7 days of
+// uptime; a finger held across the wrap is timed like any other.
+TEST_F(BlobController, MillisecondClockWrapsOnThirtyTwoBits) {
+    rovo_hook_clock_set(((uint64_t{1} << 32) - 100) * kTicksPerMs);
+    start();
+    const std::vector<int16_t> f = frameOf({{5.0f, 13.0f, 90}});
+    ASSERT_EQ(frame(f), AUE_BLOB_EVENT_MOTION);
+    EXPECT_EQ(motion().eventTime, 0xFFFFFFFFu - 89u);
+    EXPECT_EQ(frame(f, 100), AUE_BLOB_EVENT_NONE);  // 100 ms still, 10 past the wrap
+    ASSERT_EQ(frame(f, 150), AUE_BLOB_EVENT_GESTURE);
+    EXPECT_EQ(event_->gestureEvent.gestureType, AUE_BLOB_GESTURE_PRESS);
+    ASSERT_EQ(frame(quiet()), AUE_BLOB_EVENT_MOTION);
+    EXPECT_EQ(motion().eventTime, 170u);
+}
+
+// New parameters move the controller's own activity gate at once; the
+// detector and the classifiers keep the values they were created with.
+TEST_F(BlobController, NewParametersMoveOnlyTheActivityGate) {
+    start();
+    const std::vector<int16_t> f = frameOf({{5.0f, 13.0f, 90}});
+    BlobParams p = blobParams();
+    p.detectionParams.nNoiseLvl = 2000;  // above the finger's peak
+    p.motionParams.debounceOnDown = 5;
+    p.motionParams.moveThreshold = 1000;
+    ASSERT_EQ(Aue_Blob_Controller_SetParam(ctrl_, &p), AUE_SUCCESS);
+    EXPECT_EQ(frame(f), AUE_BLOB_EVENT_NONE);
+    EXPECT_EQ(dak_hook_log_count("[AUE] : blobDetectMotion"), 0u);
+    p.detectionParams.nNoiseLvl = 50;
+    ASSERT_EQ(Aue_Blob_Controller_SetParam(ctrl_, &p), AUE_SUCCESS);
+    ASSERT_EQ(frame(f), AUE_BLOB_EVENT_MOTION);  // no wait for the down
+    EXPECT_EQ(motion().action, AUE_BLOB_ACTION_DOWN);
+    ASSERT_EQ(frame(frameOf({{7.0f, 13.0f, 90}})), AUE_BLOB_EVENT_MOTION);
+    EXPECT_EQ(motion().action, AUE_BLOB_ACTION_MOVE);  // 2 lines, not 1000 pixels
 }
 
 TEST_F(BlobController, CreationRefusalsLeaveNothingBehind) {

@@ -150,6 +150,34 @@ struct SwipeCase {
     const char* message;  // the rejection logged, or nullptr
 };
 
+// The swipe's travel is squared in single precision and its root taken in
+// double: 19.999998 pixels in a second are 20 pixels per second.
+TEST_F(GestureClassifier, TravelSquaredInSinglePrecision) {
+    p_.minSwipeVelocity = 20;
+    p_.minSwipeDistanceX = 0;
+    start();
+    // Boxes whose diagonal ends meet at the centre, so it is exact.
+    auto at = [](float x, float y) {
+        BlobBoundingBox b{};
+        b.upperLeft = b.lowerRight = {x, y};
+        b.rotation = 90.0f;
+        return b;
+    };
+    BlobMotionEvent e{};
+    e.action = AUE_BLOB_ACTION_DOWN;
+    e.historySize = 1;
+    e.bBox[0] = at(0.0f, 0.0f);
+    BlobDetectGesture(c_, &e, 0);
+    e.action = AUE_BLOB_ACTION_NONE;
+    ASSERT_EQ(BlobDetectGesture(c_, &e, 201).gestureType, AUE_BLOB_GESTURE_PRESS);
+    e.action = AUE_BLOB_ACTION_UP;
+    e.historySize = 2;
+    e.bBox[1] = at(0x1.3f9988p+4f, 1.0f);  // 19.974983
+    e.eventTime = 1000;
+    EXPECT_EQ(BlobDetectGesture(c_, &e, 1000).gestureType, AUE_BLOB_GESTURE_SWIPE);
+    EXPECT_EQ(dak_hook_log_count("[AUE] : SWIPE: velocity = 20.000000", 2), 1u);
+}
+
 class Swipe : public ::testing::TestWithParam<SwipeCase> {};
 
 TEST_P(Swipe, TestedAtTheUp) {
@@ -196,6 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
         SwipeCase{"verticalToolSwipedRight", 90, 200, 10, 400, 300, AUE_BLOB_GESTURE_SWIPE,
                   nullptr},
         SwipeCase{"verticalToolSwipedLeft", 80, -200, -10, 400, 300, AUE_BLOB_GESTURE_SWIPE,
+                  nullptr},
+        SwipeCase{"verticalToolAtTheShortestSwipe", 90, 100, 0, 250, 300, AUE_BLOB_GESTURE_SWIPE,
                   nullptr},
         SwipeCase{"equalTravelsCountAsUpOrDown", 0, 200, 200, 400, 300, AUE_BLOB_GESTURE_SWIPE,
                   nullptr},

@@ -97,6 +97,13 @@ TEST_P(OneFinger, CentreAngleAndEnds) {
     EXPECT_NEAR(hypot(ex, ey), f.nLength, 1e-3);
     EXPECT_GT(f.nLength, 2 * 3.0f);
     EXPECT_LT(angleGap(atan2(ey, ex) * 180.0 / kPi, deg), 2.0);
+    // A finger along x runs from its left end, one along y from its upper.
+    const double c = fabs(cos(deg * kPi / 180.0)), s = fabs(sin(deg * kPi / 180.0));
+    if (c > s + 0.1) {
+        EXPECT_GT(ex, 0.0);
+    } else if (s > c + 0.1) {
+        EXPECT_GT(ey, 0.0);
+    }
     // The box is the finger's rectangle, in pixels per line 1080/16, 2400/28.
     MFD_boundingBox rect{};
     computeBoundingBox(&d.info, 67.0f, 85.0f, &rect);
@@ -110,7 +117,8 @@ TEST_P(OneFinger, CentreAngleAndEnds) {
 INSTANTIATE_TEST_SUITE_P(Angles, OneFinger,
                          ::testing::Values(AngleCase{"alongX", 0}, AngleCase{"deg30", 30},
                                            AngleCase{"deg60", 60}, AngleCase{"alongY", 90},
-                                           AngleCase{"deg135", 135}),
+                                           AngleCase{"deg120", 120}, AngleCase{"deg135", 135},
+                                           AngleCase{"deg150", 150}),
                          CaseName<AngleCase>);
 
 TEST(MultiFingerDetection, FingersSideBySideInReadingOrder) {
@@ -146,6 +154,48 @@ TEST(MultiFingerDetection, CollinearPiecesMergeIntoOneFinger) {
     std::vector<Blob> apart = pieces;
     apart[1].cy = 22.0f;
     EXPECT_EQ(detect(p, frameOf(apart)).status, MFD_NO_FINGER);
+}
+
+// The same on a slanted axis: the distance from the axis counts both ways.
+TEST(MultiFingerDetection, SlantedPiecesMergeOnlyAlongTheirAxis) {
+    const float deg = 30.0f;
+    const float ax = cosf(deg * static_cast<float>(kPi) / 180.0f);
+    const float ay = sinf(deg * static_cast<float>(kPi) / 180.0f);
+    auto piece = [&](float along, float across) {
+        return Blob{7.75f + along * ax - across * ay,
+                    14.0f + along * ay + across * ax,
+                    deg,
+                    1.5f,
+                    0.8f,
+                    1000};
+    };
+    MFD_Input_sParam p = params();
+    Detection joined = detect(p, frameOf({piece(-3.75f, 0), piece(3.75f, 0)}));
+    ASSERT_EQ(joined.info.nNumFingers, 1);
+    EXPECT_NEAR(joined.info.asFinger[0].sFingerCenterPos.nX, 7.75f + kLine, 0.3);
+    EXPECT_NEAR(joined.info.asFinger[0].sFingerCenterPos.nY, 14.0f + kLine, 0.3);
+    EXPECT_LT(angleGap(joined.info.asFinger[0].nAngle, deg), 3.0);
+    // 3 lines (12 mm) across the axis: beyond the corridor, though less than
+    // 7.5 mm of it lies along x.
+    EXPECT_EQ(detect(p, frameOf({piece(-3.75f, 0), piece(3.75f, 3.0f)})).status, MFD_NO_FINGER);
+}
+
+// A finger in a corner and its mirror image in the other: the corner
+// values count like any other, so the two are measured alike.
+TEST(MultiFingerDetection, CornerValuesCount) {
+    for (float cy : {0.0f, 3.0f}) {
+        SCOPED_TRACE(cy);
+        Detection left = detect(params(), frameOf({{0.0f, cy, 90}}));
+        Detection right = detect(params(), frameOf({{kW - 1.0f, cy, 90}}));
+        ASSERT_EQ(left.info.nNumFingers, 1);
+        ASSERT_EQ(right.info.nNumFingers, 1);
+        const MFD_sFinger& l = left.info.asFinger[0];
+        const MFD_sFinger& r = right.info.asFinger[0];
+        EXPECT_NEAR(l.sFingerCenterPos.nX, kW + 1.0f - r.sFingerCenterPos.nX, 1e-3);
+        EXPECT_NEAR(l.sFingerCenterPos.nY, r.sFingerCenterPos.nY, 1e-3);
+        EXPECT_NEAR(l.nLength, r.nLength, 1e-3);
+        EXPECT_NEAR(l.nAngle, 180.0f - r.nAngle, 1e-2);
+    }
 }
 
 TEST(MultiFingerDetection, FingerCountAndOrderByVolume) {
@@ -188,6 +238,8 @@ struct NoFingerCase {
     int16_t noise;
     uint8_t minPercent;
     Blob blob;
+    float maxWidth = 60.0f;   // nMaxBlobWidthMM
+    float minLength = 20.0f;  // nMinBlobLengthMM
 };
 
 class NoFinger : public ::testing::TestWithParam<NoFingerCase> {};
@@ -197,6 +249,8 @@ TEST_P(NoFinger, BothCountsZeroAndTheBoxUntouched) {
     MFD_Input_sParam p = params();
     p.nNoiseLvl = tc.noise;
     p.nMinValFactorPercentage = tc.minPercent;
+    p.nMaxBlobWidthMM = tc.maxWidth;
+    p.nMinBlobLengthMM = tc.minLength;
     Detection d = detect(p, frameOf({tc.blob}));
     EXPECT_EQ(d.status, MFD_NO_FINGER);
     EXPECT_EQ(d.info.nNumFingers, 0);
@@ -209,7 +263,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoFingerCase{"maximumAtTheNoiseLevel", 1000, 20, {7.5f, 13.0f, 90}},
                       NoFingerCase{"maximumBelowTheNoiseLevel", 1200, 20, {7.5f, 13.0f, 90}},
                       NoFingerCase{"lowerCutAtTheMaximum", 50, 100, {7.5f, 13.0f, 90}},
-                      NoFingerCase{"roundBlob", 50, 20, {7.5f, 13.0f, 0, 1.5f, 1.5f, 1000}}),
+                      NoFingerCase{"roundBlob", 50, 20, {7.5f, 13.0f, 0, 1.5f, 1.5f, 1000}},
+                      // Long enough but wider than the width cut, and the other way round.
+                      NoFingerCase{"widerThanTheWidthCut", 50, 20, {7.5f, 13.0f, 90}, 5.0f},
+                      NoFingerCase{
+                          "shorterThanTheLengthCut", 50, 20, {7.5f, 13.0f, 90}, 60.0f, 1000.0f}),
     CaseName<NoFingerCase>);
 
 TEST(MultiFingerDetection, GeometryItCannotMeasureIsRefused) {
@@ -225,6 +283,7 @@ TEST(MultiFingerDetection, GeometryItCannotMeasureIsRefused) {
     p.nHeight = 300;  // more values than the 16-bit count
     EXPECT_EQ(MFD_Initialize(&p), 0u);
     EXPECT_EQ(dak_hook_log_count("[AUE] : MFD_Initialize: cannot measure", 3), 3u);
+    EXPECT_EQ(MFD_Initialize(nullptr), 0u);
     MFD_Release(0);
 }
 

@@ -157,4 +157,51 @@ TEST(MotionBridging, FrameInTheMillisecondOfTheLastReportKeepsBoxesFinite) {
     BlobMotionClassifierDeInit(c);
 }
 
+// A box of 20 x 40 pixels centred on (x, y).
+MFD_out at(float x, float y) {
+    return frame(1, x, y);
+}
+
+float centreY(const MFD_boundingBox& b) {
+    return (b.pts[0].nY + b.pts[1].nY + b.pts[2].nY + b.pts[3].nY) * 0.25f;
+}
+
+// Moves are measured on both axes, and bridging extrapolates both, from
+// where the contact went down.
+TEST(MotionBridging, BothAxesFromTheDown) {
+    BlobMotionInputParams p{
+        .moveThreshold = 5, .debounceOnDown = 0, .debounceOnLift = 1, .maxSupportedBlobs = 1};
+    BlobMotionClassifierCtx* c = BlobMotionClassifierInit(&p);
+    MFD_out o = at(100, 200);
+    EXPECT_EQ(BlobDetectMotion(c, &o, 0).action, AUE_BLOB_ACTION_DOWN);
+    o = at(100, 204);
+    EXPECT_EQ(BlobDetectMotion(c, &o, 5).action, AUE_BLOB_ACTION_NONE);
+    o = at(103, 204);  // 5 pixels from the down
+    EXPECT_EQ(BlobDetectMotion(c, &o, 10).action, AUE_BLOB_ACTION_MOVE);
+    // 3 and 4 pixels in 10 ms; the bridged frame 10 ms later goes as far.
+    o = MFD_out{};
+    EXPECT_EQ(BlobDetectMotion(c, &o, 20).action, AUE_BLOB_ACTION_MOVE);
+    EXPECT_FLOAT_EQ(centreX(o.bb), 106.0f);
+    EXPECT_FLOAT_EQ(centreY(o.bb), 208.0f);
+    BlobMotionClassifierDeInit(c);
+}
+
+// The centre's travel is squared in single precision and its root taken in
+// double: a travel of exactly 19.999998 pixels squares to 400 and reaches a
+// threshold of 20.
+TEST(MotionDistance, TravelSquaredInSinglePrecision) {
+    BlobMotionInputParams p{
+        .moveThreshold = 20, .debounceOnDown = 0, .debounceOnLift = 0, .maxSupportedBlobs = 1};
+    BlobMotionClassifierCtx* c = BlobMotionClassifierInit(&p);
+    MFD_out o{};
+    o.nFingers = 1;  // a box shrunk to the point (0, 0)
+    ASSERT_EQ(BlobDetectMotion(c, &o, 0).action, AUE_BLOB_ACTION_DOWN);
+    // Two corners at twice the centre, two at 0: the mean is exact.
+    const float dx = 0x1.3f9988p+4f;  // 19.974983
+    o.bb.pts[0] = o.bb.pts[1] = {2.0f * dx, 2.0f};
+    BlobMotionInfo info = BlobDetectMotion(c, &o, 10);
+    EXPECT_EQ(info.action, AUE_BLOB_ACTION_MOVE);
+    BlobMotionClassifierDeInit(c);
+}
+
 }  // namespace

@@ -87,14 +87,15 @@ TEST(BlobUseCase, FrameStepHandsOutTheUseCaseEvent) {
     AueUcHandle h = nullptr;
     ASSERT_EQ(blobInit(cfg.get(), &sp, &h), AUE_SUCCESS);
     std::vector<int16_t> frame = blob_frames::frameOf({{5.0f, 13.0f, 90}}, 16, 28);
-    AueBlobInput in{frame.data(), nullptr};
+    BlobInput in{};
+    in.sFrameInfo.baselineFrame = frame.data();
     void* ev = nullptr;
     ASSERT_EQ(blobProc(h, &in, &ev), AUE_SUCCESS);
     ASSERT_EQ(ev, &reinterpret_cast<BlobCtx*>(h)->sBlobEvent);
     EXPECT_EQ(static_cast<BlobEvent*>(ev)->eventType, AUE_BLOB_EVENT_MOTION);
     EXPECT_EQ(static_cast<BlobEvent*>(ev)->motionEvent.action, AUE_BLOB_ACTION_DOWN);
     // A frame without a baselined image is refused, not read.
-    AueBlobInput none{nullptr, nullptr};
+    BlobInput none{};
     EXPECT_EQ(blobProc(h, &none, &ev), AUE_EBADPARAM);
     EXPECT_EQ(blobSetParam(h, cfg.get()), AUE_SUCCESS);
     EXPECT_EQ(blobDeInit(h), AUE_SUCCESS);

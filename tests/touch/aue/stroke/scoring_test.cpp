@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <memory>
@@ -442,6 +443,26 @@ TEST(StrokeHelpers, SmallRoutines) {
     float three[] = {9, -1, 5};
     EXPECT_FLOAT_EQ(__MEDIAN(three, 3), 5.0f);
     EXPECT_EQ(__MEDIAN(three, 0), 0.0f);
+
+    // Short and long runs, with and without values the comparison cannot
+    // tell apart: the array ends as the library's sort leaves it.
+    for (int n : {1, 2, 7, 64, 65, 200}) {
+        for (bool odd : {false, true}) {
+            std::vector<float> a(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                a[static_cast<size_t>(i)] = static_cast<float>((i * 37) % 11) / 7.0f - 0.5f;
+            if (odd && n > 3) a[1] = -0.0f, a[2] = 0.0f, a[3] = NAN;
+            std::vector<float> want = a;
+            qsort(want.data(), want.size(), sizeof(float), Compare32);
+            const float m = __MEDIAN(a.data(), n);
+            EXPECT_EQ(memcmp(a.data(), want.data(), a.size() * sizeof(float)), 0) << n << odd;
+            const float w =
+                n % 2 ? want[static_cast<size_t>(n / 2)]
+                      : (want[static_cast<size_t>(n / 2 - 1)] + want[static_cast<size_t>(n / 2)]) /
+                            2.0f;
+            EXPECT_EQ(memcmp(&m, &w, sizeof(m)), 0) << n << odd;
+        }
+    }
 
     const float v[] = {1, 10, 2, 20, 3, 30};
     EXPECT_EQ(__MAX(v, 3, 2), 3.0f);

@@ -188,6 +188,21 @@ TEST(DakLog, LinesAreCapturedWithLevelFileAndLine) {
     EXPECT_EQ(dak_hook_log_count("value", 3), 0u);
 }
 
+TEST(DakLog, CaptureOffKeepsNoLineButTheListenerSeesEach) {
+    dak_hook_log_clear();
+    int heard = 0;
+    dak_hook_log_set_listener([](void* n, int, const char*) { ++*static_cast<int*>(n); }, &heard);
+    dak_hook_log_set_capture(false);
+    dak_log(2, "a.cpp", 1, "[AUE] : dropped %d", 1);
+    dak_hook_log_set_capture(true);
+    dak_log(2, "a.cpp", 2, "[AUE] : kept %d", 2);
+    dak_hook_log_set_listener(nullptr, nullptr);
+    EXPECT_EQ(heard, 2);
+    const auto lines = dak_hook_log_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "[AUE] : kept 2");
+}
+
 TEST(DakPower, RequestsAreRecordedAndCanBeRefused) {
     dak_hook_power_clear();
     DAK_power_request_t req{};

@@ -799,8 +799,10 @@ int vrex_mlev_build_linkage(mlev_t* pML) {
         const int nb =
             pML->pNClass[a] < MLEV_MAX_LINKED_BLOBS ? pML->pNClass[a] : MLEV_MAX_LINKED_BLOBS;
         mlev_linkage_type* self = &links[a * L + a];
-        // Each blob's labels at its peak; null for a blob without one.
-        const uint8_t* peakLabels[MLEV_MAX_LINKED_BLOBS];
+        // Each blob's labels at its peak, copied so the record stores below
+        // cannot alias them; a blob without a peak links nowhere.
+        uint8_t peakLabels[MLEV_MAX_LINKED_BLOBS][MLEV_MAX_COMPUTED_LEVELS];
+        bool hasPeak[MLEV_MAX_LINKED_BLOBS];
         for (int b = 0; b < nb; ++b) {
             self->nLinkages[b] = 1;
             self->targBlodID[b][0] = static_cast<uint8_t>(b);
@@ -808,23 +810,30 @@ int vrex_mlev_build_linkage(mlev_t* pML) {
                 static_cast<size_t>(a) * static_cast<size_t>(HS) + static_cast<size_t>(b);
             const int px = pML->peakX[cb];
             const int py = pML->peakY[cb];
-            peakLabels[b] =
-                px < 0 || py < 0 ? NULL : map + static_cast<size_t>(py * pML->W + px) * stride;
+            hasPeak[b] = px >= 0 && py >= 0;
+            if (hasPeak[b])
+                memcpy(peakLabels[b], map + static_cast<size_t>(py * pML->W + px) * stride,
+                       static_cast<size_t>(a));
         }
         // Level by level: each record gets its entries in blob order, as a
-        // walk of every blob down the levels gives them.
+        // walk of every blob down the levels gives them. Records [a][t] and
+        // [t][a] (t < a) start empty and only this walk writes them, so a
+        // blob's container is its one link down, and the counts of the
+        // contained blobs are kept here until the level is done.
         for (int t = a - 1; t >= 0; --t) {
             mlev_linkage_type* const down = &links[a * L + t];
             mlev_linkage_type* const upL = &links[t * L + a];
+            uint8_t contained[MLEV_MAX_LINKED_BLOBS] = {};
             for (int b = 0; b < nb; ++b) {
-                if (peakLabels[b] == NULL) continue;
+                if (!hasPeak[b]) continue;
                 const int c = peakLabels[b][t] - 1;
                 if (c < 0) continue;  // the peak is not on at level t
-                if (down->nLinkages[b] < MLEV_MAX_LINKS)
-                    down->targBlodID[b][down->nLinkages[b]++] = static_cast<uint8_t>(c);
-                if (c < MLEV_MAX_LINKED_BLOBS && upL->nLinkages[c] < MLEV_MAX_LINKS)
-                    upL->targBlodID[c][upL->nLinkages[c]++] = static_cast<uint8_t>(b);
+                down->targBlodID[b][0] = static_cast<uint8_t>(c);
+                down->nLinkages[b] = 1;
+                if (c < MLEV_MAX_LINKED_BLOBS && contained[c] < MLEV_MAX_LINKS)
+                    upL->targBlodID[c][contained[c]++] = static_cast<uint8_t>(b);
             }
+            memcpy(upL->nLinkages, contained, sizeof(contained));
         }
     }
     pML->bLinkageComputed = true;

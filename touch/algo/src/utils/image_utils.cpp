@@ -92,6 +92,9 @@ inline uint32_t lowerMedianIndex(uint32_t n) {
 
 // Values spanning fewer than this are counted instead of selected.
 constexpr int kCountedSpan = 256;
+// Values spanning fewer than this, the lines of a quiet panel, are counted
+// in fixed-size tables.
+constexpr int kTinySpan = 16;
 
 // Median of a copy of array[0], array[stride], ... Lines of a quiet panel
 // span a few counts: a histogram finds their median without the
@@ -111,6 +114,25 @@ int16_t medianOfCopy(const int16_t* array, uint32_t n, uint32_t stride) {
         hi = v > hi ? v : hi;
     }
     const uint32_t k = lowerMedianIndex(n);
+    if (int{hi} - int{lo} < kTinySpan) {
+        // Fixed-size counts: cleared, summed and searched without a loop
+        // that depends on the span or a branch on the data.
+        uint16_t count[4][kTinySpan] = {};
+        uint32_t i = 0;
+        for (; i + 3 < n; i += 4) {
+            ++count[0][at(i) - lo];
+            ++count[1][at(i + 1) - lo];
+            ++count[2][at(i + 2) - lo];
+            ++count[3][at(i + 3) - lo];
+        }
+        for (; i < n; ++i) ++count[0][at(i) - lo];
+        uint32_t seen = 0, below = 0;
+        for (int b = 0; b < kTinySpan; ++b) {
+            seen += uint32_t{count[0][b]} + count[1][b] + count[2][b] + count[3][b];
+            below += seen <= k;  // values wholly below the median
+        }
+        return wrap16(lo + static_cast<int>(below));
+    }
     if (int{hi} - int{lo} < kCountedSpan) {
         uint16_t count[4][kCountedSpan];
         const int span = int{hi} - int{lo} + 1;

@@ -225,10 +225,10 @@ typedef struct AueDetectInput {
     SensorFusionTouchInfo sFusionTouch;
 } AueDetectInput;
 
-typedef struct AueBlobInput {
-    int16_t* baselineFrame;
-    int16_t* rawFrame;
-} AueBlobInput;
+// The blob frame job's input: only sFrameInfo.baselineFrame is read.
+typedef struct BlobInput {
+    AueFrameInfo sFrameInfo;
+} BlobInput;
 
 typedef union AueEventData_uimg {
     StrokeEvent sStrokeEvent;

@@ -267,7 +267,11 @@ int Aue_Blob_Controller_Deinit(BlobCtrlCtxHandle* pHdl) {
 
 int Aue_Blob_Controller_Proc(BlobCtrlCtxHandle pHdl, const int16_t* pInput, BlobEvent* pEvent) {
     BlobCtrlCtx* c = pHdl;
-    const uint32_t ts = static_cast<uint32_t>(static_cast<double>(DAK_perf_get_time_us()) / 1000.0);
+    // Milliseconds on 32 bits wrap after 49.7 days of uptime, which the
+    // classifiers' unsigned time differences bridge; a double of 2^32 ms or
+    // more has no uint32 value to convert to.
+    const uint32_t ts = static_cast<uint32_t>(
+        static_cast<uint64_t>(static_cast<double>(DAK_perf_get_time_us()) / 1000.0));
     pEvent->eventType = AUE_BLOB_EVENT_NONE;
     c->blobEvent.eventType = AUE_BLOB_EVENT_NONE;
 

@@ -70,8 +70,8 @@ BlobGestureType swipeAtUp(BlobGestureClassifierCtx* c, const BlobMotionEvent& e,
     BlobCoord c2 = centre(newestBox(e));
     float distX = c2.x - c1.x;
     float distY = c2.y - c1.y;
-    float distMoved = static_cast<float>(
-        sqrt(static_cast<double>(distX) * distX + static_cast<double>(distY) * distY));
+    // Squared in single precision, the root taken in double.
+    float distMoved = static_cast<float>(sqrt(static_cast<double>(distX * distX + distY * distY)));
     uint32_t timePassed = now - c->downTimeInMs;
     float velocity = timePassed == 0 ? 0.0f : distMoved / static_cast<float>(timePassed) * 1000.0f;
     BlobMoveDirection dir;

@@ -108,9 +108,10 @@ BlobMotionInfo BlobDetectMotion(BlobMotionClassifierCtx* c, MFD_out* mfdOut, uin
         c->prevTime = currentTime;
     } else if (c->isBlobActivePrev && active) {
         MFD_sPos now = centre(mfdOut->bb);
-        double ddx = static_cast<double>(now.nX) - c->prevCenter.nX;
-        double ddy = static_cast<double>(now.nY) - c->prevCenter.nY;
-        float dist = static_cast<float>(sqrt(ddx * ddx + ddy * ddy));
+        // The travel is squared in single precision, its root taken in double.
+        float ddx = now.nX - c->prevCenter.nX;
+        float ddy = now.nY - c->prevCenter.nY;
+        float dist = static_cast<float>(sqrt(static_cast<double>(ddx * ddx + ddy * ddy)));
         if (dist >= static_cast<float>(p.moveThreshold)) {
             TLOG(TOUCH_LOG_MED, "blobDetectMotion: move (dist = %f)", static_cast<double>(dist));
             info = {mfdOut->nFingers, mfdOut->bb, AUE_BLOB_ACTION_MOVE};

@@ -56,13 +56,15 @@ int blobSetParam(AueUcHandle pHdl, void* pParams) {
 }
 
 int blobProc(AueUcHandle pHdl, void* pInput, void** ppEvent) {
-    const AueBlobInput* in = static_cast<const AueBlobInput*>(pInput);
-    if (pHdl == nullptr || in == nullptr || ppEvent == nullptr || in->baselineFrame == nullptr) {
+    const BlobInput* in = static_cast<const BlobInput*>(pInput);
+    if (pHdl == nullptr || in == nullptr || ppEvent == nullptr ||
+        in->sFrameInfo.baselineFrame == nullptr) {
         TLOG(TOUCH_LOG_ERR, "invalid parameter passed to blobProc");
         return AUE_EBADPARAM;
     }
     BlobCtx* ctx = reinterpret_cast<BlobCtx*>(pHdl);
-    int r = Aue_Blob_Controller_Proc(ctx->pBlobCtrlCtxHdl, in->baselineFrame, &ctx->sBlobEvent);
+    int r = Aue_Blob_Controller_Proc(ctx->pBlobCtrlCtxHdl, in->sFrameInfo.baselineFrame,
+                                     &ctx->sBlobEvent);
     *ppEvent = &ctx->sBlobEvent;
     return r;
 }

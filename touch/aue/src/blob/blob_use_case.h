@@ -16,5 +16,5 @@ int blobInit(void* pConfigParams, AueSharedParams* pSharedParams, AueUcHandle* p
 int blobDeInit(AueUcHandle pHdl);
 // pParams: a freshly parsed AueConfigParams.
 int blobSetParam(AueUcHandle pHdl, void* pParams);
-// pInput: an AueBlobInput; stores the address of the use case's event.
+// pInput: a BlobInput; stores the address of the use case's event.
 int blobProc(AueUcHandle pHdl, void* pInput, void** ppEvent);

@@ -19,6 +19,7 @@ constexpr uint8_t kTraceArea = 0xA1;
 constexpr uint8_t kTraceFile = 10;
 constexpr int kStates = AUE_STROKE_HMM_STATES;
 constexpr int kMaxT = VITERBI_MAX_OBSERVATIONS;
+constexpr int kInsertionSortMax = 64;
 
 // Exits of the scoring that give LEAST_LIKELY, as trace codes.
 constexpr uint16_t kExitNoObservations = 51;
@@ -44,6 +45,22 @@ uint32_t Percent(float v) {
 
 float Cost(float probability) {
     return -logf(probability);
+}
+
+// The costs of the built-in observation tables, taken once: the scoring
+// of a detection then takes no logarithm of a constant.
+struct BuiltInCosts {
+    float obs[STROKE_BUILTIN_MODELS][AUE_STROKE_ALPHABET_SIZE][kStates];
+    BuiltInCosts() {
+        for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m)
+            for (int c = 0; c < AUE_STROKE_ALPHABET_SIZE; ++c)
+                for (int s = 0; s < kStates; ++s) obs[m][c][s] = Cost(g_ObsmatMatrix[m][c][s]);
+    }
+};
+
+const BuiltInCosts& builtInCosts() {
+    static const BuiltInCosts costs;
+    return costs;
 }
 
 }  // namespace
@@ -81,7 +98,22 @@ int Compare32(const void* pArg1, const void* pArg2) {
 
 float __MEDIAN(float* pInVector, const int nLength) {
     if (nLength <= 0) return 0.0f;
-    qsort(pInVector, static_cast<size_t>(nLength), sizeof(float), Compare32);
+    // Values that Compare32 orders totally and that are all told apart by it
+    // (no NaN, no negative zero) come out of any sort alike: the short runs
+    // of the scoring are sorted by insertion, anything else by the library.
+    bool plain = nLength <= kInsertionSortMax;
+    for (int i = 0; plain && i < nLength; ++i)
+        plain = !isnan(pInVector[i]) && !(pInVector[i] == 0.0f && signbit(pInVector[i]));
+    if (plain) {
+        for (int i = 1; i < nLength; ++i) {
+            const float v = pInVector[i];
+            int j = i;
+            for (; j > 0 && pInVector[j - 1] > v; --j) pInVector[j] = pInVector[j - 1];
+            pInVector[j] = v;
+        }
+    } else {
+        qsort(pInVector, static_cast<size_t>(nLength), sizeof(float), Compare32);
+    }
     if (nLength % 2 == 1) return pInVector[nLength / 2];
     return (pInVector[nLength / 2 - 1] + pInVector[nLength / 2]) / 2.0f;
 }
@@ -195,45 +227,70 @@ float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
     const float* prior;
     const float(*trans)[kStates];
     const float(*obs)[kStates];
+    // Observation costs: the built-in ones taken once, a user model's row
+    // by row as its characters turn up.
+    const float(*obsCost)[kStates] = nullptr;
+    float userCost[AUE_STROKE_ALPHABET_SIZE][kStates];
+    bool userCostSet[AUE_STROKE_ALPHABET_SIZE];
     if (nGestNum >= 0 && nGestNum < STROKE_BUILTIN_MODELS) {
         prior = g_PriorVectors[nGestNum];
         trans = g_TransmatMatrix[nGestNum];
         obs = g_ObsmatMatrix[nGestNum];
+        obsCost = builtInCosts().obs[nGestNum];
     } else if (nGestNum < 0 && TrainedHMMModel != nullptr) {
         prior = TrainedHMMModel->vPrior;
         trans = TrainedHMMModel->mTransMat;
         obs = TrainedHMMModel->mSObsMat;
+        memset(userCostSet, 0, sizeof(userCostSet));
     } else {
         // No such built-in model, or no user model to score.
         return LeastLikely(kExitNoObservations);
     }
+    auto costOf = [&](int c) -> const float* {
+        if (obsCost != nullptr) return obsCost[c];
+        if (!userCostSet[c]) {
+            for (int s = 0; s < kStates; ++s) userCost[c][s] = Cost(obs[c][s]);
+            userCostSet[c] = true;
+        }
+        return userCost[c];
+    };
+    float transCost[kStates][kStates];
+    for (int i = 0; i < kStates; ++i)
+        for (int j = 0; j < kStates; ++j)
+            transCost[i][j] = trans[i][j] == 0.0f ? 0.0f : Cost(trans[i][j]);
 
     char* alphabet = HMMAlphabet.Vector;
+    // The character of each time, found once for the pass and the medians.
+    int16_t index[kMaxT];
     int o = HMM_find_first_of(alphabet, AUE_STROKE_ALPHABET_SIZE, XSeq[0]);
     if (o < 0) return LeastLikely(kExitFirstUnknown);
+    index[0] = static_cast<int16_t>(o);
 
     float delta[kStates];
+    const float* oc = costOf(o);
     for (int s = 0; s < kStates; ++s) {
-        delta[s] = Cost(prior[s]) + Cost(obs[o][s]);
+        delta[s] = Cost(prior[s]) + oc[s];
         mem->vectPSI[s] = 0;
     }
     for (int t = 1; t < T; ++t) {
         o = HMM_find_first_of(alphabet, AUE_STROKE_ALPHABET_SIZE, XSeq[t]);
         if (o < 0) return LeastLikely(kExitLaterUnknown);
+        index[t] = static_cast<int16_t>(o);
+        oc = costOf(o);
         float next[kStates];
         for (int j = 0; j < kStates; ++j) {
             float best = FLT_MAX;
             int from = 0;
             for (int i = 0; i < kStates; ++i) {
                 if (trans[i][j] == 0.0f) continue;
-                float c = delta[i] + Cost(trans[i][j]);
+                float c = delta[i] + transCost[i][j];
                 if (c < best) {
                     best = c;
                     from = i;
                 }
             }
             mem->vectPSI[kStates * t + j] = static_cast<int16_t>(from);
-            next[j] = best + Cost(obs[o][j]);
+            next[j] = best + oc[j];
         }
         memcpy(delta, next, sizeof(delta));
     }
@@ -254,7 +311,7 @@ float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
         int count = 0;
         for (int t = 0; t < T; ++t) {
             if (mem->vectQOPTIM[t] != s) continue;
-            int c = HMM_find_first_of(alphabet, AUE_STROKE_ALPHABET_SIZE, XSeq[t]);
+            const int c = index[t];
             if (c < 0) return LeastLikely(kExitMedianUnknown);
             KytDebugData_uImg(kTraceArea, kTraceFile, 0x20, static_cast<uint32_t>(t));
             KytDebugData_uImg(kTraceArea, kTraceFile, 0x21, static_cast<uint32_t>(c));
@@ -270,21 +327,26 @@ float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
 
 int CheckPath(float* vTraj, int nT, const float* alphabet, int nA, float distMax) {
     (void)nA;  // always the 12 path centroids
-    int counters[AUE_STROKE_PATH_CENTROIDS] = {};
-    for (int i = 0; i < nT; ++i) {
+    constexpr int kC = AUE_STROKE_PATH_CENTROIDS;
+    bool seen[kC] = {};
+    int visited = 0;
+    // Once every centroid is visited the count cannot grow.
+    for (int i = 0; i < nT && visited < kC; ++i) {
+        const float x = vTraj[2 * i], y = vTraj[2 * i + 1];
+        float d[kC];
+        for (int j = 0; j < kC; ++j) d[j] = EucDist(x, y, alphabet[2 * j], alphabet[2 * j + 1]);
         int best = -1;
         float bestDist = 0.0f;
-        for (int j = 0; j < AUE_STROKE_PATH_CENTROIDS; ++j) {
-            float d = EucDist(vTraj[2 * i], vTraj[2 * i + 1], alphabet[2 * j], alphabet[2 * j + 1]);
-            if (d <= distMax && (best < 0 || d < bestDist)) {
+        for (int j = 0; j < kC; ++j) {
+            if (d[j] <= distMax && (best < 0 || d[j] < bestDist)) {
                 best = j;
-                bestDist = d;
+                bestDist = d[j];
             }
         }
-        if (best >= 0) ++counters[best];
+        if (best >= 0 && !seen[best]) {
+            seen[best] = true;
+            ++visited;
+        }
     }
-    int visited = 0;
-    for (int c : counters)
-        if (c > 0) ++visited;
     return visited;
 }

@@ -204,10 +204,15 @@ void CalculateStrokeAngles(StrokesMultiTouchTrajectory& TrajectorySample) {
             work[2 * i + 1] = TrajectorySample.aTouchTrj[first + i].y;
         }
         float cov[2][2];
-        float eig[2][2] = {};
         Cov2D(work, count, cov);
-        Eig2D(cov, eig);
-        TrajectorySample.aStrokeAngle[k] = static_cast<int>(Degrees(atan2f(eig[1][1], eig[0][1])));
+        // Only the principal axis (Eig2D's column 1) is read here, so the
+        // iteration on the inverse matrix is left out.
+        const double m[4] = {cov[0][0], cov[0][1], cov[1][0], cov[1][1]};
+        double v[2];
+        PowerIteration(m, v);
+        const float u = static_cast<float>(v[0]);
+        const float w = static_cast<float>(v[1]);
+        TrajectorySample.aStrokeAngle[k] = static_cast<int>(Degrees(atan2f(w, u)));
     }
 }
 

@@ -21,6 +21,7 @@
 #include "hal/zrk_afe_context.h"
 #include "hal/zrk_chip.h"
 #include "hal/zrk_irq.h"
+#include "touchplat/touch_platform.h"
 
 namespace {
 
@@ -34,6 +35,10 @@ std::mutex g_run_mu;
 // Set under mutex_command when the lifecycle ended the inspection.
 bool g_aborted = false;
 uint32_t g_frames = 0;  // frames fed to the current item (SPI thread)
+// The interrupt watchdog counts the gap between the item's frames (the
+// driver's own use of it is off while Testing is set); under mutex_command.
+constexpr uint32_t kIrqTimer = 0;
+bool g_watching = false;
 
 afe_hal_err set_chip_info(int32_t test_id, const int32_t* args, int arg_length) {
     sAfeContext* ctx = pAfeCtx;
@@ -58,6 +63,19 @@ void end_testing(sAfeContext* ctx) {
     ctx->Testing = 0;
 }
 
+// mutex_command held for both.
+void watch_frames() {
+    g_watching = true;
+    (void)touch_set_timeout(kIrqTimer, ZRK_INSPECTION_FRAME_GAP_MS, 0);
+    (void)touch_timer_start(kIrqTimer);
+}
+void unwatch_frames(sAfeContext* ctx) {
+    if (!g_watching) return;
+    g_watching = false;
+    (void)touch_timer_stop(kIrqTimer);
+    (void)touch_set_timeout(kIrqTimer, ctx->irq_timeout_ms, 0);
+}
+
 int frame_failed(sAfeContext* ctx) {
     end_testing(ctx);
     if (test_signalQ != nullptr) MM_SignalQ_Set(test_signalQ, TEST_FAILURE_SIG);
@@ -74,6 +92,7 @@ void wait_outcome(sAfeContext* ctx, int32_t* result, uint32_t* used) {
             {
                 MM_ScopedLock cmd(ctx->mutex_command);
                 end_testing(ctx);
+                zrk_inspection_abandon(inspection, &inspection_ctx, !g_aborted);
             }
             KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
             TLOG(TOUCH_LOG_ERR, "%s invalid signal", "afe_hal_test");
@@ -92,12 +111,26 @@ void wait_outcome(sAfeContext* ctx, int32_t* result, uint32_t* used) {
                 *result = inspection_ctx.result;
                 *used = inspection_ctx.output_offset;
                 return;
-            case TEST_FAILURE_SIG:
+            case TEST_FAILURE_SIG: {
                 KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
                 TLOG(TOUCH_LOG_ERR, "%s error encountered during test", "afe_hal_test");
+                MM_ScopedLock cmd(ctx->mutex_command);
+                // A stop ended it: the item did not see its end coming.
+                if (g_aborted) zrk_inspection_abandon(inspection, &inspection_ctx, false);
                 *used = inspection_ctx.output_offset;
                 *result = AFE_HAL_EIO;
                 return;
+            }
+            case TEST_NO_FRAMES_SIG: {
+                // As a failed wait: the controller is still ours to restore.
+                MM_ScopedLock cmd(ctx->mutex_command);
+                zrk_inspection_abandon(inspection, &inspection_ctx, true);
+                KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
+                TLOG(TOUCH_LOG_ERR, "%s invalid signal", "afe_hal_test");
+                *used = inspection_ctx.output_offset;
+                *result = AFE_HAL_EOTHER;
+                return;
+            }
             default:
                 break;
         }
@@ -134,7 +167,25 @@ int handle_afe_hal_test(bool* send_frame, AfeHalRawDataType* image) {
     if (++g_frames > ZRK_INSPECTION_MAX_FRAMES || item->run == nullptr ||
         item->run(&inspection_ctx) != 0)
         return frame_failed(ctx);
+    if (g_watching) (void)touch_timer_start(kIrqTimer);
     return 0;
+}
+
+bool afe_hal_test_watchdog_expired(void) {
+    sAfeContext* ctx = pAfeCtx;
+    if (ctx == nullptr || !g_running.load()) return false;
+    MM_ScopedLock cmd(ctx->mutex_command);
+    if (!g_watching) return false;
+    g_watching = false;
+    if (ctx->Testing) {
+        end_testing(ctx);
+        TLOG(TOUCH_LOG_ERR, "%s: no frame for %u ms", "afe_hal_test",
+             static_cast<unsigned>(ZRK_INSPECTION_FRAME_GAP_MS));
+        KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
+        if (test_signalQ != nullptr) MM_SignalQ_Set(test_signalQ, TEST_NO_FRAMES_SIG);
+    }
+    (void)touch_set_timeout(kIrqTimer, ctx->irq_timeout_ms, 0);
+    return true;
 }
 
 void afe_hal_test_abort(void) {
@@ -182,7 +233,8 @@ bool start_item(sAfeContext* ctx, int32_t* result, int32_t test_id, const int32_
         return false;
     }
     if (test_signalQ != nullptr)
-        MM_SignalQ_Reset(test_signalQ, TEST_SUCCESS_SIG | TEST_FAILURE_SIG | TEST_INT_SIG);
+        MM_SignalQ_Reset(test_signalQ,
+                         TEST_SUCCESS_SIG | TEST_FAILURE_SIG | TEST_INT_SIG | TEST_NO_FRAMES_SIG);
     zrk_irq_set_inspection(handle_afe_hal_test, test_signalQ);
     ctx->Testing = 1;
     int s = inspection->init != nullptr ? inspection->init(&inspection_ctx) : 0;
@@ -198,7 +250,8 @@ bool start_item(sAfeContext* ctx, int32_t* result, int32_t test_id, const int32_
 
 // The scan as it was before, unless the lifecycle took the controller over
 // meanwhile (mutex_command held).
-afe_hal_err finish_item() {
+afe_hal_err finish_item(sAfeContext* ctx) {
+    unwatch_frames(ctx);
     afe_hal_err r = AFE_HAL_OK;
     if (!g_aborted && chip != nullptr && chip->scan.restore_scan != nullptr)
         r = afe_hal_err_from_int(chip->scan.restore_scan());
@@ -257,13 +310,14 @@ afe_hal_err afe_hal_test(int32_t* result, int32_t test_id, const int32_t* args, 
             return refuse_test(chip == nullptr ? "chip is uninitialized!" : "no frames", r);
         }
         started = start_item(ctx, result, test_id, args, arg_length, out, out_size, used);
+        if (started) watch_frames();
     }
     // Frames drive the item; the command waits without the locks.
     if (started) wait_outcome(ctx, result, used);
     afe_hal_err r = AFE_HAL_OK;
     {
         MM_ScopedLock cmd(ctx->mutex_command);
-        r = finish_item();
+        r = finish_item(ctx);
     }
     g_running = false;
     return r;

@@ -23,6 +23,7 @@
 #include "hal/zrk_afe_config.h"
 #include "hal/zrk_chip.h"
 #include "hal/zrk_frame.h"
+#include "hal/zrk_inspection.h"
 #include "hal/zrk_irq.h"
 
 namespace {
@@ -377,6 +378,8 @@ bool handle_wake(sAfeContext* ctx, int32_t ev, afe_hal_err* result) {
             *result = AFE_HAL_EOTHER;
             return false;
         case TOUCH_IRQ_EVENT_TIMER:
+            // A running inspection's frame gap: it ends, the controller stays.
+            if (afe_hal_test_watchdog_expired()) return true;
             TLOG(TOUCH_LOG_ERR, "[AFE_IRQ_Thread] IRQ timeout detected. Attempting to reset AFE");
             if (irq_timer_armed(ctx))
                 zrk_irq_timeout_handler();

@@ -48,6 +48,9 @@ typedef struct zrk_inspection_item {
 #define TEST_SUCCESS_SIG 1u
 #define TEST_FAILURE_SIG 2u
 #define TEST_INT_SIG 4u
+// The interrupt watchdog expired: no frame reached the item for
+// ZRK_INSPECTION_FRAME_GAP_MS.
+#define TEST_NO_FRAMES_SIG 8u
 
 // Ids of afe_hal_test that are not inspections.
 #define AFE_HAL_TEST_CHIP_NAME 4
@@ -56,6 +59,9 @@ typedef struct zrk_inspection_item {
 // Frames after which a running inspection that neither completes nor
 // fails is ended as failed (the controller stopped answering the item).
 #define ZRK_INSPECTION_MAX_FRAMES 100000u
+// Milliseconds without a frame after which a running inspection ends as a
+// failed wait: a controller that stops scanning must not hold the command.
+#define ZRK_INSPECTION_FRAME_GAP_MS 3000u
 
 extern const zrk_inspection_item* inspection;
 extern zrk_inspection_context inspection_ctx;
@@ -72,6 +78,17 @@ void afe_hal_test_abort(void);
 // Returns once no inspection command is inside afe_hal_test (after an abort:
 // at once, or as soon as the command has left). Called without the HAL lock.
 void afe_hal_test_drain(void);
+// On the SPI thread, when the interrupt watchdog expires: true when it was
+// the inspection's (no frame came in time), which then ends; false leaves
+// the expiry to the driver's recovery.
+bool afe_hal_test_watchdog_expired(void);
+
+// Called by the runner when an inspection ends before its item completed
+// or failed on its own (no frames, a stop): the item gives back only text
+// it wrote, and, when `controller_ours`, leaves the controller as its
+// completion would.
+void zrk_inspection_abandon(const zrk_inspection_item* item, zrk_inspection_context* ctx,
+                            bool controller_ours);
 
 #ifdef __cplusplus
 }

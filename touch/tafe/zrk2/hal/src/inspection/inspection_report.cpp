@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include "hal/zrk_chip_prims.h"
+#include "production_test.h"
 
 namespace {
 
@@ -88,4 +89,18 @@ int insp_print_matrix(zrk_inspection_context* c, const insp_matrix* m) {
     }
     if (r == 0) r = insp_print(c, ",\n");
     return r;
+}
+
+extern "C" const zrk_inspection_item noise_scan;
+extern "C" const zrk_inspection_item production_test;
+
+extern "C" void zrk_inspection_abandon(const zrk_inspection_item* item, zrk_inspection_context* ctx,
+                                       bool controller_ours) {
+    if (item == nullptr || ctx == nullptr) return;
+    if (item == &production_test) production_test_abandon(ctx, controller_ours);
+    // The noise scan's text is where the runner reads it; its completion
+    // only gives the scan mode and the operating point back.
+    if (item == &noise_scan && controller_ours) (void)item->complete(ctx);
+    // The sensor tuning is left as it stands: its completion programs the
+    // best values found, which an unfinished sweep has not found.
 }

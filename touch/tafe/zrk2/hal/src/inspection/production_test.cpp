@@ -12,6 +12,7 @@
 #include "common/touch_log.h"
 #include "hal/zrk_afe_config.h"
 #include "hal/zrk_afe_context.h"
+#include "hal/zrk20h_deinterleave.h"
 #include "hal/zrk_common.h"
 #include "inspection_report.h"
 #include "touchplat/touch_platform.h"
@@ -64,15 +65,18 @@ int find_next_production_test(zrk_inspection_context* c, uint16_t from) {
 
 // An inspection that ends before its summary leaves the controller as the
 // completion would (the running mode's set-up undone, scan mode and
-// operating point back), and returns only text it wrote: the printouts move
-// to the start of the buffer, where the runner reads.
-void abort_report(zrk_inspection_context* c) {
-    production_test_mode* m = production_test_mode_at(c->state);
-    if (m != nullptr && runnable(m)) (void)m->complete(c, m);
-    chip->config.update_inuse_param(production_config_scan_mode);
-    if (Best_freq_Index >= 0 && Best_freq_Index < TSC_MAX_OP_MODES)
-        op_mode = &tsc_config.op_modes[Best_freq_Index];
-    (void)chip->op_pt.set(op_mode, true);
+// operating point back) unless the lifecycle has taken it over, and returns
+// only text it wrote: the printouts move to the start of the buffer, where
+// the runner reads.
+void abort_report(zrk_inspection_context* c, bool restore = true) {
+    if (restore) {
+        production_test_mode* m = production_test_mode_at(c->state);
+        if (m != nullptr && runnable(m)) (void)m->complete(c, m);
+        chip->config.update_inuse_param(production_config_scan_mode);
+        if (Best_freq_Index >= 0 && Best_freq_Index < TSC_MAX_OP_MODES)
+            op_mode = &tsc_config.op_modes[Best_freq_Index];
+        (void)chip->op_pt.set(op_mode, true);
+    }
     if (c->output == nullptr || c->output_size <= INSP_SUMMARY_AREA) return;
     const uint32_t room = c->output_size - INSP_SUMMARY_AREA;
     if (c->output_offset > room) c->output_offset = room;
@@ -119,19 +123,23 @@ void build_report_maps() {
             rep.rx_c2p_mapping[ch] =
                 static_cast<uint8_t>(sensor_config.info.rx_mapping[ch] + start);
 
-    // The ignore matrix in chip order, from mapped channels only: an
-    // unmapped one is not ignored, and nothing outside the matrices is read.
+    // The ignore matrix in chip order, from mapped channels only: a line
+    // without a panel column is not ignored, and nothing outside the
+    // matrices is read. A 2D line's place in a chip-order row is its place
+    // among the lines in use (buttons and all), whatever lines lie unused
+    // before it.
     memset(rep.ignore_matrix_opnshrt_chip_order, 0, sizeof(rep.ignore_matrix_opnshrt_chip_order));
     const uint32_t rows = cfg.display2d.tx_count, cols = cfg.display2d.rx_count;
-    for (uint32_t t = 0; t < rows; ++t) {
-        for (uint32_t r = 0; r < cols; ++r) {
-            const uint32_t ch = start + r;
-            if (ch >= rx_limit) break;
-            const uint8_t mapped = rep.rx_c2p_mapping[ch];
-            if (mapped == kNoChannel || mapped < start) continue;
-            const uint32_t from = t * cols + mapped - start;
-            const uint32_t to = t * cfg.inusecfg.rx_count + ch;
-            if (from >= PRODUCTION_2D_PIXELS || to >= PRODUCTION_2D_PIXELS) continue;
+    uint32_t in_use = 0;
+    for (uint32_t ch = 0; ch < rx_limit; ++ch) {
+        if (cfg.combined_rx_mapping[ch] == ZRK_MAP_UNUSED) continue;
+        const uint32_t k = in_use++;
+        const uint8_t col = sensor_config.info.rx_mapping[ch];
+        if (col == kNoChannel || col >= cols) continue;
+        for (uint32_t t = 0; t < rows; ++t) {
+            const uint32_t from = t * cols + col;
+            const uint32_t to = t * cfg.inusecfg.rx_count + k;
+            if (from >= PRODUCTION_2D_PIXELS || to >= PRODUCTION_2D_PIXELS) break;
             rep.ignore_matrix_opnshrt_chip_order[to] =
                 sensor_config.post_proc.ignore_panel_matrix_os_test[from];
         }
@@ -367,6 +375,10 @@ bool production_out_of_tolerance(float value, float golden, float tolerance) {
     const double diff = insp_round3(value) - insp_round3(golden);
     const double tol = insp_round3(tolerance);
     return (diff < 0 ? -diff : diff) > (tol < 0 ? -tol : tol);
+}
+
+void production_test_abandon(zrk_inspection_context* ctx, bool controller_ours) {
+    if (ctx != nullptr) abort_report(ctx, controller_ours);
 }
 
 extern "C" const zrk_inspection_item production_test = {

@@ -137,6 +137,9 @@ uint16_t production_2d_pixels(void);
 // The channel setup every mode's init ends with: OR of the chip results.
 int production_channel_setup(void);
 
+// An end the sequencer did not see coming (see zrk_inspection_abandon).
+void production_test_abandon(zrk_inspection_context* c, bool controller_ours);
+
 // The summary, printouts moved behind it, and the closing marker.
 int production_test_complete(zrk_inspection_context* c);
 

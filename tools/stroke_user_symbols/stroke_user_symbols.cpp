@@ -32,8 +32,8 @@ Line Arc(double cx, double cy, double r, double a0, double a1, int n) {
 std::vector<Line> Outline(int shape, double v) {
     switch (shape) {
         case kTriangle:
-            // From the lower left corner, along the base first.
-            return {{{0.0, 1.0}, {1.0, 1.0}, {0.5 + 0.05 * v, 0.0}, {0.0, 1.0}}};
+            // From the lower left corner up to the apex first.
+            return {{{0.0, 1.0}, {0.5 + 0.05 * v, 0.0}, {1.0, 1.0}, {0.0, 1.0}}};
         case kStar:
             return {{{0.5, 0.0},
                      {0.81, 1.0},

@@ -59,6 +59,20 @@ class FrontEnd : public ::testing::Test {
     int Add(const StrokeTrngData& d, int32_t* id) {
         return Aue_Stroke_Classifier_Add_Sym(h_, &d, id);
     }
+    // Three drawings of `shape` that no built-in symbol takes, read while
+    // nothing is trained: the acceptance test refuses the others, whatever
+    // the built-in tables make of them.
+    StrokeTrngData Unrecognised(int shape, uint64_t seed) {
+        StrokeTrngData d;
+        memset(&d, 0, sizeof d);
+        stroke_gen::Rng rng(seed);
+        for (int tries = 0; tries < 100 && d.nNumSymbols < 3; ++tries) {
+            const StrokesTouchTrajectory t = Trajectory(su::Draw(shape, rng, stroke_gen::Style{}));
+            if (Classify(t) == STROKE_SYMBOL_ID_INVALID) d.sTouchTrj[d.nNumSymbols++] = t;
+        }
+        EXPECT_EQ(3, d.nNumSymbols) << su::ShapeName(shape) << " is taken for a built-in symbol";
+        return d;
+    }
 
     AueConfigParams cfg_;
     StrokeClassifierHandle h_ = nullptr;
@@ -197,14 +211,20 @@ TEST_F(FrontEnd, TrajectoriesOutsideTheirRecordAreRefused) {
 TEST_F(FrontEnd, SlotsAreHandedOutOldestFirst) {
     Adopt(&buf_);
     const int shapes[] = {su::kStar, su::kTriangle, su::kQuestionMark, su::kCross};
+    std::vector<StrokeTrngData> trainings;
+    for (int i = 0; i < 4; ++i)
+        trainings.push_back(Unrecognised(shapes[i], 100 + static_cast<uint64_t>(i)));
+    const StrokeTrngData star = Unrecognised(su::kStar, 104);
+    const StrokeTrngData triangle = Unrecognised(su::kTriangle, 105);
+    ASSERT_FALSE(HasFailure());
+    dak_hook_log_clear();
     int32_t id = 0;
     // Every sample of the request goes into the training list.
-    const StrokeTrngData first = Training(shapes[0], 100);
     size_t samples = 0;
-    for (const StrokesTouchTrajectory& t : first.sTouchTrj)
+    for (const StrokesTouchTrajectory& t : trainings[0].sTouchTrj)
         for (int s = 0; s < t.nNumStrokes; ++s) samples += static_cast<size_t>(t.aStrokeLen[s]);
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(AUE_SUCCESS, Add(Training(shapes[i], 100 + static_cast<uint64_t>(i)), &id)) << i;
+        ASSERT_EQ(AUE_SUCCESS, Add(trainings[static_cast<size_t>(i)], &id)) << i;
         EXPECT_EQ(513 + i, id);
         if (i == 0) {
             EXPECT_EQ(samples, dak_hook_log_count("[AUE] : TTW Debug Info - stroke("));
@@ -212,24 +232,23 @@ TEST_F(FrontEnd, SlotsAreHandedOutOldestFirst) {
     }
     EXPECT_EQ(1, buf_.vDefinedSymbols[0]);
     // A trained shape is found in its slot.
-    stroke_gen::Rng rng(100);
-    EXPECT_EQ(513, Classify(Trajectory(su::Draw(su::kStar, rng, stroke_gen::Style{}))));
+    EXPECT_EQ(513, Classify(trainings[0].sTouchTrj[0]));
     ASSERT_EQ(AUE_SUCCESS, Aue_Stroke_Classifier_Delete_Sym(h_, 513));
     EXPECT_EQ(1u, dak_hook_log_count(
                       "Aue_Stroke_Classifier_Delete_Sym - Symbol 513 successfully deleted!"));
     EXPECT_EQ(0, buf_.vDefinedSymbols[0]);
     EXPECT_EQ((std::vector<int32_t>{3, 4, 0}), FreeSlots(h_));
-    ASSERT_EQ(AUE_SUCCESS, Add(Training(shapes[3], 103), &id));
+    ASSERT_EQ(AUE_SUCCESS, Add(trainings[3], &id));
     EXPECT_EQ(516, id) << "slot 0 went to the end of the free list";
     uint8_t multi = 0;
     EXPECT_EQ(AUE_SUCCESS, Aue_Stroke_Classifier_Support_Multi_Strokes(h_, &multi));
     EXPECT_EQ(1, multi) << "the cross has two strokes";
     // The deleted shape trains again, into the slot that was free longest.
-    ASSERT_EQ(AUE_SUCCESS, Add(Training(su::kStar, 104), &id));
+    ASSERT_EQ(AUE_SUCCESS, Add(star, &id));
     EXPECT_EQ(517, id);
     EXPECT_EQ((std::vector<int32_t>{0}), FreeSlots(h_));
     // A shape that is trained already is refused, and its slot kept free.
-    EXPECT_EQ(AUE_EBADPARAM, Add(Training(su::kTriangle, 105), &id));
+    EXPECT_EQ(AUE_EBADPARAM, Add(triangle, &id));
     EXPECT_EQ(STROKE_SYMBOL_ID_INVALID, id);
     EXPECT_EQ((std::vector<int32_t>{0}), FreeSlots(h_));
     // Disabled symbols stay trained; the delete leaves the block list alone.

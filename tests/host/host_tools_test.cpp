@@ -176,8 +176,10 @@ TEST(Touchd, EveryRefusedOptionSaysWhy) {
         {{"--scene", "bogus"},
          "touchd: --scene: unknown scene 'bogus' (scenes: tap, swipe, pinch, ten-fingers, "
          "edge-swipe, none, charger-noise, palm, water, display-noise, rest, double-tap, "
-         "symbol-c, symbol-v, symbol-x, blob-flat, blob-two, blob-swipe-left, blob-swipe-right, "
-         "blob-swipe-up, blob-swipe-down, blob-hold)"},
+         "symbol-c, symbol-v, symbol-x, symbol-e, symbol-m, symbol-s, symbol-z, symbol-w, "
+         "symbol-w-back, symbol-v-back, symbol-circle-ccw, symbol-circle-cw, blob-flat, "
+         "blob-two, blob-swipe-left, blob-swipe-right, blob-swipe-up, blob-swipe-down, "
+         "blob-hold)"},
         {{"--scene", ""}, "touchd: --scene: unknown scene ''"},
         {{"--panel", "zrk99"}, "touchd: --panel: 'zrk99' is not zrk20h, zrk21s or zrk20s"},
         {{"--truth"}, "touchd: --truth needs a value"},

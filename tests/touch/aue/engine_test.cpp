@@ -255,16 +255,16 @@ TEST_F(AueTest, BadHandlesAndIdsAreRefusedWithNothingPosted) {
 
 TEST_F(AueTest, EmptyRowsAnswerAsTheirCommandSays) {
     OpenEngine();
-    // No use case is built into the table: creation is refused.
+    // The hand use case is not built into the table: creation is refused.
     cfgpkt::Bytes pkt = Packet({EngineSubPacket(2, 0)});
     AueCfgParamPkt cfg{pkt.data(), static_cast<int>(pkt.size())};
     AueUcHandle h = nullptr;
-    EXPECT_EQ(AUE_EFAIL, AueUcInit(AUE_UC_STROKE, aue_, &cfg, &h));
+    EXPECT_EQ(AUE_EFAIL, AueUcInit(AUE_UC_HANDBIO, aue_, &cfg, &h));
     EXPECT_EQ(nullptr, h);
     EXPECT_EQ(1u, dak_hook_log_count("AueUcInit: Failed to process INIT cmd"));
 
-    Install(aue_, AUE_UC_STROKE, kLifecycle);
-    ASSERT_EQ(AUE_SUCCESS, AueUcInit(AUE_UC_STROKE, aue_, &cfg, &h));
+    Install(aue_, AUE_UC_HANDBIO, kLifecycle);
+    ASSERT_EQ(AUE_SUCCESS, AueUcInit(AUE_UC_HANDBIO, aue_, &cfg, &h));
     // Training start, reset and stop have no entries: they succeed, and the
     // stop still ends training and frame delivery.
     ASSERT_EQ(AUE_SUCCESS, AueUcStartTrng(h));

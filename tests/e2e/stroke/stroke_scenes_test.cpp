@@ -1,0 +1,277 @@
+// Drawn symbols on the simulated panels, through the skeleton to the host's
+// gesture-engine calls: the stroke use case collects the tracked finger of
+// active frames, classifies the symbol and publishes its event, and the
+// gesture log packet reaches the host through the touch-event queue.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "aue/aue_events.h"
+#include "fwk/kyt_types.h"
+#include "controller/sim_controller.h"
+#include "sim_board.h"
+#include "sim_board_zrk20s.h"
+#include "sim_board_zrk21s.h"
+#include "touch_client.h"
+#include "transport/zipcall_touch.h"
+#include "zipcall/zipcall_hooks.h"
+#include "zipcall/zipcall_runtime.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kGuard = 10s;  // hang guard of one frame's event (never a timing check)
+constexpr int kGoingDown = 3;
+constexpr uint32_t kAueUcStroke = 0;
+constexpr uint32_t kGestMagic = 0x50657541u;  // "AueP"
+// Frames after the scene, for the pause that ends a symbol.
+constexpr int kTailFrames = 40;
+
+struct Stroke {
+    uint32_t id;
+    int32_t strokes;
+};
+
+struct SceneRun {
+    bool ok = false;
+    std::string error;
+    std::vector<Stroke> events;     // stroke events through AUE_GetEvent
+    std::vector<uint32_t> packets;  // symbol ids of the gesture log packets
+};
+
+uint32_t rd32(const uint8_t* p) {
+    uint32_t v = 0;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+// Active frames up to touch-to-wake, and Kord scans in it at most.
+constexpr int kFramesBeforeTtw = 20;
+constexpr int kMaxKordScans = 600;
+
+// The scene in active scanning, or (ttw) in touch-to-wake entered before the
+// scene's gesture begins, where the controller's Kord reports it.
+template <class Board>
+SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& panel,
+              const std::vector<uint8_t>& firmware, bool ttw) {
+    SceneRun run;
+    zipcall::Runtime rt;
+    rt.Attach(Zipcall_Touch_skel_handle_invoke);
+    if (!board.PlayScene(scene, false, &run.error)) return run;
+    zipcall::RemoteHandle remote = 0;
+    if (rt.Open("touch", &remote) != 0) {
+        run.error = "open";
+        return run;
+    }
+    touchd::Client client(rt, remote);
+    uint32_t h = 0, bitmap = 0, aue = 0, uc = 0;
+    const bool up = client.OpenSys(&h) == 0 &&
+                    client.SetParams(h, touchd::ConfigPacket(panel, -1, "stroke"), &bitmap) == 0 &&
+                    client.Init(h) == 0 && client.DownloadFirmware(h, firmware) == 0 &&
+                    client.ToggleLogging(h, true) == 0 && client.Start(h) == 0 &&
+                    client.AueOpenSys(h, &aue) == 0 && client.AueInit(aue) == 0 &&
+                    client.AueUcInit(aue, kAueUcStroke, touchd::EngineConfigPacket(), &uc) == 0 &&
+                    client.AueUcStartDetect(uc) == 0;
+    if (!up) run.error = "bring-up";
+
+    std::mutex mu;
+    std::condition_variable cv;
+    std::deque<uint32_t> frames;
+    std::thread touches([&] {
+        for (;;) {
+            touchd::Event ev;
+            const int r = client.GetTouchEvent(h, &ev);
+            if (r == kGoingDown) return;
+            if (r != 0 || ev.frameID == touchd::kStopFrameId) continue;
+            std::lock_guard<std::mutex> g(mu);
+            const uint8_t* p =
+                ev.logInfoPresent != 0 && ev.logSize >= 56
+                    ? static_cast<const uint8_t*>(zipcall_hooks_host_ptr(ev.logAddr, ev.logSize))
+                    : nullptr;
+            if (p != nullptr && rd32(p) == kGestMagic) {
+                run.packets.push_back(rd32(p + 36));
+            } else {
+                frames.push_back(ev.frameID);
+            }
+            cv.notify_all();
+        }
+    });
+    std::thread gestures([&] {
+        std::vector<uint8_t> ev(sizeof(StrokeEvent), 0);
+        while (up && client.AueGetEvent(aue, kAueUcStroke, &ev) == 0) {
+            std::lock_guard<std::mutex> g(mu);
+            run.events.push_back({rd32(ev.data()), static_cast<int32_t>(rd32(ev.data() + 4))});
+        }
+    });
+
+    // An event, or a packet of a trajectory that is no symbol.
+    auto heard = [&] {
+        std::lock_guard<std::mutex> g(mu);
+        return run.events.size() + run.packets.size();
+    };
+    bool stopped = false;
+    if (up && ttw) {
+        sim::SimController& c = sim::SimController::instance();
+        run.ok = true;
+        for (int i = 0; i < kFramesBeforeTtw && run.ok; ++i) {
+            run.ok = board.model().step(c, 1) == 1;
+            std::unique_lock<std::mutex> g(mu);
+            run.ok = run.ok && cv.wait_for(g, kGuard, [&] { return !frames.empty(); });
+            if (run.ok) frames.pop_front();
+        }
+        int32_t result = -1;
+        std::string text;
+        run.ok =
+            run.ok &&
+            client.SendCommand(h, "setTTWMode", {AUE_DATA_DOUBLE_TAP | AUE_DATA_GESTURE_STROKES},
+                               255, 4096, &result, &text) == 0 &&
+            result == 0 && client.Stop(h) == 0;
+        stopped = true;
+        if (!run.ok) run.error = "touch-to-wake: " + text;
+        const auto deadline = std::chrono::steady_clock::now() + kGuard;
+        while (run.ok && !(board.model().running() && board.model().ttw_armed())) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                run.ok = false;
+                run.error = "the Kord never armed touch-to-wake";
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        for (int scan = 0; run.ok && scan < kMaxKordScans && heard() == 0; ++scan) {
+            // The next report waits until the driver has told the Kord to go on.
+            const auto armed = std::chrono::steady_clock::now() + kGuard;
+            while (!board.model().ttw_armed() && heard() == 0 &&
+                   std::chrono::steady_clock::now() < armed)
+                std::this_thread::sleep_for(1ms);
+            board.model().step_kord(c, 1);
+        }
+        const auto deadline2 = std::chrono::steady_clock::now() + kGuard;
+        while (run.ok && heard() == 0 && std::chrono::steady_clock::now() < deadline2)
+            std::this_thread::sleep_for(1ms);
+        // The log packet follows the event.
+        const auto deadline3 = std::chrono::steady_clock::now() + 1s;
+        while (run.ok && std::chrono::steady_clock::now() < deadline3) {
+            {
+                std::lock_guard<std::mutex> g(mu);
+                if (!run.packets.empty()) break;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    if (up && !ttw) {
+        sim::SimController& c = sim::SimController::instance();
+        run.ok = true;
+        const uint64_t end = board.script().length_us;
+        for (int tail = 0; tail < kTailFrames;) {
+            if (board.frame_time_us(board.model().frames()) >= end) ++tail;
+            if (board.model().step(c, 1) != 1) {
+                run.ok = false;
+                run.error = "the chip stopped scanning";
+                break;
+            }
+            // A gesture packet may take the log buffer of the frame it
+            // came after: either event answers the frame.
+            std::unique_lock<std::mutex> g(mu);
+            const size_t packets = run.packets.size();
+            if (!cv.wait_for(g, kGuard,
+                             [&] { return !frames.empty() || run.packets.size() > packets; })) {
+                run.ok = false;
+                run.error = "a frame gave no event";
+                break;
+            }
+            if (!frames.empty()) frames.pop_front();
+        }
+    }
+    // Stopping the detection wakes the gesture thread's call.
+    if (up) client.AueUcStopDetect(uc);
+    gestures.join();
+    if (up) {
+        client.AueUcDeInit(uc);
+        client.AueDeInit(aue);
+        client.AueCloseSys(aue);
+    }
+    if (!stopped) client.Stop(h);
+    client.DeInit(h);
+    touches.join();
+    client.CloseSys(h);
+    rt.Close(remote);
+    return run;
+}
+
+enum class Controller { kZrk20h, kZrk20s, kZrk21s };
+
+SceneRun PlayOn(Controller k, const std::string& scene, bool ttw) {
+    switch (k) {
+        case Controller::kZrk20s: {
+            const afecfg::DemoPanel panel = afecfg::Zrk20sDemoPanel();
+            touchd::Zrk20sBoard board(panel);
+            return Play(board, scene, panel, touchd::Zrk20sKordFirmware(), ttw);
+        }
+        case Controller::kZrk21s: {
+            const afecfg::DemoPanel panel = afecfg::Zrk21sDemoPanel();
+            touchd::Zrk21sBoard board(panel);
+            return Play(board, scene, panel, touchd::DefaultZrk21sKordFirmware(), ttw);
+        }
+        default: {
+            const afecfg::DemoPanel panel;
+            touchd::SimBoard board(panel);
+            return Play(board, scene, panel, touchd::DefaultKordFirmware(), ttw);
+        }
+    }
+}
+
+struct SceneCase {
+    const char* scene;
+    bool ttw;
+    uint32_t id;
+    int32_t strokes;
+};
+
+class StrokeScenes : public ::testing::TestWithParam<std::tuple<Controller, SceneCase>> {};
+
+TEST_P(StrokeScenes, SymbolReachesTheHostWithItsLogPacket) {
+    const auto [controller, k] = GetParam();
+    const SceneRun run = PlayOn(controller, k.scene, k.ttw);
+    ASSERT_TRUE(run.ok) << run.error;
+    if (k.id == 0) {
+        // No symbol: nothing is published, and the packets say so.
+        EXPECT_TRUE(run.events.empty());
+        ASSERT_FALSE(run.packets.empty());
+        for (uint32_t id : run.packets) EXPECT_EQ(STROKE_SYMBOL_ID_INVALID, id);
+        return;
+    }
+    ASSERT_EQ(1u, run.events.size());
+    EXPECT_EQ(k.id, run.events[0].id);
+    EXPECT_EQ(k.strokes, run.events[0].strokes);
+    // The controller's double tap is reported at once, without a packet.
+    if (k.id == STROKE_SYMBOL_ID_DOUBLE_TAP) {
+        EXPECT_TRUE(run.packets.empty());
+        return;
+    }
+    ASSERT_EQ(1u, run.packets.size());
+    EXPECT_EQ(k.id, run.packets[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Active, StrokeScenes,
+    ::testing::Combine(::testing::Values(Controller::kZrk20h, Controller::kZrk20s,
+                                         Controller::kZrk21s),
+                       ::testing::Values(SceneCase{"symbol-c", false, STROKE_SYMBOL_ID_C, 1},
+                                         SceneCase{"symbol-v", false, STROKE_SYMBOL_ID_V, 1},
+                                         SceneCase{"symbol-x", false, 0, 0})));
+INSTANTIATE_TEST_SUITE_P(
+    TouchToWake, StrokeScenes,
+    ::testing::Combine(::testing::Values(Controller::kZrk20s, Controller::kZrk21s),
+                       ::testing::Values(SceneCase{"double-tap", true, STROKE_SYMBOL_ID_DOUBLE_TAP,
+                                                   0},
+                                         SceneCase{"symbol-c", true, STROKE_SYMBOL_ID_C, 1},
+                                         SceneCase{"symbol-v", true, STROKE_SYMBOL_ID_V, 1},
+                                         SceneCase{"symbol-x", true, 0, 0})));
+
+}  // namespace

@@ -432,7 +432,7 @@ void symbolM(const Panel& p, SceneScript* s) {
 
 void symbolS(const Panel& p, SceneScript* s) {
     s->about = "an S drawn in one stroke from the upper right";
-    s->contacts.push_back(drawn(p, kLeadInUs, kDrawUs, outlineS(), 480, 720));
+    s->contacts.push_back(drawn(p, kLeadInUs, kDrawUs, outlineS(), 560, 720));
 }
 
 void symbolZ(const Panel& p, SceneScript* s) {

@@ -1256,10 +1256,12 @@ class Daemon {
         }
         if (trainThread_.joinable()) trainThread_.join();
         if (trainFailed_) ok_ = false;
+        // A stop wakes the fetch only when it stops the last detecting use
+        // case; the de-initialisation always does.
         if (strokeDetecting_)
             ok_ = step("AUE_UcStopDetect", client_->AueUcStopDetect(strokeUc_)) && ok_;
-        if (strokeThread_.joinable()) strokeThread_.join();
         if (strokeMade_) ok_ = step("AUE_UcDeInit", client_->AueUcDeInit(strokeUc_)) && ok_;
+        if (strokeThread_.joinable()) strokeThread_.join();
         // Stopping the detection wakes the blob thread's fetch.
         if (blobDetecting_)
             ok_ = step("AUE_UcStopDetect", client_->AueUcStopDetect(blobUc_)) && ok_;

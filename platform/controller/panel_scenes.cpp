@@ -470,6 +470,13 @@ void symbolCircleCw(const Panel& p, SceneScript* s) {
     s->contacts.push_back(drawn(p, kLeadInUs, kDrawUs, o, 560, 560, kRoundEase));
 }
 
+void symbolTriangle(const Panel& p, SceneScript* s) {
+    s->about = "a triangle in one stroke, no built-in symbol (one to train)";
+    Outline o;
+    polyline(o, {{0.5, 0}, {0, 1}, {1, 1}, {0.5, 0}});
+    s->contacts.push_back(drawn(p, kLeadInUs, kDrawUs, o, 600, 560));
+}
+
 // A finger laid flat, for the blob gestures: a fingertip's width across and
 // three times it along its length, as much signal as a fingertip.
 constexpr double kFlatLength = 3 * kFingerSigma;
@@ -562,6 +569,7 @@ constexpr Entry kScenes[] = {
     {.name = "symbol-v-back", .build = symbolVBack},
     {.name = "symbol-circle-ccw", .build = symbolCircleCcw},
     {.name = "symbol-circle-cw", .build = symbolCircleCw},
+    {.name = "symbol-triangle", .build = symbolTriangle},
     {.name = "blob-flat", .build = blobFlat},
     {.name = "blob-two", .build = blobTwo},
     {.name = "blob-swipe-left", .build = blobSwipeLeft},

@@ -53,6 +53,7 @@ TEST(PanelScenes, TheNamedScenesExist) {
                              "symbol-v-back",
                              "symbol-circle-ccw",
                              "symbol-circle-cw",
+                             "symbol-triangle",
                              "blob-flat",
                              "blob-two",
                              "blob-swipe-left",
@@ -72,7 +73,7 @@ TEST(PanelScenes, TheNamedScenesExist) {
               "tap, swipe, pinch, ten-fingers, edge-swipe, none, charger-noise, palm, water, "
               "display-noise, rest, double-tap, symbol-c, symbol-v, symbol-x, symbol-e, symbol-m, "
               "symbol-s, symbol-z, symbol-w, symbol-w-back, symbol-v-back, symbol-circle-ccw, "
-              "symbol-circle-cw, blob-flat, blob-two, "
+              "symbol-circle-cw, symbol-triangle, blob-flat, blob-two, "
               "blob-swipe-left, blob-swipe-right, blob-swipe-up, blob-swipe-down, blob-hold");
 }
 

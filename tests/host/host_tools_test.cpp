@@ -324,6 +324,79 @@ TEST(Touchd, TruthIsWrittenBesideTheEvents) {
 
 // Each simulated controller plays the tap scene through the real driver:
 // the header names its panel, and the three taps come down and go up.
+// The gesture records as the host reads them: a stroke event and a
+// trajectory round trip within the record's limits, and a gesture log
+// packet is read only while its entries stay inside it.
+TEST(TouchdRecords, StrokeEventsTrajectoriesAndGestureLogs) {
+    touchd::StrokePoints strokes(17, {{1, 2}, {3, 4}});  // 17 strokes of 2 points
+    strokes[0].assign(400, {7, 8});                      // more points than fit
+    std::vector<uint8_t> ev(touchd::kStrokeEventSize, 0xEE);
+    ev[0] = 0x0E;  // 270
+    ev[1] = 0x01;
+    ev[2] = ev[3] = 0;
+    touchd::EncodeTrajectory(strokes, ev.data() + 4);
+    const touchd::StrokeEvent e = touchd::DecodeStrokeEvent(ev.data());
+    EXPECT_EQ(270u, e.symbolId);
+    ASSERT_EQ(1u, e.strokes.size()) << "the first stroke took all 360 points";
+    EXPECT_EQ(touchd::kStrokeMaxPoints, e.strokes[0].size());
+    strokes[0] = {{5, 6}};
+    touchd::EncodeTrajectory(strokes, ev.data() + 4);
+    const touchd::StrokeEvent f = touchd::DecodeStrokeEvent(ev.data());
+    ASSERT_EQ(touchd::kStrokeMaxStrokes, f.strokes.size());
+    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{5, 6}}), f.strokes[0]);
+    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {3, 4}}), f.strokes[14]);
+    const std::vector<uint8_t> trng =
+        touchd::EncodeTrainingData({strokes, strokes, strokes, strokes});
+    ASSERT_EQ(touchd::kStrokeTrngDataSize, trng.size());
+    EXPECT_EQ(3u, trng[0]);
+
+    // A touch-to-wake packet of one stroke of ten points (188 bytes).
+    auto put = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    std::vector<uint8_t> p(188, 0);
+    const uint32_t head[] = {0x50657541u, 0,           188, 0x74736547u, 176, 1, 168, 1,  28,
+                             271,         0x00575454u, 0,   1,           1,   2, 132, 124};
+    for (size_t i = 0; i < std::size(head); ++i) put(p, 4 * i, head[i]);
+    for (uint32_t k = 0; k < 10; ++k) {
+        put(p, 68 + 12 * k, 100 + k);
+        put(p, 72 + 12 * k, 200 + k);
+    }
+    touchd::GestureLog g;
+    ASSERT_TRUE(touchd::DecodeGestureLog(p.data(), p.size(), &g));
+    EXPECT_EQ(271u, g.symbolId);
+    EXPECT_TRUE(g.touchToWake);
+    ASSERT_EQ(1u, g.strokes.size());
+    ASSERT_EQ(10u, g.strokes[0].size());
+    EXPECT_EQ(std::make_pair(109, 209), g.strokes[0][9]);
+
+    struct Bad {
+        const char* name;
+        size_t at;
+        uint32_t value;
+        size_t avail;
+    } bad[] = {
+        {"not AueP", 0, 0xA000, 188},
+        {"longer than what arrived", 8, 189, 188},
+        {"shorter than its header", 8, 40, 188},
+        {"cut short", 8, 188, 100},
+        {"entry past the end", 60, 144, 188},
+        {"entry of half a point", 60, 130, 188},
+        {"entry of another type", 56, 3, 188},
+        {"one stroke more than there is", 48, 2, 188},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        std::vector<uint8_t> q = p;
+        put(q, b.at, b.value);
+        touchd::GestureLog out;
+        out.symbolId = 7;
+        EXPECT_FALSE(touchd::DecodeGestureLog(q.data(), b.avail, &out));
+        EXPECT_EQ(7u, out.symbolId) << "left as it was";
+    }
+}
+
 TEST(Touchd, EveryPanelPlaysTheTapScene) {
     struct Case {
         const char* panel;

@@ -383,7 +383,9 @@ TEST_F(AueTest, ReplacedStrokeEventsLeaveTheirTraceRecord) {
         ASSERT_TRUE(Deliver(AUE_DATA_DOUBLE_TAP));
         ASSERT_TRUE(WaitUntil([&] { return dak_hook_log_count("DOUBLE_TAP Detected") == n; }));
     }
-    EXPECT_EQ(1u, dak_hook_log_count("[AUE_UIMG] : Dropping previous event"));
+    // The detection is logged before its event is published.
+    ASSERT_TRUE(
+        WaitUntil([] { return dak_hook_log_count("[AUE_UIMG] : Dropping previous event") == 1u; }));
     EXPECT_EQ(1, count(kDropTap));
     EXPECT_EQ(0, count(kDropSymbol));
 
@@ -398,7 +400,8 @@ TEST_F(AueTest, ReplacedStrokeEventsLeaveTheirTraceRecord) {
                    1u;
         }));
     }
-    EXPECT_EQ(3u, dak_hook_log_count("[AUE_UIMG] : Dropping previous event"));
+    ASSERT_TRUE(
+        WaitUntil([] { return dak_hook_log_count("[AUE_UIMG] : Dropping previous event") == 3u; }));
     EXPECT_EQ(1, count(kDropTap));
     EXPECT_EQ(2, count(kDropSymbol));
     int uc = -1;

@@ -13,6 +13,14 @@
 #include <vector>
 
 #include "aue/aue_events.h"
+#include "aue/aue_internal.h"
+#include "common/touch_queues.h"
+#include "fwk/kyt_api.h"
+#include "fwk/kyt_context.h"
+#include "osal/mm_osal.h"
+#include "rovo/rovo_hooks.h"
+#include "transport/zipcall_touch_handles.h"
+#include "wait_until.h"
 #include "fwk/kyt_types.h"
 #include "controller/sim_controller.h"
 #include "sim_board.h"
@@ -58,6 +66,28 @@ constexpr int kMaxKordScans = 600;
 
 // The scene in active scanning, or (ttw) in touch-to-wake entered before the
 // scene's gesture begins, where the controller's Kord reports it.
+// The framework thread, then the engine's thread, have finished with the
+// frame before the next: the engine keeps one frame's input.
+void Settle(uint32_t h, uint32_t aue) {
+    kytHandle k = Kyt_AcquireHandle(h);
+    if (k == nullptr) return;
+    KytCtxt_bImg* b = k->pBImgCtxt;
+    auto* q = static_cast<MM_SignalQ*>(b->mThreadRequestSignalQ);
+    sim_support::WaitUntil(
+        [q, b] {
+            return (rovo_hook_signal_bits(&q->mSignalHdl) & 0xFFFFu) == 0 &&
+                   BQ_GetActiveBufferCount(&b->mHALKYTThreadBufferQ) == 0;
+        },
+        kGuard);
+    rovo_hook_signal_await_waiters(&q->mSignalHdl, 1);
+    Kyt_ReleaseHandle(k);
+    auto* e = static_cast<AueHandle>(ZtHandle_Peek(ZT_HANDLE_AUE, aue));
+    if (e == nullptr) return;
+    rovo_signal* s = &static_cast<MM_SignalQ*>(e->sMainThreadHdl.signalQ)->mSignalHdl;
+    sim_support::WaitUntil([s] { return (rovo_hook_signal_bits(s) & MAIN_JOB_SIG) == 0; }, kGuard);
+    rovo_hook_signal_await_waiters(s, 1);
+}
+
 template <class Board>
 SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& panel,
               const std::vector<uint8_t>& firmware, bool ttw) {
@@ -186,6 +216,8 @@ SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& p
                 break;
             }
             if (!frames.empty()) frames.pop_front();
+            g.unlock();
+            Settle(h, aue);
         }
     }
     // Stopping the detection wakes the gesture thread's call.

@@ -33,7 +33,9 @@ class StrokeUseCase : public AueTest {
         memset(&buf_, 0, sizeof buf_);
     }
     void TearDown() override {
-        if (uc_ != nullptr) EXPECT_EQ(AUE_SUCCESS, AueUcDeInit(uc_));
+        if (uc_ != nullptr) {
+            EXPECT_EQ(AUE_SUCCESS, AueUcDeInit(uc_));
+        }
         AueTest::TearDown();
     }
     StrokeCtxt* Ctx() { return reinterpret_cast<StrokeCtxt*>(uc_); }

@@ -358,4 +358,24 @@ TEST_F(Collector, DoubleTap) {
     EXPECT_EQ(kTap, st.back());
 }
 
+TEST_F(Collector, OutputRoomHoldsWhenInterpolationIsSwitchedOffMidSymbol) {
+    // Interpolated strokes take twice their samples; switched off, the
+    // length limit doubles while the output already holds them.
+    for (const int second : {161, 162}) {
+        SCOPED_TRACE(second);
+        StrokeCollectParams p = Base();
+        p.bInterpolationEnable = true;
+        p.nStrokeLenMax = 180;
+        Make(p);
+        Run(Cat({Repeat(At(40, 40), 100), {None()}}));
+        ASSERT_EQ(199, h_->nPostProcOffset);
+        p.bInterpolationEnable = false;
+        p.nStrokeLenMax = 360;
+        ASSERT_EQ(AUE_SUCCESS, Aue_Stroke_Collect_Set_Params(h_, &p));
+        const std::vector<int> st = Run(Cat({Repeat(At(400, 400), second), {None()}}));
+        EXPECT_EQ(second == 161 ? kZero : kAbort, st.back());
+        EXPECT_EQ(360, h_->sParams.nStrokeLenMax) << "nothing written past the output";
+    }
+}
+
 }  // namespace

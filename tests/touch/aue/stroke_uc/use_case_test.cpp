@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -73,12 +74,22 @@ class StrokeUseCase : public AueTest {
                                    std::chrono::seconds(20)));
         rovo_hook_signal_await_waiters(s, 1);
     }
-    // The next stroke event (blocks on the engine).
+    // The next stroke event; a hang guard stops the detection, which wakes
+    // the call without one.
     StrokeEvent Next() {
         StrokeEvent ev;
         memset(&ev, 0, sizeof ev);
         int uc = -1;
-        EXPECT_EQ(AUE_SUCCESS, AueGetEvent(aue_, AUE_UC_STROKE, &uc, &ev));
+        AueRet r = AUE_EFAIL;
+        std::atomic<bool> done{false};
+        std::thread t([&] {
+            r = AueGetEvent(aue_, AUE_UC_STROKE, &uc, &ev);
+            done = true;
+        });
+        if (!sim_support::WaitUntil([&] { return done.load(); }, std::chrono::seconds(20)))
+            AueUcStopDetect(uc_);
+        t.join();
+        EXPECT_EQ(AUE_SUCCESS, r);
         EXPECT_EQ(AUE_UC_STROKE, uc);
         return ev;
     }
@@ -175,6 +186,19 @@ TEST_F(StrokeUseCase, ActiveDoubleTapIsReportedEvenWhenDisabled) {
     EXPECT_EQ(STROKE_SYMBOL_ID_DOUBLE_TAP, ev.nSymbolId);
     EXPECT_EQ(2, ev.sTouchTrj.nNumStrokes);
     EXPECT_EQ(2 * 5 - 1, ev.sTouchTrj.aStrokeLen[0]) << "interpolated";
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(uc_));
+}
+
+TEST_F(StrokeUseCase, ActiveSymbolIsCollectedAndClassified) {
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(uc_));
+    // A C drawn over 40 frames, then a pause that ends the symbol.
+    for (const auto& p : stroke_gen::Template(0, 40, 600, 300, 300))
+        ASSERT_TRUE(Touch(p.first, p.second));
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(Touch(0, 0));
+    const StrokeEvent ev = Next();
+    EXPECT_EQ(STROKE_SYMBOL_ID_C, ev.nSymbolId);
+    EXPECT_EQ(1, ev.sTouchTrj.nNumStrokes);
+    EXPECT_EQ(2 * 40 - 1, ev.sTouchTrj.aStrokeLen[0]);
     ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(uc_));
 }
 

@@ -181,18 +181,26 @@ SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& p
                 std::this_thread::sleep_for(1ms);
             board.model().step_kord(c, 1);
         }
-        const auto deadline2 = std::chrono::steady_clock::now() + kGuard;
-        while (run.ok && heard() == 0 && std::chrono::steady_clock::now() < deadline2)
-            std::this_thread::sleep_for(1ms);
+        // The event comes before its log packet, but the two threads take
+        // them in their own time: a packet naming a symbol waits for it.
+        auto pending = [&] {
+            std::lock_guard<std::mutex> g(mu);
+            if (!run.events.empty()) return false;
+            if (run.packets.empty()) return true;
+            for (uint32_t id : run.packets)
+                if (id != STROKE_SYMBOL_ID_INVALID) return true;
+            return false;
+        };
+        if (run.ok) sim_support::WaitUntil([&] { return !pending(); }, kGuard);
         // The log packet follows the event.
-        const auto deadline3 = std::chrono::steady_clock::now() + 1s;
-        while (run.ok && std::chrono::steady_clock::now() < deadline3) {
-            {
-                std::lock_guard<std::mutex> g(mu);
-                if (!run.packets.empty()) break;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
+        if (run.ok)
+            sim_support::WaitUntil(
+                [&] {
+                    std::lock_guard<std::mutex> g(mu);
+                    return !run.packets.empty() || run.events.empty() ||
+                           run.events[0].id == STROKE_SYMBOL_ID_DOUBLE_TAP;
+                },
+                kGuard);
     }
     if (up && !ttw) {
         sim::SimController& c = sim::SimController::instance();

@@ -206,6 +206,7 @@ TEST_F(StrokeUseCase, TouchToWakeTrajectoryWithoutStrokesIsNoSymbol) {
     ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(uc_));
     dak_hook_log_clear();
     ASSERT_TRUE(Deliver(AUE_DATA_GESTURE_STROKES));
+    Settle();
     // A C from the controller after it: only the C is published.
     StrokesTouchTrajectory t = stroke_uc::Trajectory({stroke_gen::Template(0, 40, 300, 100, 100)});
     std::vector<uint16_t> coords, lens = {static_cast<uint16_t>(t.aStrokeLen[0])};

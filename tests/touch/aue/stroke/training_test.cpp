@@ -672,6 +672,8 @@ TEST_F(StructureTraining, ASampleOverTheLimitIsClosedThereAndTheRestReadOn) {
     EXPECT_EQ(s[0].nNumStrokes, 2);
     EXPECT_EQ(s[0].aStrokeLen[0], 100);
     EXPECT_EQ(s[0].aStrokeLen[1], 97);
+    EXPECT_EQ(s[0].aTouchTrj[196].x, second[96].first);  // the 198th pair, kept whole
+    EXPECT_EQ(s[0].aTouchTrj[196].y, second[96].second);
     EXPECT_EQ(s[1].nNumStrokes, 1);
     EXPECT_EQ(s[1].aStrokeLen[0], 23);
     EXPECT_EQ(s[1].aTouchTrj[0].x, second[97].first);
@@ -725,6 +727,20 @@ TEST_F(StructureTraining, ASingleStrokeSampleWithoutItsStrokeEndEndsAtItsClosing
     EXPECT_EQ(rnqmem::ContinuousSampleSet[0].fTrajLength, ScaledLength(a, 9));
     EXPECT_EQ(rnqmem::ContinuousSampleSet[1].aTouchTrj[0].x, b[0].first);
     EXPECT_EQ(rnqmem::ContinuousSampleSet[1].fTrajLength, ScaledLength(b, 11));
+}
+
+TEST_F(StructureTraining, ASingleStrokeListCutInsideItsStrokeEndsThere) {
+    const Pts p = Line(40, 30, 240, 130, 12);
+    std::vector<int> list;
+    for (auto [x, y] : p) list.insert(list.end(), {x, y});
+    CustGestVarContainer m;
+    memset(&m, 0, sizeof(m));
+    ARCCriteriaSet arc;
+    memset(&arc, 0, sizeof(arc));
+    TrainSingleStrokeClassifiers(list.data(), static_cast<int>(list.size()), arc,
+                                 rnqmem::ContinuousSampleSet, m);
+    EXPECT_EQ(rnqmem::ContinuousSampleSet[0].nStrokeLen, 10);
+    EXPECT_EQ(m.fTotalTrajLength, ScaledLength(p, 10));
 }
 
 TEST_F(StructureTraining, ASingleStrokeOverTheLimitUsesItsFirst196Points) {
@@ -982,6 +998,11 @@ TEST_F(Training, TheAcceptanceTestReadsNoFurtherThanTheListsSize) {
     size = starSize;
     EXPECT_EQ(ExamineMultipleSamples(star.data(), size, ref.fix, ref.custom, priv, ref.included),
               -1);
+    // Cut inside the second sample, with nothing after it.
+    std::vector<int> cut(star.begin(), star.begin() + starSize + 20);
+    size = starSize + 20;
+    const int r = ExamineMultipleSamples(cut.data(), size, ref.fix, ref.custom, priv, ref.included);
+    EXPECT_TRUE(r == -1 || r == 7) << r;
     size = starSize + 2;
     EXPECT_EQ(ExamineMultipleSamples(star.data(), size, ref.fix, ref.custom, priv, ref.included),
               -1);

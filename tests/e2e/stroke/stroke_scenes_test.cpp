@@ -14,6 +14,14 @@
 #include <vector>
 
 #include "aue/aue_events.h"
+#include "aue/aue_internal.h"
+#include "common/touch_queues.h"
+#include "fwk/kyt_api.h"
+#include "fwk/kyt_context.h"
+#include "osal/mm_osal.h"
+#include "rovo/rovo_hooks.h"
+#include "transport/zipcall_touch_handles.h"
+#include "wait_until.h"
 #include "fwk/kyt_types.h"
 #include "controller/sim_controller.h"
 #include "controller/ttw_gestures.h"
@@ -35,7 +43,6 @@ constexpr uint32_t kAueUcStroke = 0;
 constexpr uint32_t kGestMagic = 0x50657541u;  // "AueP"
 // Frames after the scene, for the pause that ends a symbol.
 constexpr int kTailFrames = 40;
-constexpr auto kFramePace = std::chrono::milliseconds(2);
 
 struct Stroke {
     uint32_t id;
@@ -67,6 +74,28 @@ constexpr int kMaxKordScans = 600;
 
 // The scene in active scanning, or (ttw) in touch-to-wake entered before the
 // scene's gesture begins, where the controller's Kord reports it.
+// The framework thread, then the engine's thread, have finished with the
+// frame before the next: the engine keeps one frame's input.
+void Settle(uint32_t h, uint32_t aue) {
+    kytHandle k = Kyt_AcquireHandle(h);
+    if (k == nullptr) return;
+    KytCtxt_bImg* b = k->pBImgCtxt;
+    auto* q = static_cast<MM_SignalQ*>(b->mThreadRequestSignalQ);
+    sim_support::WaitUntil(
+        [q, b] {
+            return (rovo_hook_signal_bits(&q->mSignalHdl) & 0xFFFFu) == 0 &&
+                   BQ_GetActiveBufferCount(&b->mHALKYTThreadBufferQ) == 0;
+        },
+        kGuard);
+    rovo_hook_signal_await_waiters(&q->mSignalHdl, 1);
+    Kyt_ReleaseHandle(k);
+    auto* e = static_cast<AueHandle>(ZtHandle_Peek(ZT_HANDLE_AUE, aue));
+    if (e == nullptr) return;
+    rovo_signal* s = &static_cast<MM_SignalQ*>(e->sMainThreadHdl.signalQ)->mSignalHdl;
+    sim_support::WaitUntil([s] { return (rovo_hook_signal_bits(s) & MAIN_JOB_SIG) == 0; }, kGuard);
+    rovo_hook_signal_await_waiters(s, 1);
+}
+
 template <class Board>
 SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& panel,
               const std::vector<uint8_t>& firmware, bool ttw) {
@@ -175,18 +204,26 @@ SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& p
                 std::this_thread::sleep_for(1ms);
             board.model().step_kord(c, 1);
         }
-        const auto deadline2 = std::chrono::steady_clock::now() + kGuard;
-        while (run.ok && heard() == 0 && std::chrono::steady_clock::now() < deadline2)
-            std::this_thread::sleep_for(1ms);
+        // The event comes before its log packet, but the two threads take
+        // them in their own time: a packet naming a symbol waits for it.
+        auto pending = [&] {
+            std::lock_guard<std::mutex> g(mu);
+            if (!run.events.empty()) return false;
+            if (run.packets.empty()) return true;
+            for (uint32_t id : run.packets)
+                if (id != STROKE_SYMBOL_ID_INVALID) return true;
+            return false;
+        };
+        if (run.ok) sim_support::WaitUntil([&] { return !pending(); }, kGuard);
         // The log packet follows the event.
-        const auto deadline3 = std::chrono::steady_clock::now() + 1s;
-        while (run.ok && std::chrono::steady_clock::now() < deadline3) {
-            {
-                std::lock_guard<std::mutex> g(mu);
-                if (!run.packets.empty()) break;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
+        if (run.ok)
+            sim_support::WaitUntil(
+                [&] {
+                    std::lock_guard<std::mutex> g(mu);
+                    return !run.packets.empty() || run.events.empty() ||
+                           run.events[0].id == STROKE_SYMBOL_ID_DOUBLE_TAP;
+                },
+                kGuard);
     }
     if (up && !ttw) {
         sim::SimController& c = sim::SimController::instance();
@@ -211,10 +248,7 @@ SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& p
             }
             if (!frames.empty()) frames.pop_front();
             g.unlock();
-            // The engine's frame job runs on its own thread and takes the
-            // newest frame: frames at a pace it keeps up with, as a scanning
-            // panel gives them, not as fast as the host takes them.
-            std::this_thread::sleep_for(kFramePace);
+            Settle(h, aue);
         }
     }
     // The event of every symbol a packet names is fetched before the stop

@@ -183,6 +183,101 @@ TEST_F(ReEstimation, TheInitialModelIsTheChainDrawnFromTheGenerator) {
     EXPECT_DOUBLE_EQ(m.trans[1][1] / m.trans[1][2], trans[1][1] / trans[1][2]);
 }
 
+// The initial model as the generator's draws give it.
+Model Initial(unsigned seed) {
+    Model m;
+    srand(seed);
+    double sum = 0.0;
+    for (double& p : m.prior) sum += p = static_cast<double>(rand());
+    for (double& p : m.prior) p /= sum;
+    for (auto& row : m.obs)
+        for (double& v : row)
+            v = static_cast<double>((1.0f + 0.1f * static_cast<float>(rand())) / 64.0f);
+    for (int k = 0; k < 4; ++k) {
+        double col = 0.0;
+        for (auto& row : m.obs) col += row[k];
+        for (auto& row : m.obs) row[k] /= col;
+    }
+    for (auto& row : m.trans)
+        for (double& v : row) v = static_cast<double>(rand());
+    for (int i = 0; i < 4; ++i) {
+        double row = 0.0;
+        for (int j = 0; j < 4; ++j)
+            row += m.trans[i][j] = (j == i || j == i + 1) ? m.trans[i][j] : 0.0;
+        for (int j = 0; j < 4; ++j) m.trans[i][j] /= row;
+    }
+    return m;
+}
+
+// One expectation-maximisation step without scaling (short strings only).
+Model Step(const Model& m, const HMMTrainingString* seqs, int n) {
+    double init[4] = {}, occ[4] = {}, counts[64][4] = {}, sx[4][4] = {};
+    for (int q = 0; q < n; ++q) {
+        const int T = seqs[q].nLength;
+        static double a[200][4], b[200][4];
+        auto o = [&](int t) { return seqs[q].Vector[t] - '0'; };
+        for (int t = 0; t < T; ++t)
+            for (int j = 0; j < 4; ++j) {
+                double in = 0.0;
+                if (t == 0) {
+                    in = m.prior[j];
+                } else {
+                    for (int i = 0; i < 4; ++i) in += a[t - 1][i] * m.trans[i][j];
+                }
+                a[t][j] = in * m.obs[o(t)][j];
+            }
+        for (int t = T - 1; t >= 0; --t)
+            for (int i = 0; i < 4; ++i) {
+                double v = 1.0;
+                if (t < T - 1) {
+                    v = 0.0;
+                    for (int j = 0; j < 4; ++j)
+                        v += m.trans[i][j] * m.obs[o(t + 1)][j] * b[t + 1][j];
+                }
+                b[t][i] = v;
+            }
+        double P = 0.0;
+        for (int j = 0; j < 4; ++j) P += a[T - 1][j];
+        for (int t = 0; t < T; ++t)
+            for (int k = 0; k < 4; ++k) {
+                const double g = a[t][k] * b[t][k] / P;
+                if (t == 0) init[k] += g;
+                occ[k] += g;
+                counts[o(t)][k] += g;
+                if (t + 1 < T)
+                    for (int j = 0; j < 4; ++j)
+                        sx[k][j] += a[t][k] * m.trans[k][j] * m.obs[o(t + 1)][j] * b[t + 1][j] / P;
+            }
+    }
+    Model r;
+    double isum = 0.0;
+    for (double v : init) isum += v;
+    for (int k = 0; k < 4; ++k) r.prior[k] = init[k] / isum;
+    for (int c = 0; c < 64; ++c)
+        for (int k = 0; k < 4; ++k) r.obs[c][k] = counts[c][k] / occ[k];
+    for (int i = 0; i < 4; ++i) {
+        double row = 0.0;
+        for (double v : sx[i]) row += v;
+        for (int j = 0; j < 4; ++j) r.trans[i][j] = sx[i][j] / row;
+    }
+    return r;
+}
+
+TEST_F(ReEstimation, OneCycleIsOneExpectationMaximisationStep) {
+    for (int cycles : {1, 2}) {
+        Model want = Initial(5);
+        for (int c = 0; c < cycles; ++c) want = Step(want, kSeqs, 3);
+        Model m;
+        Run(3, cycles, m);
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(m.prior[k], want.prior[k], 1e-7) << k;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                EXPECT_NEAR(m.trans[i][j], want.trans[i][j], 1e-7) << i << j;
+        for (int c = 0; c < 64; ++c)
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(m.obs[c][k], want.obs[c][k], 1e-7) << c << k;
+    }
+}
+
 TEST_F(ReEstimation, TheGeneratorsStateAloneDecidesTheModel) {
     Model a, b, c;
     Run(3, 1000, a, 11);
@@ -299,6 +394,11 @@ TEST(TrainingKmeans, SettlesOnTheMeansAndEmptiesATwinCentroid) {
     EXPECT_EQ(c[1][1], 0.0f);
     EXPECT_FLOAT_EQ(c[2][0], 0.8f);
     EXPECT_FLOAT_EQ(c[2][1], 0.9f);
+
+    float one[1][2] = {{0.0f, 0.0f}};
+    EXPECT_EQ(Kmeans2D(pts, 4, 1, one), 0);
+    EXPECT_FLOAT_EQ(one[0][0], 0.2f);
+    EXPECT_FLOAT_EQ(one[0][1], 0.1f);
 
     float far[] = {0.0f, 0.0f, 20000.0f, 0.0f};
     float d[1][2] = {{0.0f, 0.0f}};
@@ -469,11 +569,11 @@ TEST_F(StructureTraining, JunctionsAndDirectionsAreVotedPerAxis) {
         EXPECT_EQ(m.aTrainedRelPos[1].YRelPos, 0);
     }
     // Directions: stroke 0 runs right in two samples and left in one; stroke
-    // 1 down in one, up in one and flat in one.
+    // 1 right in one, left in one and straight down in one.
     const CustGestVarContainer m =
-        TrainMulti(List({{Line(0, 0, 100, 0, 6), Line(0, 50, 0, 150, 6)},
-                         {Line(0, 0, 100, 10, 6), Line(0, 150, 0, 50, 6)},
-                         {Line(100, 0, 0, 0, 6), Line(0, 50, 100, 50, 6)}}));
+        TrainMulti(List({{Line(0, 0, 100, 0, 6), Line(0, 50, 100, 150, 6)},
+                         {Line(0, 0, 100, 10, 6), Line(100, 150, 0, 50, 6)},
+                         {Line(100, 0, 0, 0, 6), Line(50, 50, 50, 150, 6)}}));
     StrokesMultiTouchTrajectory* s = set();
     for (int k = 0; k < 2; ++k) {
         int x = 0, y = 0;
@@ -485,13 +585,15 @@ TEST_F(StructureTraining, JunctionsAndDirectionsAreVotedPerAxis) {
         EXPECT_EQ(m.aTrainedStrokeSeq[k].YRelPos, y > 0 ? HIGHER : (y < 0 ? LOWER : NONE)) << k;
     }
     EXPECT_EQ(m.aTrainedStrokeSeq[0].XRelPos, HIGHER);
+    EXPECT_EQ(s[2].aStrokeSeq[1].XRelPos, NONE);
+    EXPECT_EQ(m.aTrainedStrokeSeq[1].XRelPos, NONE);
 }
 
 TEST_F(StructureTraining, AnglesAndLengthsAreMeansOverTheSamples) {
-    const CustGestVarContainer m =
-        TrainMulti(List({{Line(0, 0, 100, 0, 8), Line(0, 40, 100, 90, 8), Line(0, 0, 5, 90, 4)},
-                         {Line(0, 0, 100, 20, 8), Line(0, 50, 100, 150, 8)},
-                         {Line(0, 0, 300, 0, 8), Line(0, 300, 100, 300, 8)}}));
+    const CustGestVarContainer m = TrainMulti(
+        List({{Line(50, 70, 150, 70, 8), Line(50, 110, 150, 160, 8), Line(50, 70, 55, 160, 4)},
+              {Line(50, 70, 150, 90, 8), Line(50, 120, 150, 220, 8)},
+              {Line(50, 70, 350, 70, 8), Line(50, 370, 150, 370, 8)}}));
     StrokesMultiTouchTrajectory* s = set();
     ASSERT_EQ(s[0].nNumStrokes, 3);
     EXPECT_EQ(m.nNumStrokes, 2);  // the fewest strokes of a sample
@@ -510,9 +612,44 @@ TEST_F(StructureTraining, AnglesAndLengthsAreMeansOverTheSamples) {
               (s[0].fTotalTrajLength + s[1].fTotalTrajLength + s[2].fTotalTrajLength) / 3.0f);
     // The total counts the strokes, not the moves between them.
     EXPECT_FLOAT_EQ(s[1].fTotalTrajLength, s[1].aStrokeTrajLength[0] + s[1].aStrokeTrajLength[1]);
-    // Scaled: both strokes of the third sample span the unit square's side.
+    // Scaled together: the third sample's first stroke spans the unit
+    // square's side.
     EXPECT_FLOAT_EQ(s[2].aStrokeTrajLength[0], 1.0f);
     EXPECT_FLOAT_EQ(s[2].aStrokeTrajLength[1], 1.0f / 3.0f);
+
+    // A stroke of two points has a length, one of a single point none.
+    TrainMulti(List({{Line(50, 50, 150, 50, 2), Pts{{70, 90}}, Line(50, 150, 150, 150, 2)}}));
+    EXPECT_FLOAT_EQ(s[0].aStrokeTrajLength[0], 1.0f);
+    EXPECT_EQ(s[0].aStrokeTrajLength[1], 0.0f);
+    EXPECT_FLOAT_EQ(s[0].aStrokeTrajLength[2], 1.0f);
+}
+
+TEST_F(StructureTraining, TheViewMatchesDetectionsOnTheSameStrokes) {
+    std::vector<Pts> many;
+    for (int k = 0; k < 17; ++k) many.push_back(Line(10 * k, 40 + k, 10 * k + 30, 90 + 3 * k, 3));
+    std::vector<Pts> long2 = {Line(30, 40, 900, 60, 150), Line(20, 500, 800, 300, 80)};
+    // Reading stops after 15 strokes or 200 points.
+    for (auto [sample, strokes] : {std::pair{many, 14}, std::pair{long2, 1}}) {
+        std::vector<int> list = List({sample});
+        std::vector<int16_t> list16;
+        for (int v : list) list16.push_back(static_cast<int16_t>(v));
+        list.resize(2000, 0);
+        list16.resize(2000, 0);
+        StrokesMultiTouchTrajectory a, b;
+        memset(&a, 0, sizeof(a));
+        memset(&b, 0, sizeof(b));
+        ConvertToMultiStrokeInterfaceTraining(list.data(), 2000, a);
+        ConvertToMultiStrokeInterface(list16.data(), 2000, b);
+        ASSERT_EQ(a.nNumStrokes, b.nNumStrokes);
+        EXPECT_EQ(a.nNumStrokes, strokes);
+        for (int k = 0; k < a.nNumStrokes; ++k) {
+            EXPECT_EQ(a.aStrokeLen[k], b.aStrokeLen[k]) << k;
+            EXPECT_EQ(a.aStrokeAngle[k], b.aStrokeAngle[k]) << k;
+            EXPECT_EQ(a.aStrokeSeq[k].XRelPos, b.aStrokeSeq[k].XRelPos) << k;
+            EXPECT_EQ(a.aStrokeSeq[k].YRelPos, b.aStrokeSeq[k].YRelPos) << k;
+        }
+        EXPECT_EQ(memcmp(a.aTouchTrj, b.aTouchTrj, sizeof(a.aTouchTrj)), 0);
+    }
 }
 
 TEST_F(StructureTraining, ASixthSampleReplacesTheFifthAndTheDivisorStaysFive) {
@@ -535,6 +672,8 @@ TEST_F(StructureTraining, ASampleOverTheLimitIsClosedThereAndTheRestReadOn) {
     EXPECT_EQ(s[0].nNumStrokes, 2);
     EXPECT_EQ(s[0].aStrokeLen[0], 100);
     EXPECT_EQ(s[0].aStrokeLen[1], 97);
+    EXPECT_EQ(s[0].aTouchTrj[196].x, second[96].first);  // the 198th pair, kept whole
+    EXPECT_EQ(s[0].aTouchTrj[196].y, second[96].second);
     EXPECT_EQ(s[1].nNumStrokes, 1);
     EXPECT_EQ(s[1].aStrokeLen[0], 23);
     EXPECT_EQ(s[1].aTouchTrj[0].x, second[97].first);
@@ -561,9 +700,9 @@ float ScaledLength(const Pts& p, int n) {
 
 TEST_F(StructureTraining, ASingleStrokeLengthLeavesOutItsLastPoint) {
     // Ten points: the last jumps far away and is not measured.
-    Pts p = Line(0, 0, 80, 40, 9);
+    Pts p = Line(40, 30, 120, 70, 9);
     p.emplace_back(500, 500);
-    const Pts q = Line(0, 0, 300, 200, 12);
+    const Pts q = Line(60, 20, 360, 220, 12);
     const CustGestVarContainer m = TrainSingle(List({{p}, {q}}));
     const float a = ScaledLength(p, 9), b = ScaledLength(q, 11);
     EXPECT_EQ(rnqmem::ContinuousSampleSet[0].nStrokeLen, 9);
@@ -576,10 +715,40 @@ TEST_F(StructureTraining, ASingleStrokeLengthLeavesOutItsLastPoint) {
     EXPECT_EQ(m.aTrainedStrokeAngles[0], 0.0f);  // not set
 }
 
+TEST_F(StructureTraining, ASingleStrokeSampleWithoutItsStrokeEndEndsAtItsClosingPair) {
+    const Pts a = Line(0, 0, 300, 300, 10), b = Line(0, 0, 300, 0, 12);
+    std::vector<int> list;
+    for (auto [x, y] : a) list.insert(list.end(), {x, y});
+    list.insert(list.end(), {-1, -1});
+    const std::vector<int> rest = List({{b}});
+    list.insert(list.end(), rest.begin(), rest.end());
+    TrainSingle(list);
+    EXPECT_EQ(rnqmem::ContinuousSampleSet[0].nStrokeLen, 9);
+    EXPECT_EQ(rnqmem::ContinuousSampleSet[0].fTrajLength, ScaledLength(a, 9));
+    EXPECT_EQ(rnqmem::ContinuousSampleSet[1].aTouchTrj[0].x, b[0].first);
+    EXPECT_EQ(rnqmem::ContinuousSampleSet[1].fTrajLength, ScaledLength(b, 11));
+}
+
+TEST_F(StructureTraining, ASingleStrokeListCutInsideItsStrokeEndsThere) {
+    const Pts p = Line(40, 30, 240, 130, 12);
+    std::vector<int> list;
+    for (auto [x, y] : p) list.insert(list.end(), {x, y});
+    CustGestVarContainer m;
+    memset(&m, 0, sizeof(m));
+    ARCCriteriaSet arc;
+    memset(&arc, 0, sizeof(arc));
+    TrainSingleStrokeClassifiers(list.data(), static_cast<int>(list.size()), arc,
+                                 rnqmem::ContinuousSampleSet, m);
+    EXPECT_EQ(rnqmem::ContinuousSampleSet[0].nStrokeLen, 10);
+    EXPECT_EQ(m.fTotalTrajLength, ScaledLength(p, 10));
+}
+
 TEST_F(StructureTraining, ASingleStrokeOverTheLimitUsesItsFirst196Points) {
-    const CustGestVarContainer m = TrainSingle(List({{Line(0, 0, 2000, 0, 250)}}));
+    const Pts p = Line(30, 10, 2030, 510, 250);
+    TrainSingle(List({{p}}));
     EXPECT_EQ(rnqmem::ContinuousSampleSet[0].nStrokeLen, 196);
-    EXPECT_GT(m.fTotalTrajLength, 0.0f);
+    EXPECT_EQ(rnqmem::ContinuousSampleSet[0].fTrajLength, ScaledLength(p, 196));
+    EXPECT_EQ(rnqmem::ContinuousSampleSet[0].aTouchTrj[197].x, p[197].first);
 }
 
 TEST_F(StructureTraining, AnEmptyListTrainsNoStrokes) {
@@ -614,6 +783,7 @@ TEST(TrainingLists, MarkersDroppedAndStrokesCounted) {
     // A list without its end is read no further than its size.
     int open[] = {1, 1, -2, -2, 2, 2, -2, -2};
     EXPECT_EQ(DetectNumStrokes(open, 4), 1);
+    EXPECT_EQ(DetectNumStrokes(nullptr), 0);
 }
 
 TEST(TrainingLists, AtMost2000ValuesAreConverted) {
@@ -696,6 +866,10 @@ TEST_F(Training, TheListsOwnSizeIsClampedAndCountsItsPointsAfterwards) {
     RnqTrainACustomGesture(longList.data(), size, 5, ref.fix, ref.custom, ref.included);
     EXPECT_EQ(size, 2000);
     (void)one;
+    size = -4;
+    EXPECT_EQ(RnqTrainACustomGesture(longList.data(), size, 5, ref.fix, ref.custom, ref.included),
+              STROKE_TRAIN_HMM_NO_SAMPLE);
+    EXPECT_EQ(size, 0);
 }
 
 TEST_F(Training, ANewShapeFromThreeSamplesIsFoundInItsSlotAndOthersAreNot) {
@@ -814,14 +988,21 @@ TEST_F(Training, TheAcceptanceTestReadsNoFurtherThanTheListsSize) {
     CustomSetPrivateCriteriaParams priv = {};
     priv.nFixSetPercentAcceptTotalTrajLength = 30;
     int size = first + 20;
-    EXPECT_EQ(ExamineMultipleSamples(list.data(), size, ref.fix, ref.custom, priv, ref.included),
+    std::vector<int> exact(list.begin(), list.begin() + size);
+    EXPECT_EQ(ExamineMultipleSamples(exact.data(), size, ref.fix, ref.custom, priv, ref.included),
               7);
+    EXPECT_EQ(ExamineMultipleSamples(exact.data(), size, ref.fix, ref.custom, priv, nullptr), -1);
     std::vector<int> star = stroke_user::TrainingList(Samples(stroke_user::kStar, 5, 1));
     const int starSize = static_cast<int>(star.size());
     star.insert(star.end(), vee.begin(), vee.end());
     size = starSize;
     EXPECT_EQ(ExamineMultipleSamples(star.data(), size, ref.fix, ref.custom, priv, ref.included),
               -1);
+    // Cut inside the second sample, with nothing after it.
+    std::vector<int> cut(star.begin(), star.begin() + starSize + 20);
+    size = starSize + 20;
+    const int r = ExamineMultipleSamples(cut.data(), size, ref.fix, ref.custom, priv, ref.included);
+    EXPECT_TRUE(r == -1 || r == 7) << r;
     size = starSize + 2;
     EXPECT_EQ(ExamineMultipleSamples(star.data(), size, ref.fix, ref.custom, priv, ref.included),
               -1);
@@ -899,6 +1080,58 @@ TEST_F(HMMTraining, ALongSampleIsCutAt197PointsAndTheRestReadOn) {
     for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(rnqmem::AllTrajs[i], first[i]) << i;
     for (size_t i = 0; i < second.size(); ++i)
         ASSERT_EQ(rnqmem::AllTrajs[first.size() + i], second[i]) << i;
+}
+
+TEST_F(HMMTraining, TheLongestObservationStringStaysInsideItsTables) {
+    // 197 points back and forth between two far corners: no repeat to drop.
+    Pts zigzag;
+    for (int i = 0; i < 198; ++i) zigzag.emplace_back(i % 2 ? 1000 : 0, i % 2 ? 1000 : 0);
+    HMMParamSet hmm;
+    float lik = 0.0f;
+    std::vector<int> list;
+    for (auto [x, y] : zigzag) list.insert(list.end(), {x, y});
+    list.insert(list.end(), {-1, -1});
+    std::vector<float> f(list.begin(), list.end());
+    f.resize(STROKE_TRAINING_MAX_VALUES, 0.0f);
+    srand(4);
+    EXPECT_EQ(TrainHMMModel(f.data(), static_cast<int>(list.size()), hmm, &lik),
+              STROKE_TRAIN_HMM_OK);
+    EXPECT_LT(lik, 0.0f);
+    // Two characters share the whole model.
+    for (int k = 0; k < 4; ++k) {
+        int seen = 0;
+        double mass = 0.0;
+        for (int c = 0; c < 64; ++c)
+            if (hmm.mSObsMat[c][k] > 1e-9) ++seen, mass += hmm.mSObsMat[c][k];
+        EXPECT_EQ(seen, 2) << k;
+        EXPECT_NEAR(mass, 1.0, 1e-9) << k;
+    }
+    EXPECT_EQ(MM_Heap_CheckCorruption(), 0);
+}
+
+TEST_F(HMMTraining, AListCutInsideASampleEndsThatSampleThere) {
+    const Pts p = Line(10, 20, 500, 400, 30);
+    std::vector<float> f;
+    for (auto [x, y] : p) f.insert(f.end(), {static_cast<float>(x), static_cast<float>(y)});
+    HMMParamSet hmm;
+    EXPECT_EQ(TrainHMMModel(f.data(), static_cast<int>(f.size()), hmm), STROKE_TRAIN_HMM_OK);
+    std::vector<float> want(f);
+    float avg;
+    ReloscaleFullScaling(want.data(), 30, &avg);
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(rnqmem::AllTrajs[i], want[i]) << i;
+}
+
+TEST_F(HMMTraining, FiveLongSamplesAllReachTheScaledPoints) {
+    std::vector<Pts> five;
+    for (int i = 0; i < 5; ++i) five.push_back(Line(10 * i, 0, 600, 300 + 50 * i, 197));
+    HMMParamSet hmm;
+    ASSERT_EQ(TrainFloats(five, hmm), STROKE_TRAIN_HMM_OK);
+    std::vector<float> last;
+    for (auto [x, y] : five[4])
+        last.insert(last.end(), {static_cast<float>(x), static_cast<float>(y)});
+    float avg;
+    ReloscaleFullScaling(last.data(), 197, &avg);
+    for (size_t i = 0; i < last.size(); ++i) ASSERT_EQ(rnqmem::AllTrajs[4 * 394 + i], last[i]) << i;
 }
 
 TEST_F(HMMTraining, SixSamplesAllPlaceTheirPointsAndTheSixthStringReplacesTheFifth) {

@@ -48,12 +48,19 @@ class Collector : public ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(MM_Memory_InitializeCheckPoint(), 0);
         dak_hook_log_clear();
+        bytes_ = Bytes();
         Make(Base());
     }
     void TearDown() override {
         Aue_Stroke_Collect_DeInit(&h_);
         EXPECT_EQ(nullptr, h_);
         EXPECT_EQ(MM_Heap_CheckCorruption(), 0);
+        EXPECT_EQ(bytes_, Bytes()) << "the context is given back";
+    }
+    static size_t Bytes() {
+        MM_Heap_Stats s;
+        MM_Memory_GetStats(&s);
+        return s.nCurrBytes;
     }
     void Make(const StrokeCollectParams& p) {
         if (h_ != nullptr) Aue_Stroke_Collect_DeInit(&h_);
@@ -87,6 +94,7 @@ class Collector : public ::testing::Test {
 
     StrokeCollectHandle h_ = nullptr;
     StrokeEvent* ev_ = nullptr;
+    size_t bytes_ = 0;
 };
 
 constexpr int kNot = SAMPLE_COLLECTION_NOT_STARTED, kStroke = SAMPLE_COLLECTION_IN_PROGRESS_STROKE,
@@ -120,6 +128,12 @@ TEST(StrokeCollectParams, DerivedFromTheConfiguration) {
     EXPECT_EQ(3, p.nPreprocFilterOrder);
     EXPECT_EQ(0.25f, p.nPreprocMissingTouchRatioThreshold);
     EXPECT_EQ(0.5f, p.nPreprocFreqShiftRatioThreshold);
+    sp.sPreProcParams.bInterpolationEnable = 1;
+    Aue_Stroke_Collect_Derive_Params(&sp, &p);
+    EXPECT_TRUE(p.bInterpolationEnable);
+    sp.sPreProcParams.bInterpolationEnable = 0;
+    Aue_Stroke_Collect_Derive_Params(&sp, &p);
+    EXPECT_FALSE(p.bInterpolationEnable);
     // A pixel pitch of zero gives no distance, and the parameters are refused.
     sp.sDoubleTapParams.nPixelPitchRxUm = 0.0f;
     ASSERT_EQ(0, Aue_Stroke_Collect_Derive_Params(&sp, &p));
@@ -356,6 +370,26 @@ TEST_F(Collector, DoubleTap) {
     const std::vector<int> st = Run(Cat(
         {Repeat(At(2000000, 2000000), 3), {None()}, Repeat(At(2000000, 2000004), 300), {None()}}));
     EXPECT_EQ(kTap, st.back());
+}
+
+TEST_F(Collector, OutputRoomHoldsWhenInterpolationIsSwitchedOffMidSymbol) {
+    // Interpolated strokes take twice their samples; switched off, the
+    // length limit doubles while the output already holds them.
+    for (const int second : {161, 162}) {
+        SCOPED_TRACE(second);
+        StrokeCollectParams p = Base();
+        p.bInterpolationEnable = true;
+        p.nStrokeLenMax = 180;
+        Make(p);
+        Run(Cat({Repeat(At(40, 40), 100), {None()}}));
+        ASSERT_EQ(199, h_->nPostProcOffset);
+        p.bInterpolationEnable = false;
+        p.nStrokeLenMax = 360;
+        ASSERT_EQ(AUE_SUCCESS, Aue_Stroke_Collect_Set_Params(h_, &p));
+        const std::vector<int> st = Run(Cat({Repeat(At(400, 400), second), {None()}}));
+        EXPECT_EQ(second == 161 ? kZero : kAbort, st.back());
+        EXPECT_EQ(360, h_->sParams.nStrokeLenMax) << "nothing written past the output";
+    }
 }
 
 }  // namespace

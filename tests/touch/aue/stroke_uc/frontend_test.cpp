@@ -198,9 +198,17 @@ TEST_F(FrontEnd, SlotsAreHandedOutOldestFirst) {
     Adopt(&buf_);
     const int shapes[] = {su::kStar, su::kTriangle, su::kQuestionMark, su::kCross};
     int32_t id = 0;
+    // Every sample of the request goes into the training list.
+    const StrokeTrngData first = Training(shapes[0], 100);
+    size_t samples = 0;
+    for (const StrokesTouchTrajectory& t : first.sTouchTrj)
+        for (int s = 0; s < t.nNumStrokes; ++s) samples += static_cast<size_t>(t.aStrokeLen[s]);
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(AUE_SUCCESS, Add(Training(shapes[i], 100 + static_cast<uint64_t>(i)), &id)) << i;
         EXPECT_EQ(513 + i, id);
+        if (i == 0) {
+            EXPECT_EQ(samples, dak_hook_log_count("[AUE] : TTW Debug Info - stroke("));
+        }
     }
     EXPECT_EQ(1, buf_.vDefinedSymbols[0]);
     // A trained shape is found in its slot.
@@ -244,6 +252,8 @@ TEST_F(FrontEnd, SlotsAreHandedOutOldestFirst) {
     EXPECT_EQ(AUE_EBADPARAM, Aue_Stroke_Classifier_Delete_Sym(h_, 520));
     EXPECT_EQ(1u, dak_hook_log_count("Delete_Sym - Symbol 520 is not defined yet!"));
     EXPECT_EQ(AUE_EBADPARAM, Aue_Stroke_Classifier_Delete_Sym(h_, 533));
+    EXPECT_EQ(AUE_EBADPARAM, Aue_Stroke_Classifier_Delete_Sym(h_, 532));
+    EXPECT_EQ(1u, dak_hook_log_count("Delete_Sym - Symbol 532 is not defined yet!"));
 }
 
 TEST_F(FrontEnd, AdoptedBufferDecidesTheFreeSlots) {
@@ -296,7 +306,7 @@ TEST_F(FrontEnd, TrainingRecordsAreCheckedBeforeTheyAreRead) {
     }
     // Samples whose stroke counts differ.
     StrokeTrngData d = Training(su::kStar, 1);
-    d.sTouchTrj[1] = Training(su::kCross, 2).sTouchTrj[0];
+    d.sTouchTrj[0] = Training(su::kCross, 2).sTouchTrj[0];
     EXPECT_EQ(AUE_EBADPARAM, Add(d, &id));
     EXPECT_EQ(1u, dak_hook_log_count("Number of strokes do not match between trainings."));
     EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4}), FreeSlots(h_));

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/kyt_debug_trace.h"
 #include "dak/dak_hooks.h"
 #include "stroke_preproc.h"
 
@@ -82,10 +83,16 @@ TEST(StrokePreProc, FilterNumbersByOrder) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.order);
-        Out r = Process(Xs(k.in, 0), Params(k.order));
+        // Both coordinates alike.
+        std::vector<StrokeTouchPoint> in;
+        for (int v : k.in) in.push_back({v, v});
+        Out r = Process(in, Params(k.order));
         ASSERT_EQ(0, r.result);
         ASSERT_EQ(static_cast<int>(k.out.size()), r.len);
-        for (size_t i = 0; i < k.out.size(); ++i) EXPECT_EQ(k.out[i], r.out[i].x) << i;
+        for (size_t i = 0; i < k.out.size(); ++i) {
+            EXPECT_EQ(k.out[i], r.out[i].x) << i;
+            EXPECT_EQ(k.out[i], r.out[i].y) << i;
+        }
     }
     // Each coordinate on its own: (100, 200) at order 0 is (37, 74).
     Out r = Process({{100, 200}}, Params(0));
@@ -127,6 +134,23 @@ TEST(StrokePreProc, InterpolationLengthsAndMidpoints) {
     Out none = Process({{-100, 3}, {4, -100}}, Params(2, true));
     ASSERT_EQ(0, none.result);
     EXPECT_EQ(-1, none.len);
+}
+
+// Island error records written since the trace was reset.
+std::vector<uint32_t> Records() {
+    std::vector<uint32_t> big(KYT_TRACE_DUMP_SIZE / 4), isl(KYT_TRACE_DUMP_UIMG_SIZE / 4);
+    KytDebugTraceDump(big.data(), KYT_TRACE_DUMP_SIZE, isl.data(), KYT_TRACE_DUMP_UIMG_SIZE);
+    return std::vector<uint32_t>(isl.begin() + 8, isl.begin() + 8 + isl[2]);
+}
+
+TEST(StrokePreProc, RejectionsLeaveTheirTraceRecords) {
+    constexpr uint32_t kFile = 0x21u << 24 | 0x15u << 16;
+    KytDebugTraceInit();
+    EXPECT_EQ(1, Process(Xs({1, 2}), Params(11)).result);
+    StrokeCollectParams p = Params(1);
+    p.nPreprocMissingTouchRatioThreshold = 0.0f;
+    EXPECT_EQ(1, Process({{-100, 1}, {2, 2}}, p).result);
+    EXPECT_EQ((std::vector<uint32_t>{kFile | 0, kFile | 1}), Records());
 }
 
 TEST(StrokePreProc, LimitsOfOrderAndLength) {

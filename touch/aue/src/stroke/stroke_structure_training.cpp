@@ -276,6 +276,7 @@ void TrainSingleStrokeClassifiers(int* pInTouchData, int nInputSize,
     float sum = 0.0f;
     while (r + 1 < nInputSize) {
         int p = 0;
+        bool sampleEnd = false;
         while (p < kSamplePairs && r + 2 * p + 1 < nInputSize) {
             const int x = pInTouchData[r + 2 * p];
             const int y = pInTouchData[r + 2 * p + 1];
@@ -283,6 +284,9 @@ void TrainSingleStrokeClassifiers(int* pInTouchData, int nInputSize,
             sample[2 * p + 1] = y;
             ++p;
             if (x == kEndMarker || y == kEndMarker) break;
+            // A sample without a stroke end ends at its own closing pair.
+            sampleEnd = x == kSampleEnd || y == kSampleEnd;
+            if (sampleEnd) break;
         }
         memset(&view, 0, sizeof(view));
         if (p == kSamplePairs) {
@@ -301,7 +305,7 @@ void TrainSingleStrokeClassifiers(int* pInTouchData, int nInputSize,
         if (S < kMaxSamples) SampleSet[S] = view;
         ++S;
         // Over the stroke and the sample's closing pair.
-        r += 2 * p + 2;
+        r += 2 * p + (sampleEnd ? 0 : 2);
     }
     TrainedModel.nNumStrokes = 1;
     const float mean = S > 0 ? sum / static_cast<float>(S) : 0.0f;

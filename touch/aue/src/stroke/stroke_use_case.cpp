@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include <atomic>
+
 #include "common/touch_log.h"
 #include "fwk/kyt_context.h"
 #include "osal/mm_memory.h"
@@ -35,7 +37,9 @@ void refreshMultiStroke(StrokeCtxt* c) {
     Aue_Stroke_Classifier_Support_Multi_Strokes(c->pStrokeClassifierHdl, &flag);
     AueContext* engine = static_cast<AueContext*>(c->sUcCommCtxt.pAueHdl);
     if (engine == nullptr || engine->mKytHdl == nullptr) return;
-    engine->mKytHdl->sKytAueInfo.anyMultiStrokeGests = flag != 0;
+    // The framework thread reads it when it stops scanning.
+    std::atomic_ref<bool>(engine->mKytHdl->sKytAueInfo.anyMultiStrokeGests)
+        .store(flag != 0, std::memory_order_relaxed);
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ struct SceneRun {
     // The points of each stroke of the scene's touch-to-wake gesture, as
     // the controller's feed carries them.
     std::vector<uint32_t> feedStrokes;
+    uint32_t trainedId = 0;  // of the user symbol trained first, if one was
 };
 
 uint32_t rd32(const uint8_t* p) {
@@ -98,7 +99,7 @@ void Settle(uint32_t h, uint32_t aue) {
 
 template <class Board>
 SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& panel,
-              const std::vector<uint8_t>& firmware, bool ttw) {
+              const std::vector<uint8_t>& firmware, bool ttw, bool trainFirst = false) {
     SceneRun run;
     zipcall::Runtime rt;
     rt.Attach(Zipcall_Touch_skel_handle_invoke);
@@ -122,6 +123,30 @@ SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& p
                     client.AueUcInit(aue, kAueUcStroke, touchd::EngineConfigPacket(), &uc) == 0 &&
                     client.AueUcStartDetect(uc) == 0;
     if (!up) run.error = "bring-up";
+    bool trained = !trainFirst;
+    if (up && trainFirst && !drawn.empty()) {
+        // The scene's own gesture, a few pixels apart each time, trained as
+        // a user symbol: one of several strokes has the Kord report whole
+        // symbols.
+        std::vector<touchd::StrokePoints> samples;
+        for (int shift : {0, 6, -6}) {
+            touchd::StrokePoints& sample = samples.emplace_back();
+            for (const auto& stroke : drawn[0].strokes) {
+                auto& out = sample.emplace_back();
+                for (const sim::TtwPoint& q : stroke)
+                    out.emplace_back(
+                        static_cast<int32_t>((q.col + 0.5) * 1080 / panel.rx_count) + shift,
+                        static_cast<int32_t>((q.row + 0.5) * 2400 / panel.tx_count));
+            }
+        }
+        uint32_t size = 0, count = 0, id = 0;
+        uint64_t model = 0;
+        trained = client.AueUcGetModelInfo(uc, &size, &count, &model) == 0 &&
+                  client.AueUcSetModel(uc, count) == 0 &&
+                  client.AueUcAddSymbol(uc, touchd::EncodeTrainingData(samples), &id) == 0;
+        run.trainedId = id;
+        if (!trained) run.error = "training";
+    }
 
     std::mutex mu;
     std::condition_variable cv;
@@ -170,7 +195,7 @@ SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& p
         return run.events.size() + run.packets.size();
     };
     bool stopped = false;
-    if (up && ttw) {
+    if (up && ttw && trained) {
         sim::SimController& c = sim::SimController::instance();
         run.ok = true;
         for (int i = 0; i < kFramesBeforeTtw && run.ok; ++i) {
@@ -282,7 +307,7 @@ SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& p
 
 enum class Controller { kZrk20h, kZrk20s, kZrk21s };
 
-SceneRun PlayOn(Controller k, const std::string& scene, bool ttw) {
+SceneRun PlayOn(Controller k, const std::string& scene, bool ttw, bool trainFirst = false) {
     switch (k) {
         case Controller::kZrk20s: {
             const afecfg::DemoPanel panel = afecfg::Zrk20sDemoPanel();
@@ -292,7 +317,7 @@ SceneRun PlayOn(Controller k, const std::string& scene, bool ttw) {
         case Controller::kZrk21s: {
             const afecfg::DemoPanel panel = afecfg::Zrk21sDemoPanel();
             touchd::Zrk21sBoard board(panel);
-            return Play(board, scene, panel, touchd::DefaultZrk21sKordFirmware(), ttw);
+            return Play(board, scene, panel, touchd::DefaultZrk21sKordFirmware(), ttw, trainFirst);
         }
         default: {
             const afecfg::DemoPanel panel;
@@ -352,6 +377,22 @@ TEST_P(StrokeScenes, TouchToWakePacketHoldsTheFeedsStrokes) {
     std::vector<uint32_t> expected = run.feedStrokes;
     if (controller == Controller::kZrk21s) expected.resize(1);
     EXPECT_EQ(expected, run.packetStrokes[0]);
+}
+
+// With a user symbol of two strokes defined, the ZRK21S's Kord reports a
+// two-stroke drawing whole, its strokes apart by the separator word: the
+// engine reads each stroke's own points, classifies the drawing as that
+// symbol, and the packet holds both strokes.
+TEST(StrokeScenesTrained, TwoStrokeFeedReachesTheEngineStrokeByStroke) {
+    const SceneRun run = PlayOn(Controller::kZrk21s, "symbol-x", true, true);
+    ASSERT_TRUE(run.ok) << run.error;
+    ASSERT_EQ(2u, run.feedStrokes.size());
+    EXPECT_EQ(static_cast<uint32_t>(STROKE_SYMBOL_ID_USER_DEFINED_1), run.trainedId);
+    ASSERT_FALSE(run.packets.empty());
+    EXPECT_EQ(run.feedStrokes, run.packetStrokes[0]);
+    ASSERT_EQ(1u, run.events.size());
+    EXPECT_EQ(run.trainedId, run.events[0].id);
+    EXPECT_EQ(2, run.events[0].strokes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,7 @@
 // gesture log packet reaches the host through the touch-event queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -23,6 +24,7 @@
 #include "wait_until.h"
 #include "fwk/kyt_types.h"
 #include "controller/sim_controller.h"
+#include "controller/ttw_gestures.h"
 #include "sim_board.h"
 #include "sim_board_zrk20s.h"
 #include "sim_board_zrk21s.h"
@@ -52,6 +54,13 @@ struct SceneRun {
     std::string error;
     std::vector<Stroke> events;     // stroke events through AUE_GetEvent
     std::vector<uint32_t> packets;  // symbol ids of the gesture log packets
+    // Each packet's context ("TTW" or "ACTV") and its strokes' point counts.
+    std::vector<uint32_t> contexts;
+    std::vector<std::vector<uint32_t>> packetStrokes;
+    // The points of each stroke of the scene's touch-to-wake gesture, as
+    // the controller's feed carries them.
+    std::vector<uint32_t> feedStrokes;
+    uint32_t trainedId = 0;  // of the user symbol trained first, if one was
 };
 
 uint32_t rd32(const uint8_t* p) {
@@ -90,11 +99,15 @@ void Settle(uint32_t h, uint32_t aue) {
 
 template <class Board>
 SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& panel,
-              const std::vector<uint8_t>& firmware, bool ttw) {
+              const std::vector<uint8_t>& firmware, bool ttw, bool trainFirst = false) {
     SceneRun run;
     zipcall::Runtime rt;
     rt.Attach(Zipcall_Touch_skel_handle_invoke);
     if (!board.PlayScene(scene, false, &run.error)) return run;
+    const std::vector<sim::TtwGesture> drawn = sim::ttw_gestures(board.script().contacts);
+    if (!drawn.empty() && drawn[0].kind == sim::TtwGesture::Kind::kSymbol)
+        for (const auto& stroke : drawn[0].strokes)
+            run.feedStrokes.push_back(static_cast<uint32_t>(stroke.size()));
     zipcall::RemoteHandle remote = 0;
     if (rt.Open("touch", &remote) != 0) {
         run.error = "open";
@@ -110,6 +123,30 @@ SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& p
                     client.AueUcInit(aue, kAueUcStroke, touchd::EngineConfigPacket(), &uc) == 0 &&
                     client.AueUcStartDetect(uc) == 0;
     if (!up) run.error = "bring-up";
+    bool trained = !trainFirst;
+    if (up && trainFirst && !drawn.empty()) {
+        // The scene's own gesture, a few pixels apart each time, trained as
+        // a user symbol: one of several strokes has the Kord report whole
+        // symbols.
+        std::vector<touchd::StrokePoints> samples;
+        for (int shift : {0, 6, -6}) {
+            touchd::StrokePoints& sample = samples.emplace_back();
+            for (const auto& stroke : drawn[0].strokes) {
+                auto& out = sample.emplace_back();
+                for (const sim::TtwPoint& q : stroke)
+                    out.emplace_back(
+                        static_cast<int32_t>((q.col + 0.5) * 1080 / panel.rx_count) + shift,
+                        static_cast<int32_t>((q.row + 0.5) * 2400 / panel.tx_count));
+            }
+        }
+        uint32_t size = 0, count = 0, id = 0;
+        uint64_t model = 0;
+        trained = client.AueUcGetModelInfo(uc, &size, &count, &model) == 0 &&
+                  client.AueUcSetModel(uc, count) == 0 &&
+                  client.AueUcAddSymbol(uc, touchd::EncodeTrainingData(samples), &id) == 0;
+        run.trainedId = id;
+        if (!trained) run.error = "training";
+    }
 
     std::mutex mu;
     std::condition_variable cv;
@@ -127,6 +164,17 @@ SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& p
                     : nullptr;
             if (p != nullptr && rd32(p) == kGestMagic) {
                 run.packets.push_back(rd32(p + 36));
+                run.contexts.push_back(rd32(p + 40));
+                // Stroke entries from byte 56: type, length, length - 8,
+                // then 12 bytes per point.
+                std::vector<uint32_t> lens;
+                size_t at = 56;
+                for (uint32_t k = 0; k < rd32(p + 48) && at + 12 <= ev.logSize; ++k) {
+                    const uint32_t len = rd32(p + at + 4);
+                    lens.push_back(len >= 12 ? (len - 12) / 12 : 0);
+                    at += len >= 12 ? len : 12;
+                }
+                run.packetStrokes.push_back(std::move(lens));
             } else {
                 frames.push_back(ev.frameID);
             }
@@ -147,7 +195,7 @@ SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& p
         return run.events.size() + run.packets.size();
     };
     bool stopped = false;
-    if (up && ttw) {
+    if (up && ttw && trained) {
         sim::SimController& c = sim::SimController::instance();
         run.ok = true;
         for (int i = 0; i < kFramesBeforeTtw && run.ok; ++i) {
@@ -228,6 +276,19 @@ SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& p
             Settle(h, aue);
         }
     }
+    // The event of every symbol a packet names is fetched before the stop
+    // (the packet follows its event, but the fetch runs on its own thread).
+    const auto fetched = std::chrono::steady_clock::now() + kGuard;
+    while (up && std::chrono::steady_clock::now() < fetched) {
+        {
+            std::lock_guard<std::mutex> g(mu);
+            const auto named =
+                std::count_if(run.packets.begin(), run.packets.end(),
+                              [](uint32_t id) { return id != STROKE_SYMBOL_ID_INVALID; });
+            if (run.events.size() >= static_cast<size_t>(named)) break;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
     // Stopping the detection wakes the gesture thread's call.
     if (up) client.AueUcStopDetect(uc);
     gestures.join();
@@ -246,7 +307,7 @@ SceneRun Play(Board& board, const std::string& scene, const afecfg::DemoPanel& p
 
 enum class Controller { kZrk20h, kZrk20s, kZrk21s };
 
-SceneRun PlayOn(Controller k, const std::string& scene, bool ttw) {
+SceneRun PlayOn(Controller k, const std::string& scene, bool ttw, bool trainFirst = false) {
     switch (k) {
         case Controller::kZrk20s: {
             const afecfg::DemoPanel panel = afecfg::Zrk20sDemoPanel();
@@ -256,7 +317,7 @@ SceneRun PlayOn(Controller k, const std::string& scene, bool ttw) {
         case Controller::kZrk21s: {
             const afecfg::DemoPanel panel = afecfg::Zrk21sDemoPanel();
             touchd::Zrk21sBoard board(panel);
-            return Play(board, scene, panel, touchd::DefaultZrk21sKordFirmware(), ttw);
+            return Play(board, scene, panel, touchd::DefaultZrk21sKordFirmware(), ttw, trainFirst);
         }
         default: {
             const afecfg::DemoPanel panel;
@@ -286,7 +347,9 @@ TEST_P(StrokeScenes, SymbolReachesTheHostWithItsLogPacket) {
         for (uint32_t id : run.packets) EXPECT_EQ(STROKE_SYMBOL_ID_INVALID, id);
         return;
     }
-    ASSERT_EQ(1u, run.events.size());
+    std::string heard;
+    for (uint32_t id : run.packets) heard += " " + std::to_string(id);
+    ASSERT_EQ(1u, run.events.size()) << k.scene << ": packets" << heard;
     EXPECT_EQ(k.id, run.events[0].id);
     EXPECT_EQ(k.strokes, run.events[0].strokes);
     // The controller's double tap is reported at once, without a packet.
@@ -294,24 +357,76 @@ TEST_P(StrokeScenes, SymbolReachesTheHostWithItsLogPacket) {
         EXPECT_TRUE(run.packets.empty());
         return;
     }
-    ASSERT_EQ(1u, run.packets.size());
+    ASSERT_EQ(1u, run.packets.size()) << k.scene << ": packets" << heard;
     EXPECT_EQ(k.id, run.packets[0]);
+}
+
+// What the controller's feed carried reaches the engine stroke by stroke:
+// each length counts its own stroke's points, also after the separator
+// between the strokes of a multi-stroke symbol, and the packet holds them.
+TEST_P(StrokeScenes, TouchToWakePacketHoldsTheFeedsStrokes) {
+    const auto [controller, k] = GetParam();
+    if (!k.ttw || k.id == STROKE_SYMBOL_ID_DOUBLE_TAP) GTEST_SKIP() << "no stroke feed";
+    const SceneRun run = PlayOn(controller, k.scene, k.ttw);
+    ASSERT_TRUE(run.ok) << run.error;
+    ASSERT_FALSE(run.packets.empty());
+    EXPECT_EQ(0x00575454u, run.contexts[0]);  // "TTW"
+    ASSERT_FALSE(run.feedStrokes.empty());
+    // The ZRK21S's Kord is told to report each stroke on its own unless a
+    // user symbol of several strokes is defined: the first comes alone.
+    std::vector<uint32_t> expected = run.feedStrokes;
+    if (controller == Controller::kZrk21s) expected.resize(1);
+    EXPECT_EQ(expected, run.packetStrokes[0]);
+}
+
+// With a user symbol of two strokes defined, the ZRK21S's Kord reports a
+// two-stroke drawing whole, its strokes apart by the separator word: the
+// engine reads each stroke's own points, classifies the drawing as that
+// symbol, and the packet holds both strokes.
+TEST(StrokeScenesTrained, TwoStrokeFeedReachesTheEngineStrokeByStroke) {
+    const SceneRun run = PlayOn(Controller::kZrk21s, "symbol-x", true, true);
+    ASSERT_TRUE(run.ok) << run.error;
+    ASSERT_EQ(2u, run.feedStrokes.size());
+    EXPECT_EQ(static_cast<uint32_t>(STROKE_SYMBOL_ID_USER_DEFINED_1), run.trainedId);
+    ASSERT_FALSE(run.packets.empty());
+    EXPECT_EQ(run.feedStrokes, run.packetStrokes[0]);
+    ASSERT_EQ(1u, run.events.size());
+    EXPECT_EQ(run.trainedId, run.events[0].id);
+    EXPECT_EQ(2, run.events[0].strokes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Active, StrokeScenes,
-    ::testing::Combine(::testing::Values(Controller::kZrk20h, Controller::kZrk20s,
-                                         Controller::kZrk21s),
-                       ::testing::Values(SceneCase{"symbol-c", false, STROKE_SYMBOL_ID_C, 1},
-                                         SceneCase{"symbol-v", false, STROKE_SYMBOL_ID_V, 1},
-                                         SceneCase{"symbol-x", false, 0, 0})));
+    ::testing::Combine(
+        ::testing::Values(Controller::kZrk20h, Controller::kZrk20s, Controller::kZrk21s),
+        ::testing::Values(SceneCase{"symbol-c", false, STROKE_SYMBOL_ID_C, 1},
+                          SceneCase{"symbol-v", false, STROKE_SYMBOL_ID_V, 1},
+                          SceneCase{"symbol-x", false, 0, 0},
+                          SceneCase{"symbol-e", false, STROKE_SYMBOL_ID_E, 1},
+                          SceneCase{"symbol-m", false, STROKE_SYMBOL_ID_M, 1},
+                          SceneCase{"symbol-s", false, STROKE_SYMBOL_ID_S, 1},
+                          SceneCase{"symbol-z", false, STROKE_SYMBOL_ID_Z, 1},
+                          SceneCase{"symbol-w", false, STROKE_SYMBOL_ID_W, 1},
+                          SceneCase{"symbol-w-back", false, STROKE_SYMBOL_ID_W, 1},
+                          SceneCase{"symbol-v-back", false, STROKE_SYMBOL_ID_V, 1},
+                          SceneCase{"symbol-circle-ccw", false, STROKE_SYMBOL_ID_CIRCLE, 1},
+                          SceneCase{"symbol-circle-cw", false, STROKE_SYMBOL_ID_CIRCLE, 1})));
 INSTANTIATE_TEST_SUITE_P(
     TouchToWake, StrokeScenes,
-    ::testing::Combine(::testing::Values(Controller::kZrk20s, Controller::kZrk21s),
-                       ::testing::Values(SceneCase{"double-tap", true, STROKE_SYMBOL_ID_DOUBLE_TAP,
-                                                   0},
-                                         SceneCase{"symbol-c", true, STROKE_SYMBOL_ID_C, 1},
-                                         SceneCase{"symbol-v", true, STROKE_SYMBOL_ID_V, 1},
-                                         SceneCase{"symbol-x", true, 0, 0})));
+    ::testing::Combine(
+        ::testing::Values(Controller::kZrk20s, Controller::kZrk21s),
+        ::testing::Values(SceneCase{"double-tap", true, STROKE_SYMBOL_ID_DOUBLE_TAP, 0},
+                          SceneCase{"symbol-c", true, STROKE_SYMBOL_ID_C, 1},
+                          SceneCase{"symbol-v", true, STROKE_SYMBOL_ID_V, 1},
+                          SceneCase{"symbol-x", true, 0, 0},
+                          SceneCase{"symbol-e", true, STROKE_SYMBOL_ID_E, 1},
+                          SceneCase{"symbol-m", true, STROKE_SYMBOL_ID_M, 1},
+                          SceneCase{"symbol-s", true, STROKE_SYMBOL_ID_S, 1},
+                          SceneCase{"symbol-z", true, STROKE_SYMBOL_ID_Z, 1},
+                          SceneCase{"symbol-w", true, STROKE_SYMBOL_ID_W, 1},
+                          SceneCase{"symbol-w-back", true, STROKE_SYMBOL_ID_W, 1},
+                          SceneCase{"symbol-v-back", true, STROKE_SYMBOL_ID_V, 1},
+                          SceneCase{"symbol-circle-ccw", true, STROKE_SYMBOL_ID_CIRCLE, 1},
+                          SceneCase{"symbol-circle-cw", true, STROKE_SYMBOL_ID_CIRCLE, 1})));
 
 }  // namespace

@@ -80,6 +80,11 @@ constexpr int kMaxPoints = AUE_STROKE_MAX_POINTS < KYT_AUE_COORD_WORDS / 2
 }  // namespace
 
 extern "C" void aueMainThreadPublish(AueHandle aueHdl, AueUsrCaseId nUcId, const void* pEvent) {
+    aueMainThreadPublishTraced(aueHdl, nUcId, pEvent, 0);
+}
+
+extern "C" void aueMainThreadPublishTraced(AueHandle aueHdl, AueUsrCaseId nUcId, const void* pEvent,
+                                           uint16_t nDropCode) {
     AueContext* c = aueHdl;
     size_t size = 0;
     switch (nUcId) {
@@ -99,7 +104,10 @@ extern "C" void aueMainThreadPublish(AueHandle aueHdl, AueUsrCaseId nUcId, const
     {
         MM_ScopedLock lock(c->mEventLock[nUcId]);
         AueEventInfo& slot = c->sEventInfo[nUcId];
-        if (slot.isValid == 1) TLOG(TOUCH_LOG_ERR, "Dropping previous event");
+        if (slot.isValid == 1) {
+            TLOG(TOUCH_LOG_ERR, "Dropping previous event");
+            if (nDropCode != 0) trace(nDropCode);
+        }
         if (nUcId == AUE_UC_STROKE) {
             memcpy(&slot.sEventData.sStrokeEvent, pEvent, size);
         } else {
@@ -238,7 +246,7 @@ extern "C" AueRet runUcStroke(AueHandle aueHdl) {
         StrokeEvent ev;
         memset(&ev, 0, sizeof ev);
         ev.nSymbolId = STROKE_SYMBOL_ID_DOUBLE_TAP;
-        aueMainThreadPublish(c, AUE_UC_STROKE, &ev);
+        aueMainThreadPublishTraced(c, AUE_UC_STROKE, &ev, 0xE7);
         return AUE_SUCCESS;
     }
     AueUcProcFn proc = c->pBImgCtxt->sUcProcs.strokeProc;
@@ -253,7 +261,7 @@ extern "C" AueRet runUcStroke(AueHandle aueHdl) {
         TLOG(TOUCH_LOG_MED, "GESTURE Detected (%d)", static_cast<int>(ev->nSymbolId));
         info(0xFD);
         if (!leaveIsland(c, 0x114)) return AUE_EINCOMPATIBLE;
-        aueMainThreadPublish(c, AUE_UC_STROKE, ev);
+        aueMainThreadPublishTraced(c, AUE_UC_STROKE, ev, 0x108);
     } else {
         TLOG(TOUCH_LOG_ERR, "GESTURE Detected (%d)", static_cast<int>(ev->nSymbolId));
         trace(0x119);

@@ -302,6 +302,10 @@ AueRet aueMainThreadFetchEvent(AueMainThread* tHandle, AueUsrCaseId nUcId);
 void tryHaltAUE(AueHandle aueHdl, AueUsrCaseId nUcId);
 // Copies an event body into the use case's slot and wakes its AueGetEvent.
 void aueMainThreadPublish(AueHandle aueHdl, AueUsrCaseId nUcId, const void* pEvent);
+// The same, writing an error trace record with `nDropCode` beside the
+// message when an unfetched event is replaced.
+void aueMainThreadPublishTraced(AueHandle aueHdl, AueUsrCaseId nUcId, const void* pEvent,
+                                uint16_t nDropCode);
 
 // Frame intake.
 kytStatus AueInjectFrameCb(kytFrameDataEvent sFrameDataEvent, void* aCmp);

@@ -787,7 +787,9 @@ void Renormalise(double (&b)[kChars][kStates], bool keepFirst) {
 // Minimum-classification-error style refinement on the estimation writers:
 // where another model wins a drawing (or a letter no model stands for is
 // reported), the winner's emissions along its best path are lowered and the
-// true model's raised. The pass that decides most drawings rightly is kept.
+// true model's raised. The pass that decides most drawings rightly is kept,
+// among those that still find every acceptance drawing the estimated tables
+// found.
 void Refine(const std::vector<Judged>& judged, const std::vector<Judged>& acceptance,
             const Reference& ref, Tables& out) {
     HMMAlphabetTag alphabet;
@@ -1016,8 +1018,10 @@ std::string Render(const Tables& t, const int (&trained)[12]) {
     s += "// detector's built-in pass with the reference criteria: where a wrong model\n";
     s += "// wins, or the true one by less than 2 in log-likelihood, the winner's or\n";
     s += "// rival's emissions along its best path are lowered and the true model's\n";
-    s += "// raised; the pass that decides most drawings rightly is kept, every free\n";
-    s += "// entry at least 1e-9.\n";
+    s += "// raised; the pass that decides most drawings rightly while every acceptance\n";
+    s += "// drawing (each model's most typical drawing and clean shape, redrawn) the\n";
+    s += "// estimated tables found is still found is kept, every free entry at least\n";
+    s += "// 1e-9.\n";
     s += "// Model 0's first four characters and its\n";
     s += "// centroids are the system's own values; models 9, 10 and 11 use the\n";
     s += "// centroids of models 6, 7 and 8.\n";

@@ -14,8 +14,10 @@
 // detector's built-in pass with the reference criteria: where a wrong model
 // wins, or the true one by less than 2 in log-likelihood, the winner's or
 // rival's emissions along its best path are lowered and the true model's
-// raised; the pass that decides most drawings rightly is kept, every free
-// entry at least 1e-9.
+// raised; the pass that decides most drawings rightly while every acceptance
+// drawing (each model's most typical drawing and clean shape, redrawn) the
+// estimated tables found is still found is kept, every free entry at least
+// 1e-9.
 // Model 0's first four characters and its
 // centroids are the system's own values; models 9, 10 and 11 use the
 // centroids of models 6, 7 and 8.

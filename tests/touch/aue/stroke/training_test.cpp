@@ -79,6 +79,20 @@ class Training : public ScratchTest {
             out.push_back(stroke_user::Draw(shape, rng, stroke_gen::Style{}));
         return out;
     }
+    // `n` drawings of `shape` that the detector rejects while the slots
+    // hold nothing of it: the acceptance test refuses the others, whatever
+    // the built-in tables make of them.
+    std::vector<Drawing> Unrecognised(int shape, uint64_t seed, int n) {
+        stroke_gen::Rng rng(seed);
+        std::vector<Drawing> out;
+        for (int tries = 0; tries < 100 && static_cast<int>(out.size()) < n; ++tries) {
+            Drawing d = stroke_user::Draw(shape, rng, stroke_gen::Style{});
+            if (Detect(d) == -1) out.push_back(std::move(d));
+        }
+        EXPECT_EQ(static_cast<int>(out.size()), n)
+            << stroke_user::ShapeName(shape) << " is taken for a built-in symbol";
+        return out;
+    }
 
     TrainedModelType buf;
     stroke_gen::Reference ref;
@@ -840,25 +854,23 @@ TEST_F(Training, ASampleOfAnExistingSymbolRefusesTheNewOne) {
 }
 
 TEST_F(Training, ASymbolTrainedAlreadyIsRefusedInAnotherSlot) {
-    const std::vector<Drawing> tri = Samples(stroke_user::kTriangle, 21, 3);
+    const std::vector<Drawing> tri = Unrecognised(stroke_user::kTriangle, 21, 3);
     ASSERT_EQ(Train(stroke_user::TrainingList(tri), 4), -1);
     EXPECT_EQ(Train(stroke_user::TrainingList(tri), 1), 18);
     EXPECT_EQ(buf.vDefinedSymbols[0], 0);
     // A shape of its own is not refused on that account.
-    EXPECT_EQ(Train(stroke_user::TrainingList(Samples(stroke_user::kStar, 22, 3)), 1), -1);
+    EXPECT_EQ(Train(stroke_user::TrainingList(Unrecognised(stroke_user::kStar, 22, 3)), 1), -1);
 }
 
 TEST_F(Training, TheListsOwnSizeIsClampedAndCountsItsPointsAfterwards) {
-    std::vector<int> list = stroke_user::TrainingList(Samples(stroke_user::kQuestionMark, 105, 3));
+    const std::vector<Drawing> samples = Unrecognised(stroke_user::kQuestionMark, 105, 3);
+    std::vector<int> list = stroke_user::TrainingList(samples);
     int strokes = 0;
     for (size_t i = 0; i < list.size(); ++i) strokes += list[i] == -2;
     int size = static_cast<int>(list.size());
     list.resize(STROKE_TRAINING_MAX_VALUES, 0);
     ASSERT_EQ(RnqTrainACustomGesture(list.data(), size, 5, ref.fix, ref.custom, ref.included), -1);
-    EXPECT_EQ(size,
-              static_cast<int>(
-                  stroke_user::TrainingList(Samples(stroke_user::kQuestionMark, 105, 3)).size()) -
-                  strokes);
+    EXPECT_EQ(size, static_cast<int>(stroke_user::TrainingList(samples).size()) - strokes);
     // A size past 2000 is taken as 2000.
     std::vector<int> longList(2400, 0);
     const std::vector<int> one = ListOf({stroke_gen::Template(0, 50, 300, 10, 10)});
@@ -876,7 +888,8 @@ TEST_F(Training, ANewShapeFromThreeSamplesIsFoundInItsSlotAndOthersAreNot) {
     for (int shape = 0; shape < stroke_user::kShapes; ++shape) {
         memset(&buf, 0, sizeof(buf));
         const int slot = shape % AUE_STROKE_USER_SLOTS;
-        const std::vector<Drawing> samples = Samples(shape, 110u + static_cast<uint64_t>(shape), 3);
+        const std::vector<Drawing> samples =
+            Unrecognised(shape, 110u + static_cast<uint64_t>(shape), 3);
         ASSERT_EQ(Train(stroke_user::TrainingList(samples), slot + 1), -1)
             << stroke_user::ShapeName(shape);
         EXPECT_EQ(buf.vDefinedSymbols[slot], 1);

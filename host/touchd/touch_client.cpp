@@ -35,6 +35,81 @@ int handleOnly(const zipcall::Runtime& rt, uint64_t remote, uint32_t method, uin
 
 }  // namespace
 
+StrokeEvent DecodeStrokeEvent(const uint8_t* ev) {
+    StrokeEvent e;
+    e.symbolId = rd32(ev, 0);
+    const uint8_t* trj = ev + 4;
+    const uint32_t n = rd32(trj, 0);
+    size_t at = 0;
+    for (uint32_t s = 0; s < n && s < kStrokeMaxStrokes; ++s) {
+        const uint32_t len = rd32(trj, 4 + 4 * s);
+        auto& stroke = e.strokes.emplace_back();
+        for (uint32_t i = 0; i < len && at < kStrokeMaxPoints; ++i, ++at) {
+            const size_t o = 64 + 8 * at;
+            stroke.emplace_back(static_cast<int32_t>(rd32(trj, o)),
+                                static_cast<int32_t>(rd32(trj, o + 4)));
+        }
+    }
+    return e;
+}
+
+void EncodeTrajectory(const StrokePoints& strokes, uint8_t* out) {
+    std::memset(out, 0, kStrokeTrajectorySize);
+    Packer p(kStrokeTrajectorySize);
+    size_t at = 0;
+    uint32_t n = 0;
+    for (const auto& stroke : strokes) {
+        if (n == kStrokeMaxStrokes || at == kStrokeMaxPoints) break;
+        uint32_t len = 0;
+        for (const auto& [x, y] : stroke) {
+            if (at == kStrokeMaxPoints) break;
+            p.i32(64 + 8 * at, x).i32(64 + 8 * at + 4, y);
+            ++at;
+            ++len;
+        }
+        p.u32(4 + 4 * n, len);
+        ++n;
+    }
+    p.u32(0, n);
+    std::memcpy(out, p.data(), kStrokeTrajectorySize);
+}
+
+std::vector<uint8_t> EncodeTrainingData(const std::vector<StrokePoints>& samples) {
+    std::vector<uint8_t> d(kStrokeTrngDataSize, 0);
+    const size_t n = samples.size() < 3 ? samples.size() : 3;
+    Packer head(4);
+    head.u32(0, static_cast<uint32_t>(n));
+    std::memcpy(d.data(), head.data(), 4);
+    for (size_t i = 0; i < n; ++i)
+        EncodeTrajectory(samples[i], d.data() + 4 + i * kStrokeTrajectorySize);
+    return d;
+}
+
+bool DecodeGestureLog(const uint8_t* p, size_t avail, GestureLog* out) {
+    constexpr uint32_t kMagic = 0x50657541u;  // "AueP"
+    constexpr uint32_t kTtw = 0x00575454u;    // "TTW"
+    if (p == nullptr || avail < 56 || rd32(p, 0) != kMagic) return false;
+    const uint32_t len = rd32(p, 8);
+    if (len < 56 || len > avail || rd32(p, 28) != 1 || rd32(p, 32) != 28) return false;
+    GestureLog g;
+    g.symbolId = rd32(p, 36);
+    g.touchToWake = rd32(p, 40) == kTtw;
+    const uint32_t strokes = rd32(p, 48);
+    size_t at = 56;
+    for (uint32_t s = 0; s < strokes; ++s) {
+        if (at + 12 > len || rd32(p, at) != 2) return false;
+        const uint32_t entry = rd32(p, at + 4);
+        if (entry < 12 || (entry - 12) % 12 != 0 || at + entry > len) return false;
+        auto& stroke = g.strokes.emplace_back();
+        for (size_t o = at + 12; o < at + entry; o += 12)
+            stroke.emplace_back(static_cast<int32_t>(rd32(p, o)),
+                                static_cast<int32_t>(rd32(p, o + 4)));
+        at += entry;
+    }
+    *out = std::move(g);
+    return true;
+}
+
 Event DecodeEvent(const uint8_t* out) {
     Event ev;
     ev.raw.assign(out, out + kEventOutSize);
@@ -161,6 +236,49 @@ int numbered(const zipcall::Runtime& rt, uint64_t remote, uint32_t method, uint3
 }
 
 }  // namespace
+
+int Client::AueUcGetModelInfo(uint32_t uc, uint32_t* size, uint32_t* count, uint64_t* hostAddr) {
+    Packer in(4);
+    in.u32(0, uc);
+    std::vector<uint8_t> out(16, 0);
+    Call c(kAueUcGetModelInfo);
+    c.In(in.data(), 4).Out(out.data(), 16);
+    const int r = c.Invoke(rt_, remote_);
+    if (r == 0) {
+        *size = rd32(out.data(), 0);
+        *count = rd32(out.data(), 4);
+        *hostAddr = rd64(out.data(), 8);
+    }
+    return r;
+}
+
+int Client::AueUcSetModel(uint32_t uc, uint32_t count) {
+    // The model itself is in the buffer AueUcGetModelInfo mapped.
+    Packer in(12);
+    in.u32(0, uc).u32(4, 0).u32(8, count);
+    Call c(kAueUcSetModel);
+    c.In(in.data(), 12).In(nullptr, 0);
+    return c.Invoke(rt_, remote_);
+}
+
+int Client::AueUcAddSymbol(uint32_t uc, const std::vector<uint8_t>& trainingData, uint32_t* id) {
+    Packer in(16);
+    in.u32(0, kAueUcAddSymbol)
+        .u32(4, uc)
+        .u32(8, static_cast<uint32_t>(trainingData.size()))
+        .u32(12, 16);
+    // The model travels in the shared buffer; the interface still carries
+    // an output for it.
+    std::vector<uint8_t> out(4, 0), model(16, 0);
+    Call c(kAueUcAddSymbol);
+    c.In(in.data(), 16)
+        .In(trainingData.data(), static_cast<uint32_t>(trainingData.size()))
+        .Out(out.data(), 4)
+        .Out(model.data(), 16);
+    const int r = c.Invoke(rt_, remote_);
+    if (r == 0) *id = rd32(out.data(), 0);
+    return r;
+}
 
 int Client::AueUcStartDetect(uint32_t uc) {
     return numbered(rt_, remote_, kAueUcStartDetect, uc);

@@ -42,9 +42,50 @@ enum Method : uint32_t {
     kAueGetEvent = 25,
     kAueUcInit = 27,
     kAueUcDeInit = 28,
+    kAueUcGetModelInfo = 29,
+    kAueUcSetModel = 30,
     kAueUcStartDetect = 31,
     kAueUcStopDetect = 32,
+    kAueUcAddSymbol = 34,
 };
+
+// The stroke use case (id 0): its event record, a trajectory and the
+// training record of one new symbol as they travel.
+constexpr uint32_t kAueUcStroke = 0;
+constexpr uint32_t kStrokeEventSize = 2948;
+constexpr uint32_t kStrokeTrajectorySize = 2944;
+constexpr uint32_t kStrokeTrngDataSize = 8836;
+constexpr size_t kStrokeMaxStrokes = 15;
+constexpr size_t kStrokeMaxPoints = 360;
+constexpr uint32_t kSymbolDoubleTap = 257;
+constexpr uint32_t kSymbolNone = 0xFFFF;
+
+// A drawn gesture: each stroke's points in screen pixels.
+using StrokePoints = std::vector<std::vector<std::pair<int32_t, int32_t>>>;
+
+struct StrokeEvent {
+    uint32_t symbolId = kSymbolNone;
+    StrokePoints strokes;
+};
+
+// The event as AUE_GetEvent hands it over; counts beyond the record's
+// limits are cut to them.
+StrokeEvent DecodeStrokeEvent(const uint8_t* ev);
+// A trajectory record (nNumStrokes, aStrokeLen[15], aTouchPt[360]) of
+// these strokes, cut to the record's limits.
+void EncodeTrajectory(const StrokePoints& strokes, uint8_t* out);
+// The training record of one symbol from up to three samples.
+std::vector<uint8_t> EncodeTrainingData(const std::vector<StrokePoints>& samples);
+
+// The gesture engine's log packet ("AueP"): the symbol it classified, in
+// touch-to-wake or active context, and the trajectory. False when the bytes
+// are no such packet or its entries overrun it.
+struct GestureLog {
+    uint32_t symbolId = kSymbolNone;
+    bool touchToWake = false;
+    StrokePoints strokes;
+};
+bool DecodeGestureLog(const uint8_t* p, size_t avail, GestureLog* out);
 
 // The blob use case (id 2) and its event record as it comes off the wire.
 constexpr uint32_t kAueUcBlob = 2;
@@ -122,6 +163,12 @@ class Client {
     // A use case made with an engine configuration packet; its handle.
     int AueUcInit(uint32_t aue, uint32_t ucId, const std::vector<uint8_t>& cfg, uint32_t* uc);
     int AueUcDeInit(uint32_t uc);
+    // Maps the use case's model buffer shared with the host and has the use
+    // case adopt it (the stroke use case keeps its user symbols there).
+    int AueUcGetModelInfo(uint32_t uc, uint32_t* size, uint32_t* count, uint64_t* hostAddr);
+    int AueUcSetModel(uint32_t uc, uint32_t count);
+    // Trains a user symbol from a training record; its id.
+    int AueUcAddSymbol(uint32_t uc, const std::vector<uint8_t>& trainingData, uint32_t* id);
     int AueUcStartDetect(uint32_t uc);
     int AueUcStopDetect(uint32_t uc);
     // Blocks until the use case's next event (ev is sized to hold it);

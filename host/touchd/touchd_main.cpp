@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -315,6 +316,74 @@ void printBlobEvent(const touchd::BlobEvent& b, double rxSeconds, const Options&
         }
     }
     std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// A stroke symbol as the host names it: the built-in ones by their letter
+// or shape, user symbols by the name they were trained under, else by
+// their number.
+std::string symbolName(uint32_t id, const std::map<uint32_t, std::string>& trained) {
+    static const char* const kBuiltIn[] = {"double-tap",
+                                           "circle",
+                                           "chevron-down",
+                                           "chevron-right",
+                                           "chevron-left",
+                                           "chevron-up",
+                                           "pause",
+                                           "swipe-right",
+                                           "swipe-left",
+                                           "swipe-up",
+                                           "swipe-down",
+                                           "M",
+                                           "W",
+                                           "C",
+                                           "E",
+                                           "V",
+                                           "S",
+                                           "Z"};
+    const auto t = trained.find(id);
+    if (t != trained.end()) return t->second;
+    if (id >= touchd::kSymbolDoubleTap && id < touchd::kSymbolDoubleTap + std::size(kBuiltIn))
+        return kBuiltIn[id - touchd::kSymbolDoubleTap];
+    if (id >= 513 && id <= 532) return "user-" + std::to_string(id - 512);
+    return id == touchd::kSymbolNone ? "none" : "?";
+}
+
+// A stroke event: a double tap or a drawn symbol, with the points of each
+// stroke (a double tap from the controller has none).
+void printGestureEvent(const touchd::StrokeEvent& e, double rxSeconds, const Options& o,
+                       const std::string& name) {
+    const bool tap = e.symbolId == touchd::kSymbolDoubleTap;
+    std::string line;
+    char head[160];
+    if (o.json) {
+        std::snprintf(head, sizeof head,
+                      "{\"gesture\":{\"rx\":%.6f,\"kind\":\"%s\",\"symbol\":", rxSeconds,
+                      tap ? "tap" : "symbol");
+        line = head + jsonString(name) + ",\"id\":" + std::to_string(e.symbolId) + ",\"strokes\":[";
+        for (size_t k = 0; k < e.strokes.size(); ++k) {
+            line += k ? ",[" : "[";
+            for (size_t i = 0; i < e.strokes[k].size(); ++i) {
+                line += (i ? ",[" : "[") + std::to_string(e.strokes[k][i].first) + "," +
+                        std::to_string(e.strokes[k][i].second) + "]";
+            }
+            line += "]";
+        }
+        line += "]}}";
+    } else {
+        size_t points = 0;
+        for (const auto& st : e.strokes) points += st.size();
+        std::snprintf(head, sizeof head, "%.6f gesture %s ", rxSeconds, tap ? "tap" : "symbol");
+        line = head + name + " id=" + std::to_string(e.symbolId) +
+               " strokes=" + std::to_string(e.strokes.size()) + " points=" + std::to_string(points);
+        for (size_t k = 0; k < e.strokes.size(); ++k) {
+            line += k ? " |" : "";
+            line += " ";
+            for (const auto& [x, y] : e.strokes[k])
+                line += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        }
+    }
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
 
@@ -839,6 +908,7 @@ class Daemon {
             blobDetecting_ = ok_;
             if (ok_) blobThread_ = std::thread([this] { BlobLoop(); });
         }
+        if (ok_) BringUpStrokes();
         if (ok_) ok_ = step("KYT_DownloadFirmware", c.DownloadFirmware(handle_, board_.Firmware()));
         if (ok_ && !o_.noLogging) ok_ = step("KYT_ToggleLogging", c.ToggleLogging(handle_, true));
         if (ok_ && o_.logMask >= 0) {
@@ -859,6 +929,88 @@ class Daemon {
         // library's own version command reports what it answered. A
         // library without them still runs; the header shows "?".
         if (ok_) c.GetIntfVersions(&magic_, &items_, &words_);
+    }
+
+    // The stroke use case detects double taps and drawn symbols from the
+    // first frame on, in active scanning and in touch-to-wake, with its
+    // user symbols in the model buffer shared with the host. A library
+    // without it still runs, without gesture events, unless --train needs it.
+    void BringUpStrokes() {
+        touchd::Client& c = *client_;
+        const bool needed = !o_.train.empty();
+        auto optional = [&](const char* what, int r) {
+            if (r == 0) return true;
+            if (needed) return step(what, r);
+            std::fprintf(stderr, "touchd: %s failed (%d): no gesture events\n", what, r);
+            return false;
+        };
+        strokeMade_ = optional("AUE_UcInit", c.AueUcInit(aue_, touchd::kAueUcStroke,
+                                                         touchd::EngineConfigPacket(), &strokeUc_));
+        bool go = strokeMade_;
+        uint32_t size = 0, count = 0;
+        uint64_t model = 0;
+        if (go)
+            go = optional("AUE_UcGetModelInfo",
+                          c.AueUcGetModelInfo(strokeUc_, &size, &count, &model));
+        if (go) go = optional("AUE_UcSetModel", c.AueUcSetModel(strokeUc_, count));
+        if (go) go = optional("AUE_UcStartDetect", c.AueUcStartDetect(strokeUc_));
+        strokeDetecting_ = go;
+        if (go) strokeThread_ = std::thread([this] { StrokeLoop(); });
+        if (go && needed) trainThread_ = std::thread([this] { TrainLoop(); });
+        if (!go && needed) ok_ = false;
+    }
+
+    // Gesture events until the stroke use case stops detecting.
+    void StrokeLoop() {
+        std::vector<uint8_t> ev(touchd::kStrokeEventSize, 0);
+        while (client_->AueGetEvent(aue_, touchd::kAueUcStroke, &ev) == 0) {
+            WaitForHeader();
+            const double rx = std::chrono::duration<double>(Clock::now() - t0_).count();
+            const touchd::StrokeEvent e = touchd::DecodeStrokeEvent(ev.data());
+            std::string name;
+            {
+                std::lock_guard<std::mutex> g(trainLock_);
+                name = symbolName(e.symbolId, trained_);
+            }
+            if (!o_.quiet && !o_.cmd) printGestureEvent(e, rx, o_, name);
+        }
+    }
+
+    // --train: each drawing the engine logged is a sample; the first three
+    // train the symbol.
+    void TakeSample(const Received& r) {
+        if (o_.train.empty() || !r.ev.logInfoPresent || r.bytes == nullptr) return;
+        touchd::GestureLog g;
+        if (!touchd::DecodeGestureLog(r.bytes, r.ev.logSize, &g)) return;
+        if (g.symbolId == touchd::kSymbolDoubleTap || g.strokes.empty()) return;
+        std::lock_guard<std::mutex> lk(trainLock_);
+        if (samples_.size() >= kTrainingSamples) return;
+        samples_.push_back(g.strokes);
+        std::fprintf(stderr, "touchd: train %s: sample %zu of %zu\n", o_.train.c_str(),
+                     samples_.size(), kTrainingSamples);
+        std::fflush(stderr);
+        trainCv_.notify_all();
+    }
+
+    void TrainLoop() {
+        std::vector<touchd::StrokePoints> samples;
+        {
+            std::unique_lock<std::mutex> lk(trainLock_);
+            trainCv_.wait(lk, [&] { return samples_.size() >= kTrainingSamples || trainEnd_; });
+            if (samples_.size() < kTrainingSamples) return;
+            samples = samples_;
+        }
+        uint32_t id = 0;
+        const int r = client_->AueUcAddSymbol(strokeUc_, touchd::EncodeTrainingData(samples), &id);
+        std::lock_guard<std::mutex> lk(trainLock_);
+        if (r != 0) {
+            std::fprintf(stderr, "touchd: training %s failed (%d)\n", o_.train.c_str(), r);
+            trainFailed_ = true;
+        } else {
+            trained_[id] = o_.train;
+            std::fprintf(stderr, "touchd: trained %s as symbol %u\n", o_.train.c_str(), id);
+        }
+        std::fflush(stderr);
     }
 
     // Blob events until the use case stops detecting.
@@ -907,6 +1059,7 @@ class Daemon {
                     static_cast<const uint8_t*>(zipcall_hooks_host_ptr(r.ev.logAddr, r.ev.logSize));
                 r.packet = r.bytes != nullptr && logpkt::Summarize(r.bytes, r.ev.logSize, &r.sum);
             }
+            TakeSample(r);
             if (r.packet) {
                 Save(r.bytes, r.sum.length);
                 // Active packets say nothing new: the last one before the
@@ -1098,6 +1251,19 @@ class Daemon {
                                 [&] { return rs_.sawStopEvent || rs_.eventThreadDone; });
             }
         }
+        {
+            std::lock_guard<std::mutex> lk(trainLock_);
+            trainEnd_ = true;
+            trainCv_.notify_all();
+        }
+        if (trainThread_.joinable()) trainThread_.join();
+        if (trainFailed_) ok_ = false;
+        // A stop wakes the fetch only when it stops the last detecting use
+        // case; the de-initialisation always does.
+        if (strokeDetecting_)
+            ok_ = step("AUE_UcStopDetect", client_->AueUcStopDetect(strokeUc_)) && ok_;
+        if (strokeMade_) ok_ = step("AUE_UcDeInit", client_->AueUcDeInit(strokeUc_)) && ok_;
+        if (strokeThread_.joinable()) strokeThread_.join();
         // Stopping the detection wakes the blob thread's fetch.
         if (blobDetecting_)
             ok_ = step("AUE_UcStopDetect", client_->AueUcStopDetect(blobUc_)) && ok_;
@@ -1176,6 +1342,15 @@ class Daemon {
     uint32_t blobUc_ = 0;
     bool blobMade_ = false, blobDetecting_ = false;
     std::thread blobThread_;
+    uint32_t strokeUc_ = 0;
+    bool strokeMade_ = false, strokeDetecting_ = false;
+    std::thread strokeThread_, trainThread_;
+    static constexpr size_t kTrainingSamples = 3;
+    std::mutex trainLock_;
+    std::condition_variable trainCv_;
+    std::vector<touchd::StrokePoints> samples_;
+    std::map<uint32_t, std::string> trained_;
+    bool trainEnd_ = false, trainFailed_ = false;
     bool sceneOver_ = false;    // --once ended the run
     bool stoppedCold_ = false;  // stopped without touch-to-wake
     Clock::time_point sceneStart_;

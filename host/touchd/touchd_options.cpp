@@ -137,6 +137,9 @@ std::string Usage(const std::string& defaultLib) {
            "  --quiet           print no events, only the summary\n"
            "  --blob            detect finger blobs with the gesture engine and print\n"
            "                    its blob events (kind, fingers, box, gesture)\n"
+           "  --train NAME      record the scene's next three drawings (from the\n"
+           "                    gesture engine's log packets), train them as the user\n"
+           "                    symbol NAME, and show NAME when it is drawn again\n"
            "  --help            this text\n"
            "\n"
            "The library's log lines go to stderr from the level TOUCH_LOG_LEVEL names\n"
@@ -299,6 +302,16 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::str
             o->noLogging = true;
         } else if (a == "--blob") {
             o->blob = true;
+        } else if (a == "--train") {
+            const char* s = nullptr;
+            ok = value(&s);
+            if (ok && (*s == '\0' || strpbrk(s, "\"\\") != nullptr ||
+                       std::any_of(s, s + strlen(s),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x20; }))) {
+                *why = "--train needs a name without quotes, backslashes or control characters";
+                ok = false;
+            }
+            if (ok) o->train = s;
         } else if (a == "--log-mask") {
             ok = number(&o->logMask, 0, UINT32_MAX);
         } else if (a == "--idle-log-mask") {
@@ -366,6 +379,18 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* o, std::str
     }
     if (!o->saveLog.empty() && o->noLogging) {
         *why = "--save-log needs the library's logging; it cannot go with --no-logging";
+        return ParseResult::kRefused;
+    }
+    if (!o->train.empty() && o->noLogging) {
+        *why =
+            "--train records its samples from the library's log packets; it cannot go with "
+            "--no-logging";
+        return ParseResult::kRefused;
+    }
+    if (!o->train.empty() && (o->once || o->cmd || o->ttw >= 0)) {
+        *why =
+            "--train needs the scene drawn again and again in active scanning: it cannot go "
+            "with --once, --ttw or cmd";
         return ParseResult::kRefused;
     }
     return ParseResult::kRun;

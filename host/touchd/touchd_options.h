@@ -33,6 +33,7 @@ struct Options {
     long outLen = 131072;  // above the largest command's minimum (dumpDebugTrace, 93528)
     bool quiet = false;
     bool blob = false;  // run the gesture engine's blob use case and print its events
+    std::string train;  // the user symbol to train from the scene; empty: none
     bool cmd = false;
     std::string cmdName;
     std::vector<int32_t> cmdArgs;

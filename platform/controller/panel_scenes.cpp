@@ -274,6 +274,212 @@ void symbolX(const Panel& p, SceneScript* s) {
         stroke(p, a.lift_us + kStrokeGapUs, 400 * kMs, {{0.25, 0.75}, {0.75, 0.25}}));
 }
 
+// The built-in symbols as a hand draws them: one stroke along an outline
+// with its corners rounded off, slow where it sets off and where it turns,
+// quick along the straight runs.
+//
+// Outlines are laid out in a unit box, x to the right and y down as on the
+// screen, and drawn as `width_px` x `height_px` on the demo screen (1080
+// pixels across the sense lines, 2400 along the drive lines), so a symbol
+// keeps its shape on every panel.
+constexpr double kScreenAcrossPx = 1080, kScreenAlongPx = 2400;
+constexpr double kOutlineStep = 0.005;     // spacing of the dense outline
+constexpr double kCornerRadius = 0.05;     // how far a corner is rounded off
+constexpr uint64_t kPathStepUs = 8 * kMs;  // keyframes of the finger's path
+
+using Outline = std::vector<std::pair<double, double>>;  // (x, y) in the unit box
+
+void lineTo(Outline& o, double x, double y) {
+    if (o.empty()) {
+        o.emplace_back(x, y);
+        return;
+    }
+    const auto [x0, y0] = o.back();
+    const int n = std::max(1, static_cast<int>(hypot(x - x0, y - y0) / kOutlineStep));
+    for (int i = 1; i <= n; ++i) o.emplace_back(x0 + (x - x0) * i / n, y0 + (y - y0) * i / n);
+}
+
+void polyline(Outline& o, std::initializer_list<std::pair<double, double>> pts) {
+    for (const auto& [x, y] : pts) lineTo(o, x, y);
+}
+
+// An elliptic arc from angle a0 to a1 (degrees; y down, so a falling angle
+// turns counter-clockwise on the screen), joined to what is drawn already.
+void arc(Outline& o, double cx, double cy, double rx, double ry, double a0, double a1) {
+    const double span = fabs(a1 - a0) * M_PI / 180 * std::max(rx, ry);
+    const int n = std::max(2, static_cast<int>(span / kOutlineStep));
+    for (int i = 0; i <= n; ++i) {
+        const double a = (a0 + (a1 - a0) * i / n) * M_PI / 180;
+        lineTo(o, cx + rx * cos(a), cy + ry * sin(a));
+    }
+}
+
+// Corners rounded by a running mean, the ends held where they are.
+Outline rounded(const Outline& o) {
+    const int k = static_cast<int>(kCornerRadius / kOutlineStep);
+    const int n = static_cast<int>(o.size());
+    Outline out(o.size());
+    for (int i = 0; i < n; ++i) {
+        const int h = std::min({k, i, n - 1 - i});
+        double sx = 0, sy = 0;
+        for (int j = i - h; j <= i + h; ++j) {
+            sx += o[static_cast<size_t>(j)].first;
+            sy += o[static_cast<size_t>(j)].second;
+        }
+        out[static_cast<size_t>(i)] = {sx / (2 * h + 1), sy / (2 * h + 1)};
+    }
+    return out;
+}
+
+// The finger drawing `shape` from t0 for `duration`, centred on the panel.
+// `ease` sets how much slower the ends are than the middle: 0 from rest, 1
+// about half the top speed.
+Contact drawn(const Panel& p, uint64_t t0, uint64_t duration, const Outline& shape, double width_px,
+              double height_px, double ease = 0.3) {
+    const Outline o = rounded(shape);
+    const size_t n = o.size();
+    // Time along the outline: speed rises from both ends and drops in bends.
+    std::vector<double> t(n, 0);
+    for (size_t i = 1; i < n; ++i) {
+        const double len = hypot(o[i].first - o[i - 1].first, o[i].second - o[i - 1].second);
+        double turn = 0;
+        if (i + 1 < n) {
+            const double a0 = atan2(o[i].second - o[i - 1].second, o[i].first - o[i - 1].first);
+            const double a1 = atan2(o[i + 1].second - o[i].second, o[i + 1].first - o[i].first);
+            turn = fabs(remainder(a1 - a0, 2 * M_PI));
+        }
+        const double u = static_cast<double>(i) / static_cast<double>(n - 1);
+        const double speed = (ease + sin(M_PI * u)) / (1 + 25 * turn);
+        t[i] = t[i - 1] + len / speed;
+    }
+    const double scale = static_cast<double>(duration) / t.back();
+    const double fw = width_px / kScreenAcrossPx, fh = height_px / kScreenAlongPx;
+    std::vector<PathPoint> path;
+    size_t j = 0;
+    for (uint64_t at = 0; at <= duration; at += kPathStepUs) {
+        const double want = static_cast<double>(at) / scale;
+        while (j + 1 < n && t[j + 1] < want) ++j;
+        const size_t k = std::min(j + 1, n - 1);
+        const double span = t[k] - t[j];
+        const double f = span > 0 ? std::clamp((want - t[j]) / span, 0.0, 1.0) : 0.0;
+        const double x = o[j].first + f * (o[k].first - o[j].first);
+        const double y = o[j].second + f * (o[k].second - o[j].second);
+        path.push_back(p.at(t0 + at, 0.5 + (y - 0.5) * fh, 0.5 + (x - 0.5) * fw));
+    }
+    const PathPoint end =
+        p.at(t0 + duration, 0.5 + (o.back().second - 0.5) * fh, 0.5 + (o.back().first - 0.5) * fw);
+    if (path.back().t_us < end.t_us) path.push_back(end);
+    return finger(std::move(path), end.t_us + kPathStepUs);
+}
+
+// Quick enough for the collector's three seconds at its 30 reports a second,
+// which a 120 Hz scan fills in three quarters of a second.
+constexpr uint64_t kDrawUs = 600 * kMs;
+
+Outline reversed(Outline o) {
+    std::reverse(o.begin(), o.end());
+    return o;
+}
+
+// As most hands write an E in one stroke: a small e, from the middle left
+// out to the right, back over the top and round the bottom.
+Outline outlineE() {
+    Outline o;
+    polyline(o, {{0.05, 0.6}, {0.85, 0.5}});
+    arc(o, 0.5, 0.45, 0.4, 0.4, -10, -200);
+    arc(o, 0.55, 0.55, 0.5, 0.42, 160, 45);
+    return o;
+}
+
+Outline outlineS() {
+    Outline o;  // from the upper right, round the left, back round the right
+    arc(o, 0.5, 0.25, 0.45, 0.25, -30, -270);
+    arc(o, 0.5, 0.75, 0.5, 0.25, -90, 160);
+    return o;
+}
+
+Outline outlineW() {
+    Outline o;
+    polyline(o, {{0, 0}, {0.25, 1}, {0.5, 0.35}, {0.75, 1}, {1, 0}});
+    return o;
+}
+
+Outline outlineV() {
+    Outline o;
+    polyline(o, {{0, 0}, {0.5, 1}, {1, 0}});
+    return o;
+}
+
+// A circle keeps its pace round the loop: a finger that lingered at the top
+// would pull the loop's centre up to it.
+constexpr double kRoundEase = 1.5;
+
+// From the top, counter-clockwise on the screen, a little past the start.
+Outline outlineCircle() {
+    Outline o;
+    arc(o, 0.5, 0.5, 0.5, 0.5, -90, -460);
+    return o;
+}
+
+void symbolE(const Panel& p, SceneScript* s) {
+    s->about = "an e drawn in one stroke, from the middle left";
+    s->contacts.push_back(drawn(p, kLeadInUs, kDrawUs, outlineE(), 560, 480));
+}
+
+void symbolM(const Panel& p, SceneScript* s) {
+    s->about = "an M drawn in one stroke from the upper left";
+    Outline o;  // down the left stem and back up it, as a hand writes one
+    polyline(o, {{0.05, 0}, {0, 1}, {0.1, 0}, {0.5, 0.85}, {0.85, 0}, {1, 1}});
+    s->contacts.push_back(drawn(p, kLeadInUs, kDrawUs, o, 660, 560));
+}
+
+void symbolS(const Panel& p, SceneScript* s) {
+    s->about = "an S drawn in one stroke from the upper right";
+    s->contacts.push_back(drawn(p, kLeadInUs, kDrawUs, outlineS(), 560, 720));
+}
+
+void symbolZ(const Panel& p, SceneScript* s) {
+    s->about = "a Z drawn in one stroke from the upper left";
+    Outline o;
+    polyline(o, {{0, 0}, {1, 0}, {0, 1}, {1, 1}});
+    s->contacts.push_back(drawn(p, kLeadInUs, kDrawUs, o, 560, 560));
+}
+
+void symbolW(const Panel& p, SceneScript* s) {
+    s->about = "a W drawn in one stroke, left to right";
+    s->contacts.push_back(drawn(p, kLeadInUs, kDrawUs, outlineW(), 700, 520));
+}
+
+void symbolWBack(const Panel& p, SceneScript* s) {
+    s->about = "a W drawn in one stroke, right to left";
+    s->contacts.push_back(drawn(p, kLeadInUs, kDrawUs, reversed(outlineW()), 700, 520));
+}
+
+void symbolVBack(const Panel& p, SceneScript* s) {
+    s->about = "a V drawn in one stroke, right to left";
+    s->contacts.push_back(drawn(p, kLeadInUs, kDrawUs, reversed(outlineV()), 560, 560));
+}
+
+void symbolCircleCcw(const Panel& p, SceneScript* s) {
+    s->about = "a circle from the top, counter-clockwise";
+    s->contacts.push_back(drawn(p, kLeadInUs, kDrawUs, outlineCircle(), 560, 560, kRoundEase));
+}
+
+void symbolCircleCw(const Panel& p, SceneScript* s) {
+    s->about = "a circle from the top, clockwise";
+    // The same circle the other way round, still from the top.
+    Outline o;
+    arc(o, 0.5, 0.5, 0.5, 0.5, -90, 280);
+    s->contacts.push_back(drawn(p, kLeadInUs, kDrawUs, o, 560, 560, kRoundEase));
+}
+
+void symbolTriangle(const Panel& p, SceneScript* s) {
+    s->about = "a triangle in one stroke, no built-in symbol (one to train)";
+    Outline o;  // from the lower left corner, up to the apex first
+    polyline(o, {{0, 1}, {0.5, 0}, {1, 1}, {0, 1}});
+    s->contacts.push_back(drawn(p, kLeadInUs, kDrawUs, o, 600, 560));
+}
+
 // A finger laid flat, for the blob gestures: a fingertip's width across and
 // three times it along its length, as much signal as a fingertip.
 constexpr double kFlatLength = 3 * kFingerSigma;
@@ -357,6 +563,16 @@ constexpr Entry kScenes[] = {
     {.name = "symbol-c", .build = symbolC},
     {.name = "symbol-v", .build = symbolV},
     {.name = "symbol-x", .build = symbolX},
+    {.name = "symbol-e", .build = symbolE},
+    {.name = "symbol-m", .build = symbolM},
+    {.name = "symbol-s", .build = symbolS},
+    {.name = "symbol-z", .build = symbolZ},
+    {.name = "symbol-w", .build = symbolW},
+    {.name = "symbol-w-back", .build = symbolWBack},
+    {.name = "symbol-v-back", .build = symbolVBack},
+    {.name = "symbol-circle-ccw", .build = symbolCircleCcw},
+    {.name = "symbol-circle-cw", .build = symbolCircleCw},
+    {.name = "symbol-triangle", .build = symbolTriangle},
     {.name = "blob-flat", .build = blobFlat},
     {.name = "blob-two", .build = blobTwo},
     {.name = "blob-swipe-left", .build = blobSwipeLeft},

@@ -300,10 +300,20 @@ AueRet AueUcSetModel(AueUcHandle ucHdl, AueModelInfo* pInfo) {
 }
 
 AueRet AueUcStartDetect(AueUcHandle ucHdl) {
-    return ucCommand("AueUcStartDetect", ucHdl);
+    const AueRet r = ucCommand("AueUcStartDetect", ucHdl);
+    std::lock_guard<std::mutex> g(g_lock);
+    if (r == AUE_SUCCESS) ucHdl->cancelled = false;
+    return r;
 }
+// As the engine's stop does, it wakes the use case's waiting AueGetEvent.
 AueRet AueUcStopDetect(AueUcHandle ucHdl) {
-    return ucCommand("AueUcStopDetect", ucHdl);
+    const AueRet r = ucCommand("AueUcStopDetect", ucHdl);
+    std::lock_guard<std::mutex> g(g_lock);
+    if (r == AUE_SUCCESS) {
+        ucHdl->cancelled = true;
+        g_cv.notify_all();
+    }
+    return r;
 }
 AueRet AueUcStartTrng(AueUcHandle ucHdl) {
     return ucCommand("AueUcStartTrng", ucHdl);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -180,8 +181,18 @@ TEST(Touchd, EveryRefusedOptionSaysWhy) {
         {{"--scene", "bogus"},
          "touchd: --scene: unknown scene 'bogus' (scenes: tap, swipe, pinch, ten-fingers, "
          "edge-swipe, none, charger-noise, palm, water, display-noise, rest, double-tap, "
-         "symbol-c, symbol-v, symbol-x, blob-flat, blob-two, blob-swipe-left, blob-swipe-right, "
-         "blob-swipe-up, blob-swipe-down, blob-hold)"},
+         "symbol-c, symbol-v, symbol-x, symbol-e, symbol-m, symbol-s, symbol-z, symbol-w, "
+         "symbol-w-back, symbol-v-back, symbol-circle-ccw, symbol-circle-cw, symbol-triangle, "
+         "blob-flat, blob-two, blob-swipe-left, blob-swipe-right, blob-swipe-up, "
+         "blob-swipe-down, blob-hold)"},
+        {{"--train"}, "touchd: --train needs a value"},
+        {{"--train", ""}, "touchd: --train needs a name without quotes"},
+        {{"--train", "a\"b"}, "touchd: --train needs a name without quotes"},
+        {{"--train", "t", "--no-logging"},
+         "touchd: --train records its samples from the library's log packets"},
+        {{"--train", "t", "--once"}, "touchd: --train needs the scene drawn again and again"},
+        {{"--train", "t", "--ttw", "0x20"},
+         "touchd: --train needs the scene drawn again and again"},
         {{"--scene", ""}, "touchd: --scene: unknown scene ''"},
         {{"--panel", "zrk99"}, "touchd: --panel: 'zrk99' is not zrk20h, zrk21s or zrk20s"},
         {{"--truth"}, "touchd: --truth needs a value"},
@@ -317,6 +328,79 @@ TEST(Touchd, TruthIsWrittenBesideTheEvents) {
 
 // Each simulated controller plays the tap scene through the real driver:
 // the header names its panel, and the three taps come down and go up.
+// The gesture records as the host reads them: a stroke event and a
+// trajectory round trip within the record's limits, and a gesture log
+// packet is read only while its entries stay inside it.
+TEST(TouchdRecords, StrokeEventsTrajectoriesAndGestureLogs) {
+    touchd::StrokePoints strokes(17, {{1, 2}, {3, 4}});  // 17 strokes of 2 points
+    strokes[0].assign(400, {7, 8});                      // more points than fit
+    std::vector<uint8_t> ev(touchd::kStrokeEventSize, 0xEE);
+    ev[0] = 0x0E;  // 270
+    ev[1] = 0x01;
+    ev[2] = ev[3] = 0;
+    touchd::EncodeTrajectory(strokes, ev.data() + 4);
+    const touchd::StrokeEvent e = touchd::DecodeStrokeEvent(ev.data());
+    EXPECT_EQ(270u, e.symbolId);
+    ASSERT_EQ(1u, e.strokes.size()) << "the first stroke took all 360 points";
+    EXPECT_EQ(touchd::kStrokeMaxPoints, e.strokes[0].size());
+    strokes[0] = {{5, 6}};
+    touchd::EncodeTrajectory(strokes, ev.data() + 4);
+    const touchd::StrokeEvent f = touchd::DecodeStrokeEvent(ev.data());
+    ASSERT_EQ(touchd::kStrokeMaxStrokes, f.strokes.size());
+    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{5, 6}}), f.strokes[0]);
+    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {3, 4}}), f.strokes[14]);
+    const std::vector<uint8_t> trng =
+        touchd::EncodeTrainingData({strokes, strokes, strokes, strokes});
+    ASSERT_EQ(touchd::kStrokeTrngDataSize, trng.size());
+    EXPECT_EQ(3u, trng[0]);
+
+    // A touch-to-wake packet of one stroke of ten points (188 bytes).
+    auto put = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    std::vector<uint8_t> p(188, 0);
+    const uint32_t head[] = {0x50657541u, 0,           188, 0x74736547u, 176, 1, 168, 1,  28,
+                             271,         0x00575454u, 0,   1,           1,   2, 132, 124};
+    for (size_t i = 0; i < std::size(head); ++i) put(p, 4 * i, head[i]);
+    for (uint32_t k = 0; k < 10; ++k) {
+        put(p, 68 + 12 * k, 100 + k);
+        put(p, 72 + 12 * k, 200 + k);
+    }
+    touchd::GestureLog g;
+    ASSERT_TRUE(touchd::DecodeGestureLog(p.data(), p.size(), &g));
+    EXPECT_EQ(271u, g.symbolId);
+    EXPECT_TRUE(g.touchToWake);
+    ASSERT_EQ(1u, g.strokes.size());
+    ASSERT_EQ(10u, g.strokes[0].size());
+    EXPECT_EQ(std::make_pair(109, 209), g.strokes[0][9]);
+
+    struct Bad {
+        const char* name;
+        size_t at;
+        uint32_t value;
+        size_t avail;
+    } bad[] = {
+        {"not AueP", 0, 0xA000, 188},
+        {"longer than what arrived", 8, 189, 188},
+        {"shorter than its header", 8, 40, 188},
+        {"cut short", 8, 188, 100},
+        {"entry past the end", 60, 144, 188},
+        {"entry of half a point", 60, 130, 188},
+        {"entry of another type", 56, 3, 188},
+        {"one stroke more than there is", 48, 2, 188},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        std::vector<uint8_t> q = p;
+        put(q, b.at, b.value);
+        touchd::GestureLog out;
+        out.symbolId = 7;
+        EXPECT_FALSE(touchd::DecodeGestureLog(q.data(), b.avail, &out));
+        EXPECT_EQ(7u, out.symbolId) << "left as it was";
+    }
+}
+
 TEST(Touchd, EveryPanelPlaysTheTapScene) {
     struct Case {
         const char* panel;
@@ -635,6 +719,74 @@ TEST(Touchd, BlobScenesGiveDownMoveUpAndTheirGesture) {
 // the library: a mask it arms leaves the controller in touch-to-wake, mask
 // 0 leaves it stopped, and the library variant on doubles has no
 // touch-to-wake to go to.
+// Gesture events through the real engine on every simulated controller: a
+// symbol drawn in active scanning, and in touch-to-wake the controller's
+// double tap and (on the controllers with a stroke feed) a drawn symbol, in
+// text and as JSON.
+TEST(Touchd, GestureEventsNameTheTapOrSymbolWithItsPoints) {
+    struct Case {
+        const char* panel;
+        const char* scene;
+        bool ttw;
+        const char* text;  // the event line from " gesture" to the points
+        const char* json;  // the JSON object up to its strokes
+    } cases[] = {
+        {"zrk20h", "symbol-c", false,
+         " gesture symbol C id=270 strokes=1 points=", "{\"gesture\":{\"rx\":"},
+        {"zrk21s", "symbol-e", false, " gesture symbol E id=271 strokes=1 points=", nullptr},
+        {"zrk20s", "symbol-circle-cw", false,
+         " gesture symbol circle id=258 strokes=1 points=", nullptr},
+        {"zrk20h", "double-tap", true, " gesture tap double-tap id=257 strokes=0 points=0\n",
+         ",\"kind\":\"tap\",\"symbol\":\"double-tap\",\"id\":257,\"strokes\":[]}}\n"},
+        {"zrk21s", "double-tap", true, " gesture tap double-tap id=257 strokes=0 points=0\n",
+         nullptr},
+        {"zrk20s", "double-tap", true, " gesture tap double-tap id=257 strokes=0 points=0\n",
+         nullptr},
+        {"zrk21s", "symbol-z", true, " gesture symbol Z id=274 strokes=1 points=",
+         ",\"kind\":\"symbol\",\"symbol\":\"Z\",\"id\":274,\"strokes\":[[["},
+        {"zrk20s", "symbol-m", true, " gesture symbol M id=268 strokes=1 points=", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.panel) + " " + c.scene);
+        std::vector<std::string> args = {"--panel", c.panel, "--scene", c.scene, "--once"};
+        if (c.ttw) args.insert(args.end(), {"--ttw", "0x60", "--ttw-after", "0.5"});
+        const Result r = run(TOUCHD_BIN, args);
+        ASSERT_EQ(0, r.status) << r.err;
+        ASSERT_EQ(1u, Count(r.out, " gesture ")) << r.out.substr(0, 300);
+        const size_t at = r.out.find(c.text);
+        ASSERT_NE(std::string::npos, at);
+        const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+        if (c.text[std::strlen(c.text) - 1] != '\n') {
+            // As many points as the count says, each "(x,y)".
+            const long points = std::atol(line.c_str() + std::strlen(c.text));
+            EXPECT_GT(points, 20);
+            EXPECT_EQ(static_cast<size_t>(points), Count(line, "(")) << line;
+        }
+        if (c.json == nullptr) continue;
+        args.push_back("--json");
+        const Result j = run(TOUCHD_BIN, args);
+        ASSERT_EQ(0, j.status) << j.err;
+        ASSERT_EQ(1u, Count(j.out, "{\"gesture\":{\"rx\":")) << j.out.substr(0, 300);
+        EXPECT_TRUE(Has(j.out, c.json)) << j.out.substr(j.out.find("{\"gesture\""), 200);
+    }
+}
+
+// --train: three drawings of a shape that is no built-in symbol become the
+// user symbol, and the next drawing is reported by its name.
+TEST(Touchd, TrainedSymbolIsNamedWhenDrawnAgain) {
+    const Result r =
+        run(TOUCHD_BIN, {"--scene", "symbol-triangle", "--train", "tri", "--frames", "1100"});
+    ASSERT_EQ(0, r.status) << r.err;
+    const size_t third = r.err.find("touchd: train tri: sample 3 of 3\n");
+    const size_t trained = r.err.find("touchd: trained tri as symbol 513\n");
+    ASSERT_NE(std::string::npos, third) << r.err;
+    ASSERT_NE(std::string::npos, trained) << r.err;
+    EXPECT_LT(third, trained);
+    EXPECT_EQ(1u, Count(r.err, "touchd: train tri: sample 1 of 3\n"));
+    EXPECT_LE(1u, Count(r.out, " gesture symbol tri id=513 strokes=1 points="))
+        << r.out.substr(0, 300);
+}
+
 TEST(Touchd, TouchToWakeDuringTheRunShowsTheLibrarysStateAndTheWake) {
     for (const char* panel : {"zrk20h", "zrk21s", "zrk20s"}) {
         SCOPED_TRACE(panel);

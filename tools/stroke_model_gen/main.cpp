@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "osal/mm_memory.h"
+#include "rnqmem.h"
 #include "stroke_model_gen.h"
 
 int main(int argc, char** argv) {
@@ -16,8 +18,14 @@ int main(int argc, char** argv) {
         fprintf(stderr, "stroke_model_gen: cannot read %s\n", argv[1]);
         return 1;
     }
+    // The refinement runs the detector's length check, which needs the
+    // scratch record.
+    MM_Memory_InitializeCheckPoint();
+    rnqmem_alloc();
+    if (rnqmem_get() == nullptr) return 1;
     static stroke_gen::Tables tables;
     stroke_gen::Estimate(data, tables);
+    rnqmem_free();
     int trained[12];
     stroke_gen::TrainingCounts(data, trained);
     const std::string text = stroke_gen::Render(tables, trained);

@@ -5,6 +5,7 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -672,6 +673,239 @@ void TrainingCounts(const std::vector<Drawn>& data, int (&trained)[12]) {
     ForEachTraining(data, [&](int m, const Drawn&) { ++trained[m]; });
 }
 
+namespace {
+
+constexpr int kRefinePasses = 40;
+constexpr double kRefineStep = 0.08;  // relative change of an emission per error
+constexpr double kRefineDecay = 8.0;
+constexpr double kFloor = 1e-9;
+constexpr float kRefineMargin = 2.0f;       // log-likelihood a win should be by
+constexpr double kAcceptanceWeight = 20.0;  // a lost acceptance drawing against a real one
+
+// One drawing of the estimation writers as the detector judges it: what
+// the tables do not change is worked out once.
+struct Judged {
+    Observed o;
+    int model = -1;           // -1: a letter or digit no model stands for
+    bool fits[kModels] = {};  // length check and shape rule of each model
+    int paths[kModels] = {};  // path centroids visited
+};
+
+// A drawing's points as the detector's driver keeps them.
+Stroke AsDriverKeeps(const Stroke& s) {
+    constexpr size_t kMostPoints = (STROKE_DETECTOR_MAX_VALUES - 6) / 2 + 1;
+    return Stroke(s.begin(), s.begin() + static_cast<long>(std::min(s.size(), kMostPoints)));
+}
+
+Judged Judge(const Stroke& raw, int model, const Tables& t, HMMAlphabetTag& alphabet,
+             const Reference& ref) {
+    static GestureDetectorTrajectory det;
+    Judged j;
+    j.model = model;
+    const Stroke s = AsDriverKeeps(raw);
+    j.o = Observe(s, alphabet);
+    const int n = static_cast<int>(j.o.traj.size() / 2);
+    std::vector<int16_t> list;
+    for (auto [x, y] : s) list.push_back(x), list.push_back(y);
+    ARCCriteriaSet arc;
+    memset(&arc, 0, sizeof(arc));
+    arc.nFixSetPercentAcceptTotalTrajLength =
+        ref.fix.sCGSettings.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH;
+    CustGestVarContainer unused;
+    memset(&unused, 0, sizeof(unused));
+    int err = 0;
+    uint8_t flags[STROKE_INCLUDED_FLAGS];
+    memset(flags, 1, sizeof(flags));
+    det.init(err, 0, flags);
+    memcpy(det.m_vectCurrentTraj, j.o.traj.data(), j.o.traj.size() * sizeof(float));
+    const bool shapeRule = ref.fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW > 0;
+    for (int m = 0; m < kModels; ++m) {
+        const bool length =
+            EvaluateSingleStrokeTrajectory(list.data(), static_cast<int>(list.size()), m + 1,
+                                           kModels, g_vfFixSetTrjLens, unused, arc) != 0;
+        j.fits[m] = length && (!shapeRule || det.EvalHeuristicaly(m, nullptr, n) == m);
+        j.paths[m] =
+            CheckPath(j.o.traj.data(), n, &t.path[m][0][0], kCentroids, ref.fix.vDistMax[m]);
+    }
+    return j;
+}
+
+struct Scored {
+    float lik[kModels];
+    int states[kModels];
+};
+
+// The built-in pass of the detector over one drawing with the tables being
+// refined; the model it reports, -1 for none.
+int Decide(const Judged& j, const Scored& sc, const Reference& ref, int& winner) {
+    float bestLik = -1e10f;
+    int bestStates = -1, best = -1;
+    for (int m = 0; m < kModels; ++m) {
+        if (sc.states[m] < 4 - ref.fix.vFlexibilityVar[m]) continue;
+        if (sc.lik[m] > bestLik ||
+            (sc.states[m] > bestStates && j.paths[m] >= 12 - ref.fix.vPathThresh[m]))
+            bestLik = sc.lik[m], bestStates = sc.states[m], best = m;
+    }
+    winner = best;
+    return best >= 0 && j.fits[best] ? best : -1;
+}
+
+void Score(const Judged& j, const HMMParamSetFLOAT (&h)[kModels], HMMAlphabetTag& alphabet,
+           ViterbiWorkingMemoryTag& mem, Scored& sc, int16_t (*paths)[200]) {
+    std::string seq = j.o.seq;
+    const int T = static_cast<int>(seq.size());
+    float medians[kStates] = {};
+    for (int m = 0; m < kModels; ++m) {
+        HMMParamSetFLOAT model = h[m];
+        sc.lik[m] = ViterbiMedianFLOAT(seq.data(), T, -1, alphabet, &mem, medians, &model);
+        sc.states[m] = 0;
+        for (int s = 0; s < kStates; ++s) sc.states[m] += medians[s] >= g_MediansMatrix[m][s];
+        if (paths != nullptr)
+            for (int t = 0; t < T && t < 200; ++t) paths[m][t] = mem.vectQOPTIM[t];
+    }
+}
+
+bool SameSymbol(int a, int b) {
+    return a >= 0 && b >= 0 && g_ModelEngineIndex[a] == g_ModelEngineIndex[b];
+}
+
+// Column sums back to 1 with the given entries kept.
+void Renormalise(double (&b)[kChars][kStates], bool keepFirst) {
+    for (int s = 0; s < kStates; ++s) {
+        double fixedMass = 0.0, free = 0.0;
+        for (int c = 0; c < kChars; ++c) {
+            if (keepFirst && c < 4)
+                fixedMass += g_ObsmatMatrix[0][c][s];
+            else
+                free += b[c][s];
+        }
+        for (int c = keepFirst ? 4 : 0; c < kChars; ++c)
+            b[c][s] = std::max(kFloor, b[c][s] * (1.0 - fixedMass) / free);
+    }
+}
+
+// Minimum-classification-error style refinement on the estimation writers:
+// where another model wins a drawing (or a letter no model stands for is
+// reported), the winner's emissions along its best path are lowered and the
+// true model's raised. The pass that decides most drawings rightly is kept,
+// among those that still find every acceptance drawing the estimated tables
+// found.
+void Refine(const std::vector<Judged>& judged, const std::vector<Judged>& acceptance,
+            const Reference& ref, Tables& out) {
+    HMMAlphabetTag alphabet;
+    for (int k = 0; k < kChars; ++k) alphabet.Vector[k] = static_cast<char>('0' + k);
+    alphabet.nLength = kChars;
+    static ViterbiWorkingMemoryTag mem;
+    static HMMParamSetFLOAT h[kModels];
+    static double b[kModels][kChars][kStates];
+    static int16_t paths[kModels][200];
+    for (int m = 0; m < kModels; ++m) {
+        memset(&h[m], 0, sizeof(h[m]));
+        memcpy(h[m].vPrior, g_PriorVectors[m], sizeof(h[m].vPrior));
+        memcpy(h[m].mTransMat, g_TransmatMatrix[m], sizeof(h[m].mTransMat));
+        for (int c = 0; c < kChars; ++c)
+            for (int s = 0; s < kStates; ++s) b[m][c][s] = out.obs[m][c][s];
+    }
+    long bestRight = -1;
+    std::vector<bool> accepted0;
+    for (int pass = 0; pass <= kRefinePasses; ++pass) {
+        for (int m = 0; m < kModels; ++m)
+            for (int c = 0; c < kChars; ++c)
+                for (int s = 0; s < kStates; ++s)
+                    h[m].mSObsMat[c][s] = (m == 0 && c < 4) ? g_ObsmatMatrix[0][c][s]
+                                                            : static_cast<float>(b[m][c][s]);
+        static double delta[kModels][kChars][kStates];
+        memset(delta, 0, sizeof(delta));
+        long right = 0;
+        long why[6] = {};  // right, unfit, own states short, none, beaten, letter accepted
+        std::vector<bool> accepted;
+        for (const Judged& j : acceptance) {
+            if (j.o.seq.size() < 2) continue;
+            Scored sc;
+            Score(j, h, alphabet, mem, sc, paths);
+            int winner = -1;
+            const int got = Decide(j, sc, ref, winner);
+            accepted.push_back(SameSymbol(got, j.model));
+            if (accepted.back() || !j.fits[j.model]) continue;
+            const int T = static_cast<int>(j.o.seq.size());
+            for (int t = 0; t < T; ++t) {
+                const int c = j.o.seq[static_cast<size_t>(t)] - '0';
+                if (winner >= 0 && winner != j.model)
+                    delta[winner][c][paths[winner][t]] -= kAcceptanceWeight / T;
+                delta[j.model][c][paths[j.model][t]] += kAcceptanceWeight / T;
+            }
+        }
+        if (pass == 0) accepted0 = accepted;
+        // The acceptance drawings found by the estimated tables stay found.
+        bool keeps = true;
+        for (size_t i = 0; i < accepted.size(); ++i)
+            keeps = keeps && (accepted[i] || !accepted0[i]);
+        for (const Judged& j : judged) {
+            if (j.o.seq.size() < 2) continue;
+            Scored sc;
+            Score(j, h, alphabet, mem, sc, paths);
+            int winner = -1;
+            const int got = Decide(j, sc, ref, winner);
+            const bool ok = j.model < 0 ? got < 0 : SameSymbol(got, j.model);
+            right += ok;
+            if (j.model < 0)
+                ++why[ok ? 0 : 5];
+            else
+                ++why[ok                                                          ? 0
+                      : !j.fits[j.model]                                          ? 1
+                      : sc.states[j.model] < 4 - ref.fix.vFlexibilityVar[j.model] ? 2
+                      : winner < 0                                                ? 3
+                                                                                  : 4];
+            const int T = static_cast<int>(j.o.seq.size());
+            auto push = [&](int m, double w) {
+                for (int t = 0; t < T; ++t)
+                    delta[m][j.o.seq[static_cast<size_t>(t)] - '0'][paths[m][t]] += w / T;
+            };
+            if (ok) {
+                // A narrow win is pushed apart as if it were lost.
+                if (j.model < 0) continue;
+                int rival = -1;
+                for (int m = 0; m < kModels; ++m)
+                    if (!SameSymbol(m, j.model) && sc.states[m] >= 4 - ref.fix.vFlexibilityVar[m] &&
+                        (rival < 0 || sc.lik[m] > sc.lik[rival]))
+                        rival = m;
+                if (rival >= 0 && sc.lik[got] - sc.lik[rival] < kRefineMargin) {
+                    push(rival, -0.5);
+                    push(got, 0.5);
+                }
+                continue;
+            }
+            // A winner of the same symbol is lowered too when it fails its
+            // own checks (M begun at the top against M begun at the bottom).
+            if (winner >= 0 && winner != j.model) push(winner, -1.0);
+            // The true model is raised when its own checks would let it win.
+            if (j.model >= 0 && j.fits[j.model]) push(j.model, 1.0);
+        }
+        if (keeps && right > bestRight) {
+            bestRight = right;
+            for (int m = 0; m < kModels; ++m)
+                for (int c = 0; c < kChars; ++c)
+                    for (int s = 0; s < kStates; ++s) out.obs[m][c][s] = h[m].mSObsMat[c][s];
+        }
+        if (getenv("STROKE_GEN_VERBOSE") != nullptr)
+            fprintf(stderr,
+                    "refinement pass %d: %ld of %zu decided rightly; unfit %ld short %ld none %ld "
+                    "beaten %ld accepted %ld%s\n",
+                    pass, right, judged.size(), why[1], why[2], why[3], why[4], why[5],
+                    keeps ? "" : "; loses an acceptance drawing");
+        // Smaller steps as the errors get fewer.
+        const double step = kRefineStep / (1.0 + pass / kRefineDecay);
+        for (int m = 0; m < kModels; ++m) {
+            for (int c = 0; c < kChars; ++c)
+                for (int s = 0; s < kStates; ++s)
+                    b[m][c][s] *= exp(step * std::clamp(delta[m][c][s], -4.0, 4.0));
+            Renormalise(b[m], m == 0);
+        }
+    }
+}
+
+}  // namespace
+
 void Estimate(const std::vector<Drawn>& data, Tables& out) {
     HMMAlphabetTag alphabet;
     for (int k = 0; k < kChars; ++k) alphabet.Vector[k] = static_cast<char>('0' + k);
@@ -737,6 +971,33 @@ void Estimate(const std::vector<Drawn>& data, Tables& out) {
     }
     memcpy(out.path[0], g_PathMatrix[0], sizeof(out.path[0]));
     for (int m = 9; m < kModels; ++m) memcpy(out.path[m], out.path[m - 3], sizeof(out.path[m]));
+
+    const Reference ref;
+    std::vector<Judged> judged;
+    for (const Drawn& d : data) {
+        if (HeldOutWriter(d.writer)) continue;
+        const int m = ModelOf(d);
+        judged.push_back(Judge(d.points, m, out, alphabet, ref));
+        if (m >= 0 && Mirrorable(d.label)) {
+            const Drawn r = Mirrored(d);
+            judged.push_back(Judge(r.points, ModelOf(r), out, alphabet, ref));
+        }
+    }
+    // The acceptance check of the tables: each model's most typical drawing
+    // at several samplings and sizes, and the clean shapes.
+    std::vector<Judged> acceptance;
+    for (int m = 0; m < kModels; ++m) {
+        const Stroke typical = Typical(data, m);
+        for (int points : {30, 50, 80})
+            for (int size : {200, 500}) {
+                if (!typical.empty())
+                    acceptance.push_back(
+                        Judge(Redrawn(typical, points, size, 40, 60), m, out, alphabet, ref));
+                acceptance.push_back(
+                    Judge(Template(m, points, size, 40, 60), m, out, alphabet, ref));
+            }
+    }
+    Refine(judged, acceptance, ref, out);
 }
 
 std::string Render(const Tables& t, const int (&trained)[12]) {
@@ -752,6 +1013,15 @@ std::string Render(const Tables& t, const int (&trained)[12]) {
     s += "// paths with the given priors and transitions held fixed, every unseen\n";
     s += "// character given 1e-7; path centroids seeded along the first drawing and\n";
     s += "// refined by k-means over all (for V, circle and W over both directions).\n";
+    s += "// Then 40 passes of discriminative refinement on the same writers, their\n";
+    s += "// other letters and digits as drawings no model stands for, through the\n";
+    s += "// detector's built-in pass with the reference criteria: where a wrong model\n";
+    s += "// wins, or the true one by less than 2 in log-likelihood, the winner's or\n";
+    s += "// rival's emissions along its best path are lowered and the true model's\n";
+    s += "// raised; the pass that decides most drawings rightly while every acceptance\n";
+    s += "// drawing (each model's most typical drawing and clean shape, redrawn) the\n";
+    s += "// estimated tables found is still found is kept, every free entry at least\n";
+    s += "// 1e-9.\n";
     s += "// Model 0's first four characters and its\n";
     s += "// centroids are the system's own values; models 9, 10 and 11 use the\n";
     s += "// centroids of models 6, 7 and 8.\n";

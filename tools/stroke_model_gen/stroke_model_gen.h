@@ -79,7 +79,8 @@ struct Tables {
 };
 
 // Estimates the open tables from the real drawings of the writers not held
-// out, with the mirrored drawings standing for the other direction.
+// out, with the mirrored drawings standing for the other direction; needs
+// the scratch record.
 void Estimate(const std::vector<Drawn>& data, Tables& out);
 // The checked-in source file for the tables; `trained` drawings per model.
 std::string Render(const Tables& t, const int (&trained)[12]);

@@ -44,6 +44,16 @@ TEST(PanelScenes, TheNamedScenesExist) {
                              "symbol-c",
                              "symbol-v",
                              "symbol-x",
+                             "symbol-e",
+                             "symbol-m",
+                             "symbol-s",
+                             "symbol-z",
+                             "symbol-w",
+                             "symbol-w-back",
+                             "symbol-v-back",
+                             "symbol-circle-ccw",
+                             "symbol-circle-cw",
+                             "symbol-triangle",
                              "blob-flat",
                              "blob-two",
                              "blob-swipe-left",
@@ -61,7 +71,9 @@ TEST(PanelScenes, TheNamedScenesExist) {
     EXPECT_FALSE(sim::make_scene("", 24, 14, &s));
     EXPECT_EQ(sim::scene_name_list(),
               "tap, swipe, pinch, ten-fingers, edge-swipe, none, charger-noise, palm, water, "
-              "display-noise, rest, double-tap, symbol-c, symbol-v, symbol-x, blob-flat, blob-two, "
+              "display-noise, rest, double-tap, symbol-c, symbol-v, symbol-x, symbol-e, symbol-m, "
+              "symbol-s, symbol-z, symbol-w, symbol-w-back, symbol-v-back, symbol-circle-ccw, "
+              "symbol-circle-cw, symbol-triangle, blob-flat, blob-two, "
               "blob-swipe-left, blob-swipe-right, blob-swipe-up, blob-swipe-down, blob-hold");
 }
 

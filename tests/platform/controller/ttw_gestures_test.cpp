@@ -39,6 +39,15 @@ TEST(TtwGestures, TheTouchToWakeScenesHoldTheirGesture) {
                                    {"symbol-c", 1, Kind::kSymbol, 1},
                                    {"symbol-v", 1, Kind::kSymbol, 1},
                                    {"symbol-x", 1, Kind::kSymbol, 2},
+                                   {"symbol-e", 1, Kind::kSymbol, 1},
+                                   {"symbol-m", 1, Kind::kSymbol, 1},
+                                   {"symbol-s", 1, Kind::kSymbol, 1},
+                                   {"symbol-z", 1, Kind::kSymbol, 1},
+                                   {"symbol-w", 1, Kind::kSymbol, 1},
+                                   {"symbol-w-back", 1, Kind::kSymbol, 1},
+                                   {"symbol-v-back", 1, Kind::kSymbol, 1},
+                                   {"symbol-circle-ccw", 1, Kind::kSymbol, 1},
+                                   {"symbol-circle-cw", 1, Kind::kSymbol, 1},
                                    // Taps far apart are no double tap.
                                    {"tap", 0, Kind::kSymbol, 0},
                                    {"none", 0, Kind::kSymbol, 0}};

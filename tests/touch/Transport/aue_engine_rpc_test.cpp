@@ -53,8 +53,8 @@ TEST_F(AueEngineRpcTest, HostDrivesTheEngineFromOpenToClose) {
     uint32_t aue = 0, uc = 0;
     ASSERT_EQ(OpenSys(kyt_, &aue), 0);
     ASSERT_EQ(Init(aue), 0);
-    // No use case is built into the engine yet: creation is refused.
-    EXPECT_EQ(UcInit(aue, Zipcall_Touch_STROKE, &uc), 1);
+    // The hand use case is not built into the engine: creation is refused.
+    EXPECT_EQ(UcInit(aue, Zipcall_Touch_HANDBIO, &uc), 1);
     auetest::Install(static_cast<AueHandle>(ZtHandle_Peek(ZT_HANDLE_AUE, aue)), AUE_UC_STROKE);
     ASSERT_EQ(UcInit(aue, Zipcall_Touch_STROKE, &uc), 0);
 

@@ -2,9 +2,15 @@
 // close, version and size rules, callback registration by start and stop,
 // event slots, refused handles, empty table rows, and what DeInit and Close
 // stop when the host skipped the steps before them.
+#include <string.h>
+
+#include <algorithm>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "aue_fixture.h"
+#include "common/kyt_debug_trace.h"
 #include "dak/dak_hooks.h"
 #include "named_cases.h"
 #include "osal/mm_osal.h"
@@ -249,16 +255,16 @@ TEST_F(AueTest, BadHandlesAndIdsAreRefusedWithNothingPosted) {
 
 TEST_F(AueTest, EmptyRowsAnswerAsTheirCommandSays) {
     OpenEngine();
-    // No use case is built into the table: creation is refused.
+    // The hand use case is not built into the table: creation is refused.
     cfgpkt::Bytes pkt = Packet({EngineSubPacket(2, 0)});
     AueCfgParamPkt cfg{pkt.data(), static_cast<int>(pkt.size())};
     AueUcHandle h = nullptr;
-    EXPECT_EQ(AUE_EFAIL, AueUcInit(AUE_UC_STROKE, aue_, &cfg, &h));
+    EXPECT_EQ(AUE_EFAIL, AueUcInit(AUE_UC_HANDBIO, aue_, &cfg, &h));
     EXPECT_EQ(nullptr, h);
     EXPECT_EQ(1u, dak_hook_log_count("AueUcInit: Failed to process INIT cmd"));
 
-    Install(aue_, AUE_UC_STROKE, kLifecycle);
-    ASSERT_EQ(AUE_SUCCESS, AueUcInit(AUE_UC_STROKE, aue_, &cfg, &h));
+    Install(aue_, AUE_UC_HANDBIO, kLifecycle);
+    ASSERT_EQ(AUE_SUCCESS, AueUcInit(AUE_UC_HANDBIO, aue_, &cfg, &h));
     // Training start, reset and stop have no entries: they succeed, and the
     // stop still ends training and frame delivery.
     ASSERT_EQ(AUE_SUCCESS, AueUcStartTrng(h));
@@ -345,6 +351,63 @@ TEST_F(AueTest, DoubleTapReportedByTheControllerIsPublished) {
     const StrokeEvent* s = reinterpret_cast<const StrokeEvent*>(ev.data());
     EXPECT_EQ(STROKE_SYMBOL_ID_DOUBLE_TAP, s->nSymbolId);
     EXPECT_EQ(0, s->sTouchTrj.nNumStrokes);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
+// The island error ring's records, oldest first (the dump's island part:
+// its error index at word 2, the ring from byte 32).
+std::vector<uint32_t> IslandErrorTraces() {
+    std::vector<uint32_t> big(KYT_TRACE_DUMP_SIZE / 4);
+    std::vector<uint32_t> isl(KYT_TRACE_DUMP_UIMG_SIZE / 4);
+    KytDebugTraceDump(big.data(), KYT_TRACE_DUMP_SIZE, isl.data(), KYT_TRACE_DUMP_UIMG_SIZE);
+    return std::vector<uint32_t>(isl.begin() + 8, isl.begin() + 8 + isl[2]);
+}
+
+// A stroke event the host has not fetched is replaced by the next one; the
+// stroke job records which road replaced it: 0xE7 the controller's double
+// tap, 0x108 a classified symbol.
+TEST_F(AueTest, ReplacedStrokeEventsLeaveTheirTraceRecord) {
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    const uint32_t kDropTap = KYT_AREA_AUE << 24 | AUE_FILE_FRAME << 16 | 0xE7;
+    const uint32_t kDropSymbol = KYT_AREA_AUE << 24 | AUE_FILE_FRAME << 16 | 0x108;
+    auto count = [](uint32_t word) {
+        const std::vector<uint32_t> t = IslandErrorTraces();
+        return std::count(t.begin(), t.end(), word);
+    };
+    KytDebugTraceInit();
+    dak_hook_log_clear();
+    for (size_t n = 1; n <= 2; ++n) {
+        ASSERT_TRUE(Deliver(AUE_DATA_DOUBLE_TAP));
+        ASSERT_TRUE(WaitUntil([&] { return dak_hook_log_count("DOUBLE_TAP Detected") == n; }));
+    }
+    // The detection is logged before its event is published.
+    ASSERT_TRUE(
+        WaitUntil([] { return dak_hook_log_count("[AUE_UIMG] : Dropping previous event") == 1u; }));
+    EXPECT_EQ(1, count(kDropTap));
+    EXPECT_EQ(0, count(kDropSymbol));
+
+    StrokeEvent sym;
+    memset(&sym, 0, sizeof sym);
+    for (int id : {STROKE_SYMBOL_ID_S, STROKE_SYMBOL_ID_Z}) {
+        sym.nSymbolId = id;
+        QueueStrokeEvent(sym);
+        ASSERT_TRUE(Deliver(AUE_DATA_ACTIVE_FRAME));
+        ASSERT_TRUE(WaitUntil([&] {
+            return dak_hook_log_count(("GESTURE Detected (" + std::to_string(id) + ")").c_str()) ==
+                   1u;
+        }));
+    }
+    ASSERT_TRUE(
+        WaitUntil([] { return dak_hook_log_count("[AUE_UIMG] : Dropping previous event") == 3u; }));
+    EXPECT_EQ(1, count(kDropTap));
+    EXPECT_EQ(2, count(kDropSymbol));
+    int uc = -1;
+    std::vector<uint8_t> ev;
+    ASSERT_EQ(AUE_SUCCESS, GetEvent(aue_, AUE_UC_STROKE, &uc, &ev));
+    EXPECT_EQ(STROKE_SYMBOL_ID_Z, reinterpret_cast<const StrokeEvent*>(ev.data())->nSymbolId);
     ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
     ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
 }

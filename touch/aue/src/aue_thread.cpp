@@ -6,6 +6,7 @@
 #include "aue/aue_internal.h"
 #include "aue/aue_sensor_fusion.h"
 #include "blob/blob_use_case.h"
+#include "stroke/stroke_use_case.h"
 #include "common/kyt_debug_trace.h"
 #include "common/touch_log.h"
 #include "fwk/kyt_api.h"
@@ -250,21 +251,21 @@ void processJob(AueContext* c) {
 // Every command that reaches an empty entry is answered as processCmd says
 // for it.
 extern "C" const AueUcFunc gAueFunc = {
-    .ucInit = {nullptr, nullptr, blobInit, SensorFusionInit},
-    .ucDeInit = {nullptr, nullptr, blobDeInit, SensorFusionDeInit},
-    .ucGetModelSize = {nullptr, nullptr, nullptr, SensorFusionGetModelSize},
-    .ucSetModelBuf = {nullptr, nullptr, nullptr, SensorFusionSetModelBuffer},
-    .ucDetect = {},
-    .ucSymAdd = {},
-    .ucSymDel = {},
-    .ucSymEnb = {},
-    .ucSymDsb = {},
+    .ucInit = {strokeInit, nullptr, blobInit, SensorFusionInit},
+    .ucDeInit = {strokeDeInit, nullptr, blobDeInit, SensorFusionDeInit},
+    .ucGetModelSize = {strokeGetModelSize, nullptr, nullptr, SensorFusionGetModelSize},
+    .ucSetModelBuf = {strokeSetModelBuffer, nullptr, nullptr, SensorFusionSetModelBuffer},
+    .ucDetect = {strokeDetect, nullptr, nullptr, nullptr},
+    .ucSymAdd = {strokeSymAdd, nullptr, nullptr, nullptr},
+    .ucSymDel = {strokeSymDel, nullptr, nullptr, nullptr},
+    .ucSymEnb = {strokeSymEnb, nullptr, nullptr, nullptr},
+    .ucSymDsb = {strokeSymDsb, nullptr, nullptr, nullptr},
     .ucTrngRst = {},
     .ucTrngStop = {},
-    .ucSetParam = {nullptr, nullptr, blobSetParam, SensorFusionSetParam},
-    .ucGetParam = {}};
+    .ucSetParam = {strokeSetParam, nullptr, blobSetParam, SensorFusionSetParam},
+    .ucGetParam = {strokeGetParam, nullptr, nullptr, nullptr}};
 extern "C" const AueUcProcs gAueProcs = {
-    .strokeProc = nullptr, .blobProc = blobProc, .sensorFusionProc = SensorFusionProc};
+    .strokeProc = strokeProc, .blobProc = blobProc, .sensorFusionProc = SensorFusionProc};
 
 extern "C" void tryHaltAUE(AueHandle aueHdl, AueUsrCaseId nUcId) {
     AueContext* c = aueHdl;

@@ -21,10 +21,13 @@ namespace stroke {
 // Criteria of the built-in symbols, one per model (C, E, M, M, S, Z, V, circle,
 // W and the mirrored V, circle and W): the models' own values, but the
 // circles may miss two path centroids, not one (real circles are rarely
-// round enough for eleven).
+// round enough for eleven), and two states of any model may fall short of
+// their minimum median: on the estimation writers that finds more symbols
+// and lets fewer letters through than one. The generator refines the
+// emissions for these values.
 constexpr int32_t kPathThresh[12] = {4, 3, 3, 3, 3, 3, 4, 2, 4, 4, 2, 4};
 constexpr float kDistMax = 0.03f;
-constexpr int32_t kFlexibility[12] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+constexpr int32_t kFlexibility[12] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
 // A built-in symbol's scaled length within this share of the model's: 30
 // rejects more letters and digits than 40 and loses few symbols.
 constexpr int32_t kBuiltInLengthPercent = 30;

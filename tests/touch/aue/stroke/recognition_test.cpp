@@ -26,7 +26,9 @@ std::string WithoutSpace(const std::string& s) {
     return out;
 }
 
-TEST(StrokeTables, CheckedInTableIsWhatTheGeneratorWrites) {
+class StrokeTables : public ScratchTest {};
+
+TEST_F(StrokeTables, CheckedInTableIsWhatTheGeneratorWrites) {
     std::vector<stroke_gen::Drawn> data;
     ASSERT_TRUE(stroke_gen::LoadDrawn(STROKE_FEED_DATA, data)) << STROKE_FEED_DATA;
     static stroke_gen::Tables t;
@@ -76,14 +78,7 @@ TEST_F(StrokeRecognition, TypicalDrawingPassesEveryCheckOfItsModel) {
                     EXPECT_GE(c.states, 4 - ref.fix.vFlexibilityVar[m]) << at;
                     EXPECT_GE(c.paths, 12 - ref.fix.vPathThresh[m]) << at;
                     EXPECT_TRUE(c.shape) << at;
-                    // Models 2 and 3 are both M. The right-to-left V (model 9)
-                    // passes its own checks but the mirrored W (model 11)
-                    // scores it higher and then fails its own checks: a gap of the
-                    // tables the recognition benchmark shows too.
-                    if (m == 9) {
-                        EXPECT_EQ(stroke_gen::Classify(s, ref), -1) << at;
-                        continue;
-                    }
+                    // Models 2 and 3 are both M.
                     EXPECT_EQ(SymbolOf(stroke_gen::Classify(s, ref)),
                               SymbolOf(stroke_gen::EngineIndexOf(m)))
                         << at;

@@ -13,6 +13,7 @@
 #include "stroke_models.h"
 #include "stroke_scoring.h"
 #include "stroke_structure.h"
+#include "stroke_training.h"
 
 namespace {
 
@@ -307,15 +308,6 @@ int RnqEvaluateSingleInput(int16_t* touchData, int inputSize,
                            FixSetPublicCriteriaParams& FixSetPublicParams,
                            CustomSetPublicCriteriaParams& CustomSetPublicParams,
                            uint8_t& gest_included) {
-    sRnqmemHeap* heap = rnqmem_get();
-    if (heap == nullptr || touchData == nullptr) return -1;
-
-    MCCCriteriaSet& mcc = heap->RnqEvaluateSingleInput_CurrentMCCCriteriaSet;
-    ARCCriteriaSet& arc = heap->RnqEvaluateSingleInput_CurrentARCCriteriaSet;
-    memset(&mcc, 0, sizeof(mcc));
-    memset(&arc, 0, sizeof(arc));
-    SetFixSetPublicCriteriaParams(FixSetPublicParams, mcc);
-    SetCustomSetPublicCriteriaParams(CustomSetPublicParams, mcc);
     const RnqSettings& cg = FixSetPublicParams.sCGSettings;
     CustomSetPrivateCriteriaParams priv = {
         .nAcceptAngleRange = cg.RNQSETTING_ARC_MULTISTROKE_ACCEPT_ANGLE_RANGE,
@@ -329,7 +321,26 @@ int RnqEvaluateSingleInput(int16_t* touchData, int inputSize,
         .nSingleStrokePercentAcceptTotalTrajLength =
             cg.RNQSETTING_ARC_SINGLESTROKE_PERCENT_TOTAL_TRAJLENGTH_ACCEPT_VARIATION,
     };
-    SetCustomSetPrivateCriteriaParams(priv, arc);
+    return RnqEvaluateSingleInput(touchData, inputSize, FixSetPublicParams, CustomSetPublicParams,
+                                  priv, gest_included);
+}
+
+// Training passes its own stroke-structure criteria; detection derives them.
+int RnqEvaluateSingleInput(short* touchData, int inputSize,
+                           FixSetPublicCriteriaParams_Internal& FixSetPublicParams,
+                           CustomSetPublicCriteriaParams_Internal& CustomSetPublicParams,
+                           CustomSetPrivateCriteriaParams_Internal& CustomSetPrivateParams,
+                           unsigned char& gest_included) {
+    sRnqmemHeap* heap = rnqmem_get();
+    if (heap == nullptr || touchData == nullptr) return -1;
+
+    MCCCriteriaSet& mcc = heap->RnqEvaluateSingleInput_CurrentMCCCriteriaSet;
+    ARCCriteriaSet& arc = heap->RnqEvaluateSingleInput_CurrentARCCriteriaSet;
+    memset(&mcc, 0, sizeof(mcc));
+    memset(&arc, 0, sizeof(arc));
+    SetFixSetPublicCriteriaParams(FixSetPublicParams, mcc);
+    SetCustomSetPublicCriteriaParams(CustomSetPublicParams, mcc);
+    SetCustomSetPrivateCriteriaParams(CustomSetPrivateParams, arc);
 
     int size = inputSize < 0 ? 0 : inputSize;
     if (size > STROKE_DETECTOR_CUT_SIZE) {

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include "stroke_training.h"
+
 // Criteria defaults and reference scaled path lengths, per model index.
 const int g_vPathThresh[STROKE_BUILTIN_MODELS] = {4, 3, 3, 3, 3, 3, 4, 1, 4, 4, 1, 4};
 const float g_distMax[STROKE_BUILTIN_MODELS] = {0.03f, 0.03f, 0.03f, 0.03f, 0.03f, 0.03f,
@@ -186,4 +188,47 @@ void Manager::ResetModel(int nModelID, bool CommitToFile) {
     memset(slot.aTrainedStrokeAngles, 0, sizeof(slot.aTrainedStrokeAngles));
     memset(slot.aTrainedTrajLength, 0, sizeof(slot.aTrainedTrajLength));
     m_pTrainedModelSets->vDefinedSymbols[nModelID] = 0;
+}
+
+void Manager::SetHMMModel(int nModelID, HMMParamSet* pHMMParamMatrices) {
+    if (!HasSlot(nModelID) || pHMMParamMatrices == nullptr) return;
+    const HMMParamSet& src = *pHMMParamMatrices;
+    HMMParamSetFLOAT& dst = m_pTrainedModelSets->vTrainedHMMModel[nModelID];
+    for (int i = 0; i < AUE_STROKE_HMM_STATES; ++i)
+        dst.vPrior[i] = static_cast<float>(src.vPrior[i]);
+    memcpy(dst.vectMinMedians, src.vectMinMedians, sizeof(dst.vectMinMedians));
+    for (int i = 0; i < AUE_STROKE_HMM_STATES; ++i)
+        for (int j = 0; j < AUE_STROKE_HMM_STATES; ++j)
+            dst.mTransMat[i][j] = static_cast<float>(src.mTransMat[i][j]);
+    for (int c = 0; c < AUE_STROKE_ALPHABET_SIZE; ++c)
+        for (int s = 0; s < AUE_STROKE_HMM_STATES; ++s)
+            dst.mSObsMat[c][s] = static_cast<float>(src.mSObsMat[c][s]);
+    memcpy(dst.vfPathCentroids, src.vfPathCentroids, sizeof(dst.vfPathCentroids));
+    m_pTrainedModelSets->vDefinedSymbols[nModelID] = 1;
+}
+
+void Manager::SetARCModel(int nModelID, CustGestVarContainer& TrainedRnqModel) {
+    if (!HasSlot(nModelID)) return;
+    CustGestVarContainer& dst = m_pTrainedModelSets->vTrainedRnqModel[nModelID];
+    const CustGestVarContainer& src = TrainedRnqModel;
+    if (src.nNumStrokes > 1) {
+        const int n =
+            src.nNumStrokes < AUE_STROKE_MAX_STROKES ? src.nNumStrokes : AUE_STROKE_MAX_STROKES;
+        for (int k = 0; k < n; ++k) {
+            dst.aTrainedStrokeAngles[k] = src.aTrainedStrokeAngles[k];
+            dst.aTrainedTrajLength[k] = src.aTrainedTrajLength[k];
+            dst.aTrainedRelPos[k] = src.aTrainedRelPos[k];
+            dst.aTrainedStrokeSeq[k] = src.aTrainedStrokeSeq[k];
+        }
+    } else {
+        dst.aTrainedTrajLength[0] = src.aTrainedTrajLength[0];
+    }
+    dst.GestID = nModelID;
+    dst.nNumStrokes = src.nNumStrokes;
+    dst.fTotalTrajLength = src.fTotalTrajLength;
+}
+
+void Manager::ResetAllModels(bool CommitToFile) {
+    (void)CommitToFile;
+    for (int i = 0; i < AUE_STROKE_USER_SLOTS; ++i) ResetModel(i, false);
 }

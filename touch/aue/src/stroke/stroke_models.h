@@ -31,6 +31,8 @@ extern const int g_EngineIndexSymbolId[STROKE_ENGINE_INDEX_SYMBOLS];
 // from 15 up, 0xFFFF (no symbol) below -1.
 int StrokeEngineIndexToSymbolId(int nEngineIndex);
 
+struct HMMParamSet;
+
 // The only access to the trained-model buffer shared with the host. A slot
 // outside 0..4, or no buffer, reads as undefined and is never written.
 class Manager {
@@ -41,6 +43,11 @@ class Manager {
     void GetHMMModel(int nModelID, HMMParamSetFLOAT& pTrainedHMMModel);
     void GetARCModel(int nModelID, CustGestVarContainer& TrainedRnqModel);
     void ResetModel(int nModelID, bool CommitToFile);
+    // Training's writers: the HMM in single precision (the slot becomes
+    // defined), the stroke structure with GestID = nModelID.
+    void SetHMMModel(int nModelID, HMMParamSet* pHMMParamMatrices);
+    void SetARCModel(int nModelID, CustGestVarContainer& TrainedRnqModel);
+    void ResetAllModels(bool CommitToFile);
 
     TrainedModelType* m_pTrainedModelSets;
 

@@ -3,6 +3,7 @@
 // of mapped frame buffers, a pool of frame records and the hand-over queue.
 #include "fwk/kyt_afe.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -319,7 +320,9 @@ extern "C" kytStatus KytAfe_Stop(kyt* pKyt) {
         return KYT_S_EFAIL;
     }
     static const char* fn = "KytAfe_Stop";
-    afe_hal_en_multi_stroke_gests(pKyt->sKytAueInfo.anyMultiStrokeGests);
+    // Written by the gesture engine's thread on a host's symbol request.
+    afe_hal_en_multi_stroke_gests(std::atomic_ref<bool>(pKyt->sKytAueInfo.anyMultiStrokeGests)
+                                      .load(std::memory_order_relaxed));
     if (afe_hal_suspend() != AFE_HAL_OK) {
         TLOG(TOUCH_LOG_ERR, "%s: afe_hal_suspend() failed", fn);
         KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);

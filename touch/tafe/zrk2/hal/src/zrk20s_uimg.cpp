@@ -84,9 +84,12 @@ void zrk_feed_walk(AUE_Info* aue, const uint16_t* feed, uint16_t words, uint16_t
             if (w == ZRK_FEED_STROKE_GAP || ends_stroke(w)) {
                 // The stroke table is full: the feed ends at its last mark.
                 if (k >= ZRK_MAX_STROKES) break;
+                // Each length counts its own stroke's points, after a
+                // separator as after an end, so the lengths add up to the
+                // points they index.
                 aue->StrokeLength[k++] = n;
                 ++s;
-                if (w != ZRK_FEED_STROKE_GAP) n = 0;
+                n = 0;
                 ++i;
                 continue;
             }

@@ -71,10 +71,14 @@ const WalkCase kWalks[] = {
     {"FlippedAlongTx", k10x20, kFlipY, kExample, {360, 960, 720, 640}, {1, 1}},
     {"AxesSwapped", k10x20, kSwap, kExample, {320, 360, 640, 720}, {1, 1}},
     {"NoRxLinesGivesZeroX", k10x0, kPlain, kExample, {0, 320, 0, 640}, {1, 1}},
-    {"GapKeepsCounting", k16x32, kPlain, kThreePoints, {135, 1080, 270, 540, 1080, 2160}, {2, 3}},
-    {"GapKeepsCountingSwapped", k16x32, kSwap, kThreePoints, {1080, 135, 540, 270, 2160, 1080},
-     {2, 3}},
-    {"FlippedAlongRx", k16x32, kFlipX, kThreePoints, {945, 1080, 810, 540, 0, 2160}, {2, 3}},
+    // A separator ends its stroke as an end mark does: every length counts
+    // its own stroke's points.
+    {"GapEndsItsStroke", k16x32, kPlain, kThreePoints, {135, 1080, 270, 540, 1080, 2160}, {2, 1}},
+    {"GapEndsItsStrokeSwapped", k16x32, kSwap, kThreePoints, {1080, 135, 540, 270, 2160, 1080},
+     {2, 1}},
+    {"FlippedAlongRx", k16x32, kFlipX, kThreePoints, {945, 1080, 810, 540, 0, 2160}, {2, 1}},
+    {"SeparatorsOnly", k10x20, kPlain, {kHdr, 320, 1280, kGap, 640, 2560, kGap, 960, 640, kGap},
+     {360, 320, 720, 640, 180, 960}, {1, 1, 1}},
     {"HeaderOnly", k10x20, kPlain, {kHdr}, {}, {}},
     {"DanglingHalfPointDropped", k10x20, kPlain, kDangling, {360, 320}, {}},
     {"StrokeMarksBeyondTheTableCut", k10x20, kPlain, Repeat({kHdr, 320, 1280}, kEnd, 40),
@@ -104,6 +108,11 @@ TEST_P(FeedWalk, PointsAndStrokes) {
     EXPECT_EQ(a.NoOfStrokes, c.strokes.size());
     EXPECT_EQ(std::vector<uint16_t>(a.StrokeLength, a.StrokeLength + c.strokes.size()), c.strokes);
     EXPECT_EQ(a.AUEDataType, 0x5A5A);
+    // The engine takes the strokes' points one after the other: the lengths
+    // never add up to more points than were produced.
+    size_t counted = 0;
+    for (uint16_t k = 0; k < a.NoOfStrokes; ++k) counted += a.StrokeLength[k];
+    EXPECT_LE(counted, a.FEED_SIZE / 4u);
     if (c.name == "ThreeHundredPointsAtMost") {
         // Header and 300 points fill the 602 received words; all are points.
         EXPECT_EQ(a.FEED_SIZE, ZRK_COORD_BYTES);

@@ -56,7 +56,7 @@ TEST_F(Feed, ExampleFeedAndItsVariants) {
         Clear();
         ASSERT_EQ(chip->mcu.get_gesture_feed(), 0);
         EXPECT_EQ(Points(), c.points);
-        EXPECT_EQ(Strokes(), (std::vector<uint16_t>{2, 3}));
+        EXPECT_EQ(Strokes(), (std::vector<uint16_t>{2, 1}));
         EXPECT_EQ(pAfeCtx->AUEInfo.FEED_SIZE, 12);
         EXPECT_EQ(pAfeCtx->AUEInfo.TTWerr, 0xF001u);
         EXPECT_EQ(logged("feedCoOrd[0]"), 0u);
@@ -190,7 +190,7 @@ TEST_F(Feed, AFailedSizeReadLeavesTheFeedAlone) {
     EXPECT_NE(chip->mcu.get_gesture_feed(), 0);
     kdv_hook_clear_failures();
     // The previous gesture is left as it was.
-    EXPECT_EQ(Strokes(), (std::vector<uint16_t>{2, 3}));
+    EXPECT_EQ(Strokes(), (std::vector<uint16_t>{2, 1}));
 }
 
 TEST_F(Feed, ThePerFramePointIsConvertedInPlace) {

@@ -74,7 +74,7 @@ TEST_F(Ttw, AStrokeFeedGivesTheScaledPointsAndIsContinued) {
     (void)Report1();
     EXPECT_EQ(pAfeCtx->AUEInfo.AUEDataType, ZRK_MCU_GESTURE);
     EXPECT_EQ(Points(), (std::vector<uint16_t>{135, 1080, 270, 540, 1080, 2160}));
-    EXPECT_EQ(Strokes(), (std::vector<uint16_t>{2, 3}));
+    EXPECT_EQ(Strokes(), (std::vector<uint16_t>{2, 1}));
     EXPECT_EQ(pAfeCtx->AUEInfo.FEED_SIZE, 12);
     EXPECT_EQ(writes_to(ZRK21S_REG_MCU_COMMAND), std::vector<uint16_t>{ZRK21S_KORD_CMD_TTW});
     EXPECT_TRUE(kord_->ttw_armed());

@@ -40,7 +40,10 @@ void zrk_feed_scale_point(const AUE_Info* aue, uint16_t t, uint16_t r, uint16_t 
 // stroke lengths, stroke count and produced byte count of `aue`. At most
 // 300 points and ZRK_MAX_STROKES strokes: a feed with more stroke marks is
 // cut at the last one that fits, and a point whose second word was not
-// received is dropped. StrokeLength is the caller's to clear.
+// received is dropped. Each stroke length counts that stroke's own points,
+// whether a separator or an end mark closed it, so the lengths of the
+// strokes add up to the points before the last mark. StrokeLength is the
+// caller's to clear.
 void zrk_feed_walk(AUE_Info* aue, const uint16_t* feed, uint16_t words, uint16_t t_max,
                    uint16_t r_max);
 

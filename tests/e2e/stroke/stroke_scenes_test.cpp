@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -361,24 +362,6 @@ TEST_P(StrokeScenes, SymbolReachesTheHostWithItsLogPacket) {
     EXPECT_EQ(k.id, run.packets[0]);
 }
 
-// What the controller's feed carried reaches the engine stroke by stroke:
-// each length counts its own stroke's points, also after the separator
-// between the strokes of a multi-stroke symbol, and the packet holds them.
-TEST_P(StrokeScenes, TouchToWakePacketHoldsTheFeedsStrokes) {
-    const auto [controller, k] = GetParam();
-    if (!k.ttw || k.id == STROKE_SYMBOL_ID_DOUBLE_TAP) GTEST_SKIP() << "no stroke feed";
-    const SceneRun run = PlayOn(controller, k.scene, k.ttw);
-    ASSERT_TRUE(run.ok) << run.error;
-    ASSERT_FALSE(run.packets.empty());
-    EXPECT_EQ(0x00575454u, run.contexts[0]);  // "TTW"
-    ASSERT_FALSE(run.feedStrokes.empty());
-    // The ZRK21S's Kord is told to report each stroke on its own unless a
-    // user symbol of several strokes is defined: the first comes alone.
-    std::vector<uint32_t> expected = run.feedStrokes;
-    if (controller == Controller::kZrk21s) expected.resize(1);
-    EXPECT_EQ(expected, run.packetStrokes[0]);
-}
-
 // With a user symbol of two strokes defined, the ZRK21S's Kord reports a
 // two-stroke drawing whole, its strokes apart by the separator word: the
 // engine reads each stroke's own points, classifies the drawing as that
@@ -411,22 +394,51 @@ INSTANTIATE_TEST_SUITE_P(
                           SceneCase{"symbol-v-back", false, STROKE_SYMBOL_ID_V, 1},
                           SceneCase{"symbol-circle-ccw", false, STROKE_SYMBOL_ID_CIRCLE, 1},
                           SceneCase{"symbol-circle-cw", false, STROKE_SYMBOL_ID_CIRCLE, 1})));
-INSTANTIATE_TEST_SUITE_P(
-    TouchToWake, StrokeScenes,
-    ::testing::Combine(
-        ::testing::Values(Controller::kZrk20s, Controller::kZrk21s),
-        ::testing::Values(SceneCase{"double-tap", true, STROKE_SYMBOL_ID_DOUBLE_TAP, 0},
-                          SceneCase{"symbol-c", true, STROKE_SYMBOL_ID_C, 1},
-                          SceneCase{"symbol-v", true, STROKE_SYMBOL_ID_V, 1},
-                          SceneCase{"symbol-x", true, 0, 0},
-                          SceneCase{"symbol-e", true, STROKE_SYMBOL_ID_E, 1},
-                          SceneCase{"symbol-m", true, STROKE_SYMBOL_ID_M, 1},
-                          SceneCase{"symbol-s", true, STROKE_SYMBOL_ID_S, 1},
-                          SceneCase{"symbol-z", true, STROKE_SYMBOL_ID_Z, 1},
-                          SceneCase{"symbol-w", true, STROKE_SYMBOL_ID_W, 1},
-                          SceneCase{"symbol-w-back", true, STROKE_SYMBOL_ID_W, 1},
-                          SceneCase{"symbol-v-back", true, STROKE_SYMBOL_ID_V, 1},
-                          SceneCase{"symbol-circle-ccw", true, STROKE_SYMBOL_ID_CIRCLE, 1},
-                          SceneCase{"symbol-circle-cw", true, STROKE_SYMBOL_ID_CIRCLE, 1})));
+
+// The touch-to-wake scenes; the double tap comes first and carries no
+// stroke feed.
+const SceneCase kTouchToWakeScenes[] = {
+    SceneCase{"double-tap", true, STROKE_SYMBOL_ID_DOUBLE_TAP, 0},
+    SceneCase{"symbol-c", true, STROKE_SYMBOL_ID_C, 1},
+    SceneCase{"symbol-v", true, STROKE_SYMBOL_ID_V, 1},
+    SceneCase{"symbol-x", true, 0, 0},
+    SceneCase{"symbol-e", true, STROKE_SYMBOL_ID_E, 1},
+    SceneCase{"symbol-m", true, STROKE_SYMBOL_ID_M, 1},
+    SceneCase{"symbol-s", true, STROKE_SYMBOL_ID_S, 1},
+    SceneCase{"symbol-z", true, STROKE_SYMBOL_ID_Z, 1},
+    SceneCase{"symbol-w", true, STROKE_SYMBOL_ID_W, 1},
+    SceneCase{"symbol-w-back", true, STROKE_SYMBOL_ID_W, 1},
+    SceneCase{"symbol-v-back", true, STROKE_SYMBOL_ID_V, 1},
+    SceneCase{"symbol-circle-ccw", true, STROKE_SYMBOL_ID_CIRCLE, 1},
+    SceneCase{"symbol-circle-cw", true, STROKE_SYMBOL_ID_CIRCLE, 1}};
+
+class TouchToWakeFeeds : public StrokeScenes {};
+
+// What the controller's feed carried reaches the engine stroke by stroke:
+// each length counts its own stroke's points, also after the separator
+// between the strokes of a multi-stroke symbol, and the packet holds them.
+TEST_P(TouchToWakeFeeds, PacketHoldsTheFeedsStrokes) {
+    const auto [controller, k] = GetParam();
+    const SceneRun run = PlayOn(controller, k.scene, k.ttw);
+    ASSERT_TRUE(run.ok) << run.error;
+    ASSERT_FALSE(run.packets.empty());
+    EXPECT_EQ(0x00575454u, run.contexts[0]);  // "TTW"
+    ASSERT_FALSE(run.feedStrokes.empty());
+    // The ZRK21S's Kord is told to report each stroke on its own unless a
+    // user symbol of several strokes is defined: the first comes alone.
+    std::vector<uint32_t> expected = run.feedStrokes;
+    if (controller == Controller::kZrk21s) expected.resize(1);
+    EXPECT_EQ(expected, run.packetStrokes[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(TouchToWake, StrokeScenes,
+                         ::testing::Combine(::testing::Values(Controller::kZrk20s,
+                                                              Controller::kZrk21s),
+                                            ::testing::ValuesIn(kTouchToWakeScenes)));
+INSTANTIATE_TEST_SUITE_P(TouchToWake, TouchToWakeFeeds,
+                         ::testing::Combine(::testing::Values(Controller::kZrk20s,
+                                                              Controller::kZrk21s),
+                                            ::testing::ValuesIn(std::begin(kTouchToWakeScenes) + 1,
+                                                                std::end(kTouchToWakeScenes))));
 
 }  // namespace

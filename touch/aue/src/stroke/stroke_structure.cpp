@@ -251,33 +251,7 @@ void CalcWithinStrokeSequence(StrokesMultiTouchTrajectory& TrajectorySample) {
 
 void ConvertToMultiStrokeInterface(int16_t* pInTouchData, int nInputSize,
                                    StrokesMultiTouchTrajectory& TrajectorySample) {
-    int pos = 0;
-    int stored = 0;
-    int k = 0;
-    for (;;) {
-        TrajectorySample.aStrokeLen[k] = 0;
-        int marker = STROKE_LIST_END_MARKER;  // a list that runs out is closed
-        while (pos + 1 < nInputSize) {
-            int16_t x = pInTouchData[pos];
-            int16_t y = pInTouchData[pos + 1];
-            pos += 2;
-            if (x == STROKE_LIST_END_MARKER || x == STROKE_END_MARKER) {
-                marker = x;
-                break;
-            }
-            if (stored < STROKE_MAX_POINTS) {
-                TrajectorySample.aTouchTrj[stored].x = x;
-                TrajectorySample.aTouchTrj[stored].y = y;
-                ++stored;
-                ++TrajectorySample.aStrokeLen[k];
-            }
-        }
-        if (k + 1 == AUE_STROKE_MAX_STROKES || stored >= STROKE_MAX_POINTS ||
-            marker == STROKE_LIST_END_MARKER)
-            break;
-        ++k;
-    }
-    TrajectorySample.nNumStrokes = k;
+    SplitStrokeList(pInTouchData, nInputSize, TrajectorySample);
     CalculateStrokeAngles(TrajectorySample);
     CalcWithinStrokeSequence(TrajectorySample);
 }

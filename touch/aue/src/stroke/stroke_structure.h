@@ -44,6 +44,42 @@ struct ARCCriteriaSet {
     int nAcceptStrokeTrajLength[AUE_STROKE_MAX_STROKES];
 };
 
+// Splits a point list at its stroke ends into the trajectory's points and
+// stroke lengths, for the detection list (16-bit) and the training list
+// (32-bit) alike. A list that runs out is closed; points past the view's
+// room are read and dropped.
+template <typename T>
+void SplitStrokeList(const T* pInTouchData, int nInputSize,
+                     StrokesMultiTouchTrajectory& TrajectorySample) {
+    int pos = 0;
+    int stored = 0;
+    int k = 0;
+    for (;;) {
+        TrajectorySample.aStrokeLen[k] = 0;
+        int marker = STROKE_LIST_END_MARKER;
+        while (pos + 1 < nInputSize) {
+            const int x = pInTouchData[pos];
+            const int y = pInTouchData[pos + 1];
+            pos += 2;
+            if (x == STROKE_LIST_END_MARKER || x == STROKE_END_MARKER) {
+                marker = x;
+                break;
+            }
+            if (stored < STROKE_MAX_POINTS) {
+                TrajectorySample.aTouchTrj[stored].x = static_cast<int16_t>(x);
+                TrajectorySample.aTouchTrj[stored].y = static_cast<int16_t>(y);
+                ++stored;
+                ++TrajectorySample.aStrokeLen[k];
+            }
+        }
+        if (k + 1 == AUE_STROKE_MAX_STROKES || stored >= STROKE_MAX_POINTS ||
+            marker == STROKE_LIST_END_MARKER)
+            break;
+        ++k;
+    }
+    TrajectorySample.nNumStrokes = k;
+}
+
 void ConvertToMultiStrokeInterface(int16_t* pInTouchData, int nInputSize,
                                    StrokesMultiTouchTrajectory& TrajectorySample);
 void CalculateStrokeAngles(StrokesMultiTouchTrajectory& TrajectorySample);

@@ -76,32 +76,7 @@ T SignOf(int sum) {
 
 void ConvertToMultiStrokeInterfaceTraining(int* pInTouchData, int nInputSize,
                                            StrokesMultiTouchTrajectory& TrajectorySample) {
-    int pos = 0;
-    int stored = 0;
-    int k = 0;
-    for (;;) {
-        TrajectorySample.aStrokeLen[k] = 0;
-        int marker = kSampleEnd;  // a list that runs out is closed
-        while (pos + 1 < nInputSize) {
-            const int x = pInTouchData[pos];
-            const int y = pInTouchData[pos + 1];
-            pos += 2;
-            if (x == kSampleEnd || x == kEndMarker) {
-                marker = x;
-                break;
-            }
-            if (stored < STROKE_MAX_POINTS) {
-                TrajectorySample.aTouchTrj[stored].x = static_cast<int16_t>(x);
-                TrajectorySample.aTouchTrj[stored].y = static_cast<int16_t>(y);
-                ++stored;
-                ++TrajectorySample.aStrokeLen[k];
-            }
-        }
-        if (k + 1 == AUE_STROKE_MAX_STROKES || stored >= STROKE_MAX_POINTS || marker == kSampleEnd)
-            break;
-        ++k;
-    }
-    TrajectorySample.nNumStrokes = k;
+    SplitStrokeList(pInTouchData, nInputSize, TrajectorySample);
     CalculateStrokeAngles(TrajectorySample);
     TrajectorySample.fTotalTrajLength = CalculateMultiTrajLength(TrajectorySample);
     StrokesRelativePosition(TrajectorySample);

@@ -86,7 +86,7 @@ class SensorTuning : public ::testing::Test {
     // A ZRK21S panel (the demo one unless given), its scene flat at 0 so
     // that frames carry only what the tuning settings add.
     void Open(const sim::TuningResponse& response,
-              afecfg::DemoPanel panel = afecfg::Zrk21sDemoPanel()) {
+              afecfg::DemoPanel panel = afecfg::Zrk21sDemoPanel(), bool past_power_on = true) {
         panel.frame_rate = 500;
         board_ = std::make_unique<touchd::Zrk21sBoard>(panel);
         board_->scene().set_baseline(0, 0);
@@ -105,7 +105,7 @@ class SensorTuning : public ::testing::Test {
         ASSERT_EQ(client_->Start(h_), 0);
         started_ = true;
         board_->StartClock();
-        AwaitFramesPastPowerOn([this] { return board_->model().frames(); });
+        if (past_power_on) AwaitFramesPastPowerOn([this] { return board_->model().frames(); });
     }
 
     Answer Command(const std::vector<int32_t>& args) {
@@ -470,6 +470,22 @@ TEST_F(SensorTuning, RowModesAnswerEveryPauseAndFindEachRowsDacs) {
         for (size_t t : used.row_b) EXPECT_EQ(fine_dac(kRowBRx[t]), rb.lines[t]) << t;
         Close();
     }
+}
+
+// A tuning asked for as soon as the scan runs, while the driver still drops
+// the frames after power-on (a panel with self-capacitance pulses): its
+// single-shot frames are its own and are not dropped, so the sweep ends.
+TEST_F(SensorTuning, StartedRightAfterPowerOnRunsToItsEnd) {
+    const Geometry g{16, 10};
+    const sim::TuningResponse truth = FullResponse(11, g);
+    Open(truth, Panel(g.tx, g.rx, true, false), false);
+    const Answer a = Command({kFrequency, 0x40});
+    ASSERT_EQ(a.rpc, 0);
+    ASSERT_EQ(a.result, 0) << a.text.substr(0, 2000);
+    EXPECT_EQ(Count(a.text, "[ "), 128u);
+    const Used used(g);
+    const int coarse = CoarseOf(truth.column_zero, used.receivers);
+    EXPECT_EQ(Param(a.text, "Self-cap Coln Coarse DAC"), std::vector<int>{coarse});
 }
 
 // Several panels with every response the simulated ZRK21S gives and optima

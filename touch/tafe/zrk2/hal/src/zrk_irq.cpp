@@ -327,6 +327,16 @@ Decode decode_status(Run& run) {
         }
     } else if ((status & p.status.slfcap_pause) && ctx->Testing) {
         run.ret = 0;
+        // Only the pause is taken, and before the runner hears of it: a frame
+        // ready beside it stays for the next pass, and a pause raised once
+        // the runner released this one is not wiped by a late acknowledge.
+        const u16 ack[2] = {static_cast<u16>(p.status.slfcap_pause | p.status.spi_int), 0};
+        const int w = write_clear(ack);
+        if (w != 0) {
+            TLOG(TOUCH_LOG_ERR, "%s: can't clear IRQ status (%d)", "zrk_irq_handler", w);
+            KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
+        }
+        run.clear[0] = 0;
         if (!ctx->irq_pause_not_proc) {
             ctx->irq_pause_not_proc = true;
             if (g_test_signal_q != nullptr) MM_SignalQ_Set(g_test_signal_q, ZRK_TEST_INT_SIG);
@@ -335,7 +345,10 @@ Decode decode_status(Run& run) {
     } else {
         run.ret = 0;
         ctx->logging_params.bNoFrametoLog = false;
-        if (ctx->num_of_frames_since_por < chip->init.num_of_frames_to_drop_on_por) {
+        // An inspection's frames are its own requests (a single shot is
+        // never repeated): they go to it even right after power-on.
+        if (!ctx->Testing &&
+            ctx->num_of_frames_since_por < chip->init.num_of_frames_to_drop_on_por) {
             // Counted here: a dropped frame raises no event, so the AFE thread
             // never sees it.
             ++ctx->num_of_frames_since_por;

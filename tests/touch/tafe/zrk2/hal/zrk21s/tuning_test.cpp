@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "hal/zrk_chip_prims.h"
+#include "hal/zrk_irq.h"
 #include "hal/zrk_sensor_tuning.h"
+#include "osal/mm_osal.h"
 #include "rovo/rovo_hooks.h"
 #include "zrk21s_fixture.h"
 
@@ -600,6 +602,45 @@ TEST_F(Tuning, RowDacsFoldTxLinesOntoTheirReceivers) {
     EXPECT_EQ(analog(ZRK21S_ANA_SC_COARSE), 3);
     EXPECT_EQ(analog(static_cast<uint16_t>(zrk21s_analog_rx_base(3) + 3)), 15 << 8);
     EXPECT_EQ(analog(static_cast<uint16_t>(zrk21s_analog_rx_base(6) + 3)), 4 << 8);
+}
+
+// With the test pause on, a frame that pauses after its buffer is written
+// raises its ready bit and the pause together. The pause pass takes only
+// the pause: the runner hears of it, the scan stays paused, and the frame
+// beside it still reaches the inspection.
+TEST_F(Tuning, PausePassLeavesAFrameReadyBesideIt) {
+    BringUp();
+    static int frames = 0;
+    frames = 0;
+    MM_HANDLE q = nullptr;
+    ASSERT_EQ(MM_SignalQ_Create(&q), 0);
+    zrk_irq_set_inspection(
+        [](bool* send, AfeHalRawDataType*) {
+            ++frames;
+            *send = false;
+            return 0;
+        },
+        q);
+    pAfeCtx->Testing = 1;
+    ASSERT_EQ(zrk21s_enable_afe_test_mode(nullptr, E_AFE_TEST_SELF_CAP_2D_PAUSE), 0);
+    const irq_param& p = pAfeCtx->irq_param;
+    const uint16_t ready = static_cast<uint16_t>(p.status.ready_a | p.status.ready_b);
+    ASSERT_EQ(model_->step(sim(), 1), 1u);
+    ASSERT_NE(reg(p.status.address) & ready, 0) << "a frame written";
+    ASSERT_NE(reg(p.status.address) & p.status.slfcap_pause, 0) << "and paused with it";
+    for (int i = 0; i < 4; ++i) (void)wake();
+    uint32_t sig = 0;
+    EXPECT_EQ(MM_SignalQ_Wait(q, &sig), 0);
+    EXPECT_EQ(sig & ZRK_TEST_INT_SIG, ZRK_TEST_INT_SIG) << "the pause signalled";
+    EXPECT_TRUE(pAfeCtx->irq_pause_not_proc);
+    EXPECT_EQ(reg(p.status.address) & p.status.slfcap_pause, 0) << "the pause acknowledged";
+    EXPECT_TRUE(model_->paused()) << "released only by the runner";
+    EXPECT_EQ(frames, 1) << "the frame beside the pause";
+    EXPECT_EQ(reg(p.status.address) & ready, 0);
+    pAfeCtx->Testing = 0;
+    zrk_irq_set_inspection(nullptr, nullptr);
+    EXPECT_EQ(zrk21s_disable_afe_test_mode(nullptr, E_AFE_TEST_SELF_CAP_2D_PAUSE), 0);
+    EXPECT_EQ(MM_SignalQ_Release(q), 0);
 }
 
 }  // namespace

@@ -14,15 +14,19 @@ function(touch_add_subdirs dir)
   endforeach()
 endfunction()
 
-# touch_test(NAME [SERIAL] SOURCES a.cpp b.cpp LIBS x y): one GoogleTest
-# program, each case registered with CTest; SERIAL cases run alone, for
-# those that load the whole machine.
+# touch_test(NAME [SERIAL] [TIMEOUT s] SOURCES a.cpp b.cpp LIBS x y): one
+# GoogleTest program, each case registered with CTest; SERIAL cases run
+# alone, for those that load the whole machine; TIMEOUT (120 s unless
+# given) bounds each case.
 function(touch_test name)
-  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   include(GoogleTest)
-  set(props TIMEOUT 120)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(props TIMEOUT ${T_TIMEOUT})
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()

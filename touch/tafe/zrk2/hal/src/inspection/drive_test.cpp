@@ -117,17 +117,11 @@ int drive_test_offset_clear(zrk_inspection_context*, production_test_mode*,
 
 int drive_test_clear(zrk_inspection_context*, production_test_mode* mode,
                      production_test_report* report) {
-    production_clear_frames(report);
-    memset(report->uniformity, 0, sizeof report->uniformity);
-    report->availability.uniformity = false;
-    report->summary.openshorts.bad_drive_pixel = 0;
-    report->summary.openshorts.bad_drive_pixel_0D = 0;
     sensor_production_test_s& pt = sensor_config.production_test;
-    report->golden = pt.drive_uniformity_avg;
-    report->tolerance = pt.drive_uniformity;
-    report->golden_0D = pt.drive_uniformity_avg_0D;
-    report->tolerance_0D = pt.drive_uniformity_0D;
-    report->summary.status = static_cast<uint16_t>(report->summary.status & ~(1u << mode->id));
+    production_clear_uniformity(mode, report, pt.drive_uniformity_avg, pt.drive_uniformity,
+                                pt.drive_uniformity_avg_0D, pt.drive_uniformity_0D,
+                                &report->summary.openshorts.bad_drive_pixel,
+                                &report->summary.openshorts.bad_drive_pixel_0D);
     return 0;
 }
 

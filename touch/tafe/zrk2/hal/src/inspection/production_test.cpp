@@ -371,6 +371,21 @@ void production_clear_frames(production_test_report* report) {
     report->availability.raw = report->availability.delta = false;
 }
 
+void production_clear_uniformity(const production_test_mode* mode, production_test_report* report,
+                                 float* golden, float* tolerance, float* golden_0D,
+                                 float* tolerance_0D, size_t* bad, size_t* bad_0D) {
+    production_clear_frames(report);
+    memset(report->uniformity, 0, sizeof report->uniformity);
+    report->availability.uniformity = false;
+    *bad = 0;
+    *bad_0D = 0;
+    report->golden = golden;
+    report->tolerance = tolerance;
+    report->golden_0D = golden_0D;
+    report->tolerance_0D = tolerance_0D;
+    report->summary.status = static_cast<uint16_t>(report->summary.status & ~(1u << mode->id));
+}
+
 bool production_out_of_tolerance(float value, float golden, float tolerance) {
     const double diff = insp_round3(value) - insp_round3(golden);
     const double tol = insp_round3(tolerance);

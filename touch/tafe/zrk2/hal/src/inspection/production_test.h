@@ -171,6 +171,11 @@ void production_judge_open_short(const production_test_mode* mode, production_te
 // delta frames with their availability.
 void production_clear_offset(production_test_report* report);
 void production_clear_frames(production_test_report* report);
+// A uniformity mode's clear: its frames, matrix and counters, the goldens
+// and tolerances it judges against, and its status bit.
+void production_clear_uniformity(const production_test_mode* mode, production_test_report* report,
+                                 float* golden, float* tolerance, float* golden_0D,
+                                 float* tolerance_0D, size_t* bad, size_t* bad_0D);
 
 // Three-decimal comparison: |R(value) - R(golden)| > |R(tolerance)|.
 bool production_out_of_tolerance(float value, float golden, float tolerance);

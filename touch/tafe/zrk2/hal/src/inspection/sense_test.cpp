@@ -153,17 +153,11 @@ int sense_test_offset_clear(zrk_inspection_context*, production_test_mode*,
 
 int sense_test_clear(zrk_inspection_context*, production_test_mode* mode,
                      production_test_report* report) {
-    production_clear_frames(report);
-    memset(report->uniformity, 0, sizeof report->uniformity);
-    report->availability.uniformity = false;
-    report->summary.openshorts.bad_sense_pixel = 0;
-    report->summary.openshorts.bad_sense_pixel_0D = 0;
     sensor_production_test_s& pt = sensor_config.production_test;
-    report->golden = pt.sense_uniformity_avg;
-    report->tolerance = pt.sense_uniformity;
-    report->golden_0D = pt.sense_uniformity_avg_0D;
-    report->tolerance_0D = pt.sense_uniformity_0D;
-    report->summary.status = static_cast<uint16_t>(report->summary.status & ~(1u << mode->id));
+    production_clear_uniformity(mode, report, pt.sense_uniformity_avg, pt.sense_uniformity,
+                                pt.sense_uniformity_avg_0D, pt.sense_uniformity_0D,
+                                &report->summary.openshorts.bad_sense_pixel,
+                                &report->summary.openshorts.bad_sense_pixel_0D);
     return 0;
 }
 

@@ -718,6 +718,8 @@ struct PeopleRun {
     TakenFor builtIn[STROKE_BUILTIN_MODELS];
     Row builtInRows[STROKE_BUILTIN_MODELS];
     TakenFor other[stroke_gen::kOtherKinds];
+    // Built-in drawings whose result the user symbols change.
+    long builtInChanged = 0;
     // Built-in symbols offered for training, and how many were refused.
     long offered[STROKE_BUILTIN_MODELS] = {};
     long offeredRefused[STROKE_BUILTIN_MODELS] = {};
@@ -804,12 +806,17 @@ PeopleRun RunPeople(uint64_t seedBase, int people, int perShape, int perOther,
             run.offeredRefused[m] += r != -1;
             rnqmem_get()->manager_instance.ResetModel(AUE_STROKE_USER_SLOTS - 1, false);
         }
+        static TrainedModelType none;
         for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m)
             for (int i = 0; i < perOther; ++i) {
-                const int r =
-                    stroke_gen::Classify(stroke_gen::DrawSymbol(m, others, style), uc.ref);
+                const stroke_gen::Stroke st = stroke_gen::DrawSymbol(m, others, style);
+                const int r = stroke_gen::Classify(st, uc.ref);
                 run.builtIn[m].Add(r);
                 run.builtInRows[m].Add(r);
+                // The same drawing with no user symbol defined.
+                rnqmem_get()->manager_instance.SetModelPtr(&none);
+                run.builtInChanged += stroke_gen::Classify(st, uc.ref) != r;
+                rnqmem_get()->manager_instance.SetModelPtr(&buf);
             }
         for (int k = 0; k < stroke_gen::kOtherKinds; ++k)
             for (int i = 0; i < perOther; ++i)
@@ -861,6 +868,10 @@ void PrintPeople(const char* title, const PeopleRun& run) {
         for (int v = 0; v < stroke_user::kShapes; ++v) printf(" %8.1f%%", run.other[k].Share(v));
         printf("\n");
     }
+    long builtIns = 0;
+    for (const TakenFor& t : run.builtIn) builtIns += t.n;
+    printf("built-in drawings whose result the user symbols change: %ld of %ld\n",
+           run.builtInChanged, builtIns);
     printf("worst self %.1f %%, most of one other source taken for one user symbol %.1f %%\n",
            run.worstSelf(), run.worstTaken());
 }

@@ -947,15 +947,20 @@ void UserCriteriaSweep() {
     printf("\ncriteria sweep on %d tuning people: worst self / most taken / per shape self\n",
            kPeople);
     // A name picks one criterion; any other value sweeps them all.
+    // STROKE_BENCH_USER_SWEEP_OFF sweeps with the built-in symbols off,
+    // where the user criteria alone keep other shapes out.
     const char* only = getenv("STROKE_BENCH_USER_SWEEP");
+    const bool builtIns = getenv("STROKE_BENCH_USER_SWEEP_OFF") == nullptr;
     bool named = false;
     for (const Variant& v : variants) named |= strcmp(only, v.name) == 0;
+    named |= strcmp(only, "distMax") == 0;
     for (const Variant& v : variants)
         for (int value : v.values) {
             if (named && strcmp(only, v.name) != 0) continue;
             UserConfig c;
             c.*(v.field) = value;
-            const PeopleRun run = RunPeople(kTuningPeople, kPeople, kPerShape, kPerOther, c, true);
+            const PeopleRun run =
+                RunPeople(kTuningPeople, kPeople, kPerShape, kPerOther, c, builtIns);
             printf("%-20s %3d: %5.1f %% %5.1f %% |", v.name, value, run.worstSelf(),
                    run.worstTaken());
             for (const Tally& t : run.shape) printf(" %5.1f", t.Share(kUserSelf));
@@ -965,18 +970,24 @@ void UserCriteriaSweep() {
             printf(" | built-ins refused %.1f %%\n",
                    off > 0 ? 100.0 * static_cast<double>(ref) / static_cast<double>(off) : 0.0);
         }
-    if (named) return;
-    const float dists[] = {0.05f, 0.1f, 0.15f, 0.2f, 0.25f};
-    for (float d : dists) {
-        UserConfig c;
-        c.distMax = d;
-        c.multiDistMax = d;
-        const PeopleRun run = RunPeople(kTuningPeople, kPeople, kPerShape, kPerOther, c, true);
-        printf("%-20s %.2f: %5.1f %% %5.1f %% |", "distMax", static_cast<double>(d),
-               run.worstSelf(), run.worstTaken());
-        for (const Tally& t : run.shape) printf(" %5.1f", t.Share(kUserSelf));
-        printf("\n");
-    }
+    if (named && strcmp(only, "distMax") != 0) return;
+    // The path check together: how near a centroid counts, how many may be
+    // missed.
+    const float dists[] = {0.005f, 0.01f, 0.02f, 0.05f, 0.1f};
+    for (float d : dists)
+        for (int path : {1, 2, 4}) {
+            UserConfig c;
+            c.distMax = d;
+            c.multiDistMax = d;
+            c.pathThresh = path;
+            c.multiPathThresh = path;
+            const PeopleRun run =
+                RunPeople(kTuningPeople, kPeople, kPerShape, kPerOther, c, builtIns);
+            printf("distMax %.3f path %2d: %5.1f %% %5.1f %% |", static_cast<double>(d), path,
+                   run.worstSelf(), run.worstTaken());
+            for (const Tally& t : run.shape) printf(" %5.1f", t.Share(kUserSelf));
+            printf("\n");
+        }
 }
 
 void BM_TrainUserSymbol(benchmark::State& state) {

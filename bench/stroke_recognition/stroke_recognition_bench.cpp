@@ -935,7 +935,7 @@ void UserCriteriaSweep() {
         {"pathThresh", &UserConfig::pathThresh, {2, 4, 6, 8, 12}},
         {"multiFlexibility", &UserConfig::multiFlexibility, {0, 1, 2, 3, 4}},
         {"multiPathThresh", &UserConfig::multiPathThresh, {2, 4, 6, 8, 12}},
-        {"lengthPercent", &UserConfig::lengthPercent, {20, 30, 40, 50, 60, 80}},
+        {"lengthPercent", &UserConfig::lengthPercent, {10, 15, 20, 30, 40, 50, 60, 80}},
         {"angleRange", &UserConfig::angleRange, {20, 30, 45, 60, 90}},
         {"missPercent", &UserConfig::missPercent, {0, 30, 50, 100}},
         {"directionMiss", &UserConfig::directionMiss, {0, 30, 50, 100}},

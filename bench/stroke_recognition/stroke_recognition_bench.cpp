@@ -561,6 +561,31 @@ constexpr const char* kCauseNames[kCauses] = {"self",    "user",    "builtin", "
                                               "strokes", "length",  "medians", "path",
                                               "bar-len", "bar-shp", "bar-usr", "struct"};
 
+// The characters of a drawing's observation string, as a set of the 64.
+uint64_t CharactersOf(const stroke_user::Drawing& d) {
+    static GestureDetectorTrajectory det;
+    int err = 0;
+    uint8_t flags[STROKE_INCLUDED_FLAGS] = {};
+    det.init(err, 0, flags);
+    int size = 0;
+    std::vector<int16_t> list = stroke_user::DetectionList(d, &size);
+    int P = 0;
+    for (int i = 0; i + 1 < size && P < 199; i += 2) {
+        if (list[static_cast<size_t>(i)] < 0) continue;
+        det.m_vectCurrentTraj[2 * P] = list[static_cast<size_t>(i)];
+        det.m_vectCurrentTraj[2 * P + 1] = list[static_cast<size_t>(i) + 1];
+        ++P;
+    }
+    float avg = 0.0f;
+    ReloscaleFullScaling(det.m_vectCurrentTraj, P, &avg);
+    MapTrajectoryOverCodeVectors(det.m_vectCurrentTraj, P, &g_CodeVectors[0][0],
+                                 AUE_STROKE_ALPHABET_SIZE, det.HMMAlphabet,
+                                 det.DetectGesture_vExtractedSeq, det.XSeq);
+    uint64_t set = 0;
+    for (int i = 0; i < P; ++i) set |= 1ull << det.DetectGesture_vExtractedSeq[i];
+    return set;
+}
+
 // Detection's steps over again for one slot, once the detector said no.
 Cause ExplainMiss(const stroke_user::Drawing& d, int slot, stroke_gen::Reference& ref) {
     static GestureDetectorTrajectory det;
@@ -718,6 +743,10 @@ struct PeopleRun {
     TakenFor builtIn[STROKE_BUILTIN_MODELS];
     Row builtInRows[STROKE_BUILTIN_MODELS];
     TakenFor other[stroke_gen::kOtherKinds];
+    // Later drawings with a character its training drawings never had.
+    long unseen[stroke_user::kShapes] = {};
+    // The drawings each symbol was trained from, tried afterwards.
+    Tally ownShape[stroke_user::kShapes];
     // Built-in drawings whose result the user symbols change.
     long builtInChanged = 0;
     // Built-in symbols offered for training, and how many were refused.
@@ -762,17 +791,29 @@ PeopleRun RunPeople(uint64_t seedBase, int people, int perShape, int perOther,
         memset(&buf, 0, sizeof(buf));
         srand(static_cast<unsigned>(seed));
         bool trained[stroke_user::kShapes] = {};
+        std::vector<stroke_user::Drawing> kept[stroke_user::kShapes];
         for (int u = 0; u < stroke_user::kShapes; ++u) {
-            std::vector<stroke_user::Drawing> samples;
-            for (int i = 0; i < 3; ++i) samples.push_back(stroke_user::DrawBy(u, rng, hand));
-            const int r = TrainList(stroke_user::TrainingList(samples), u, uc);
+            for (int i = 0; i < 3; ++i) kept[u].push_back(stroke_user::DrawBy(u, rng, hand));
+            const int r = TrainList(stroke_user::TrainingList(kept[u]), u, uc);
             trained[u] = r == -1;
             if (r >= 0 && r < STROKE_ENGINE_INDEX_USER_FIRST + AUE_STROKE_USER_SLOTS)
                 ++run.refused[u][r];
         }
+        // The training drawings themselves, once every shape is trained.
+        for (int u = 0; u < stroke_user::kShapes; ++u)
+            for (const stroke_user::Drawing& d : kept[u]) {
+                if (!trained[u]) continue;
+                const int r = DetectDrawing(d, uc.ref);
+                run.ownShape[u].Add(r == u + STROKE_ENGINE_INDEX_USER_FIRST
+                                        ? kUserSelf
+                                        : (r >= 1 ? kUserOther : ExplainMiss(d, u, uc.ref)));
+            }
         for (int u = 0; u < stroke_user::kShapes; ++u) {
+            uint64_t seen = 0;
+            for (const stroke_user::Drawing& d : kept[u]) seen |= CharactersOf(d);
             for (int i = 0; i < perShape; ++i) {
                 const stroke_user::Drawing d = stroke_user::DrawBy(u, rng, hand);
+                run.unseen[u] += (CharactersOf(d) & ~seen) != 0;
                 const int r = DetectDrawing(d, uc.ref);
                 run.byShape[u].Add(r);
                 Cause c = kUserSelf;
@@ -836,6 +877,21 @@ void PrintPeople(const char* title, const PeopleRun& run) {
         for (int c = 0; c < kCauses; ++c) printf(" %6.1f%%", run.shape[u].Share(c));
         printf("\n");
     }
+    printf("its own training drawings found afterwards:");
+    for (int u = 0; u < stroke_user::kShapes; ++u) {
+        printf(" %s %.1f%%", stroke_user::ShapeName(u), run.ownShape[u].Share(kUserSelf));
+        for (int c = kUserOther; c < kCauses; ++c)
+            if (run.ownShape[u].got[c] > 0)
+                printf(" (%s %ld)", kCauseNames[c], run.ownShape[u].got[c]);
+    }
+    printf("\n");
+    printf("later drawings with a quantised direction the training drawings never took:");
+    for (int u = 0; u < stroke_user::kShapes; ++u)
+        printf(" %s %.1f%%", stroke_user::ShapeName(u),
+               run.shape[u].n > 0 ? 100.0 * static_cast<double>(run.unseen[u]) /
+                                        static_cast<double>(run.shape[u].n)
+                                  : 0.0);
+    printf("\n");
     printf("trainings refused, by the symbol a sample was taken for:");
     for (int u = 0; u < stroke_user::kShapes; ++u)
         for (int r = 0; r < STROKE_ENGINE_INDEX_USER_FIRST + AUE_STROKE_USER_SLOTS; ++r)

@@ -14,6 +14,7 @@
 #include <vector>
 #include <new>
 
+#include "auecfg/auecfg.h"
 #include "osal/mm_memory.h"
 #include "rnqmem.h"
 #include "stroke_detector.h"
@@ -451,51 +452,85 @@ BENCHMARK(BM_ClassifyAllModels)->Arg(0)->Arg(1);
 
 }  // namespace
 
-// User symbols: each shape trained from three drawings into a slot of its
-// own, all four defined together, then held-out drawings of every shape,
-// every built-in symbol and the shapes no model stands for.
+// User symbols: people who each train the four user shapes from three
+// drawings into slots of their own, then draw them again; beside them the
+// built-in symbols and the shapes no model stands for, which must not be
+// taken for a user symbol.
 namespace {
 
-constexpr int kUserHeldOut = 500;
 constexpr unsigned kTrainingSeed = 49;
+// People whose figures choose the criteria, and people held out to report
+// on: seeds of their hands and of the generator state of their trainings.
+constexpr uint64_t kTuningPeople = 500000;
+constexpr uint64_t kHeldOutPeople = 600000;
 
-// The reference engine configuration's criteria of the user slots.
-void UserCriteria(stroke_gen::Reference& ref, int flexibility) {
-    for (int s = 0; s < AUE_STROKE_USER_SLOTS; ++s) {
-        ref.custom.vCustomSingle_DistMax[s] = 0.1f;
-        ref.custom.vCustomSingle_PathThresh[s] = 4;
-        ref.custom.vCustomSingle_FlexibilityVar[s] = flexibility;
-        ref.custom.vCustomMulti_DistMax[s] = 0.1f;
-        ref.custom.vCustomMulti_PathThresh[s] = 4;
-        ref.custom.vCustomMulti_FlexibilityVar[s] = flexibility;
+// The acceptance test of training sees the built-in symbols the front end
+// lets a new symbol clash with.
+constexpr unsigned char kTrainingIncluded[STROKE_INCLUDED_FLAGS] = {1, 1, 1, 1, 1, 1, 0, 1, 1};
+
+// The user criteria of the reference configuration, or a variant of them.
+struct UserConfig {
+    float distMax = auecfg::user::kDistMax;
+    int pathThresh = auecfg::user::kPathThresh;
+    int flexibility = auecfg::user::kFlexibility;
+    float multiDistMax = auecfg::user::kMultiDistMax;
+    int multiPathThresh = auecfg::user::kMultiPathThresh;
+    int multiFlexibility = auecfg::user::kMultiFlexibility;
+    int angleRange = auecfg::user::kAngleRange;
+    int missPercent = auecfg::user::kMissPercent;
+    int directionMiss = auecfg::user::kDirectionMiss;
+    int lengthPercent = auecfg::user::kLengthPercent;
+    float trainingDistMax = auecfg::user::kTrainingDistMax;
+    int trainingPathThresh = auecfg::user::kTrainingPathThresh;
+    int trainingFlexibility = auecfg::user::kTrainingFlexibility;
+    int trainingBuiltInLength = auecfg::user::kTrainingBuiltInLengthPercent;
+    int trainingMiss = auecfg::user::kTrainingMissPercent;
+    int trainingDirectionMiss = auecfg::user::kTrainingDirectionMiss;
+    int trainingLength = auecfg::user::kTrainingLengthPercent;
+};
+
+// The criteria as the front end hands them on: detection's and training's
+// public records, and the settings block.
+struct UserCriteria {
+    stroke_gen::Reference ref;
+    CustomSetPublicCriteriaParams training;
+    explicit UserCriteria(const UserConfig& c) {
+        for (int s = 0; s < AUE_STROKE_USER_SLOTS; ++s) {
+            ref.custom.vCustomSingle_DistMax[s] = c.distMax;
+            ref.custom.vCustomSingle_PathThresh[s] = c.pathThresh;
+            ref.custom.vCustomSingle_FlexibilityVar[s] = c.flexibility;
+            ref.custom.vCustomMulti_DistMax[s] = c.multiDistMax;
+            ref.custom.vCustomMulti_PathThresh[s] = c.multiPathThresh;
+            ref.custom.vCustomMulti_FlexibilityVar[s] = c.multiFlexibility;
+            training.vCustomSingle_DistMax[s] = c.trainingDistMax;
+            training.vCustomSingle_PathThresh[s] = c.trainingPathThresh;
+            training.vCustomSingle_FlexibilityVar[s] = c.trainingFlexibility;
+            training.vCustomMulti_DistMax[s] = c.trainingDistMax;
+            training.vCustomMulti_PathThresh[s] = c.trainingPathThresh;
+            training.vCustomMulti_FlexibilityVar[s] = c.trainingFlexibility;
+        }
+        RnqSettings& cg = ref.fix.sCGSettings;
+        cg.RNQSETTING_ARC_MULTISTROKE_ACCEPT_ANGLE_RANGE = c.angleRange;
+        cg.RNQSETTING_ARC_MULTISTROKE_PERCENT_MISS_STROKE_ACCEPT_THRESH = c.missPercent;
+        cg.RNQSETTING_ARC_MULTISTROKE_MISSING_DIRECTION_CONTROL_ACCEPT_THRESH = c.directionMiss;
+        cg.RNQSETTING_ARC_MULTISTROKE_PERCENT_ACCEPT_TOTAL_TRAJ_LENGTH =
+            auecfg::user::kMultiLengthPercent;
+        cg.RNQSETTING_ARC_SINGLESTROKE_PERCENT_TOTAL_TRAJLENGTH_ACCEPT_VARIATION = c.lengthPercent;
+        cg.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH_TRAINING = c.trainingBuiltInLength;
+        cg.RNQSETTING_ARC_MULTISTROKE_PERCENT_MISS_STROKE_ACCEPT_THRESH_TRAINING = c.trainingMiss;
+        cg.RNQSETTING_ARC_MULTISTROKE_MISSING_DIRECTION_CONTROL_ACCEPT_THRESH_TRAINING =
+            c.trainingDirectionMiss;
+        cg.RNQSETTING_ARC_SINGLESTROKE_PERCENT_TOTAL_TRAJLENGTH_ACCEPT_VARIATION_TRAINING =
+            c.trainingLength;
     }
-    RnqSettings& cg = ref.fix.sCGSettings;
-    cg.RNQSETTING_ARC_MULTISTROKE_ACCEPT_ANGLE_RANGE = 45;
-    cg.RNQSETTING_ARC_MULTISTROKE_PERCENT_MISS_STROKE_ACCEPT_THRESH = 30;
-    cg.RNQSETTING_ARC_MULTISTROKE_MISSING_DIRECTION_CONTROL_ACCEPT_THRESH = 30;
-    cg.RNQSETTING_ARC_MULTISTROKE_PERCENT_ACCEPT_TOTAL_TRAJ_LENGTH = 40;
-    cg.RNQSETTING_ARC_SINGLESTROKE_PERCENT_TOTAL_TRAJLENGTH_ACCEPT_VARIATION = 40;
-    cg.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH_TRAINING = 30;
-    cg.RNQSETTING_ARC_MULTISTROKE_PERCENT_MISS_STROKE_ACCEPT_THRESH_TRAINING = 30;
-    cg.RNQSETTING_ARC_MULTISTROKE_MISSING_DIRECTION_CONTROL_ACCEPT_THRESH_TRAINING = 30;
-    cg.RNQSETTING_ARC_SINGLESTROKE_PERCENT_TOTAL_TRAJLENGTH_ACCEPT_VARIATION_TRAINING = 40;
-}
+};
 
-std::vector<int> TrainingSamples(int shape) {
-    stroke_gen::Rng rng(400000 + static_cast<uint64_t>(shape));
-    std::vector<stroke_user::Drawing> d;
-    for (int i = 0; i < 3; ++i) d.push_back(stroke_user::Draw(shape, rng, stroke_gen::Style{}));
-    return stroke_user::TrainingList(d);
-}
-
-int TrainList(std::vector<int> list, int slot, stroke_gen::Reference& ref) {
+int TrainList(std::vector<int> list, int slot, UserCriteria& uc) {
     int size = static_cast<int>(list.size());
     list.resize(STROKE_TRAINING_MAX_VALUES, 0);
-    return RnqTrainACustomGesture(list.data(), size, slot + 1, ref.fix, ref.custom, ref.included);
-}
-
-int TrainShape(int shape, int slot, stroke_gen::Reference& ref) {
-    return TrainList(TrainingSamples(shape), slot, ref);
+    unsigned char included[STROKE_INCLUDED_FLAGS];
+    memcpy(included, kTrainingIncluded, sizeof(included));
+    return RnqTrainACustomGesture(list.data(), size, slot + 1, uc.ref.fix, uc.training, included);
 }
 
 int DetectDrawing(const stroke_user::Drawing& d, stroke_gen::Reference& ref) {
@@ -504,133 +539,534 @@ int DetectDrawing(const stroke_user::Drawing& d, stroke_gen::Reference& ref) {
     return RnqEvaluateSingleInput(v.data(), size, ref.fix, ref.custom, ref.included[0]);
 }
 
-// Share of kUserHeldOut drawings per engine index (index + 1; 0 is -1).
-struct Shares {
-    int got[21] = {};
-    void Add(int r) { ++got[r >= -1 && r < 20 ? r + 1 : 20]; }
-    double Of(int index) const { return 100.0 * got[index + 1] / kUserHeldOut; }
+// What became of a drawing of a user shape: found, taken for something
+// else, or refused by the first check that stopped its own slot, in the
+// detector's order.
+enum Cause {
+    kUserSelf,
+    kUserOther,      // another user symbol
+    kUserBuiltIn,    // a built-in symbol
+    kUserUntrained,  // its training was refused
+    kUserStrokes,    // stroke count differs from the trained one
+    kUserLength,     // single-stroke path length off the trained one
+    kUserMedians,    // more states short of their minimum median than allowed
+    kUserPath,       // too few path centroids visited
+    kUserBarLength,  // beaten by a built-in model the length check then refused
+    kUserBarShape,   // beaten by a built-in model its shape rule then refused
+    kUserBarUser,    // beaten by another user slot its stroke structure then refused
+    kUserStructure,  // won, then refused by the multi-stroke angle/direction check
+    kCauses
+};
+constexpr const char* kCauseNames[kCauses] = {"self",    "user",    "builtin", "untrained",
+                                              "strokes", "length",  "medians", "path",
+                                              "bar-len", "bar-shp", "bar-usr", "struct"};
+
+// The characters of a drawing's observation string, as a set of the 64.
+uint64_t CharactersOf(const stroke_user::Drawing& d) {
+    static GestureDetectorTrajectory det;
+    int err = 0;
+    uint8_t flags[STROKE_INCLUDED_FLAGS] = {};
+    det.init(err, 0, flags);
+    int size = 0;
+    std::vector<int16_t> list = stroke_user::DetectionList(d, &size);
+    int P = 0;
+    for (int i = 0; i + 1 < size && P < 199; i += 2) {
+        if (list[static_cast<size_t>(i)] < 0) continue;
+        det.m_vectCurrentTraj[2 * P] = list[static_cast<size_t>(i)];
+        det.m_vectCurrentTraj[2 * P + 1] = list[static_cast<size_t>(i) + 1];
+        ++P;
+    }
+    float avg = 0.0f;
+    ReloscaleFullScaling(det.m_vectCurrentTraj, P, &avg);
+    MapTrajectoryOverCodeVectors(det.m_vectCurrentTraj, P, &g_CodeVectors[0][0],
+                                 AUE_STROKE_ALPHABET_SIZE, det.HMMAlphabet,
+                                 det.DetectGesture_vExtractedSeq, det.XSeq);
+    uint64_t set = 0;
+    for (int i = 0; i < P; ++i) set |= 1ull << det.DetectGesture_vExtractedSeq[i];
+    return set;
+}
+
+// Detection's steps over again for one slot, once the detector said no.
+Cause ExplainMiss(const stroke_user::Drawing& d, int slot, stroke_gen::Reference& ref) {
+    static GestureDetectorTrajectory det;
+    static StrokesMultiTouchTrajectory view;
+    int size = 0;
+    std::vector<int16_t> list = stroke_user::DetectionList(d, &size);
+    ConvertToMultiStrokeInterface(list.data(), size, view);
+    std::vector<int16_t> coords;
+    for (int i = 0; i < size; ++i)
+        if (list[static_cast<size_t>(i)] != STROKE_END_MARKER &&
+            list[static_cast<size_t>(i)] != STROKE_LIST_END_MARKER)
+            coords.push_back(list[static_cast<size_t>(i)]);
+    const int n = static_cast<int>(coords.size());
+    coords.resize(STROKE_DETECTOR_MAX_VALUES, 0);
+    const RnqSettings& cg = ref.fix.sCGSettings;
+    ARCCriteriaSet arc;
+    memset(&arc, 0, sizeof(arc));
+    arc.nFixSetPercentAcceptTotalTrajLength = cg.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH;
+    arc.nAcceptAngleRange = cg.RNQSETTING_ARC_MULTISTROKE_ACCEPT_ANGLE_RANGE;
+    arc.nPercentMissStrokesAcceptThreshold =
+        cg.RNQSETTING_ARC_MULTISTROKE_PERCENT_MISS_STROKE_ACCEPT_THRESH;
+    arc.nPercentMissingDirectionControlAcceptThreshold =
+        cg.RNQSETTING_ARC_MULTISTROKE_MISSING_DIRECTION_CONTROL_ACCEPT_THRESH;
+    arc.nSingleStrokePercentAcceptTotalTrajLength =
+        cg.RNQSETTING_ARC_SINGLESTROKE_PERCENT_TOTAL_TRAJLENGTH_ACCEPT_VARIATION;
+    const int strokes = view.nNumStrokes;
+
+    int err = 0;
+    det.init(err, 0, ref.included);
+    det.SetSensParams(ref.fix.vPathThresh, ref.fix.vDistMax, ref.fix.vFlexibilityVar);
+    const int P = std::min(n / 2, 199);
+    for (int i = 0; i < 2 * P; ++i) det.m_vectCurrentTraj[i] = coords[static_cast<size_t>(i)];
+    float avg = 0.0f;
+    int nOut = 0;
+    ReloscaleFullScaling(det.m_vectCurrentTraj, P, &avg);
+    MapTrajectoryOverCodeVectors(det.m_vectCurrentTraj, P, &g_CodeVectors[0][0],
+                                 AUE_STROKE_ALPHABET_SIZE, det.HMMAlphabet,
+                                 det.DetectGesture_vExtractedSeq, det.XSeq);
+    RemoveConsecRepeats(det.XSeq, P, det.m_Out_seq, nOut);
+
+    // The built-in pass and its bar.
+    float bar = -1e10f;
+    int bestStates = -1, best = -1;
+    float med[4] = {};
+    if (strokes <= 1 && ref.fix.sGestureParams.RNQSETTING_ENGINE_FIXSET_IN != 0) {
+        for (int i = 0; i < STROKE_BUILTIN_MODELS; ++i) {
+            if (ref.included[i] == 0) continue;
+            const float L = ViterbiMedianFLOAT(det.m_Out_seq, nOut, i, det.HMMAlphabet,
+                                               &det.ViterbiWorkingMemory, med, nullptr);
+            int K = 0;
+            for (int j = 0; j < 4; ++j) K += med[j] >= g_MediansMatrix[i][j];
+            const int M = CheckPath(det.m_vectCurrentTraj, P, &g_PathMatrix[i][0][0], 12,
+                                    ref.fix.vDistMax[i]);
+            if (K < 4 - ref.fix.vFlexibilityVar[i]) continue;
+            if (L > bar || (K > bestStates && M >= 12 - ref.fix.vPathThresh[i]))
+                bar = L, bestStates = K, best = i;
+        }
+    }
+    CustGestVarContainer model;
+    HMMParamSetFLOAT hmm;
+    Manager& manager = rnqmem_get()->manager_instance;
+    bool builtInLength = true;
+    if (best >= 0) {
+        memset(&model, 0, sizeof(model));
+        builtInLength =
+            EvaluateSingleStrokeTrajectory(coords.data(), n, best + 1, STROKE_BUILTIN_MODELS,
+                                           g_vfFixSetTrjLens, model, arc) != 0;
+    }
+    // The user slots before this one may raise the bar.
+    int barUser = -1;
+    for (int s = 0; s < AUE_STROKE_USER_SLOTS; ++s) {
+        if (!manager.IsGestDefined(s)) continue;
+        manager.GetHMMModel(s, hmm);
+        manager.GetARCModel(s, model);
+        const bool lengthOk = strokes != 1 || EvaluateSingleStrokeTrajectory(
+                                                  coords.data(), n, s + 15, STROKE_BUILTIN_MODELS,
+                                                  g_vfFixSetTrjLens, model, arc) != 0;
+        const bool countOk = model.nNumStrokes == strokes;
+        const float L = ViterbiMedianFLOAT(det.m_Out_seq, nOut, -1, det.HMMAlphabet,
+                                           &det.ViterbiWorkingMemory, med, &hmm);
+        int K = 0;
+        for (int j = 0; j < 4; ++j) K += med[j] >= hmm.vectMinMedians[j];
+        const bool single = strokes == 1;
+        const int flex = single ? ref.custom.vCustomSingle_FlexibilityVar[s]
+                                : ref.custom.vCustomMulti_FlexibilityVar[s];
+        const int path =
+            single ? ref.custom.vCustomSingle_PathThresh[s] : ref.custom.vCustomMulti_PathThresh[s];
+        const float dist =
+            single ? ref.custom.vCustomSingle_DistMax[s] : ref.custom.vCustomMulti_DistMax[s];
+        const int M = CheckPath(det.m_vectCurrentTraj, P, &hmm.vfPathCentroids[0][0], 12, dist);
+        if (s == slot) {
+            if (!lengthOk) return kUserLength;
+            if (!countOk) return kUserStrokes;
+            if (K < 4 - flex) return kUserMedians;
+            if (M < 12 - path) return kUserPath;
+            if (!(L > bar)) {
+                // The characters the three drawings never reached cost the
+                // user model about 40 each.
+                if (getenv("STROKE_BENCH_USER_WHY") != nullptr) {
+                    int unseen = 0;
+                    for (int t = 0; t < nOut; ++t) {
+                        const int c = det.m_Out_seq[t] - '0';
+                        bool any = false;
+                        for (int j = 0; j < 4; ++j) any |= hmm.mSObsMat[c][j] > 1e-14f;
+                        unseen += !any;
+                    }
+                    printf("DBG slot %d L %.1f bar %.1f model %d nOut %d unseen %d K %d\n", slot,
+                           static_cast<double>(L), static_cast<double>(bar), best, nOut, unseen, K);
+                }
+                if (barUser >= 0) return kUserBarUser;
+                return builtInLength && best >= 0 ? kUserBarShape : kUserBarLength;
+            }
+            // It won the scoring: only the stroke structure is left.
+            return kUserStructure;
+        }
+        if (lengthOk && countOk && K >= 4 - flex && M >= 12 - path && L > bar) bar = L, barUser = s;
+    }
+    return kUserUntrained;
+}
+
+struct Tally {
+    long n = 0;
+    long got[kCauses] = {};
+    void Add(Cause c) {
+        ++n;
+        ++got[c];
+    }
+    double Share(int c) const {
+        return n > 0 ? 100.0 * static_cast<double>(got[c]) / static_cast<double>(n) : 0.0;
+    }
 };
 
-void UserSymbolTable(int flexibility) {
+// Shares of the drawings of one source taken for each user symbol.
+struct TakenFor {
+    long n = 0;
+    long got[stroke_user::kShapes] = {};
+    void Add(int r) {
+        ++n;
+        const int v = r - STROKE_ENGINE_INDEX_USER_FIRST;
+        if (v >= 0 && v < stroke_user::kShapes) ++got[v];
+    }
+    double Share(int v) const {
+        return n > 0 ? 100.0 * static_cast<double>(got[v]) / static_cast<double>(n) : 0.0;
+    }
+    double Any() const {
+        long t = 0;
+        for (long g : got) t += g;
+        return n > 0 ? 100.0 * static_cast<double>(t) / static_cast<double>(n) : 0.0;
+    }
+};
+
+struct PeopleRun {
+    Tally shape[stroke_user::kShapes];
+    TakenFor byShape[stroke_user::kShapes];
+    TakenFor builtIn[STROKE_BUILTIN_MODELS];
+    Row builtInRows[STROKE_BUILTIN_MODELS];
+    TakenFor other[stroke_gen::kOtherKinds];
+    // Later drawings with a character its training drawings never had.
+    long unseen[stroke_user::kShapes] = {};
+    // The drawings each symbol was trained from, tried afterwards.
+    Tally ownShape[stroke_user::kShapes];
+    // Built-in drawings whose result the user symbols change.
+    long builtInChanged = 0;
+    // Built-in symbols offered for training, and how many were refused.
+    long offered[STROKE_BUILTIN_MODELS] = {};
+    long offeredRefused[STROKE_BUILTIN_MODELS] = {};
+    // Trainings refused, by the engine index a sample was taken for.
+    long refused[stroke_user::kShapes][STROKE_ENGINE_INDEX_USER_FIRST + AUE_STROKE_USER_SLOTS] = {};
+    double worstSelf() const {
+        double w = 100.0;
+        for (const Tally& t : shape) w = std::min(w, t.Share(kUserSelf));
+        return w;
+    }
+    // The most of one source, other than the shape itself, taken for one
+    // user symbol.
+    double worstTaken() const {
+        double w = 0.0;
+        for (int v = 0; v < stroke_user::kShapes; ++v) {
+            for (int u = 0; u < stroke_user::kShapes; ++u)
+                if (u != v) w = std::max(w, byShape[u].Share(v));
+            for (const TakenFor& t : builtIn) w = std::max(w, t.Share(v));
+            for (const TakenFor& t : other) w = std::max(w, t.Share(v));
+        }
+        return w;
+    }
+};
+
+// `people` people from `seedBase`: each trains the four shapes, then draws
+// `perShape` more of each, and `perOther` built-in symbols and other shapes
+// (the synthetic bench's held-out drawings) are tried against the slots.
+PeopleRun RunPeople(uint64_t seedBase, int people, int perShape, int perOther,
+                    const UserConfig& config, bool builtIns) {
+    static TrainedModelType buf;
+    rnqmem_get()->manager_instance.SetModelPtr(&buf);
+    UserCriteria uc(config);
+    uc.ref.fix.sGestureParams.RNQSETTING_ENGINE_FIXSET_IN = builtIns ? 1 : 0;
+    const stroke_gen::Style style = HeldOutStyle();
+    PeopleRun run;
+    for (int p = 0; p < people; ++p) {
+        const uint64_t seed = seedBase + static_cast<uint64_t>(p);
+        stroke_gen::Rng rng(seed);
+        const stroke_user::Hand hand = stroke_user::PersonHand(rng);
+        memset(&buf, 0, sizeof(buf));
+        srand(static_cast<unsigned>(seed));
+        bool trained[stroke_user::kShapes] = {};
+        std::vector<stroke_user::Drawing> kept[stroke_user::kShapes];
+        for (int u = 0; u < stroke_user::kShapes; ++u) {
+            for (int i = 0; i < 3; ++i) kept[u].push_back(stroke_user::DrawBy(u, rng, hand));
+            const int r = TrainList(stroke_user::TrainingList(kept[u]), u, uc);
+            trained[u] = r == -1;
+            if (r >= 0 && r < STROKE_ENGINE_INDEX_USER_FIRST + AUE_STROKE_USER_SLOTS)
+                ++run.refused[u][r];
+        }
+        // The training drawings themselves, once every shape is trained.
+        for (int u = 0; u < stroke_user::kShapes; ++u)
+            for (const stroke_user::Drawing& d : kept[u]) {
+                if (!trained[u]) continue;
+                const int r = DetectDrawing(d, uc.ref);
+                run.ownShape[u].Add(r == u + STROKE_ENGINE_INDEX_USER_FIRST
+                                        ? kUserSelf
+                                        : (r >= 1 ? kUserOther : ExplainMiss(d, u, uc.ref)));
+            }
+        for (int u = 0; u < stroke_user::kShapes; ++u) {
+            uint64_t seen = 0;
+            for (const stroke_user::Drawing& d : kept[u]) seen |= CharactersOf(d);
+            for (int i = 0; i < perShape; ++i) {
+                const stroke_user::Drawing d = stroke_user::DrawBy(u, rng, hand);
+                run.unseen[u] += (CharactersOf(d) & ~seen) != 0;
+                const int r = DetectDrawing(d, uc.ref);
+                run.byShape[u].Add(r);
+                Cause c = kUserSelf;
+                if (!trained[u])
+                    c = kUserUntrained;
+                else if (r == u + STROKE_ENGINE_INDEX_USER_FIRST)
+                    c = kUserSelf;
+                else if (r >= STROKE_ENGINE_INDEX_USER_FIRST)
+                    c = kUserOther;
+                else if (r >= 1)
+                    c = kUserBuiltIn;
+                else
+                    c = ExplainMiss(d, u, uc.ref);
+                run.shape[u].Add(c);
+            }
+        }
+        stroke_gen::Rng others(seed ^ 0x5a5a5a5aull);
+        // Three drawings of a built-in symbol offered as a new one, into
+        // the slot left free.
+        for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m) {
+            std::vector<stroke_user::Drawing> samples;
+            for (int i = 0; i < 3; ++i) {
+                // Off-screen points would read as the list's markers.
+                stroke_gen::Stroke st = stroke_gen::DrawSymbol(m, others, style);
+                for (auto& [x, y] : st) x = std::max<int16_t>(x, 0), y = std::max<int16_t>(y, 0);
+                samples.push_back(stroke_user::Drawing{st});
+            }
+            const int r =
+                TrainList(stroke_user::TrainingList(samples), AUE_STROKE_USER_SLOTS - 1, uc);
+            ++run.offered[m];
+            run.offeredRefused[m] += r != -1;
+            rnqmem_get()->manager_instance.ResetModel(AUE_STROKE_USER_SLOTS - 1, false);
+        }
+        static TrainedModelType none;
+        for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m)
+            for (int i = 0; i < perOther; ++i) {
+                const stroke_gen::Stroke st = stroke_gen::DrawSymbol(m, others, style);
+                const int r = stroke_gen::Classify(st, uc.ref);
+                run.builtIn[m].Add(r);
+                run.builtInRows[m].Add(r);
+                // The same drawing with no user symbol defined.
+                rnqmem_get()->manager_instance.SetModelPtr(&none);
+                run.builtInChanged += stroke_gen::Classify(st, uc.ref) != r;
+                rnqmem_get()->manager_instance.SetModelPtr(&buf);
+            }
+        for (int k = 0; k < stroke_gen::kOtherKinds; ++k)
+            for (int i = 0; i < perOther; ++i)
+                run.other[k].Add(
+                    stroke_gen::Classify(stroke_gen::DrawOther(k, others, style), uc.ref));
+    }
+    rnqmem_get()->manager_instance.SetModelPtr(nullptr);
+    return run;
+}
+
+void PrintPeople(const char* title, const PeopleRun& run) {
+    printf("\n%s\n%-9s %5s", title, "drawn", "n");
+    for (const char* c : kCauseNames) printf(" %7s", c);
+    printf("\n");
+    for (int u = 0; u < stroke_user::kShapes; ++u) {
+        printf("%-9s %5ld", stroke_user::ShapeName(u), run.shape[u].n);
+        for (int c = 0; c < kCauses; ++c) printf(" %6.1f%%", run.shape[u].Share(c));
+        printf("\n");
+    }
+    printf("its own training drawings found afterwards:");
+    for (int u = 0; u < stroke_user::kShapes; ++u) {
+        printf(" %s %.1f%%", stroke_user::ShapeName(u), run.ownShape[u].Share(kUserSelf));
+        for (int c = kUserOther; c < kCauses; ++c)
+            if (run.ownShape[u].got[c] > 0)
+                printf(" (%s %ld)", kCauseNames[c], run.ownShape[u].got[c]);
+    }
+    printf("\n");
+    printf("later drawings with a quantised direction the training drawings never took:");
+    for (int u = 0; u < stroke_user::kShapes; ++u)
+        printf(" %s %.1f%%", stroke_user::ShapeName(u),
+               run.shape[u].n > 0 ? 100.0 * static_cast<double>(run.unseen[u]) /
+                                        static_cast<double>(run.shape[u].n)
+                                  : 0.0);
+    printf("\n");
+    printf("trainings refused, by the symbol a sample was taken for:");
+    for (int u = 0; u < stroke_user::kShapes; ++u)
+        for (int r = 0; r < STROKE_ENGINE_INDEX_USER_FIRST + AUE_STROKE_USER_SLOTS; ++r)
+            if (run.refused[u][r] > 0)
+                printf(" %s as %d: %ld", stroke_user::ShapeName(u), r, run.refused[u][r]);
+    printf("\n");
+    printf("built-in symbols offered for training, refused:");
+    for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m)
+        printf(" %d %.0f%%", m,
+               run.offered[m] > 0 ? 100.0 * static_cast<double>(run.offeredRefused[m]) /
+                                        static_cast<double>(run.offered[m])
+                                  : 0.0);
+    printf("\n");
+    printf("taken for a user symbol (%% of the source's drawings):\n%-12s", "source");
+    for (int v = 0; v < stroke_user::kShapes; ++v) printf(" %9s", stroke_user::ShapeName(v));
+    printf(" %9s\n", "built-in");
+    for (int u = 0; u < stroke_user::kShapes; ++u) {
+        printf("%-12s", stroke_user::ShapeName(u));
+        for (int v = 0; v < stroke_user::kShapes; ++v)
+            printf(" %8.1f%%", u == v ? 0.0 : run.byShape[u].Share(v));
+        printf("\n");
+    }
+    for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m) {
+        printf("model %-6d", m);
+        for (int v = 0; v < stroke_user::kShapes; ++v) printf(" %8.1f%%", run.builtIn[m].Share(v));
+        printf(" %8.1f%%\n", run.builtInRows[m].Share(ColumnOfModel(m)));
+    }
+    for (int k = 0; k < stroke_gen::kOtherKinds; ++k) {
+        printf("%-12s", stroke_gen::OtherName(k));
+        for (int v = 0; v < stroke_user::kShapes; ++v) printf(" %8.1f%%", run.other[k].Share(v));
+        printf("\n");
+    }
+    long builtIns = 0;
+    for (const TakenFor& t : run.builtIn) builtIns += t.n;
+    printf("built-in drawings whose result the user symbols change: %ld of %ld\n",
+           run.builtInChanged, builtIns);
+    printf("worst self %.1f %%, most of one other source taken for one user symbol %.1f %%\n",
+           run.worstSelf(), run.worstTaken());
+}
+
+void UserSymbolTables() {
+    const UserConfig config;
+    constexpr int kPeople = 100, kPerShape = 5, kPerOther = 2;
+    PrintPeople(
+        "User symbols of 100 held-out people, 3 training drawings and 5 more of each shape "
+        "(share of drawings: found, taken for other symbols, or the check that refused it)",
+        RunPeople(kHeldOutPeople, kPeople, kPerShape, kPerOther, config, true));
+    PrintPeople("The same people with the built-in symbols switched off",
+                RunPeople(kHeldOutPeople, kPeople, kPerShape, kPerOther, config, false));
+    // The earlier measure: independent drawings, the held-out ones as wild
+    // as the built-in bench's.
     static TrainedModelType buf;
     memset(&buf, 0, sizeof(buf));
     rnqmem_get()->manager_instance.SetModelPtr(&buf);
-    stroke_gen::Reference ref;
-    UserCriteria(ref, flexibility);
-    const stroke_gen::Style style = HeldOutStyle();
-    printf("\nuser symbols, flexibility %d: trained from 3 drawings, %d held out per shape\n",
-           flexibility, kUserHeldOut);
+    UserCriteria uc(config);
     srand(kTrainingSeed);
-    for (int u = 0; u < stroke_user::kShapes; ++u)
-        printf("train %-9s into slot %d: %d\n", stroke_user::ShapeName(u), u,
-               TrainShape(u, u, ref));
-
-    // Drawings taken for each user symbol, by source: [symbol][source].
-    double takenFor[stroke_user::kShapes] = {};
-    int sources = 0;
-    printf("%-10s %7s %7s  taken for user symbols\n", "shape", "self", "reject");
+    bool trained[stroke_user::kShapes] = {};
+    for (int u = 0; u < stroke_user::kShapes; ++u) {
+        stroke_gen::Rng rng(400000 + static_cast<uint64_t>(u));
+        std::vector<stroke_user::Drawing> d;
+        for (int i = 0; i < 3; ++i) d.push_back(stroke_user::Draw(u, rng, stroke_gen::Style{}));
+        trained[u] = TrainList(stroke_user::TrainingList(d), u, uc) == -1;
+    }
+    printf(
+        "\nUser symbols trained from 3 independent drawings, 500 drawings of the whole "
+        "synthetic spread each\n");
     for (int u = 0; u < stroke_user::kShapes; ++u) {
         stroke_gen::Rng rng(410000 + static_cast<uint64_t>(u));
-        Shares sh;
-        for (int i = 0; i < kUserHeldOut; ++i)
-            sh.Add(DetectDrawing(stroke_user::Draw(u, rng, style), ref));
-        printf("%-10s %6.1f%% %6.1f%% ", stroke_user::ShapeName(u),
-               sh.Of(u + STROKE_ENGINE_INDEX_USER_FIRST), sh.Of(-1));
-        for (int v = 0; v < stroke_user::kShapes; ++v)
-            if (v != u) {
-                printf(" %s %.1f%%", stroke_user::ShapeName(v),
-                       sh.Of(v + STROKE_ENGINE_INDEX_USER_FIRST));
-                takenFor[v] = std::max(takenFor[v], sh.Of(v + STROKE_ENGINE_INDEX_USER_FIRST));
-            }
-        printf("\n");
-        ++sources;
-    }
-    printf("%-10s %7s %7s  taken for user symbols (most of one source)\n", "built-in", "self",
-           "reject");
-    for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m) {
-        stroke_gen::Rng rng(900000 + static_cast<uint64_t>(m));
-        Shares sh;
-        for (int i = 0; i < kUserHeldOut; ++i)
-            sh.Add(stroke_gen::Classify(stroke_gen::DrawSymbol(m, rng, style), ref));
-        double user = 0.0;
-        for (int v = 0; v < stroke_user::kShapes; ++v) {
-            user += sh.Of(v + STROKE_ENGINE_INDEX_USER_FIRST);
-            takenFor[v] = std::max(takenFor[v], sh.Of(v + STROKE_ENGINE_INDEX_USER_FIRST));
+        Tally t;
+        for (int i = 0; i < 500; ++i) {
+            const stroke_user::Drawing d = stroke_user::Draw(u, rng, HeldOutStyle());
+            const int r = DetectDrawing(d, uc.ref);
+            t.Add(!trained[u]                               ? kUserUntrained
+                  : r == u + STROKE_ENGINE_INDEX_USER_FIRST ? kUserSelf
+                  : r >= STROKE_ENGINE_INDEX_USER_FIRST     ? kUserOther
+                  : r >= 1                                  ? kUserBuiltIn
+                                                            : ExplainMiss(d, u, uc.ref));
         }
-        printf("model %-4d %6.1f%% %6.1f%%  %.1f%%\n", m, sh.Of(stroke_gen::EngineIndexOf(m)),
-               sh.Of(-1), user);
+        printf("%-9s %5ld", stroke_user::ShapeName(u), t.n);
+        for (int c = 0; c < kCauses; ++c) printf(" %s %.1f%%", kCauseNames[c], t.Share(c));
+        printf("\n");
     }
-    for (int k = 0; k < stroke_gen::kOtherKinds; ++k) {
-        stroke_gen::Rng rng(950000 + static_cast<uint64_t>(k));
-        Shares sh;
-        for (int i = 0; i < kUserHeldOut; ++i)
-            sh.Add(stroke_gen::Classify(stroke_gen::DrawOther(k, rng, style), ref));
-        for (int v = 0; v < stroke_user::kShapes; ++v)
-            takenFor[v] = std::max(takenFor[v], sh.Of(v + STROKE_ENGINE_INDEX_USER_FIRST));
-    }
-    printf("most of one other shape taken for:");
-    for (int v = 0; v < stroke_user::kShapes; ++v)
-        printf(" %s %.1f%%", stroke_user::ShapeName(v), takenFor[v]);
-    printf("\n");
     rnqmem_get()->manager_instance.SetModelPtr(nullptr);
 }
 
-// One training: the acceptance test against the built-in symbols, both
-// trainers and the writes, from a list prepared beforehand.
-// The initial model of a training comes from the process's rand(): the
-// recognition each shape reaches over several generator states.
-void UserSymbolSeeds(int flexibility, bool builtIn) {
-    constexpr int kSeeds = 10;
-    constexpr int kTries = 200;
-    static TrainedModelType buf;
-    rnqmem_get()->manager_instance.SetModelPtr(&buf);
-    stroke_gen::Reference ref;
-    UserCriteria(ref, flexibility);
-    ref.fix.sGestureParams.RNQSETTING_ENGINE_FIXSET_IN = builtIn ? 1 : 0;
-    const stroke_gen::Style style = HeldOutStyle();
-    printf(
-        "\nuser symbols, flexibility %d, built-in symbols %s, over %d generator states (%d "
-        "held out): self min / mean / max\n",
-        flexibility, builtIn ? "on" : "off", kSeeds, kTries);
-    for (int u = 0; u < stroke_user::kShapes; ++u) {
-        const std::vector<int> list = TrainingSamples(u);
-        double lo = 100.0, hi = 0.0, sum = 0.0;
-        for (int seed = 0; seed < kSeeds; ++seed) {
-            memset(&buf, 0, sizeof(buf));
-            srand(1000u + static_cast<unsigned>(seed));
-            if (TrainList(list, 0, ref) != -1) continue;
-            stroke_gen::Rng rng(410000 + static_cast<uint64_t>(u));
-            int found = 0;
-            for (int i = 0; i < kTries; ++i)
-                found += DetectDrawing(stroke_user::Draw(u, rng, style), ref) ==
-                         STROKE_ENGINE_INDEX_USER_FIRST;
-            const double p = 100.0 * found / kTries;
-            lo = std::min(lo, p);
-            hi = std::max(hi, p);
-            sum += p;
+// STROKE_BENCH_USER_SWEEP: the criteria one at a time around the
+// reference, on the tuning people only.
+void UserCriteriaSweep() {
+    constexpr int kPeople = 60, kPerShape = 5, kPerOther = 2;
+    struct Variant {
+        const char* name;
+        int UserConfig::*field;
+        std::vector<int> values;
+    };
+    const Variant variants[] = {
+        {"flexibility", &UserConfig::flexibility, {0, 1, 2, 3, 4}},
+        {"pathThresh", &UserConfig::pathThresh, {2, 4, 6, 8, 12}},
+        {"multiFlexibility", &UserConfig::multiFlexibility, {0, 1, 2, 3, 4}},
+        {"multiPathThresh", &UserConfig::multiPathThresh, {2, 4, 6, 8, 12}},
+        {"lengthPercent", &UserConfig::lengthPercent, {10, 15, 20, 30, 40, 50, 60, 80}},
+        {"angleRange", &UserConfig::angleRange, {20, 30, 45, 60, 90}},
+        {"missPercent", &UserConfig::missPercent, {0, 30, 50, 100}},
+        {"directionMiss", &UserConfig::directionMiss, {0, 30, 50, 100}},
+        {"trainingFlexibility", &UserConfig::trainingFlexibility, {0, 1, 2, 4}},
+        {"trainingLength", &UserConfig::trainingLength, {20, 40, 60}},
+        {"trainingBuiltInLength", &UserConfig::trainingBuiltInLength, {0, 5, 10, 15, 20, 30}},
+        {"trainingMiss", &UserConfig::trainingMiss, {0, 30, 50}},
+    };
+    printf("\ncriteria sweep on %d tuning people: worst self / most taken / per shape self\n",
+           kPeople);
+    // A name picks one criterion; any other value sweeps them all.
+    // STROKE_BENCH_USER_SWEEP_OFF sweeps with the built-in symbols off,
+    // where the user criteria alone keep other shapes out.
+    const char* only = getenv("STROKE_BENCH_USER_SWEEP");
+    const bool builtIns = getenv("STROKE_BENCH_USER_SWEEP_OFF") == nullptr;
+    bool named = false;
+    for (const Variant& v : variants) named |= strcmp(only, v.name) == 0;
+    named |= strcmp(only, "distMax") == 0;
+    for (const Variant& v : variants)
+        for (int value : v.values) {
+            if (named && strcmp(only, v.name) != 0) continue;
+            UserConfig c;
+            c.*(v.field) = value;
+            const PeopleRun run =
+                RunPeople(kTuningPeople, kPeople, kPerShape, kPerOther, c, builtIns);
+            printf("%-20s %3d: %5.1f %% %5.1f %% |", v.name, value, run.worstSelf(),
+                   run.worstTaken());
+            for (const Tally& t : run.shape) printf(" %5.1f", t.Share(kUserSelf));
+            long off = 0, ref = 0;
+            for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m)
+                off += run.offered[m], ref += run.offeredRefused[m];
+            printf(" | built-ins refused %.1f %%\n",
+                   off > 0 ? 100.0 * static_cast<double>(ref) / static_cast<double>(off) : 0.0);
         }
-        printf("%-10s %6.1f%% %6.1f%% %6.1f%%\n", stroke_user::ShapeName(u), lo, sum / kSeeds, hi);
-    }
-    rnqmem_get()->manager_instance.SetModelPtr(nullptr);
+    if (named && strcmp(only, "distMax") != 0) return;
+    // The path check together: how near a centroid counts, how many may be
+    // missed.
+    const float dists[] = {0.005f, 0.01f, 0.02f, 0.05f, 0.1f};
+    for (float d : dists)
+        for (int path : {1, 2, 4}) {
+            UserConfig c;
+            c.distMax = d;
+            c.multiDistMax = d;
+            c.pathThresh = path;
+            c.multiPathThresh = path;
+            const PeopleRun run =
+                RunPeople(kTuningPeople, kPeople, kPerShape, kPerOther, c, builtIns);
+            printf("distMax %.3f path %2d: %5.1f %% %5.1f %% |", static_cast<double>(d), path,
+                   run.worstSelf(), run.worstTaken());
+            for (const Tally& t : run.shape) printf(" %5.1f", t.Share(kUserSelf));
+            printf("\n");
+        }
 }
 
 void BM_TrainUserSymbol(benchmark::State& state) {
     static TrainedModelType buf;
     memset(&buf, 0, sizeof(buf));
     rnqmem_get()->manager_instance.SetModelPtr(&buf);
-    stroke_gen::Reference ref;
-    UserCriteria(ref, 1);
+    UserCriteria uc{UserConfig{}};
     const int shape = static_cast<int>(state.range(0));
-    const std::vector<int> list = TrainingSamples(shape);
+    stroke_gen::Rng rng(400000 + static_cast<uint64_t>(shape));
+    std::vector<stroke_user::Drawing> d;
+    for (int i = 0; i < 3; ++i) d.push_back(stroke_user::Draw(shape, rng, stroke_gen::Style{}));
+    const std::vector<int> list = stroke_user::TrainingList(d);
     static int work[STROKE_TRAINING_MAX_VALUES];
+    unsigned char included[STROKE_INCLUDED_FLAGS];
     const long before = g_allocations.load();
     int result = 0;
     for (auto _ : state) {
         rnqmem_get()->manager_instance.ResetModel(0, false);
         memcpy(work, list.data(), sizeof(int) * list.size());
+        memcpy(included, kTrainingIncluded, sizeof(included));
         int size = static_cast<int>(list.size());
         srand(kTrainingSeed);
-        result = RnqTrainACustomGesture(work, size, 1, ref.fix, ref.custom, ref.included);
+        result = RnqTrainACustomGesture(work, size, 1, uc.ref.fix, uc.training, included);
         benchmark::DoNotOptimize(result);
     }
     state.counters["allocations"] = static_cast<double>(g_allocations.load() - before);
@@ -675,12 +1111,10 @@ int main(int argc, char** argv) {
     if (rnqmem_get() == nullptr) return 1;
     // STROKE_BENCH_TIMING_ONLY leaves out the tables (for profiling the timing).
     if (getenv("STROKE_BENCH_TIMING_ONLY") == nullptr) {
-        RecognitionTable();
-        UserSymbolTable(1);
-        UserSymbolTable(2);
-        UserSymbolSeeds(1, true);
-        UserSymbolSeeds(2, true);
-        UserSymbolSeeds(1, false);
+        // STROKE_BENCH_USER_ONLY leaves out the built-in tables.
+        if (getenv("STROKE_BENCH_USER_ONLY") == nullptr) RecognitionTable();
+        if (getenv("STROKE_BENCH_USER_SWEEP") != nullptr) UserCriteriaSweep();
+        UserSymbolTables();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

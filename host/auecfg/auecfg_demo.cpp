@@ -31,13 +31,7 @@ constexpr int32_t kMaxGestures = 5;
 using namespace stroke;
 constexpr int32_t kTrainSamples = 3;  // samples per trained symbol
 constexpr int32_t kTestSet = 0;
-// User symbols, detection and training alike.
-constexpr float kUserDistMax = 0.1f;
-constexpr int32_t kUserPathThresh = 4;
-constexpr int32_t kUserFlexibility = 1;
-constexpr int32_t kAngleRange = 45;     // degrees a stroke may turn from its model
-constexpr int32_t kLengthPercent = 40;  // path length within this share of the model
-constexpr int32_t kMissPercent = 30;    // strokes that may miss their model
+// User symbols: see auecfg.h.
 // Blob.
 constexpr uint16_t kNoiseLevel = 100;  // counts below which a frame is empty
 constexpr uint8_t kMaxFingers = 2;
@@ -77,21 +71,24 @@ Entry SameFloats(uint32_t id, float v, int n) {
     return Entry::Array(id, std::move(e));
 }
 
-// The user-symbol criteria block starting at `base` (detection 0x112,
-// training 0x11E).
-void UserCriteria(std::vector<Entry>& out, uint32_t base) {
-    out.push_back(SameFloats(base + 0, kUserDistMax, 5));
-    out.push_back(SameInts(base + 1, kUserPathThresh, 5));
-    out.push_back(SameInts(base + 2, kUserFlexibility, 5));
-    out.push_back(SameFloats(base + 3, kUserDistMax, 5));
-    out.push_back(SameInts(base + 4, kUserPathThresh, 5));
-    out.push_back(SameInts(base + 5, kUserFlexibility, 5));
-    out.push_back(Entry::I32(base + 6, kAngleRange));
-    out.push_back(Entry::I32(base + 7, kLengthPercent));
-    out.push_back(Entry::I32(base + 8, kMissPercent));
-    out.push_back(Entry::I32(base + 9, kMissPercent));
-    out.push_back(Entry::I32(base + 10, kLengthPercent));
-    out.push_back(Entry::I32(base + 11, kLengthPercent));
+// A user-symbol criteria block starting at `base` (detection 0x112,
+// training 0x11E); the private part that follows is not read by the
+// engine, which takes those settings from the built-in set's block.
+void UserCriteria(std::vector<Entry>& out, uint32_t base, float distMax, int32_t pathThresh,
+                  int32_t flexibility, float multiDistMax, int32_t multiPathThresh,
+                  int32_t multiFlexibility) {
+    out.push_back(SameFloats(base + 0, distMax, 5));
+    out.push_back(SameInts(base + 1, pathThresh, 5));
+    out.push_back(SameInts(base + 2, flexibility, 5));
+    out.push_back(SameFloats(base + 3, multiDistMax, 5));
+    out.push_back(SameInts(base + 4, multiPathThresh, 5));
+    out.push_back(SameInts(base + 5, multiFlexibility, 5));
+    out.push_back(Entry::I32(base + 6, user::kAngleRange));
+    out.push_back(Entry::I32(base + 7, user::kLengthPercent));
+    out.push_back(Entry::I32(base + 8, user::kMissPercent));
+    out.push_back(Entry::I32(base + 9, user::kDirectionMiss));
+    out.push_back(Entry::I32(base + 10, user::kLengthPercent));
+    out.push_back(Entry::I32(base + 11, user::kMultiLengthPercent));
 }
 
 }  // namespace
@@ -116,33 +113,40 @@ cfgpkt::SubPacket ReferenceSubPacket(const algocfg::Screen& screen) {
     e.push_back(SameFloats(0x10F, kDistMax, 12));
     e.push_back(Ints(0x110, kPathThresh, 12));
     e.push_back(Ints(0x111, kFlexibility, 12));
-    UserCriteria(e, 0x112);
-    UserCriteria(e, 0x11E);
+    UserCriteria(e, 0x112, user::kDistMax, user::kPathThresh, user::kFlexibility,
+                 user::kMultiDistMax, user::kMultiPathThresh, user::kMultiFlexibility);
+    UserCriteria(e, 0x11E, user::kTrainingDistMax, user::kTrainingPathThresh,
+                 user::kTrainingFlexibility, user::kTrainingDistMax, user::kTrainingPathThresh,
+                 user::kTrainingFlexibility);
     e.push_back(Entry::I32(0x12A, kTrainSamples));
     e.push_back(Entry::I32(0x12B, kLikelihoodWindow));
     e.push_back(Entry::I32(0x12C, kBestMatchWindow));
     e.push_back(Entry::I32(0x12D, kFixSetIn));
     e.push_back(Entry::I32(0x12E, kTestSet));
     // The settings of the built-in set, detection (0x12F..0x13A) then
-    // training (0x13B..0x144).
-    for (uint32_t base : {0x12Fu, 0x13Bu}) {
-        e.push_back(Entry::Float(base + 0, kUserDistMax));
-        e.push_back(Entry::I32(base + 1, kUserPathThresh));
-        e.push_back(Entry::I32(base + 2, kUserFlexibility));
-        e.push_back(Entry::Float(base + 3, kUserDistMax));
-        e.push_back(Entry::I32(base + 4, kUserPathThresh));
-        e.push_back(Entry::I32(base + 5, kUserFlexibility));
-        e.push_back(Entry::I32(base + 6, kBuiltInLengthPercent));
-    }
-    // The angle and miss settings exist once, for detection.
-    e.push_back(Entry::I32(0x136, kAngleRange));
-    e.push_back(Entry::I32(0x137, kMissPercent));
-    e.push_back(Entry::I32(0x138, kMissPercent));
-    e.push_back(Entry::I32(0x139, kLengthPercent));
-    e.push_back(Entry::I32(0x13A, kLengthPercent));
-    e.push_back(Entry::I32(0x142, kMissPercent));
-    e.push_back(Entry::I32(0x143, kMissPercent));
-    e.push_back(Entry::I32(0x144, kLengthPercent));
+    // training (0x13B..0x144); the six user criteria in them are not read.
+    e.push_back(Entry::Float(0x12F, user::kDistMax));
+    e.push_back(Entry::I32(0x130, user::kPathThresh));
+    e.push_back(Entry::I32(0x131, user::kFlexibility));
+    e.push_back(Entry::Float(0x132, user::kMultiDistMax));
+    e.push_back(Entry::I32(0x133, user::kMultiPathThresh));
+    e.push_back(Entry::I32(0x134, user::kMultiFlexibility));
+    e.push_back(Entry::I32(0x135, kBuiltInLengthPercent));
+    e.push_back(Entry::I32(0x136, user::kAngleRange));
+    e.push_back(Entry::I32(0x137, user::kMissPercent));
+    e.push_back(Entry::I32(0x138, user::kDirectionMiss));
+    e.push_back(Entry::I32(0x139, user::kMultiLengthPercent));
+    e.push_back(Entry::I32(0x13A, user::kLengthPercent));
+    e.push_back(Entry::Float(0x13B, user::kTrainingDistMax));
+    e.push_back(Entry::I32(0x13C, user::kTrainingPathThresh));
+    e.push_back(Entry::I32(0x13D, user::kTrainingFlexibility));
+    e.push_back(Entry::Float(0x13E, user::kTrainingDistMax));
+    e.push_back(Entry::I32(0x13F, user::kTrainingPathThresh));
+    e.push_back(Entry::I32(0x140, user::kTrainingFlexibility));
+    e.push_back(Entry::I32(0x141, user::kTrainingBuiltInLengthPercent));
+    e.push_back(Entry::I32(0x142, user::kTrainingMissPercent));
+    e.push_back(Entry::I32(0x143, user::kTrainingDirectionMiss));
+    e.push_back(Entry::I32(0x144, user::kTrainingLengthPercent));
     e.push_back(Entry::U16(0x400, kNoiseLevel));
     e.push_back(Entry::U8(0x401, kMaxFingers));
     e.push_back(Entry::U8(0x402, kMinValFactor));

@@ -85,6 +85,35 @@ Line Resample(const Line& l, int n, double warp) {
     return out;
 }
 
+// The shape's lines turned, sheared and placed as one drawing.
+struct Placement {
+    double rot, slant, aspect, size, x0, y0, jitter, warp;
+    int points;
+};
+
+Drawing Place(int shape, double v, const Placement& pl, stroke_gen::Rng& rng) {
+    const std::vector<Line> lines = Outline(shape, v);
+    double total = 0.0;
+    for (const Line& l : lines) total += Length(l);
+    Drawing d;
+    for (const Line& l : lines) {
+        const int n = std::max(6, static_cast<int>(lround(pl.points * Length(l) / total)));
+        stroke_gen::Stroke s;
+        for (const P& p : Resample(l, n, pl.warp)) {
+            const double sx = (p.x - 0.5) * pl.aspect + pl.slant * (p.y - 0.5);
+            const double sy = p.y - 0.5;
+            const double rx = sx * cos(pl.rot) - sy * sin(pl.rot);
+            const double ry = sx * sin(pl.rot) + sy * cos(pl.rot);
+            const double x = pl.x0 + pl.size * (rx + 0.5) + pl.jitter * rng.Normal();
+            const double y = pl.y0 + pl.size * (ry + 0.5) + pl.jitter * rng.Normal();
+            s.emplace_back(static_cast<int16_t>(lround(std::max(0.0, x))),
+                           static_cast<int16_t>(lround(std::max(0.0, y))));
+        }
+        d.push_back(s);
+    }
+    return d;
+}
+
 }  // namespace
 
 const char* ShapeName(int shape) {
@@ -93,34 +122,45 @@ const char* ShapeName(int shape) {
 }
 
 Drawing Draw(int shape, stroke_gen::Rng& rng, const stroke_gen::Style& style) {
-    const std::vector<Line> lines = Outline(shape, rng.Uniform(-1.0, 1.0));
-    const double rot = rng.Uniform(-style.rotation, style.rotation);
-    const double slant = rng.Uniform(-style.slant, style.slant);
-    const double aspect = 1.0 + rng.Uniform(-style.aspect, style.aspect);
-    const double size = rng.Uniform(style.sizeMin, style.sizeMax);
-    const double x0 = rng.Uniform(50.0, 300.0);
-    const double y0 = rng.Uniform(50.0, 300.0);
-    const int points = static_cast<int>(rng.Uniform(style.pointsMin, style.pointsMax + 1));
-    const double warp = rng.Uniform(-0.3, 0.3);
-    double total = 0.0;
-    for (const Line& l : lines) total += Length(l);
-    Drawing d;
-    for (const Line& l : lines) {
-        const int n = std::max(6, static_cast<int>(lround(points * Length(l) / total)));
-        stroke_gen::Stroke s;
-        for (const P& p : Resample(l, n, warp)) {
-            const double sx = (p.x - 0.5) * aspect + slant * (p.y - 0.5);
-            const double sy = p.y - 0.5;
-            const double rx = sx * cos(rot) - sy * sin(rot);
-            const double ry = sx * sin(rot) + sy * cos(rot);
-            const double x = x0 + size * (rx + 0.5) + style.jitter * rng.Normal();
-            const double y = y0 + size * (ry + 0.5) + style.jitter * rng.Normal();
-            s.emplace_back(static_cast<int16_t>(lround(std::max(0.0, x))),
-                           static_cast<int16_t>(lround(std::max(0.0, y))));
-        }
-        d.push_back(s);
-    }
-    return d;
+    const double v = rng.Uniform(-1.0, 1.0);
+    Placement pl;
+    pl.rot = rng.Uniform(-style.rotation, style.rotation);
+    pl.slant = rng.Uniform(-style.slant, style.slant);
+    pl.aspect = 1.0 + rng.Uniform(-style.aspect, style.aspect);
+    pl.size = rng.Uniform(style.sizeMin, style.sizeMax);
+    pl.x0 = rng.Uniform(50.0, 300.0);
+    pl.y0 = rng.Uniform(50.0, 300.0);
+    pl.points = static_cast<int>(rng.Uniform(style.pointsMin, style.pointsMax + 1));
+    pl.warp = rng.Uniform(-0.3, 0.3);
+    pl.jitter = style.jitter;
+    return Place(shape, v, pl, rng);
+}
+
+Hand PersonHand(stroke_gen::Rng& rng) {
+    Hand h;
+    h.slant = rng.Uniform(-0.15, 0.15);
+    h.rotation = rng.Uniform(-0.06, 0.06);
+    h.aspect = rng.Uniform(-0.15, 0.15);
+    h.size = rng.Uniform(200.0, 600.0);
+    h.points = rng.Uniform(30.0, 90.0);
+    h.jitter = rng.Uniform(1.5, 2.5);
+    return h;
+}
+
+Drawing DrawBy(int shape, stroke_gen::Rng& rng, const Hand& hand, const Spread& spread) {
+    const double v = rng.Uniform(-1.0, 1.0);
+    const double logScale = log(spread.scale);
+    Placement pl;
+    pl.rot = hand.rotation + rng.Uniform(-spread.rotation, spread.rotation);
+    pl.slant = hand.slant + rng.Uniform(-spread.slant, spread.slant);
+    pl.aspect = 1.0 + hand.aspect + rng.Uniform(-spread.aspect, spread.aspect);
+    pl.size = hand.size * exp(rng.Uniform(-logScale, logScale));
+    pl.x0 = rng.Uniform(50.0, 300.0);
+    pl.y0 = rng.Uniform(50.0, 300.0);
+    pl.points = static_cast<int>(lround(hand.points * exp(rng.Uniform(-logScale, logScale))));
+    pl.warp = rng.Uniform(-0.3, 0.3);
+    pl.jitter = hand.jitter;
+    return Place(shape, v, pl, rng);
 }
 
 std::vector<int> TrainingList(const std::vector<Drawing>& samples) {
@@ -138,11 +178,13 @@ std::vector<int> TrainingList(const std::vector<Drawing>& samples) {
 std::vector<int16_t> DetectionList(const Drawing& d, int* size) {
     std::vector<int16_t> v;
     for (const stroke_gen::Stroke& s : d) {
+        const size_t before = v.size();
         for (auto [x, y] : s) {
             if (v.size() + 6 > STROKE_DETECTOR_MAX_VALUES) break;
             v.insert(v.end(), {x, y});
         }
-        if (v.size() + 4 > STROKE_DETECTOR_MAX_VALUES) break;
+        // A stroke with no room left for a point is not drawn at all.
+        if (v.size() == before || v.size() + 4 > STROKE_DETECTOR_MAX_VALUES) break;
         v.insert(v.end(), {STROKE_END_MARKER, STROKE_END_MARKER});
     }
     v.insert(v.end(), {STROKE_LIST_END_MARKER, STROKE_LIST_END_MARKER});

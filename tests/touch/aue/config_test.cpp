@@ -168,5 +168,51 @@ TEST(AueConfig, ReferenceConfigurationFillsTheRecordWithinBounds) {
     EXPECT_GT(p.sBlobParams.motionParams.maxSupportedBlobs, 0);
 }
 
+// The user-symbol criteria reach every slot of detection's and training's
+// records, and the settings the engine reads them from: two states may fall
+// short, and training's acceptance test counts a sample as a built-in
+// symbol within a narrower length than detection does.
+TEST(AueConfig, ReferenceConfigurationCarriesTheUserCriteriaToEverySlot) {
+    namespace user = auecfg::user;
+    AueConfigParams p{};
+    cfgpkt::Bytes pkt = Packet({auecfg::ReferenceSubPacket()});
+    AueCfgParamPkt in{pkt.data(), static_cast<int>(pkt.size())};
+    ASSERT_EQ(AUE_SUCCESS, AueParseConfigParams(&in, &p));
+    const StrokeClassifierParams& cl = p.sStrokeParams.sClassifierParams;
+    const StrokeCustomSetPublicCriteriaParams& test = cl.sTestCustomParams.sCustomSetPublicParams;
+    const StrokeCustomSetPublicCriteriaParams& trng =
+        cl.sTrainingCustomParams.sCustomSetPublicParams;
+    for (int s = 0; s < 5; ++s) {
+        EXPECT_FLOAT_EQ(user::kDistMax, test.vCustomSingle_DistMax[s]) << s;
+        EXPECT_EQ(user::kPathThresh, test.vCustomSingle_PathThresh[s]) << s;
+        EXPECT_EQ(2, test.vCustomSingle_FlexibilityVar[s]) << s;
+        EXPECT_FLOAT_EQ(user::kMultiDistMax, test.vCustomMulti_DistMax[s]) << s;
+        EXPECT_EQ(user::kMultiPathThresh, test.vCustomMulti_PathThresh[s]) << s;
+        EXPECT_EQ(2, test.vCustomMulti_FlexibilityVar[s]) << s;
+        EXPECT_FLOAT_EQ(user::kTrainingDistMax, trng.vCustomSingle_DistMax[s]) << s;
+        EXPECT_EQ(user::kTrainingPathThresh, trng.vCustomSingle_PathThresh[s]) << s;
+        EXPECT_EQ(user::kTrainingFlexibility, trng.vCustomSingle_FlexibilityVar[s]) << s;
+        EXPECT_FLOAT_EQ(user::kTrainingDistMax, trng.vCustomMulti_DistMax[s]) << s;
+        EXPECT_EQ(user::kTrainingPathThresh, trng.vCustomMulti_PathThresh[s]) << s;
+        EXPECT_EQ(user::kTrainingFlexibility, trng.vCustomMulti_FlexibilityVar[s]) << s;
+    }
+    const StrokeCGSettings& cg = cl.sTestFixParams.sCGSettings;
+    EXPECT_EQ(user::kAngleRange, cg.RNQSETTING_ARC_MULTISTROKE_ACCEPT_ANGLE_RANGE);
+    EXPECT_EQ(user::kMissPercent, cg.RNQSETTING_ARC_MULTISTROKE_PERCENT_MISS_STROKE_ACCEPT_THRESH);
+    EXPECT_EQ(user::kDirectionMiss,
+              cg.RNQSETTING_ARC_MULTISTROKE_MISSING_DIRECTION_CONTROL_ACCEPT_THRESH);
+    EXPECT_EQ(user::kLengthPercent,
+              cg.RNQSETTING_ARC_SINGLESTROKE_PERCENT_TOTAL_TRAJLENGTH_ACCEPT_VARIATION);
+    EXPECT_EQ(20, cg.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH_TRAINING);
+    EXPECT_LT(cg.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH_TRAINING,
+              cg.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH);
+    EXPECT_EQ(user::kTrainingMissPercent,
+              cg.RNQSETTING_ARC_MULTISTROKE_PERCENT_MISS_STROKE_ACCEPT_THRESH_TRAINING);
+    EXPECT_EQ(user::kTrainingDirectionMiss,
+              cg.RNQSETTING_ARC_MULTISTROKE_MISSING_DIRECTION_CONTROL_ACCEPT_THRESH_TRAINING);
+    EXPECT_EQ(user::kTrainingLengthPercent,
+              cg.RNQSETTING_ARC_SINGLESTROKE_PERCENT_TOTAL_TRAJLENGTH_ACCEPT_VARIATION_TRAINING);
+}
+
 }  // namespace
 }  // namespace auetest

@@ -38,6 +38,45 @@ constexpr int32_t kBestMatchWindow = 3;
 constexpr int32_t kFixSetIn = 1;  // built-in symbols take part
 }  // namespace stroke
 
+// Criteria of the user symbols, the same for every slot, measured by
+// bench/stroke_recognition on people who each train the user shapes from
+// three drawings and draw them again later.
+namespace user {
+// HMM criteria of detection: scaled distance at which a path centroid
+// counts as visited, centroids that may stay unvisited, states that may
+// fall short of the lowest median the three drawings reached. One state
+// short loses a drawing in ten; two lose a few in a hundred and let no
+// more other shapes through.
+constexpr float kDistMax = 0.1f;
+constexpr int32_t kPathThresh = 4;
+constexpr int32_t kFlexibility = 2;
+constexpr float kMultiDistMax = 0.1f;
+constexpr int32_t kMultiPathThresh = 4;
+constexpr int32_t kMultiFlexibility = 2;
+// Stroke structure in detection.
+constexpr int32_t kAngleRange = 45;     // degrees a stroke may turn from its model
+constexpr int32_t kMissPercent = 30;    // strokes whose angle may miss
+constexpr int32_t kDirectionMiss = 30;  // direction components that may miss
+// A single stroke's scaled path length within this share of the trained
+// one: 20 finds as many of a person's later drawings as 40 and, where no
+// built-in model bars them, lets a sixth fewer other shapes through.
+constexpr int32_t kLengthPercent = 20;
+constexpr int32_t kMultiLengthPercent = 40;  // kept, not read by detection
+// Training: the acceptance test's criteria for the symbols that exist, as
+// lenient as detection's for the user symbols. A sample counts as a
+// built-in symbol only within 20 % of its length, not detection's 30: at 30
+// a question mark is refused as a Z for three people in ten, at 20 for one
+// in twenty-five, and seven in ten built-in symbols offered as new ones are
+// still refused (three in four at 30).
+constexpr float kTrainingDistMax = 0.1f;
+constexpr int32_t kTrainingPathThresh = 4;
+constexpr int32_t kTrainingFlexibility = 2;
+constexpr int32_t kTrainingBuiltInLengthPercent = 20;
+constexpr int32_t kTrainingMissPercent = 30;
+constexpr int32_t kTrainingDirectionMiss = 30;
+constexpr int32_t kTrainingLengthPercent = 20;
+}  // namespace user
+
 // The engine sub-packet for a screen.
 cfgpkt::SubPacket ReferenceSubPacket(const algocfg::Screen& screen = algocfg::PhoneScreen());
 

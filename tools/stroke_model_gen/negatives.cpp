@@ -1,0 +1,34 @@
+#include "negatives.h"
+
+#include "stroke_user_symbols.h"
+
+namespace stroke_gen {
+
+namespace {
+
+constexpr int kPerKind = 100;
+constexpr uint64_t kOtherSeed = 480000;
+constexpr uint64_t kUserSeed = 481000;
+
+}  // namespace
+
+std::vector<Negative> SyntheticNegatives() {
+    std::vector<Negative> out;
+    const Style style;
+    for (int k = 0; k < kOtherKinds; ++k) {
+        Rng rng(kOtherSeed + static_cast<uint64_t>(k));
+        for (int i = 0; i < kPerKind; ++i) out.push_back({DrawOther(k, rng, style), false});
+    }
+    // A built-in model that wins a user's shape, even one its own checks
+    // then reject, bars the user slot: these must lose every model.
+    for (int u = 0; u < stroke_user::kShapes; ++u) {
+        Rng rng(kUserSeed + static_cast<uint64_t>(u));
+        for (int i = 0; i < kPerKind; ++i) {
+            const stroke_user::Drawing d = stroke_user::Draw(u, rng, style);
+            if (d.size() == 1) out.push_back({d[0], true});
+        }
+    }
+    return out;
+}
+
+}  // namespace stroke_gen

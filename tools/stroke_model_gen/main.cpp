@@ -9,7 +9,7 @@
 
 #include "osal/mm_memory.h"
 #include "rnqmem.h"
-#include "negatives.h"
+#include "synthetic.h"
 #include "stroke_model_gen.h"
 
 int main(int argc, char** argv) {
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     static stroke_gen::Tables tables;
-    stroke_gen::Estimate(data, stroke_gen::SyntheticNegatives(), tables);
+    stroke_gen::Estimate(data, stroke_gen::SyntheticDrawings(), tables);
     rnqmem_free();
     int trained[12];
     stroke_gen::TrainingCounts(data, trained);

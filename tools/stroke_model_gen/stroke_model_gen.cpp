@@ -675,13 +675,15 @@ void TrainingCounts(const std::vector<Drawn>& data, int (&trained)[12]) {
 
 namespace {
 
-constexpr int kRefinePasses = 30;
+constexpr int kRefinePasses = 22;
 constexpr double kRefineStep = 0.08;  // relative change of an emission per error
 constexpr double kRefineDecay = 8.0;
 constexpr double kFloor = 1e-9;
 constexpr float kRefineMargin = 2.0f;       // log-likelihood a win should be by
 constexpr double kAcceptanceWeight = 20.0;  // a lost acceptance drawing against a real one
-constexpr int kRepairs = 8;                 // acceptance steps at most before a pass is judged
+constexpr int kRepairs = 8;
+constexpr double kConfusionWeight = 10.0;  // a symbol taken for another against one missed //
+                                           // acceptance steps at most before a pass is judged
 
 // One drawing of the estimation writers as the detector judges it: what
 // the tables do not change is worked out once.
@@ -786,12 +788,13 @@ void Renormalise(double (&b)[kChars][kStates], bool keepFirst) {
     }
 }
 
-// Minimum-classification-error style refinement on the estimation writers:
-// where another model wins a drawing (or a letter no model stands for is
-// reported), the winner's emissions along its best path are lowered and the
-// true model's raised. The pass that decides most drawings rightly is kept,
-// among those that still find every acceptance drawing the estimated tables
-// found.
+// Minimum-classification-error style refinement on the estimation writers
+// and the synthetic drawings: where another model wins a drawing (or a
+// shape no model stands for is reported, or a user's shape won at all), the
+// winner's emissions along its best path are lowered and the true model's
+// raised. The pass that decides most drawings rightly, confusions weighed
+// heavier, is kept, among those that still find every acceptance drawing
+// the estimated tables found.
 void Refine(const std::vector<Judged>& judged, const std::vector<Judged>& acceptance,
             const Reference& ref, Tables& out) {
     HMMAlphabetTag alphabet;
@@ -847,7 +850,7 @@ void Refine(const std::vector<Judged>& judged, const std::vector<Judged>& accept
         }
     };
     load();
-    long bestRight = -1;
+    double bestScore = -1e300;
     std::vector<bool> accepted0, accepted;
     memset(delta, 0, sizeof(delta));
     accept(accepted0);
@@ -866,7 +869,7 @@ void Refine(const std::vector<Judged>& judged, const std::vector<Judged>& accept
             apply(step);
         }
         const bool keeps = lost == 0;
-        long right = 0;
+        long right = 0, confusions = 0;
         long why[6] = {};  // right, unfit, own states short, none, beaten, letter accepted
         for (const Judged& j : judged) {
             if (j.o.seq.size() < 2) continue;
@@ -876,6 +879,10 @@ void Refine(const std::vector<Judged>& judged, const std::vector<Judged>& accept
             const int got = Decide(j, sc, ref, winner);
             const bool ok = j.model >= 0 ? SameSymbol(got, j.model) : j.bars ? winner < 0 : got < 0;
             right += ok;
+            // A symbol taken for another costs more than one rejected.
+            const bool confused = j.model >= 0 && got >= 0 && !ok;
+            const double w = confused ? kConfusionWeight : 1.0;
+            confusions += confused;
             if (j.model < 0)
                 ++why[ok ? 0 : 5];
             else
@@ -905,12 +912,14 @@ void Refine(const std::vector<Judged>& judged, const std::vector<Judged>& accept
             }
             // A winner of the same symbol is lowered too when it fails its
             // own checks (M begun at the top against M begun at the bottom).
-            if (winner >= 0 && winner != j.model) push(winner, -1.0);
+            if (winner >= 0 && winner != j.model) push(winner, -w);
             // The true model is raised when its own checks would let it win.
-            if (j.model >= 0 && j.fits[j.model]) push(j.model, 1.0);
+            if (j.model >= 0 && j.fits[j.model]) push(j.model, w);
         }
-        if (keeps && right > bestRight) {
-            bestRight = right;
+        const double score =
+            static_cast<double>(right) - (kConfusionWeight - 1.0) * static_cast<double>(confusions);
+        if (keeps && score > bestScore) {
+            bestScore = score;
             for (int m = 0; m < kModels; ++m)
                 for (int c = 0; c < kChars; ++c)
                     for (int s = 0; s < kStates; ++s) out.obs[m][c][s] = h[m].mSObsMat[c][s];
@@ -918,15 +927,17 @@ void Refine(const std::vector<Judged>& judged, const std::vector<Judged>& accept
         if (getenv("STROKE_GEN_VERBOSE") != nullptr)
             fprintf(stderr,
                     "refinement pass %d: %ld of %zu decided rightly; unfit %ld short %ld none %ld "
-                    "beaten %ld accepted %ld; acceptance drawings lost %d\n",
-                    pass, right, judged.size(), why[1], why[2], why[3], why[4], why[5], lost);
+                    "beaten %ld accepted %ld; confused %ld; acceptance drawings lost %d\n",
+                    pass, right, judged.size(), why[1], why[2], why[3], why[4], why[5], confusions,
+                    lost);
         apply(step);
     }
 }
 
 }  // namespace
 
-void Estimate(const std::vector<Drawn>& data, const std::vector<Negative>& negatives, Tables& out) {
+void Estimate(const std::vector<Drawn>& data, const std::vector<SyntheticDrawing>& synthetic,
+              Tables& out) {
     HMMAlphabetTag alphabet;
     for (int k = 0; k < kChars; ++k) alphabet.Vector[k] = static_cast<char>('0' + k);
     alphabet.nLength = kChars;
@@ -1003,9 +1014,9 @@ void Estimate(const std::vector<Drawn>& data, const std::vector<Negative>& negat
             judged.push_back(Judge(r.points, ModelOf(r), out, alphabet, ref));
         }
     }
-    for (const Negative& n : negatives) {
-        judged.push_back(Judge(n.points, -1, out, alphabet, ref));
-        judged.back().bars = n.userShape;
+    for (const SyntheticDrawing& d : synthetic) {
+        judged.push_back(Judge(d.points, d.model, out, alphabet, ref));
+        judged.back().bars = d.userShape;
     }
     // The acceptance check of the tables: each model's most typical drawing
     // at several samplings and sizes, and the clean shapes.
@@ -1122,19 +1133,21 @@ std::string Render(const Tables& t, const int (&trained)[12]) {
     s += "// paths with the given priors and transitions held fixed, every unseen\n";
     s += "// character given 1e-7; path centroids seeded along the first drawing and\n";
     s += "// refined by k-means over all (for V, circle and W over both directions).\n";
-    s += "// Then 30 passes of discriminative refinement on the same writers, through\n";
-    s += "// the detector's built-in pass with the reference criteria. Drawings no\n";
-    s += "// model stands for: those writers' other letters and digits, and synthetic\n";
-    s += "// lines, taps, scribbles, L, N, U, 2 and users' triangles, stars and\n";
-    s += "// question marks (seeded, 100 of each; a user's shape must be won by no\n";
-    s += "// model at all, since a winner its checks reject still bars the user\n";
-    s += "// slots). Where a wrong model wins, or the true one by less than 2 in\n";
-    s += "// log-likelihood, the winner's or rival's emissions along its best path\n";
-    s += "// are lowered and the true model's raised. Each pass first wins back, by\n";
-    s += "// up to 8 steps on them alone, any acceptance drawing (each model's most\n";
-    s += "// typical drawing and clean shape, redrawn) the estimated tables found;\n";
-    s += "// the pass that decides most drawings rightly with all of them found is\n";
-    s += "// kept, every free entry at least 1e-9.\n";
+    s += "// Then 22 passes of discriminative refinement on the same writers and on\n";
+    s += "// seeded synthetic drawings (100 of each kind: every model's symbol, lines,\n";
+    s += "// taps, scribbles, L, N, U, 2 and users' triangles, stars and question\n";
+    s += "// marks), through the detector's built-in pass with the reference criteria;\n";
+    s += "// the writers' other letters and digits and the synthetic shapes stand for\n";
+    s += "// no model, and a user's shape must be won by no model at all, since a\n";
+    s += "// winner its checks reject still bars the user slots. Where a wrong model\n";
+    s += "// wins, or the true one by less than 2 in log-likelihood, the winner's or\n";
+    s += "// rival's emissions along its best path are lowered and the true model's\n";
+    s += "// raised, ten times as much where a symbol is taken for another. Each pass\n";
+    s += "// first wins back, by up to 8 steps on them alone, any acceptance drawing\n";
+    s += "// (each model's most typical drawing and clean shape, redrawn) the\n";
+    s += "// estimated tables found; the pass that decides most drawings rightly, a\n";
+    s += "// symbol taken for another counting as ten wrong, with all of them found\n";
+    s += "// is kept, every free entry at least 1e-9.\n";
     s += "// Model 0's first four characters and its\n";
     s += "// centroids are the system's own values; models 9, 10 and 11 use the\n";
     s += "// centroids of models 6, 7 and 8.\n";

@@ -363,9 +363,14 @@ Stroke DrawOther(int kind, Rng& rng, const Style& style) {
             Stroke s;
             const double x = rng.Uniform(100.0, 900.0), y = rng.Uniform(100.0, 900.0);
             const int n = static_cast<int>(rng.Uniform(3.0, 12.0));
-            for (int i = 0; i < n; ++i)
-                s.emplace_back(static_cast<int16_t>(lround(x + 3.0 * rng.Normal())),
-                               static_cast<int16_t>(lround(y + 3.0 * rng.Normal())));
+            for (int i = 0; i < n; ++i) {
+                // One draw after the other: the order of a call's arguments
+                // differs between compilers.
+                const double dx = 3.0 * rng.Normal();
+                const double dy = 3.0 * rng.Normal();
+                s.emplace_back(static_cast<int16_t>(lround(x + dx)),
+                               static_cast<int16_t>(lround(y + dy)));
+            }
             return s;
         }
         case 2: {  // a scribble: a random zig-zag
@@ -881,7 +886,7 @@ void Refine(const std::vector<Judged>& judged, const std::vector<Judged>& accept
             right += ok;
             // A symbol taken for another costs more than one rejected.
             const bool confused = j.model >= 0 && got >= 0 && !ok;
-            const double w = confused ? kConfusionWeight : 1.0;
+            const double errorWeight = confused ? kConfusionWeight : 1.0;
             confusions += confused;
             if (j.model < 0)
                 ++why[ok ? 0 : 5];
@@ -912,9 +917,9 @@ void Refine(const std::vector<Judged>& judged, const std::vector<Judged>& accept
             }
             // A winner of the same symbol is lowered too when it fails its
             // own checks (M begun at the top against M begun at the bottom).
-            if (winner >= 0 && winner != j.model) push(winner, -w);
+            if (winner >= 0 && winner != j.model) push(winner, -errorWeight);
             // The true model is raised when its own checks would let it win.
-            if (j.model >= 0 && j.fits[j.model]) push(j.model, w);
+            if (j.model >= 0 && j.fits[j.model]) push(j.model, errorWeight);
         }
         const double score =
             static_cast<double>(right) - (kConfusionWeight - 1.0) * static_cast<double>(confusions);

@@ -363,9 +363,14 @@ Stroke DrawOther(int kind, Rng& rng, const Style& style) {
             Stroke s;
             const double x = rng.Uniform(100.0, 900.0), y = rng.Uniform(100.0, 900.0);
             const int n = static_cast<int>(rng.Uniform(3.0, 12.0));
-            for (int i = 0; i < n; ++i)
-                s.emplace_back(static_cast<int16_t>(lround(x + 3.0 * rng.Normal())),
-                               static_cast<int16_t>(lround(y + 3.0 * rng.Normal())));
+            for (int i = 0; i < n; ++i) {
+                // One draw after the other: the order of a call's arguments
+                // differs between compilers.
+                const double dx = 3.0 * rng.Normal();
+                const double dy = 3.0 * rng.Normal();
+                s.emplace_back(static_cast<int16_t>(lround(x + dx)),
+                               static_cast<int16_t>(lround(y + dy)));
+            }
             return s;
         }
         case 2: {  // a scribble: a random zig-zag
@@ -675,12 +680,15 @@ void TrainingCounts(const std::vector<Drawn>& data, int (&trained)[12]) {
 
 namespace {
 
-constexpr int kRefinePasses = 40;
+constexpr int kRefinePasses = 22;
 constexpr double kRefineStep = 0.08;  // relative change of an emission per error
 constexpr double kRefineDecay = 8.0;
 constexpr double kFloor = 1e-9;
 constexpr float kRefineMargin = 2.0f;       // log-likelihood a win should be by
 constexpr double kAcceptanceWeight = 20.0;  // a lost acceptance drawing against a real one
+constexpr int kRepairs = 8;
+constexpr double kConfusionWeight = 10.0;  // a symbol taken for another against one missed //
+                                           // acceptance steps at most before a pass is judged
 
 // One drawing of the estimation writers as the detector judges it: what
 // the tables do not change is worked out once.
@@ -689,6 +697,7 @@ struct Judged {
     int model = -1;           // -1: a letter or digit no model stands for
     bool fits[kModels] = {};  // length check and shape rule of each model
     int paths[kModels] = {};  // path centroids visited
+    bool bars = false;        // no model may win it at all (a user's shape)
 };
 
 // A drawing's points as the detector's driver keeps them.
@@ -784,12 +793,13 @@ void Renormalise(double (&b)[kChars][kStates], bool keepFirst) {
     }
 }
 
-// Minimum-classification-error style refinement on the estimation writers:
-// where another model wins a drawing (or a letter no model stands for is
-// reported), the winner's emissions along its best path are lowered and the
-// true model's raised. The pass that decides most drawings rightly is kept,
-// among those that still find every acceptance drawing the estimated tables
-// found.
+// Minimum-classification-error style refinement on the estimation writers
+// and the synthetic drawings: where another model wins a drawing (or a
+// shape no model stands for is reported, or a user's shape won at all), the
+// winner's emissions along its best path are lowered and the true model's
+// raised. The pass that decides most drawings rightly, confusions weighed
+// heavier, is kept, among those that still find every acceptance drawing
+// the estimated tables found.
 void Refine(const std::vector<Judged>& judged, const std::vector<Judged>& acceptance,
             const Reference& ref, Tables& out) {
     HMMAlphabetTag alphabet;
@@ -806,19 +816,27 @@ void Refine(const std::vector<Judged>& judged, const std::vector<Judged>& accept
         for (int c = 0; c < kChars; ++c)
             for (int s = 0; s < kStates; ++s) b[m][c][s] = out.obs[m][c][s];
     }
-    long bestRight = -1;
-    std::vector<bool> accepted0;
-    for (int pass = 0; pass <= kRefinePasses; ++pass) {
+    auto load = [&]() {
         for (int m = 0; m < kModels; ++m)
             for (int c = 0; c < kChars; ++c)
                 for (int s = 0; s < kStates; ++s)
                     h[m].mSObsMat[c][s] = (m == 0 && c < 4) ? g_ObsmatMatrix[0][c][s]
                                                             : static_cast<float>(b[m][c][s]);
-        static double delta[kModels][kChars][kStates];
-        memset(delta, 0, sizeof(delta));
-        long right = 0;
-        long why[6] = {};  // right, unfit, own states short, none, beaten, letter accepted
-        std::vector<bool> accepted;
+    };
+    static double delta[kModels][kChars][kStates];
+    auto apply = [&](double step) {
+        for (int m = 0; m < kModels; ++m) {
+            for (int c = 0; c < kChars; ++c)
+                for (int s = 0; s < kStates; ++s)
+                    b[m][c][s] *= exp(step * std::clamp(delta[m][c][s], -4.0, 4.0));
+            Renormalise(b[m], m == 0);
+        }
+        load();
+    };
+    // Which acceptance drawings the tables find; the true model of each one
+    // missed is raised in `delta` and its winner lowered.
+    auto accept = [&](std::vector<bool>& accepted) {
+        accepted.clear();
         for (const Judged& j : acceptance) {
             if (j.o.seq.size() < 2) continue;
             Scored sc;
@@ -835,19 +853,41 @@ void Refine(const std::vector<Judged>& judged, const std::vector<Judged>& accept
                 delta[j.model][c][paths[j.model][t]] += kAcceptanceWeight / T;
             }
         }
-        if (pass == 0) accepted0 = accepted;
-        // The acceptance drawings found by the estimated tables stay found.
-        bool keeps = true;
-        for (size_t i = 0; i < accepted.size(); ++i)
-            keeps = keeps && (accepted[i] || !accepted0[i]);
+    };
+    load();
+    double bestScore = -1e300;
+    std::vector<bool> accepted0, accepted;
+    memset(delta, 0, sizeof(delta));
+    accept(accepted0);
+    for (int pass = 0; pass <= kRefinePasses; ++pass) {
+        // Smaller steps as the errors get fewer.
+        const double step = kRefineStep / (1.0 + pass / kRefineDecay);
+        // The acceptance drawings found by the estimated tables stay found:
+        // the ones a step lost are won back first, by acceptance steps alone.
+        int lost = 0;
+        for (int repair = 0;; ++repair) {
+            memset(delta, 0, sizeof(delta));
+            accept(accepted);
+            lost = 0;
+            for (size_t i = 0; i < accepted.size(); ++i) lost += !accepted[i] && accepted0[i];
+            if (lost == 0 || repair == kRepairs) break;
+            apply(step);
+        }
+        const bool keeps = lost == 0;
+        long right = 0, confusions = 0;
+        long why[6] = {};  // right, unfit, own states short, none, beaten, letter accepted
         for (const Judged& j : judged) {
             if (j.o.seq.size() < 2) continue;
             Scored sc;
             Score(j, h, alphabet, mem, sc, paths);
             int winner = -1;
             const int got = Decide(j, sc, ref, winner);
-            const bool ok = j.model < 0 ? got < 0 : SameSymbol(got, j.model);
+            const bool ok = j.model >= 0 ? SameSymbol(got, j.model) : j.bars ? winner < 0 : got < 0;
             right += ok;
+            // A symbol taken for another costs more than one rejected.
+            const bool confused = j.model >= 0 && got >= 0 && !ok;
+            const double errorWeight = confused ? kConfusionWeight : 1.0;
+            confusions += confused;
             if (j.model < 0)
                 ++why[ok ? 0 : 5];
             else
@@ -877,12 +917,14 @@ void Refine(const std::vector<Judged>& judged, const std::vector<Judged>& accept
             }
             // A winner of the same symbol is lowered too when it fails its
             // own checks (M begun at the top against M begun at the bottom).
-            if (winner >= 0 && winner != j.model) push(winner, -1.0);
+            if (winner >= 0 && winner != j.model) push(winner, -errorWeight);
             // The true model is raised when its own checks would let it win.
-            if (j.model >= 0 && j.fits[j.model]) push(j.model, 1.0);
+            if (j.model >= 0 && j.fits[j.model]) push(j.model, errorWeight);
         }
-        if (keeps && right > bestRight) {
-            bestRight = right;
+        const double score =
+            static_cast<double>(right) - (kConfusionWeight - 1.0) * static_cast<double>(confusions);
+        if (keeps && score > bestScore) {
+            bestScore = score;
             for (int m = 0; m < kModels; ++m)
                 for (int c = 0; c < kChars; ++c)
                     for (int s = 0; s < kStates; ++s) out.obs[m][c][s] = h[m].mSObsMat[c][s];
@@ -890,23 +932,17 @@ void Refine(const std::vector<Judged>& judged, const std::vector<Judged>& accept
         if (getenv("STROKE_GEN_VERBOSE") != nullptr)
             fprintf(stderr,
                     "refinement pass %d: %ld of %zu decided rightly; unfit %ld short %ld none %ld "
-                    "beaten %ld accepted %ld%s\n",
-                    pass, right, judged.size(), why[1], why[2], why[3], why[4], why[5],
-                    keeps ? "" : "; loses an acceptance drawing");
-        // Smaller steps as the errors get fewer.
-        const double step = kRefineStep / (1.0 + pass / kRefineDecay);
-        for (int m = 0; m < kModels; ++m) {
-            for (int c = 0; c < kChars; ++c)
-                for (int s = 0; s < kStates; ++s)
-                    b[m][c][s] *= exp(step * std::clamp(delta[m][c][s], -4.0, 4.0));
-            Renormalise(b[m], m == 0);
-        }
+                    "beaten %ld accepted %ld; confused %ld; acceptance drawings lost %d\n",
+                    pass, right, judged.size(), why[1], why[2], why[3], why[4], why[5], confusions,
+                    lost);
+        apply(step);
     }
 }
 
 }  // namespace
 
-void Estimate(const std::vector<Drawn>& data, Tables& out) {
+void Estimate(const std::vector<Drawn>& data, const std::vector<SyntheticDrawing>& synthetic,
+              Tables& out) {
     HMMAlphabetTag alphabet;
     for (int k = 0; k < kChars; ++k) alphabet.Vector[k] = static_cast<char>('0' + k);
     alphabet.nLength = kChars;
@@ -983,6 +1019,10 @@ void Estimate(const std::vector<Drawn>& data, Tables& out) {
             judged.push_back(Judge(r.points, ModelOf(r), out, alphabet, ref));
         }
     }
+    for (const SyntheticDrawing& d : synthetic) {
+        judged.push_back(Judge(d.points, d.model, out, alphabet, ref));
+        judged.back().bars = d.userShape;
+    }
     // The acceptance check of the tables: each model's most typical drawing
     // at several samplings and sizes, and the clean shapes.
     std::vector<Judged> acceptance;
@@ -1000,6 +1040,91 @@ void Estimate(const std::vector<Drawn>& data, Tables& out) {
     Refine(judged, acceptance, ref, out);
 }
 
+void ReportCeiling(const std::vector<Drawn>& data, FILE* f) {
+    static GestureDetectorTrajectory det;
+    HMMAlphabetTag alphabet;
+    for (int k = 0; k < kChars; ++k) alphabet.Vector[k] = static_cast<char>('0' + k);
+    alphabet.nLength = kChars;
+    Reference ref;
+    const int own = ref.fix.sCGSettings.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH;
+    constexpr int kPercents[] = {30, 40, 50, 100};
+    constexpr int kNp = 4;
+    // Per model: drawings, own shape rule, own length at each percent, both
+    // at the reference percent, found, and found among those that pass both.
+    long n[kModels] = {}, shape[kModels] = {}, length[kModels][kNp] = {}, both[kModels] = {},
+         bothAt[kModels][kNp] = {}, found[kModels] = {}, foundFit[kModels] = {};
+    auto judge = [&](const Stroke& raw, int m) {
+        const Stroke s = AsDriverKeeps(raw);
+        const Observed o = Observe(s, alphabet);
+        std::vector<int16_t> list;
+        for (auto [x, y] : s) list.push_back(x), list.push_back(y);
+        ARCCriteriaSet arc;
+        memset(&arc, 0, sizeof(arc));
+        CustGestVarContainer unused;
+        memset(&unused, 0, sizeof(unused));
+        int err = 0;
+        uint8_t flags[STROKE_INCLUDED_FLAGS];
+        memset(flags, 1, sizeof(flags));
+        det.init(err, 0, flags);
+        memcpy(det.m_vectCurrentTraj, o.traj.data(), o.traj.size() * sizeof(float));
+        const bool sh = det.EvalHeuristicaly(m, nullptr, static_cast<int>(o.traj.size() / 2)) == m;
+        bool lenOwn = false;
+        for (int k = 0; k < kNp; ++k) {
+            arc.nFixSetPercentAcceptTotalTrajLength = kPercents[k];
+            const bool ok =
+                EvaluateSingleStrokeTrajectory(list.data(), static_cast<int>(list.size()), m + 1,
+                                               kModels, g_vfFixSetTrjLens, unused, arc) != 0;
+            length[m][k] += ok;
+            bothAt[m][k] += ok && sh;
+            if (kPercents[k] == own) lenOwn = ok;
+        }
+        const int r = Classify(raw, ref);
+        const bool hit =
+            r >= 1 && r <= 9 &&
+            g_EngineIndexSymbolId[r + 1] == g_EngineIndexSymbolId[EngineIndexOf(m) + 1];
+        ++n[m];
+        shape[m] += sh;
+        both[m] += sh && lenOwn;
+        found[m] += hit;
+        foundFit[m] += hit && sh && lenOwn;
+    };
+    for (const Drawn& d : data) {
+        if (!HeldOutWriter(d.writer)) continue;
+        const int m = ModelOf(d);
+        if (m < 0) continue;
+        judge(d.points, m);
+        if (Mirrorable(d.label)) {
+            const Drawn r = Mirrored(d);
+            judge(r.points, ModelOf(r));
+        }
+    }
+    auto pc = [](long a, long b) {
+        return b > 0 ? 100.0 * static_cast<double>(a) / static_cast<double>(b) : 0.0;
+    };
+    fprintf(f,
+            "held-out drawings that can pass their own model's checks (%%): shape rule, length "
+            "within 30/40/50/100 %%, both at %d %%, both at 30/40/50/100 %%; found; found among "
+            "those passing both\n",
+            own);
+    long tn = 0, tb = 0, tf = 0, tff = 0, tba[kNp] = {};
+    for (int m = 0; m < kModels; ++m) {
+        fprintf(f,
+                "model %2d n %4ld shape %5.1f length %5.1f %5.1f %5.1f %5.1f both %5.1f | %5.1f "
+                "%5.1f %5.1f %5.1f | found %5.1f | found of both %5.1f\n",
+                m, n[m], pc(shape[m], n[m]), pc(length[m][0], n[m]), pc(length[m][1], n[m]),
+                pc(length[m][2], n[m]), pc(length[m][3], n[m]), pc(both[m], n[m]),
+                pc(bothAt[m][0], n[m]), pc(bothAt[m][1], n[m]), pc(bothAt[m][2], n[m]),
+                pc(bothAt[m][3], n[m]), pc(found[m], n[m]), pc(foundFit[m], both[m]));
+        tn += n[m], tb += both[m], tf += found[m], tff += foundFit[m];
+        for (int k = 0; k < kNp; ++k) tba[k] += bothAt[m][k];
+    }
+    fprintf(f,
+            "all      n %4ld both %5.1f | %5.1f %5.1f %5.1f %5.1f | found %5.1f | found of both "
+            "%5.1f; pass both but lost %5.1f\n",
+            tn, pc(tb, tn), pc(tba[0], tn), pc(tba[1], tn), pc(tba[2], tn), pc(tba[3], tn),
+            pc(tf, tn), pc(tff, tb), pc(tb - tff, tn));
+}
+
 std::string Render(const Tables& t, const int (&trained)[12]) {
     std::string s;
     char b[256];
@@ -1013,15 +1138,21 @@ std::string Render(const Tables& t, const int (&trained)[12]) {
     s += "// paths with the given priors and transitions held fixed, every unseen\n";
     s += "// character given 1e-7; path centroids seeded along the first drawing and\n";
     s += "// refined by k-means over all (for V, circle and W over both directions).\n";
-    s += "// Then 40 passes of discriminative refinement on the same writers, their\n";
-    s += "// other letters and digits as drawings no model stands for, through the\n";
-    s += "// detector's built-in pass with the reference criteria: where a wrong model\n";
+    s += "// Then 22 passes of discriminative refinement on the same writers and on\n";
+    s += "// seeded synthetic drawings (100 of each kind: every model's symbol, lines,\n";
+    s += "// taps, scribbles, L, N, U, 2 and users' triangles, stars and question\n";
+    s += "// marks), through the detector's built-in pass with the reference criteria;\n";
+    s += "// the writers' other letters and digits and the synthetic shapes stand for\n";
+    s += "// no model, and a user's shape must be won by no model at all, since a\n";
+    s += "// winner its checks reject still bars the user slots. Where a wrong model\n";
     s += "// wins, or the true one by less than 2 in log-likelihood, the winner's or\n";
     s += "// rival's emissions along its best path are lowered and the true model's\n";
-    s += "// raised; the pass that decides most drawings rightly while every acceptance\n";
-    s += "// drawing (each model's most typical drawing and clean shape, redrawn) the\n";
-    s += "// estimated tables found is still found is kept, every free entry at least\n";
-    s += "// 1e-9.\n";
+    s += "// raised, ten times as much where a symbol is taken for another. Each pass\n";
+    s += "// first wins back, by up to 8 steps on them alone, any acceptance drawing\n";
+    s += "// (each model's most typical drawing and clean shape, redrawn) the\n";
+    s += "// estimated tables found; the pass that decides most drawings rightly, a\n";
+    s += "// symbol taken for another counting as ten wrong, with all of them found\n";
+    s += "// is kept, every free entry at least 1e-9.\n";
     s += "// Model 0's first four characters and its\n";
     s += "// centroids are the system's own values; models 9, 10 and 11 use the\n";
     s += "// centroids of models 6, 7 and 8.\n";

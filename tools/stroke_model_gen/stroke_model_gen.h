@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -78,10 +79,26 @@ struct Tables {
     float path[12][12][2];
 };
 
+// A synthetic drawing the refinement judges besides the real ones: of
+// built-in model `model`, or of none (-1). A user's shape must not be won
+// by any built-in model at all: a winner that its own checks reject still
+// bars the user slots.
+struct SyntheticDrawing {
+    Stroke points;
+    int model = -1;
+    bool userShape = false;
+};
+
 // Estimates the open tables from the real drawings of the writers not held
-// out, with the mirrored drawings standing for the other direction; needs
-// the scratch record.
-void Estimate(const std::vector<Drawn>& data, Tables& out);
+// out, with the mirrored drawings standing for the other direction, then
+// refines them on those writers' drawings (their other letters and digits
+// standing for no model) and on the `synthetic` ones; needs the scratch
+// record.
+void Estimate(const std::vector<Drawn>& data, const std::vector<SyntheticDrawing>& synthetic,
+              Tables& out);
+// How many held-out drawings can pass their own model's shape rule and
+// length check at all, and how many the checked-in tables find.
+void ReportCeiling(const std::vector<Drawn>& data, FILE* f);
 // The checked-in source file for the tables; `trained` drawings per model.
 std::string Render(const Tables& t, const int (&trained)[12]);
 // The most typical drawing of model m among those it is estimated from:

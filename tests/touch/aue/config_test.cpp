@@ -145,15 +145,14 @@ TEST(AueConfig, ReferenceConfigurationFillsTheRecordWithinBounds) {
     EXPECT_EQ(0u, errors);
     EXPECT_EQ(2u, p.sAueVersion.majorVersion);
     EXPECT_EQ(30, p.sStrokeParams.sPreProcParams.nReportRate);
-    // The built-in models' own criteria, but two path centroids the circles
-    // may miss and two states any model may miss: the values the
-    // recognition benchmark measures.
+    // Path centroids left out of the choice (11 of 12 within 0.1) and two
+    // states any model may miss: the values the recognition benchmark
+    // measures.
     const StrokeFixSetPublicCriteriaParams& fix = p.sStrokeParams.sClassifierParams.sTestFixParams;
-    const int32_t path[12] = {4, 3, 3, 3, 3, 3, 4, 2, 4, 4, 2, 4};
     for (int m = 0; m < 12; ++m) {
-        EXPECT_EQ(path[m], fix.vPathThresh[m]) << m;
+        EXPECT_EQ(1, fix.vPathThresh[m]) << m;
         EXPECT_EQ(auecfg::stroke::kPathThresh[m], fix.vPathThresh[m]) << m;
-        EXPECT_FLOAT_EQ(0.03f, fix.vDistMax[m]) << m;
+        EXPECT_FLOAT_EQ(0.01f, fix.vDistMax[m]) << m;
         EXPECT_EQ(2, fix.vFlexibilityVar[m]) << m;
         EXPECT_EQ(auecfg::stroke::kFlexibility[m], fix.vFlexibilityVar[m]) << m;
     }

@@ -19,20 +19,22 @@ constexpr uint32_t kSubEngine = 0x43152511u;
 // bench/stroke_recognition on held-out drawings with the built-in tables.
 namespace stroke {
 // Criteria of the built-in symbols, one per model (C, E, M, M, S, Z, V, circle,
-// W and the mirrored V, circle and W): the models' own values, but the
-// circles may miss two path centroids, not one (real circles are rarely
-// round enough for eleven), and two states of any model may fall short of
-// their minimum median: on the estimation writers that finds more symbols
-// and lets fewer letters through than one. The generator refines the
-// emissions for these values.
-constexpr int32_t kPathThresh[12] = {4, 3, 3, 3, 3, 3, 4, 2, 4, 4, 2, 4};
-constexpr float kDistMax = 0.03f;
+// W and the mirrored V, circle and W). A model with more states at their
+// minimum median wins over a likelier one only when it passes 11 of its 12
+// path centroids within 0.1: practically never, so the likelihood decides,
+// which on the estimation writers finds more symbols and confuses fewer than
+// the models' own path values. Two states of any model may fall short of
+// their minimum median: that finds more symbols and lets fewer letters
+// through than one. The generator refines the emissions for these values.
+constexpr int32_t kPathThresh[12] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+constexpr float kDistMax = 0.01f;
 constexpr int32_t kFlexibility[12] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
 // A built-in symbol's scaled length within this share of the model's: 30
 // rejects more letters and digits than 40 and loses few symbols.
 constexpr int32_t kBuiltInLengthPercent = 30;
 // Detector. Any window above 0 runs the shape rule on the winner (the
-// other candidate entries stay empty).
+// other candidate entries stay empty); without the rule (0) most letters
+// and digits no model stands for pass as symbols.
 constexpr int32_t kLikelihoodWindow = 300;
 constexpr int32_t kBestMatchWindow = 3;
 constexpr int32_t kFixSetIn = 1;  // built-in symbols take part

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "stroke_fixture.h"
+#include "synthetic.h"
 #include "stroke_model_gen.h"
 
 namespace {
@@ -27,7 +28,7 @@ TEST_F(StrokeTables, CheckedInTableIsWhatTheGeneratorWrites) {
     std::vector<stroke_gen::Drawn> data;
     ASSERT_TRUE(stroke_gen::LoadDrawn(STROKE_FEED_DATA, data)) << STROKE_FEED_DATA;
     static stroke_gen::Tables t;
-    stroke_gen::Estimate(data, t);
+    stroke_gen::Estimate(data, stroke_gen::SyntheticDrawings(), t);
     int trained[12];
     stroke_gen::TrainingCounts(data, trained);
     const std::string made = stroke_gen::Render(t, trained);

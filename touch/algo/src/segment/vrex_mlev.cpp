@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <bit>
+
 #include "common/touch_log.h"
 #include "osal/mm_memory.h"
 
@@ -323,7 +325,8 @@ int vrex_mlev_init(int width, int height, int nLevs_multiLevel, int nLevs, mlev_
     }
     assignBlocks(pML, blk);
     memset(pML->ppucMap[0], 0, sizes[1]);
-    pML->linkedLevels = UINT32_MAX;  // the records start unknown
+    memset(pML->piNElems, 0, sizes[6]);  // no pixel labelled yet
+    pML->linkedLevels = UINT32_MAX;      // the records start unknown
     pML->initialized_flag = MLEV_INITIALIZED_FLAG;
     return 0;
 }
@@ -376,6 +379,28 @@ int quantize(int32_t maxV, int32_t minV, int32_t noiseThresh, int L, int32_t* tv
 
 namespace {
 
+// Clears the labels of the last labelling. A pixel on at any level is on at
+// level 0, so the level-0 element list holds every pixel with a label; the
+// rest of the map is zero already, and the levels above L are never
+// labelled.
+void clearLabelled(mlev_t* pML) {
+    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    const size_t L = static_cast<size_t>(pML->L);
+    uint8_t* const map = pML->ppucMap[0];
+    const int* const lc = pML->piElemLC;
+    const int ne = pML->piNElems[0];
+    const size_t n = ne <= 0 ? 0 : (static_cast<size_t>(ne) < P ? static_cast<size_t>(ne) : P);
+    for (size_t e = 0; e < n; ++e) {
+        const size_t p = static_cast<uint32_t>(lc[e]);
+        if (p >= P) continue;
+        if (L == MLEV_NUM_LEVELS)
+            memset(map + p * stride, 0, MLEV_NUM_LEVELS);
+        else
+            memset(map + p * stride, 0, L);
+    }
+}
+
 // Checks, quantisation and the clearing of the per-frame labelling.
 int prepareLabelling(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThresh,
                      int32_t* tvec, uint8_t* pucInp, mlev_t* pML) {
@@ -391,8 +416,7 @@ int prepareLabelling(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noi
     const int q = quantize(maxV, minV, noiseThresh, pML->L, tvec, &S);
     if (q != 0) return q;
     pML->maxVal_8_lev = S;
-    // The labelling pass clears each pixel's labels of levels 0..L-1; the
-    // levels above L are never labelled and stay as init cleared them.
+    clearLabelled(pML);
     memset(pML->pNClass, 0, static_cast<size_t>(pML->nLevs) * sizeof(int));
     memset(pML->piNElems, 0, static_cast<size_t>(pML->nLevs) * sizeof(int));
     for (int l = 0; l < pML->L; ++l) {
@@ -405,11 +429,27 @@ int prepareLabelling(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noi
     return 0;
 }
 
-// Level count of a pixel: leading thresholds not above its value.
+// Marks the pixels on at level 0 with a count of 1, the rest with 0; the
+// labelling pass counts the levels of the marked pixels only.
+void markLevelZero(const int32_t* inp, size_t P, int32_t t0, uint8_t* counts) {
+    for (size_t p = 0; p < P; ++p) counts[p] = t0 <= inp[p] ? 1 : 0;
+}
+
+// Level count of a pixel on at level 0: leading thresholds not above its
+// value.
 inline int levelCount(const int32_t* tvec, int L, int32_t v) {
-    int n = 0;
+    int n = 1;
     while (n < L && tvec[n] <= v) ++n;
     return n;
+}
+
+// Offset of the first pixel of eight with a level count, 8 for none.
+inline int firstOn(const uint8_t* counts) {
+    uint64_t word;
+    memcpy(&word, counts, sizeof(word));
+    if (word == 0) return 8;
+    if constexpr (std::endian::native == std::endian::little) return std::countr_zero(word) >> 3;
+    return 0;
 }
 
 // The element lists being filled by one labelling pass. Counts, thresholds
@@ -461,8 +501,11 @@ struct PassCtx {
     int cap;
 };
 
-// One raster pass: each pixel's level count, its element-list entries, then
-// its labels through labelPixel(ctx, x, y, p, n).
+// The pixels on at level 0, then one raster pass over them: each pixel's
+// level count, its element-list entries, then its labels through
+// labelPixel(ctx, x, y, p, n). Pixels off at every level keep the zero
+// labels the clearing left, and runs of them are stepped over eight at a
+// time.
 template <typename LabelPixel>
 int labelPass(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThresh, int32_t* tvec,
               uint8_t* pucInp, mlev_t* pML, LabelPixel labelPixel) {
@@ -480,22 +523,24 @@ int labelPass(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThres
                          W,
                          pML->maxVal_8_lev,
                          labelCap(pML)};
-    uint8_t* const map = pML->ppucMap[0];
-    const size_t stride = static_cast<size_t>(pML->nLevs);
-    const size_t cleared = static_cast<size_t>(L);
+    markLevelZero(inp, lists.P, lists.tvec[0], pucInp);
     for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
-            const int p = y * W + x;
-            const int n = levelCount(lists.tvec, L, inp[p]);
-            pucInp[p] = static_cast<uint8_t>(n);
-            uint8_t* const lab = map + static_cast<size_t>(p) * stride;
-            if (cleared == MLEV_NUM_LEVELS)
-                memset(lab, 0, MLEV_NUM_LEVELS);
-            else
-                memset(lab, 0, cleared);
-            if (n == 0) continue;
-            lists.append(n, x, y, p);
-            labelPixel(ctx, x, y, p, n);
+        const uint8_t* const row = pucInp + static_cast<size_t>(y) * static_cast<size_t>(W);
+        int x = 0;
+        while (x < W) {
+            if (x + 8 <= W) {
+                const int skip = firstOn(row + x);
+                x += skip;
+                if (skip == 8) continue;
+            }
+            if (row[x] != 0) {
+                const int p = y * W + x;
+                const int n = levelCount(lists.tvec, L, inp[p]);
+                pucInp[p] = static_cast<uint8_t>(n);
+                lists.append(n, x, y, p);
+                labelPixel(ctx, x, y, p, n);
+            }
+            ++x;
         }
     }
     lists.store(pML);

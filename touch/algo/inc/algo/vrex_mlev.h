@@ -80,6 +80,10 @@ typedef struct mlev_t {
     // Levels a whose link records [a][t] and [t][a] (t <= a) the last build
     // wrote, bit a: only those need clearing before the next.
     uint32_t linkedLevels;
+    // Per level, the class count the status entries may have been set for
+    // since the last status reset: the largest count a labelling opened.
+    // The reset clears only those entries.
+    int statusExtent[MLEV_MAX_COMPUTED_LEVELS];
 } mlev_t;
 
 int vrex_mlev_init(int width, int height, int nLevs_multiLevel, int nLevs, mlev_t* pML);

@@ -23,11 +23,16 @@ bool levelOverflow[MLEV_MAX_COMPUTED_LEVELS];
 struct ClassAcc {
     uint32_t n;
     uint32_t m00, m01, m02, m10, m20, m11;
+    // The running maximum starts at the empty-class peak, so the first pixel
+    // above it takes the peak and a class never above it keeps (-1, -1).
     int32_t peak;
     int peakX, peakY;
-    uint8_t minX, maxX, minY, maxY;
+    // The box starts inverted; words, so the updates need no branch.
+    uint32_t minX, maxX, minY, maxY;
     uint32_t sumX, sumY;
 };
+constexpr ClassAcc kClassAccStart = {0,  0,  0,          0, 0,          0, 0, MLEV_EMPTY_PEAK_VALUE,
+                                     -1, -1, UINT32_MAX, 0, UINT32_MAX, 0, 0, 0};
 ClassAcc classAcc[MLEV_MAX_CLASS_SLOTS + 1];
 
 // Entry k holds k (256 wraps to 0, as a byte store of k would).
@@ -327,6 +332,8 @@ int vrex_mlev_init(int width, int height, int nLevs_multiLevel, int nLevs, mlev_
     memset(pML->ppucMap[0], 0, sizes[1]);
     memset(pML->piNElems, 0, sizes[6]);  // no pixel labelled yet
     pML->linkedLevels = UINT32_MAX;      // the records start unknown
+    // The statuses start unknown: the first reset clears them all.
+    for (int l = 0; l < MLEV_MAX_COMPUTED_LEVELS; ++l) pML->statusExtent[l] = pML->halfsize;
     pML->initialized_flag = MLEV_INITIALIZED_FLAG;
     return 0;
 }
@@ -544,6 +551,8 @@ int labelPass(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThres
         }
     }
     lists.store(pML);
+    for (int l = 0; l < L; ++l)
+        if (pML->pNClass[l] > pML->statusExtent[l]) pML->statusExtent[l] = pML->pNClass[l];
     return mergeClass(pML);
 }
 
@@ -698,7 +707,7 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
     const int HS = pML->halfsize;
     const size_t base = static_cast<size_t>(l) * static_cast<size_t>(HS);
     const int nc = pML->pNClass[l];
-    for (int i = 0; i < nc; ++i) classAcc[i] = ClassAcc{};
+    for (int i = 0; i < nc; ++i) classAcc[i] = kClassAccStart;
 
     // One pass over the level's pixels; moments wrap at 32 bits.
     const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
@@ -710,7 +719,7 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
     for (int e = 0; e < ne; ++e) {
         const int p = lc[e];
         const int k = map[static_cast<size_t>(p) * stride];
-        if (k == 0 || k > nc) continue;
+        if (static_cast<unsigned>(k - 1) >= static_cast<unsigned>(nc)) continue;
         ClassAcc& a = classAcc[k - 1];
         const uint32_t x = xy[2 * e];
         const uint32_t y = xy[2 * e + 1];
@@ -725,20 +734,15 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
         a.m10 += wy;
         a.m20 += wy * (y + 1);
         a.m11 += wx * (y + 1);
-        if (a.n == 1 || v > a.peak) {
+        if (v > a.peak) {
             a.peak = v;
             a.peakX = static_cast<int>(x);
             a.peakY = static_cast<int>(y);
         }
-        if (a.n == 1) {
-            a.minX = a.maxX = static_cast<uint8_t>(x);
-            a.minY = a.maxY = static_cast<uint8_t>(y);
-        } else {
-            if (x < a.minX) a.minX = static_cast<uint8_t>(x);
-            if (x > a.maxX) a.maxX = static_cast<uint8_t>(x);
-            if (y < a.minY) a.minY = static_cast<uint8_t>(y);
-            if (y > a.maxY) a.maxY = static_cast<uint8_t>(y);
-        }
+        a.minX = x < a.minX ? x : a.minX;
+        a.maxX = x > a.maxX ? x : a.maxX;
+        a.minY = y < a.minY ? y : a.minY;
+        a.maxY = y > a.maxY ? y : a.maxY;
         a.sumX += x;
         a.sumY += y;
     }
@@ -786,18 +790,16 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
             width[i] = height[i] = 0;
             continue;
         }
-        // The first pixel holding the maximum; a class never above the
-        // empty-class start keeps that start, as a running maximum would.
-        const bool peakAboveStart = a.peak > MLEV_EMPTY_PEAK_VALUE;
-        peakVals[i] = peakAboveStart ? a.peak : MLEV_EMPTY_PEAK_VALUE;
-        peakX[i] = peakAboveStart ? a.peakX : -1;
-        peakY[i] = peakAboveStart ? a.peakY : -1;
-        minX[i] = a.minX;
-        maxX[i] = a.maxX;
-        minY[i] = a.minY;
-        maxY[i] = a.maxY;
-        width[i] = a.maxX - a.minX + 1;
-        height[i] = a.maxY - a.minY + 1;
+        // The first pixel holding the maximum.
+        peakVals[i] = a.peak;
+        peakX[i] = a.peakX;
+        peakY[i] = a.peakY;
+        minX[i] = static_cast<uint8_t>(a.minX);
+        maxX[i] = static_cast<uint8_t>(a.maxX);
+        minY[i] = static_cast<uint8_t>(a.minY);
+        maxY[i] = static_cast<uint8_t>(a.maxY);
+        width[i] = static_cast<int>(a.maxX - a.minX) + 1;
+        height[i] = static_cast<int>(a.maxY - a.minY) + 1;
         if (!atNoiseLevel) continue;
         const int cx = static_cast<int>(a.sumX / a.n);
         const int cy = static_cast<int>(a.sumY / a.n);
@@ -856,9 +858,14 @@ int vrex_mlev_build_linkage(mlev_t* pML) {
             const int px = pML->peakX[cb];
             const int py = pML->peakY[cb];
             hasPeak[b] = px >= 0 && py >= 0;
-            if (hasPeak[b])
-                memcpy(peakLabels[b], map + static_cast<size_t>(py * pML->W + px) * stride,
-                       static_cast<size_t>(a));
+            if (!hasPeak[b]) continue;
+            // All L labels when L is the usual count: one fixed-size copy; the
+            // levels from a up are not read.
+            const uint8_t* const at = map + static_cast<size_t>(py * pML->W + px) * stride;
+            if (L == MLEV_NUM_LEVELS)
+                memcpy(peakLabels[b], at, MLEV_NUM_LEVELS);
+            else
+                memcpy(peakLabels[b], at, static_cast<size_t>(a));
         }
         // Level by level: each record gets its entries in blob order, as a
         // walk of every blob down the levels gives them. Records [a][t] and
@@ -957,8 +964,13 @@ int vrex_mlev_resetStatus(mlev_t* pML) {
         TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
         return -1;
     }
-    memset(pML->status, 0,
-           static_cast<size_t>(pML->L) * static_cast<size_t>(pML->halfsize) * sizeof(int));
+    const size_t HS = static_cast<size_t>(pML->halfsize);
+    for (int l = 0; l < pML->L; ++l) {
+        int n = pML->statusExtent[l] > pML->pNClass[l] ? pML->statusExtent[l] : pML->pNClass[l];
+        n = n < 0 ? 0 : (n > pML->halfsize ? pML->halfsize : n);
+        memset(pML->status + static_cast<size_t>(l) * HS, 0, static_cast<size_t>(n) * sizeof(int));
+        pML->statusExtent[l] = 0;
+    }
     return 0;
 }
 
@@ -1034,6 +1046,10 @@ int vrex_mlev_copy(mlev_t* pTargetML, const mlev_t* pSourceML) {
     memcpy(pTargetML->bSophisticatedComputed, pSourceML->bSophisticatedComputed,
            sizeof(pTargetML->bSophisticatedComputed));
     pTargetML->maxVal_8_lev = pSourceML->maxVal_8_lev;
+    // The statuses came with the features.
+    for (int l = 0; l < MLEV_MAX_COMPUTED_LEVELS; ++l)
+        if (pSourceML->statusExtent[l] > pTargetML->statusExtent[l])
+            pTargetML->statusExtent[l] = pSourceML->statusExtent[l];
     return 0;
 }
 

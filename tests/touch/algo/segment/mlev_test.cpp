@@ -158,6 +158,58 @@ TEST_F(MlevTest, NothingAboveTheFloorGivesNoClasses) {
     for (uint8_t c : counts) EXPECT_EQ(c, 0);
 }
 
+// A sparse frame of many classes, then a frame with one blob: the second
+// labelling leaves no label of the first anywhere, and one status reset
+// after both clears the statuses of the first frame's classes.
+TEST_F(MlevTest, LaterLabellingLeavesNothingOfABusierOne) {
+    for (const bool eight : {false, true}) {
+        SCOPED_TRACE(eight ? "8-connected" : "4-connected");
+        Init(12, 10);
+        ASSERT_EQ(vrex_mlev_resetStatus(&ml), 0);
+        Image busy(12, 10);
+        for (int y = 0, i = 0; y < 10; y += 3)
+            for (int x = 0; x < 12; x += 3, ++i) busy.at(x, y) = 1600 + 100 * i;
+        ASSERT_EQ(Label(busy, 16, (busy.max() + 4) >> 3, eight), 0);
+        ASSERT_EQ(ml.pNClass[0], 16);
+        for (int l = 0; l < ml.L; ++l)
+            for (int k = 1; k <= ml.pNClass[l]; ++k)
+                ml.status[C(l, k)] = MLEV_STATUS_VALID | MLEV_STATUS_THIN_STYLUS;
+
+        Image one(12, 10);
+        FillRect(one, 4, 4, 6, 5, 3000);
+        ASSERT_EQ(Label(one, 16, (one.max() + 4) >> 3, eight), 0);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const bool on = x >= 4 && x <= 6 && y >= 4 && y <= 5;
+                EXPECT_EQ(counts[static_cast<size_t>(y * 12 + x)], on ? MLEV_NUM_LEVELS : 0);
+                for (int l = 0; l < ml.nLevs; ++l)
+                    EXPECT_EQ(LabelAt(x, y, l), on && l < ml.L ? 1 : 0)
+                        << x << "," << y << ":" << l;
+            }
+        for (int l = 0; l < ml.L; ++l) {
+            EXPECT_EQ(ml.pNClass[l], 1) << l;
+            EXPECT_EQ(ml.piNElems[l], 6) << l;
+        }
+
+        ASSERT_EQ(vrex_mlev_resetStatus(&ml), 0);
+        for (int l = 0; l < ml.L; ++l)
+            for (int k = 1; k <= ml.halfsize; ++k)
+                EXPECT_EQ(ml.status[C(l, k)], 0) << l << ":" << k;
+        vrex_mlev_destroy(&ml);
+    }
+}
+
+// Before any labelling every status is unknown: the first reset clears them
+// all.
+TEST_F(MlevTest, FirstStatusResetClearsEveryClass) {
+    Init(12, 10);
+    for (int l = 0; l < ml.L; ++l)
+        for (int k = 1; k <= ml.halfsize; ++k) ml.status[C(l, k)] = MLEV_STATUS_VALID;
+    ASSERT_EQ(vrex_mlev_resetStatus(&ml), 0);
+    for (int l = 0; l < ml.L; ++l)
+        for (int k = 1; k <= ml.halfsize; ++k) EXPECT_EQ(ml.status[C(l, k)], 0) << l << ":" << k;
+}
+
 TEST_F(MlevTest, SingleGaussianIsOneClassPerLevelWithItsFeatures) {
     Init(12, 10);
     Image img(12, 10);

@@ -3,6 +3,8 @@
 // noise-threshold level.
 #include <gtest/gtest.h>
 
+#include <stdint.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -162,40 +164,61 @@ TEST_F(MlevTest, NothingAboveTheFloorGivesNoClasses) {
 // labelling leaves no label of the first anywhere, and one status reset
 // after both clears the statuses of the first frame's classes.
 TEST_F(MlevTest, LaterLabellingLeavesNothingOfABusierOne) {
-    for (const bool eight : {false, true}) {
-        SCOPED_TRACE(eight ? "8-connected" : "4-connected");
-        Init(12, 10);
-        ASSERT_EQ(vrex_mlev_resetStatus(&ml), 0);
-        Image busy(12, 10);
-        for (int y = 0, i = 0; y < 10; y += 3)
-            for (int x = 0; x < 12; x += 3, ++i) busy.at(x, y) = 1600 + 100 * i;
-        ASSERT_EQ(Label(busy, 16, (busy.max() + 4) >> 3, eight), 0);
-        ASSERT_EQ(ml.pNClass[0], 16);
-        for (int l = 0; l < ml.L; ++l)
-            for (int k = 1; k <= ml.pNClass[l]; ++k)
-                ml.status[C(l, k)] = MLEV_STATUS_VALID | MLEV_STATUS_THIN_STYLUS;
+    for (const int levels : {MLEV_NUM_LEVELS, 8})
+        for (const bool eight : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (eight ? "8-connected, " : "4-connected, ") << levels);
+            ASSERT_EQ(vrex_mlev_init(12, 10, levels, levels + MLEV_EXTRA_LEVELS, &ml), 0);
+            counts.assign(12 * 10, 0);
+            ASSERT_EQ(vrex_mlev_resetStatus(&ml), 0);
+            Image busy(12, 10);
+            for (int y = 0, i = 0; y < 10; y += 3)
+                for (int x = 0; x < 12; x += 3, ++i) busy.at(x, y) = 1600 + 100 * i;
+            ASSERT_EQ(Label(busy, 16, (busy.max() + 4) >> 3, eight), 0);
+            ASSERT_EQ(ml.pNClass[0], 16);
+            for (int l = 0; l < ml.L; ++l)
+                for (int k = 1; k <= ml.pNClass[l]; ++k)
+                    ml.status[C(l, k)] = MLEV_STATUS_VALID | MLEV_STATUS_THIN_STYLUS;
 
-        Image one(12, 10);
-        FillRect(one, 4, 4, 6, 5, 3000);
-        ASSERT_EQ(Label(one, 16, (one.max() + 4) >> 3, eight), 0);
-        for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 12; ++x) {
-                const bool on = x >= 4 && x <= 6 && y >= 4 && y <= 5;
-                EXPECT_EQ(counts[static_cast<size_t>(y * 12 + x)], on ? MLEV_NUM_LEVELS : 0);
-                for (int l = 0; l < ml.nLevs; ++l)
-                    EXPECT_EQ(LabelAt(x, y, l), on && l < ml.L ? 1 : 0)
-                        << x << "," << y << ":" << l;
+            Image one(12, 10);
+            FillRect(one, 4, 4, 6, 5, 3000);
+            ASSERT_EQ(Label(one, 16, (one.max() + 4) >> 3, eight), 0);
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 12; ++x) {
+                    const bool on = x >= 4 && x <= 6 && y >= 4 && y <= 5;
+                    EXPECT_EQ(counts[static_cast<size_t>(y * 12 + x)], on ? levels : 0);
+                    for (int l = 0; l < ml.nLevs; ++l)
+                        EXPECT_EQ(LabelAt(x, y, l), on && l < ml.L ? 1 : 0)
+                            << x << "," << y << ":" << l;
+                }
+            for (int l = 0; l < ml.L; ++l) {
+                EXPECT_EQ(ml.pNClass[l], 1) << l;
+                EXPECT_EQ(ml.piNElems[l], 6) << l;
             }
-        for (int l = 0; l < ml.L; ++l) {
-            EXPECT_EQ(ml.pNClass[l], 1) << l;
-            EXPECT_EQ(ml.piNElems[l], 6) << l;
-        }
 
-        ASSERT_EQ(vrex_mlev_resetStatus(&ml), 0);
-        for (int l = 0; l < ml.L; ++l)
-            for (int k = 1; k <= ml.halfsize; ++k)
-                EXPECT_EQ(ml.status[C(l, k)], 0) << l << ":" << k;
-        vrex_mlev_destroy(&ml);
+            ASSERT_EQ(vrex_mlev_resetStatus(&ml), 0);
+            for (int l = 0; l < ml.L; ++l)
+                for (int k = 1; k <= ml.halfsize; ++k)
+                    EXPECT_EQ(ml.status[C(l, k)], 0) << l << ":" << k;
+            vrex_mlev_destroy(&ml);
+        }
+}
+
+// The level-0 list tells the next labelling which labels to clear: a count
+// out of range is bounded by the map, and the labelling is still whole.
+TEST_F(MlevTest, OutOfRangeElementCountStaysInTheMap) {
+    Init(12, 10);
+    Image one(12, 10);
+    FillRect(one, 2, 2, 3, 3, 3000);
+    for (const int bad : {-5, 12 * 10 + 1, INT32_MAX}) {
+        ASSERT_EQ(Label(one, 16, (one.max() + 4) >> 3), 0);
+        ml.piNElems[0] = bad;
+        ml.piElemLC[0] = 12 * 10 + 7;  // no pixel of the map
+        ASSERT_EQ(Label(one, 16, (one.max() + 4) >> 3), 0);
+        EXPECT_EQ(ml.piNElems[0], 4) << bad;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x)
+                EXPECT_EQ(LabelAt(x, y, 0), x >= 2 && x <= 3 && y >= 2 && y <= 3 ? 1 : 0) << bad;
     }
 }
 

@@ -617,3 +617,79 @@ TEST_F(MlevReferenceTest, RandomFramesMatchTheReference) {
     }
     EXPECT_GE(most, 10);
 }
+
+namespace {
+
+// Every feature of every class of every level, in one list.
+std::vector<int64_t> AllFeatures(const mlev_t& ml) {
+    const int* const ints[] = {ml.classNSamples, ml.mm2Area,      ml.M_00,    ml.M_01,
+                               ml.M_02,          ml.M_10,         ml.M_20,    ml.M_11,
+                               ml.area,          ml.peakX,        ml.peakY,   ml.classWidth,
+                               ml.classHeight,   ml.center_below, ml.peakVals};
+    std::vector<int64_t> out;
+    for (int l = 0; l < ml.L; ++l) {
+        out.push_back(ml.bSophisticatedComputed[l]);
+        for (int k = 0; k < ml.pNClass[l]; ++k) {
+            const size_t c = static_cast<size_t>(l * ml.halfsize + k);
+            for (const int* a : ints) out.push_back(a[c]);
+            for (const uint8_t* b : {ml.minX, ml.maxX, ml.minY, ml.maxY}) out.push_back(b[c]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The features of all levels in one pass are those of the levels one by one:
+// busy random frames, a level measured before the pass and left as it was,
+// and a sparse grid of more classes than the pass gathers at once.
+TEST_F(MlevTest, AllLevelsAtOnceMatchLevelByLevel) {
+    uint32_t seed = 11;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) & 0x7FFF);
+    };
+    std::vector<Image> frames;
+    for (int f = 0; f < 4; ++f) {
+        Image img(30, 30);
+        for (int32_t& v : img.v) v = next() % 4 == 0 ? next() % 3200 : next() % 40 - 20;
+        for (int b = 0; b < 6; ++b)
+            AddGaussian(img, next() % 30, next() % 30, 1.0 + (next() % 20) / 10.0,
+                        400 + next() % 3000);
+        frames.push_back(img);
+    }
+    Image grid(30, 30);
+    for (int y = 0; y < 30; y += 3)
+        for (int x = 0; x < 30; x += 3) grid.at(x, y) = 3000 + (x + y);
+    frames.push_back(grid);
+
+    Init(30, 30);
+    mlev_t one{};
+    ASSERT_EQ(vrex_mlev_init(30, 30, MLEV_NUM_LEVELS, MLEV_NUM_LEVELS + MLEV_EXTRA_LEVELS, &one),
+              0);
+    std::vector<uint8_t> counts1(30 * 30);
+    int32_t tvec1[MLEV_NUM_LEVELS];
+    int most = 0;
+    for (size_t f = 0; f < frames.size(); ++f) {
+        const Image& img = frames[f];
+        const int32_t noise = (img.max() + 4) >> 3;
+        ASSERT_EQ(Label(img, 16, noise), 0) << f;
+        for (bool& b : one.bSophisticatedComputed) b = false;
+        ASSERT_EQ(vrex_mlev(img.v.data(), 16, img.max(), noise, tvec1, counts1.data(), &one), 0);
+        // Level 3 measured first from another image: the pass leaves it.
+        const Image other(30, 30);
+        ASSERT_EQ(vrex_mlev_remap_sophisticated(3, other.v.data(), 0, &ml), 0);
+        ASSERT_EQ(vrex_mlev_remap_sophisticated(3, other.v.data(), 0, &one), 0);
+        ASSERT_EQ(vrex_mlev_remap_sophisticated_levels(img.v.data(), &ml), 0);
+        for (int l = 0; l < one.L; ++l)
+            ASSERT_EQ(vrex_mlev_remap_sophisticated(l, img.v.data(), 0, &one), 0);
+        EXPECT_EQ(AllFeatures(ml), AllFeatures(one)) << f;
+        int classes = 0;
+        for (int l = 0; l < ml.L; ++l) classes += ml.pNClass[l];
+        most = std::max(most, classes);
+    }
+    EXPECT_GT(most, 1024);  // the grid: more classes than one pass gathers
+    EXPECT_EQ(vrex_mlev_remap_sophisticated_levels(nullptr, &ml), -1);
+    vrex_mlev_destroy(&one);
+    EXPECT_EQ(vrex_mlev_remap_sophisticated_levels(frames[0].v.data(), &one), -1);
+}

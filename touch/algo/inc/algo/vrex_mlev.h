@@ -98,6 +98,10 @@ int vrex_mlev8(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThre
                uint8_t* pucInp, mlev_t* pML);
 int vrex_mlev_reclass(mlev_t* pML);
 int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, mlev_t* pML);
+// The features of every level 0..L-1 not yet computed, as
+// vrex_mlev_remap_sophisticated gives them level by level, in one pass over
+// the labelled pixels.
+int vrex_mlev_remap_sophisticated_levels(const int32_t* input, mlev_t* pML);
 int vrex_mlev_build_linkage(mlev_t* pML);
 int vrex_mlev_calculate_mm2Area_on_max8_lev(mlev_t* pML, int currentLevel);
 int vrex_mlev_resetStatus(mlev_t* pML);

@@ -229,8 +229,9 @@ void assignBlocks(mlev_t* pML, void** blk) {
     pML->piElemLC = static_cast<int*>(blk[12]);
 }
 
-// Points every entry of each level at its root, level by level; a level with
-// too many classes ends the resolve. Then renumbers every level.
+// Fails at the first level with too many classes, then renumbers every
+// level. The renumbering resolves each entry through the smaller entry it
+// points at, so the tables need no resolve of their own first.
 int mergeClass(mlev_t* pML) {
     int result = 0;
     for (int l = 0; l < pML->L; ++l) {
@@ -239,9 +240,6 @@ int mergeClass(mlev_t* pML) {
             result = -1;
             break;
         }
-        uint8_t* table = pML->ppucClassMaps[l];
-        for (int k = 0; k <= pML->pNClass[l]; ++k)
-            table[k] = realClass(table, static_cast<uint8_t>(k));
     }
     vrex_mlev_reclass(pML);
     return result;
@@ -278,19 +276,23 @@ int checkLevelAndClass(const mlev_t* pML, int lev, int cls) {
 
 // Renumbers the roots of a level 1..n in increasing order; every entry then
 // holds the number of its root. Entries only ever point at smaller labels,
-// so one increasing walk resolves them.
-void renumberLevel(mlev_t* pML, int l) {
+// so one increasing walk resolves them. True when every entry keeps its
+// number.
+bool renumberLevel(mlev_t* pML, int l) {
     uint8_t* table = pML->ppucClassMaps[l];
     uint8_t* reclass = pML->pucReclass;
     int n = 0;
     reclass[0] = 0;
     const int nc = pML->pNClass[l];
+    bool same = true;
     for (int k = 1; k <= nc; ++k) {
         const uint8_t t = table[k];
         reclass[k] = t == k ? static_cast<uint8_t>(++n) : reclass[t];
+        same = same && reclass[k] == k;
     }
     memcpy(table, reclass, static_cast<size_t>(nc) + 1);
     pML->pNClass[l] = n;
+    return same;
 }
 
 }  // namespace
@@ -675,7 +677,8 @@ int vrex_mlev_reclass(mlev_t* pML) {
     uint8_t* const map = pML->ppucMap[0];
     for (int l = 0; l < pML->L; ++l) {
         const int provisional = pML->pNClass[l];
-        renumberLevel(pML, l);
+        // A level without a merge keeps its labels and its identity table.
+        if (renumberLevel(pML, l)) continue;
         uint8_t* table = pML->ppucClassMaps[l];
         const int* lc = pML->piElemLC + static_cast<size_t>(l) * P;
         const int ne = pML->piNElems[l];
@@ -691,62 +694,51 @@ int vrex_mlev_reclass(mlev_t* pML) {
     return 0;
 }
 
-int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, mlev_t* pML) {
-    (void)computeflag;
-    if (pML == NULL || l < 0 || l >= pML->L + MLEV_EXTRA_LEVELS || l >= pML->nLevs) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "l=%d but L=%d\n", l, pML != NULL ? pML->L : 0);
-        return -2;
-    }
-    if (!initialised(pML) || input == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
-        return -1;
-    }
-    if (pML->bSophisticatedComputed[l]) return 0;
-    pML->bSophisticatedComputed[l] = true;
+namespace {
 
-    const int HS = pML->halfsize;
-    const size_t base = static_cast<size_t>(l) * static_cast<size_t>(HS);
-    const int nc = pML->pNClass[l];
-    for (int i = 0; i < nc; ++i) classAcc[i] = kClassAccStart;
+// What pixel (x, y) of value v adds to a class; moments wrap at 32 bits.
+struct PixelTerms {
+    uint32_t x, y;
+    int32_t v;
+    uint32_t w, wx, wxx, wy, wyy, wxy;
+    PixelTerms(uint32_t px, uint32_t py, int32_t pv)
+        : x(px),
+          y(py),
+          v(pv),
+          w(static_cast<uint32_t>(pv >> 4)),
+          wx(w * (px + 1)),
+          wxx(wx * (px + 1)),
+          wy(w * (py + 1)),
+          wyy(wy * (py + 1)),
+          wxy(wx * (py + 1)) {}
+};
 
-    // One pass over the level's pixels; moments wrap at 32 bits.
-    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+inline void addPixel(ClassAcc& a, const PixelTerms& t) {
+    ++a.n;
+    a.m00 += t.w;
+    a.m01 += t.wx;
+    a.m02 += t.wxx;
+    a.m10 += t.wy;
+    a.m20 += t.wyy;
+    a.m11 += t.wxy;
+    if (t.v > a.peak) {
+        a.peak = t.v;
+        a.peakX = static_cast<int>(t.x);
+        a.peakY = static_cast<int>(t.y);
+    }
+    a.minX = t.x < a.minX ? t.x : a.minX;
+    a.maxX = t.x > a.maxX ? t.x : a.maxX;
+    a.minY = t.y < a.minY ? t.y : a.minY;
+    a.maxY = t.y > a.maxY ? t.y : a.maxY;
+    a.sumX += t.x;
+    a.sumY += t.y;
+}
+
+// Writes the gathered features of level l's classes to the per-class arrays.
+void storeLevel(mlev_t* pML, int l, const int32_t* input, const ClassAcc* acc) {
+    const size_t base = static_cast<size_t>(l) * static_cast<size_t>(pML->halfsize);
     const size_t stride = static_cast<size_t>(pML->nLevs);
-    const uint8_t* const map = pML->ppucMap[0] + l;
-    const uint8_t* xy = pML->pcElemXY + 2 * static_cast<size_t>(l) * P;
-    const int* lc = pML->piElemLC + static_cast<size_t>(l) * P;
-    const int ne = pML->piNElems[l];
-    for (int e = 0; e < ne; ++e) {
-        const int p = lc[e];
-        const int k = map[static_cast<size_t>(p) * stride];
-        if (static_cast<unsigned>(k - 1) >= static_cast<unsigned>(nc)) continue;
-        ClassAcc& a = classAcc[k - 1];
-        const uint32_t x = xy[2 * e];
-        const uint32_t y = xy[2 * e + 1];
-        const int32_t v = input[p];
-        const uint32_t w = static_cast<uint32_t>(v >> 4);
-        const uint32_t wx = w * (x + 1);
-        const uint32_t wy = w * (y + 1);
-        ++a.n;
-        a.m00 += w;
-        a.m01 += wx;
-        a.m02 += wx * (x + 1);
-        a.m10 += wy;
-        a.m20 += wy * (y + 1);
-        a.m11 += wx * (y + 1);
-        if (v > a.peak) {
-            a.peak = v;
-            a.peakX = static_cast<int>(x);
-            a.peakY = static_cast<int>(y);
-        }
-        a.minX = x < a.minX ? x : a.minX;
-        a.maxX = x > a.maxX ? x : a.maxX;
-        a.minY = y < a.minY ? y : a.minY;
-        a.maxY = y > a.maxY ? y : a.maxY;
-        a.sumX += x;
-        a.sumY += y;
-    }
-
+    const int nc = pML->pNClass[l];
     const bool atNoiseLevel = l == pML->maxVal_8_lev;
     const uint8_t* const mapBase = pML->ppucMap[0];
     // Byte stores may alias the record, so the arrays are taken once.
@@ -770,7 +762,7 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
     int* const width = pML->classWidth + base;
     int* const height = pML->classHeight + base;
     for (int i = 0; i < nc; ++i) {
-        const ClassAcc& a = classAcc[i];
+        const ClassAcc& a = acc[i];
         const int count = static_cast<int>(a.n);
         nSamples[i] = count;
         mm2Area[i] = count;
@@ -815,6 +807,103 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
             }
         }
         centerBelow[i] = below;
+    }
+}
+
+// Room for the classes of every level gathered at once; frames with more
+// classes gather level by level.
+constexpr int kBatchClasses = 1024;
+ClassAcc batchAcc[kBatchClasses];
+
+}  // namespace
+
+int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, mlev_t* pML) {
+    (void)computeflag;
+    if (pML == NULL || l < 0 || l >= pML->L + MLEV_EXTRA_LEVELS || l >= pML->nLevs) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "l=%d but L=%d\n", l, pML != NULL ? pML->L : 0);
+        return -2;
+    }
+    if (!initialised(pML) || input == NULL) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
+        return -1;
+    }
+    if (pML->bSophisticatedComputed[l]) return 0;
+    pML->bSophisticatedComputed[l] = true;
+
+    const int nc = pML->pNClass[l];
+    for (int i = 0; i < nc; ++i) classAcc[i] = kClassAccStart;
+    // One pass over the level's pixels.
+    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    const uint8_t* const map = pML->ppucMap[0] + l;
+    const uint8_t* xy = pML->pcElemXY + 2 * static_cast<size_t>(l) * P;
+    const int* lc = pML->piElemLC + static_cast<size_t>(l) * P;
+    const int ne = pML->piNElems[l];
+    for (int e = 0; e < ne; ++e) {
+        const int p = lc[e];
+        const int k = map[static_cast<size_t>(p) * stride];
+        if (static_cast<unsigned>(k - 1) >= static_cast<unsigned>(nc)) continue;
+        addPixel(classAcc[k - 1], PixelTerms(xy[2 * e], xy[2 * e + 1], input[p]));
+    }
+    storeLevel(pML, l, input, classAcc);
+    return 0;
+}
+
+int vrex_mlev_remap_sophisticated_levels(const int32_t* input, mlev_t* pML) {
+    if (!initialised(pML) || input == NULL) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
+        return -1;
+    }
+    const int L = pML->L;
+    // Each level wanted gets its classes' slots in one table; a level not
+    // wanted has none.
+    int offset[MLEV_MAX_COMPUTED_LEVELS];
+    unsigned slots[MLEV_MAX_COMPUTED_LEVELS];
+    int total = 0;
+    for (int l = 0; l < L; ++l) {
+        offset[l] = total;
+        slots[l] = 0;
+        if (pML->bSophisticatedComputed[l] || pML->pNClass[l] <= 0) continue;
+        slots[l] = static_cast<unsigned>(pML->pNClass[l]);
+        total += pML->pNClass[l];
+    }
+    if (total > kBatchClasses) {
+        for (int l = 0; l < L; ++l) vrex_mlev_remap_sophisticated(l, input, 0, pML);
+        return 0;
+    }
+    for (int i = 0; i < total; ++i) batchAcc[i] = kClassAccStart;
+
+    // One pass over the pixels of level 0. A pixel on at a level is on at
+    // every level below it, and each level's list is in raster order, so a
+    // cursor per level meets the pixel at the head of each list it is in.
+    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    const uint8_t* const map = pML->ppucMap[0];
+    const uint8_t* const xy = pML->pcElemXY;
+    const int* const lc0 = pML->piElemLC;
+    const int* head[MLEV_MAX_COMPUTED_LEVELS];
+    const int* end[MLEV_MAX_COMPUTED_LEVELS];
+    for (int l = 0; l < L; ++l) {
+        head[l] = pML->piElemLC + static_cast<size_t>(l) * P;
+        end[l] = head[l] + (pML->piNElems[l] > 0 ? pML->piNElems[l] : 0);
+    }
+    const int ne0 = pML->piNElems[0];
+    for (int e = 0; e < ne0; ++e) {
+        const int p = lc0[e];
+        const PixelTerms t(xy[2 * e], xy[2 * e + 1], input[p]);
+        const uint8_t* const lab = map + static_cast<size_t>(p) * stride;
+        for (int l = 0; l < L; ++l) {
+            if (head[l] == end[l] || *head[l] != p) break;
+            ++head[l];
+            const unsigned k = lab[l];
+            if (k - 1 >= slots[l]) continue;
+            addPixel(batchAcc[offset[l] + static_cast<int>(k) - 1], t);
+        }
+    }
+    for (int l = 0; l < L; ++l) {
+        if (pML->bSophisticatedComputed[l]) continue;
+        pML->bSophisticatedComputed[l] = true;
+        storeLevel(pML, l, input, batchAcc + offset[l]);
     }
     return 0;
 }

@@ -936,9 +936,9 @@ int vrex_mlev_build_linkage(mlev_t* pML) {
             pML->pNClass[a] < MLEV_MAX_LINKED_BLOBS ? pML->pNClass[a] : MLEV_MAX_LINKED_BLOBS;
         mlev_linkage_type* self = &links[a * L + a];
         // Each blob's labels at its peak, copied so the record stores below
-        // cannot alias them; a blob without a peak links nowhere.
+        // cannot alias them; a blob without a peak has none and links
+        // nowhere.
         uint8_t peakLabels[MLEV_MAX_LINKED_BLOBS][MLEV_MAX_COMPUTED_LEVELS];
-        bool hasPeak[MLEV_MAX_LINKED_BLOBS];
         for (int b = 0; b < nb; ++b) {
             self->nLinkages[b] = 1;
             self->targBlodID[b][0] = static_cast<uint8_t>(b);
@@ -946,8 +946,10 @@ int vrex_mlev_build_linkage(mlev_t* pML) {
                 static_cast<size_t>(a) * static_cast<size_t>(HS) + static_cast<size_t>(b);
             const int px = pML->peakX[cb];
             const int py = pML->peakY[cb];
-            hasPeak[b] = px >= 0 && py >= 0;
-            if (!hasPeak[b]) continue;
+            if (px < 0 || py < 0) {
+                memset(peakLabels[b], 0, sizeof(peakLabels[b]));
+                continue;
+            }
             // All L labels when L is the usual count: one fixed-size copy; the
             // levels from a up are not read.
             const uint8_t* const at = map + static_cast<size_t>(py * pML->W + px) * stride;
@@ -964,15 +966,17 @@ int vrex_mlev_build_linkage(mlev_t* pML) {
         for (int t = a - 1; t >= 0; --t) {
             mlev_linkage_type* const down = &links[a * L + t];
             mlev_linkage_type* const upL = &links[t * L + a];
+            uint8_t* const downCount = down->nLinkages;
+            uint8_t(*const downTarget)[MLEV_MAX_LINKS] = down->targBlodID;
+            uint8_t(*const upTarget)[MLEV_MAX_LINKS] = upL->targBlodID;
             uint8_t contained[MLEV_MAX_LINKED_BLOBS] = {};
             for (int b = 0; b < nb; ++b) {
-                if (!hasPeak[b]) continue;
                 const int c = peakLabels[b][t] - 1;
-                if (c < 0) continue;  // the peak is not on at level t
-                down->targBlodID[b][0] = static_cast<uint8_t>(c);
-                down->nLinkages[b] = 1;
+                if (c < 0) continue;  // no peak, or the peak is not on at level t
+                downTarget[b][0] = static_cast<uint8_t>(c);
+                downCount[b] = 1;
                 if (c < MLEV_MAX_LINKED_BLOBS && contained[c] < MLEV_MAX_LINKS)
-                    upL->targBlodID[c][contained[c]++] = static_cast<uint8_t>(b);
+                    upTarget[c][contained[c]++] = static_cast<uint8_t>(b);
             }
             memcpy(upL->nLinkages, contained, sizeof(contained));
         }

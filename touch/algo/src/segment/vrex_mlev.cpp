@@ -1,7 +1,15 @@
-// Multi-level connected components. One raster pass labels every level with
-// a union-find table per level; features are then gathered per level in one
-// pass over that level's element list, so a level costs O(its pixels)
+// Multi-level connected components. One raster pass over the pixels on at
+// level 0 labels every level with a union-find table per level; features are
+// gathered in one pass over the level's element list, or for all levels at
+// once in one pass over the level-0 list, so a level costs O(its pixels)
 // whatever its class count.
+//
+// Data layout: the label map holds nLevs bytes per pixel, levels 0..L-1
+// written by the labelling. Element list l holds the pixels on at level l in
+// raster order, as (x, y) byte pairs and pixel indexes, P entries apart per
+// level; a pixel on at level l is on at every level below it, so the level-0
+// list names every pixel holding a label, and it is what the next labelling
+// clears. Per-class arrays are [level * halfsize + class - 1].
 #include "algo/vrex_mlev.h"
 
 #include <stdint.h>

@@ -640,9 +640,10 @@ std::vector<int64_t> AllFeatures(const mlev_t& ml) {
 
 }  // namespace
 
-// The features of all levels in one pass are those of the levels one by one:
-// busy random frames, a level measured before the pass and left as it was,
-// and a sparse grid of more classes than the pass gathers at once.
+// The features of all levels at once are those of the levels one by one:
+// busy random frames, a level measured before and left as it was, a level
+// merged by hand after the labelling, and a sparse grid of more classes
+// than are gathered at once.
 TEST_F(MlevTest, AllLevelsAtOnceMatchLevelByLevel) {
     uint32_t seed = 11;
     auto next = [&seed]() {
@@ -680,6 +681,26 @@ TEST_F(MlevTest, AllLevelsAtOnceMatchLevelByLevel) {
         const Image other(30, 30);
         ASSERT_EQ(vrex_mlev_remap_sophisticated(3, other.v.data(), 0, &ml), 0);
         ASSERT_EQ(vrex_mlev_remap_sophisticated(3, other.v.data(), 0, &one), 0);
+        // The second frame: two classes of a level that lie in different
+        // classes of the level below merged by hand, so the level's classes
+        // no longer nest.
+        if (f == 1) {
+            int lev = -1;
+            for (int l = ml.L - 1; l >= 1 && lev < 0; --l) {
+                if (ml.pNClass[l] < 2) continue;
+                int below[3] = {0, 0, 0};
+                for (int p = 0; p < 30 * 30; ++p)
+                    if (ml.ppucMap[p][l] == 1 || ml.ppucMap[p][l] == 2)
+                        below[ml.ppucMap[p][l]] = ml.ppucMap[p][l - 1];
+                if (below[1] != below[2]) lev = l;
+            }
+            ASSERT_GE(lev, 1);
+            for (mlev_t* m : {&ml, &one}) {
+                ASSERT_EQ(vrex_mlev_mergeClass_manual_step1(lev, 1, 2, m), 0);
+                ASSERT_EQ(vrex_mlev_mergeClass_manual_step2(lev, m), 0);
+                ASSERT_EQ(vrex_mlev_remap(lev, m), 0);
+            }
+        }
         ASSERT_EQ(vrex_mlev_remap_sophisticated_levels(img.v.data(), &ml), 0);
         for (int l = 0; l < one.L; ++l)
             ASSERT_EQ(vrex_mlev_remap_sophisticated(l, img.v.data(), 0, &one), 0);

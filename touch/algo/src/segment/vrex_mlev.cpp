@@ -1,8 +1,9 @@
 // Multi-level connected components. One raster pass over the pixels on at
 // level 0 labels every level with a union-find table per level; features are
 // gathered in one pass over the level's element list, or for all levels at
-// once in one pass over the level-0 list, so a level costs O(its pixels)
-// whatever its class count.
+// once by adding each pixel to its highest level's class and each class to
+// the class below that holds it, so a level costs O(its pixels) whatever
+// its class count.
 //
 // Data layout: the label map holds nLevs bytes per pixel, levels 0..L-1
 // written by the labelling. Element list l holds the pixels on at level l in
@@ -38,9 +39,14 @@ struct ClassAcc {
     // The box starts inverted; words, so the updates need no branch.
     uint32_t minX, maxX, minY, maxY;
     uint32_t sumX, sumY;
+    // Where sums of parts are merged: the pixel index of the peak, so ties
+    // go to the first pixel in raster order, and any one pixel of the class.
+    int peakP;
+    int anyP;
 };
-constexpr ClassAcc kClassAccStart = {0,  0,  0,          0, 0,          0, 0, MLEV_EMPTY_PEAK_VALUE,
-                                     -1, -1, UINT32_MAX, 0, UINT32_MAX, 0, 0, 0};
+constexpr ClassAcc kClassAccStart = {
+    0, 0,          0, 0, 0, 0,         0, MLEV_EMPTY_PEAK_VALUE, -1, -1, UINT32_MAX,
+    0, UINT32_MAX, 0, 0, 0, INT32_MAX, -1};
 ClassAcc classAcc[MLEV_MAX_CLASS_SLOTS + 1];
 
 // Entry k holds k (256 wraps to 0, as a byte store of k would).
@@ -434,6 +440,7 @@ int prepareLabelling(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noi
     if (q != 0) return q;
     pML->maxVal_8_lev = S;
     clearLabelled(pML);
+    pML->bLabelsAsLabelled = false;
     memset(pML->pNClass, 0, static_cast<size_t>(pML->nLevs) * sizeof(int));
     memset(pML->piNElems, 0, static_cast<size_t>(pML->nLevs) * sizeof(int));
     for (int l = 0; l < pML->L; ++l) {
@@ -563,7 +570,9 @@ int labelPass(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThres
     lists.store(pML);
     for (int l = 0; l < L; ++l)
         if (pML->pNClass[l] > pML->statusExtent[l]) pML->statusExtent[l] = pML->pNClass[l];
-    return mergeClass(pML);
+    const int merged = mergeClass(pML);
+    pML->bLabelsAsLabelled = merged == 0;
+    return merged;
 }
 
 }  // namespace
@@ -708,11 +717,13 @@ namespace {
 struct PixelTerms {
     uint32_t x, y;
     int32_t v;
+    int p;
     uint32_t w, wx, wxx, wy, wyy, wxy;
-    PixelTerms(uint32_t px, uint32_t py, int32_t pv)
+    PixelTerms(uint32_t px, uint32_t py, int32_t pv, int pp)
         : x(px),
           y(py),
           v(pv),
+          p(pp),
           w(static_cast<uint32_t>(pv >> 4)),
           wx(w * (px + 1)),
           wxx(wx * (px + 1)),
@@ -733,13 +744,41 @@ inline void addPixel(ClassAcc& a, const PixelTerms& t) {
         a.peak = t.v;
         a.peakX = static_cast<int>(t.x);
         a.peakY = static_cast<int>(t.y);
+        a.peakP = t.p;
     }
+    a.anyP = t.p;
     a.minX = t.x < a.minX ? t.x : a.minX;
     a.maxX = t.x > a.maxX ? t.x : a.maxX;
     a.minY = t.y < a.minY ? t.y : a.minY;
     a.maxY = t.y > a.maxY ? t.y : a.maxY;
     a.sumX += t.x;
     a.sumY += t.y;
+}
+
+// Adds the sums of a part of a class (a class of the level above, inside
+// it). Pixel adds come in raster order; parts come out of it, so a tie of
+// peaks goes to the earlier pixel.
+inline void addPart(ClassAcc& a, const ClassAcc& part) {
+    a.n += part.n;
+    a.m00 += part.m00;
+    a.m01 += part.m01;
+    a.m02 += part.m02;
+    a.m10 += part.m10;
+    a.m20 += part.m20;
+    a.m11 += part.m11;
+    if (part.peak > a.peak || (part.peak == a.peak && part.peakP < a.peakP)) {
+        a.peak = part.peak;
+        a.peakX = part.peakX;
+        a.peakY = part.peakY;
+        a.peakP = part.peakP;
+    }
+    a.minX = part.minX < a.minX ? part.minX : a.minX;
+    a.maxX = part.maxX > a.maxX ? part.maxX : a.maxX;
+    a.minY = part.minY < a.minY ? part.minY : a.minY;
+    a.maxY = part.maxY > a.maxY ? part.maxY : a.maxY;
+    a.sumX += part.sumX;
+    a.sumY += part.sumY;
+    if (a.anyP < 0) a.anyP = part.anyP;
 }
 
 // Writes the gathered features of level l's classes to the per-class arrays.
@@ -823,6 +862,72 @@ void storeLevel(mlev_t* pML, int l, const int32_t* input, const ClassAcc* acc) {
 constexpr int kBatchClasses = 1024;
 ClassAcc batchAcc[kBatchClasses];
 
+// The sums of every class of every level from the nesting of the classes,
+// offset[l] the first slot of level l. Each pixel is added once, to the
+// class of the highest level it is on at; then, from the top level down,
+// each class is added to the class below that holds it. Classes of the
+// noise level S join diagonally and may span two classes of level S - 1,
+// so the classes of level S + 1 go to both S and S - 1, and the pixels
+// whose highest level is S to both too. False when the slots do not suffice
+// or a label is out of range.
+bool gatherByNesting(const mlev_t* pML, const int32_t* input, int* offset) {
+    const int L = pML->L;
+    const int S = pML->maxVal_8_lev;
+    int total = 0;
+    for (int l = 0; l < L; ++l) {
+        offset[l] = total;
+        total += pML->pNClass[l] > 0 ? pML->pNClass[l] : 0;
+    }
+    if (total > kBatchClasses || S >= L) return false;
+    for (int i = 0; i < total; ++i) batchAcc[i] = kClassAccStart;
+    auto slot = [&](int l, int k) -> ClassAcc* {
+        return k >= 1 && k <= pML->pNClass[l] ? &batchAcc[offset[l] + k - 1] : NULL;
+    };
+
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    const uint8_t* const map = pML->ppucMap[0];
+    const uint8_t* const xy = pML->pcElemXY;
+    const int* const lc0 = pML->piElemLC;
+    const int ne0 = pML->piNElems[0];
+    for (int e = 0; e < ne0; ++e) {
+        const int p = lc0[e];
+        const uint8_t* const lab = map + static_cast<size_t>(p) * stride;
+        int n = 0;
+        while (n < L && lab[n] != 0) ++n;
+        if (n == 0) return false;
+        const int top = n - 1;
+        const PixelTerms t(xy[2 * e], xy[2 * e + 1], input[p], p);
+        ClassAcc* const a = slot(top, lab[top]);
+        if (a == NULL) return false;
+        addPixel(*a, t);
+        if (top == S && S > 0) {
+            ClassAcc* const b = slot(S - 1, lab[S - 1]);
+            if (b == NULL) return false;
+            addPixel(*b, t);
+        }
+    }
+    for (int l = L - 1; l >= 1; --l) {
+        if (l == S) continue;
+        const int below = l == S + 1 ? S - 1 : l - 1;
+        for (int i = 0; i < pML->pNClass[l]; ++i) {
+            const ClassAcc& part = batchAcc[offset[l] + i];
+            if (part.anyP < 0) continue;
+            const uint8_t* const lab = map + static_cast<size_t>(part.anyP) * stride;
+            if (below >= 0) {
+                ClassAcc* const a = slot(below, lab[below]);
+                if (a == NULL) return false;
+                addPart(*a, part);
+            }
+            if (l == S + 1) {
+                ClassAcc* const b = slot(S, lab[S]);
+                if (b == NULL) return false;
+                addPart(*b, part);
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, mlev_t* pML) {
@@ -851,7 +956,7 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
         const int p = lc[e];
         const int k = map[static_cast<size_t>(p) * stride];
         if (static_cast<unsigned>(k - 1) >= static_cast<unsigned>(nc)) continue;
-        addPixel(classAcc[k - 1], PixelTerms(xy[2 * e], xy[2 * e + 1], input[p]));
+        addPixel(classAcc[k - 1], PixelTerms(xy[2 * e], xy[2 * e + 1], input[p], p));
     }
     storeLevel(pML, l, input, classAcc);
     return 0;
@@ -863,55 +968,19 @@ int vrex_mlev_remap_sophisticated_levels(const int32_t* input, mlev_t* pML) {
         return -1;
     }
     const int L = pML->L;
-    // Each level wanted gets its classes' slots in one table; a level not
-    // wanted has none.
-    int offset[MLEV_MAX_COMPUTED_LEVELS];
-    unsigned slots[MLEV_MAX_COMPUTED_LEVELS];
-    int total = 0;
-    for (int l = 0; l < L; ++l) {
-        offset[l] = total;
-        slots[l] = 0;
-        if (pML->bSophisticatedComputed[l] || pML->pNClass[l] <= 0) continue;
-        slots[l] = static_cast<unsigned>(pML->pNClass[l]);
-        total += pML->pNClass[l];
-    }
-    if (total > kBatchClasses) {
-        for (int l = 0; l < L; ++l) vrex_mlev_remap_sophisticated(l, input, 0, pML);
+    int nested[MLEV_MAX_COMPUTED_LEVELS];
+    if (pML->bLabelsAsLabelled && gatherByNesting(pML, input, nested)) {
+        for (int l = 0; l < L; ++l) {
+            if (pML->bSophisticatedComputed[l]) continue;
+            pML->bSophisticatedComputed[l] = true;
+            storeLevel(pML, l, input, batchAcc + nested[l]);
+        }
         return 0;
     }
-    for (int i = 0; i < total; ++i) batchAcc[i] = kClassAccStart;
-
-    // One pass over the pixels of level 0. A pixel on at a level is on at
-    // every level below it, and each level's list is in raster order, so a
-    // cursor per level meets the pixel at the head of each list it is in.
-    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
-    const size_t stride = static_cast<size_t>(pML->nLevs);
-    const uint8_t* const map = pML->ppucMap[0];
-    const uint8_t* const xy = pML->pcElemXY;
-    const int* const lc0 = pML->piElemLC;
-    const int* head[MLEV_MAX_COMPUTED_LEVELS];
-    const int* end[MLEV_MAX_COMPUTED_LEVELS];
+    // After a manual merge, removal or remap the classes need not nest.
     for (int l = 0; l < L; ++l) {
-        head[l] = pML->piElemLC + static_cast<size_t>(l) * P;
-        end[l] = head[l] + (pML->piNElems[l] > 0 ? pML->piNElems[l] : 0);
-    }
-    const int ne0 = pML->piNElems[0];
-    for (int e = 0; e < ne0; ++e) {
-        const int p = lc0[e];
-        const PixelTerms t(xy[2 * e], xy[2 * e + 1], input[p]);
-        const uint8_t* const lab = map + static_cast<size_t>(p) * stride;
-        for (int l = 0; l < L; ++l) {
-            if (head[l] == end[l] || *head[l] != p) break;
-            ++head[l];
-            const unsigned k = lab[l];
-            if (k - 1 >= slots[l]) continue;
-            addPixel(batchAcc[offset[l] + static_cast<int>(k) - 1], t);
-        }
-    }
-    for (int l = 0; l < L; ++l) {
-        if (pML->bSophisticatedComputed[l]) continue;
-        pML->bSophisticatedComputed[l] = true;
-        storeLevel(pML, l, input, batchAcc + offset[l]);
+        const int r = vrex_mlev_remap_sophisticated(l, input, 0, pML);
+        if (r != 0) return r;
     }
     return 0;
 }
@@ -1080,6 +1149,7 @@ int vrex_mlev_mergeClass_manual_step1(int lev, int class1, int class2, mlev_t* p
     if (r == 0) r = checkLevelAndClass(pML, lev, class2);
     if (r != 0) return r;
     if (class1 == class2) return 0;
+    pML->bLabelsAsLabelled = false;
     uint8_t* table = pML->ppucClassMaps[lev];
     const int hi = class1 > class2 ? class1 : class2;
     const int lo = class1 > class2 ? class2 : class1;
@@ -1090,6 +1160,7 @@ int vrex_mlev_mergeClass_manual_step1(int lev, int class1, int class2, mlev_t* p
 int mlev_removeClass_manual_step1(int lev, int class1, mlev_t* pML) {
     const int r = checkLevelAndClass(pML, lev, class1);
     if (r != 0) return r;
+    pML->bLabelsAsLabelled = false;
     pML->ppucClassMaps[lev][class1] = 0;
     return 0;
 }
@@ -1097,6 +1168,7 @@ int mlev_removeClass_manual_step1(int lev, int class1, mlev_t* pML) {
 int vrex_mlev_mergeClass_manual_step2(int lev, mlev_t* pML) {
     const int r = checkLevel(pML, lev);
     if (r != 0) return r;
+    pML->bLabelsAsLabelled = false;
     uint8_t* table = pML->ppucClassMaps[lev];
     for (int k = 0; k <= pML->pNClass[lev]; ++k)
         table[k] = realClass(table, static_cast<uint8_t>(k));
@@ -1107,6 +1179,7 @@ int vrex_mlev_mergeClass_manual_step2(int lev, mlev_t* pML) {
 int vrex_mlev_remap(int l, mlev_t* pML) {
     const int r = checkLevel(pML, l, /*remapText=*/true);
     if (r != 0) return r;
+    pML->bLabelsAsLabelled = false;
     const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
     const size_t stride = static_cast<size_t>(pML->nLevs);
     uint8_t* table = pML->ppucClassMaps[l];
@@ -1147,6 +1220,7 @@ int vrex_mlev_copy(mlev_t* pTargetML, const mlev_t* pSourceML) {
     memcpy(pTargetML->bSophisticatedComputed, pSourceML->bSophisticatedComputed,
            sizeof(pTargetML->bSophisticatedComputed));
     pTargetML->maxVal_8_lev = pSourceML->maxVal_8_lev;
+    pTargetML->bLabelsAsLabelled = pSourceML->bLabelsAsLabelled;
     // The statuses came with the features.
     for (int l = 0; l < MLEV_MAX_COMPUTED_LEVELS; ++l)
         if (pSourceML->statusExtent[l] > pTargetML->statusExtent[l])

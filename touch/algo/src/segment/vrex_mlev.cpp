@@ -873,15 +873,20 @@ ClassAcc batchAcc[kBatchClasses];
 bool gatherByNesting(const mlev_t* pML, const int32_t* input, int* offset) {
     const int L = pML->L;
     const int S = pML->maxVal_8_lev;
+    // Local copies: the sums' stores cannot alias them.
+    int first[MLEV_MAX_COMPUTED_LEVELS];
+    unsigned count[MLEV_MAX_COMPUTED_LEVELS];
     int total = 0;
     for (int l = 0; l < L; ++l) {
+        first[l] = total;
         offset[l] = total;
-        total += pML->pNClass[l] > 0 ? pML->pNClass[l] : 0;
+        count[l] = pML->pNClass[l] > 0 ? static_cast<unsigned>(pML->pNClass[l]) : 0;
+        total += static_cast<int>(count[l]);
     }
     if (total > kBatchClasses || S >= L) return false;
     for (int i = 0; i < total; ++i) batchAcc[i] = kClassAccStart;
-    auto slot = [&](int l, int k) -> ClassAcc* {
-        return k >= 1 && k <= pML->pNClass[l] ? &batchAcc[offset[l] + k - 1] : NULL;
+    auto slot = [&](int l, unsigned k) -> ClassAcc* {
+        return k - 1 < count[l] ? &batchAcc[first[l] + static_cast<int>(k) - 1] : NULL;
     };
 
     const size_t stride = static_cast<size_t>(pML->nLevs);
@@ -909,8 +914,8 @@ bool gatherByNesting(const mlev_t* pML, const int32_t* input, int* offset) {
     for (int l = L - 1; l >= 1; --l) {
         if (l == S) continue;
         const int below = l == S + 1 ? S - 1 : l - 1;
-        for (int i = 0; i < pML->pNClass[l]; ++i) {
-            const ClassAcc& part = batchAcc[offset[l] + i];
+        for (int i = 0; i < static_cast<int>(count[l]); ++i) {
+            const ClassAcc& part = batchAcc[first[l] + i];
             if (part.anyP < 0) continue;
             const uint8_t* const lab = map + static_cast<size_t>(part.anyP) * stride;
             if (below >= 0) {

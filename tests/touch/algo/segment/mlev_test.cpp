@@ -642,8 +642,8 @@ std::vector<int64_t> AllFeatures(const mlev_t& ml) {
 
 // The features of all levels at once are those of the levels one by one:
 // busy random frames, a level measured before and left as it was, a level
-// merged by hand after the labelling, and a sparse grid of more classes
-// than are gathered at once.
+// merged by hand after the labelling, a peak on the first pixel, and a
+// sparse grid of more classes than are gathered at once.
 TEST_F(MlevTest, AllLevelsAtOnceMatchLevelByLevel) {
     uint32_t seed = 11;
     auto next = [&seed]() {
@@ -659,6 +659,11 @@ TEST_F(MlevTest, AllLevelsAtOnceMatchLevelByLevel) {
                         400 + next() % 3000);
         frames.push_back(img);
     }
+    // A peak on the first pixel: its top class holds that pixel alone.
+    Image corner(30, 30);
+    AddGaussian(corner, 0, 0, 1.5, 3000);
+    AddGaussian(corner, 12, 9, 1.2, 1800);
+    frames.push_back(corner);
     Image grid(30, 30);
     for (int y = 0; y < 30; y += 3)
         for (int x = 0; x < 30; x += 3) grid.at(x, y) = 3000 + (x + y);

@@ -3,6 +3,8 @@
 // noise-threshold level.
 #include <gtest/gtest.h>
 
+#include <stdint.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -156,6 +158,79 @@ TEST_F(MlevTest, NothingAboveTheFloorGivesNoClasses) {
         EXPECT_EQ(ml.piNElems[l], 0) << l;
     }
     for (uint8_t c : counts) EXPECT_EQ(c, 0);
+}
+
+// A sparse frame of many classes, then a frame with one blob: the second
+// labelling leaves no label of the first anywhere, and one status reset
+// after both clears the statuses of the first frame's classes.
+TEST_F(MlevTest, LaterLabellingLeavesNothingOfABusierOne) {
+    for (const int levels : {MLEV_NUM_LEVELS, 8})
+        for (const bool eight : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (eight ? "8-connected, " : "4-connected, ") << levels);
+            ASSERT_EQ(vrex_mlev_init(12, 10, levels, levels + MLEV_EXTRA_LEVELS, &ml), 0);
+            counts.assign(12 * 10, 0);
+            ASSERT_EQ(vrex_mlev_resetStatus(&ml), 0);
+            Image busy(12, 10);
+            for (int y = 0, i = 0; y < 10; y += 3)
+                for (int x = 0; x < 12; x += 3, ++i) busy.at(x, y) = 1600 + 100 * i;
+            ASSERT_EQ(Label(busy, 16, (busy.max() + 4) >> 3, eight), 0);
+            ASSERT_EQ(ml.pNClass[0], 16);
+            for (int l = 0; l < ml.L; ++l)
+                for (int k = 1; k <= ml.pNClass[l]; ++k)
+                    ml.status[C(l, k)] = MLEV_STATUS_VALID | MLEV_STATUS_THIN_STYLUS;
+
+            Image one(12, 10);
+            FillRect(one, 4, 4, 6, 5, 3000);
+            ASSERT_EQ(Label(one, 16, (one.max() + 4) >> 3, eight), 0);
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 12; ++x) {
+                    const bool on = x >= 4 && x <= 6 && y >= 4 && y <= 5;
+                    EXPECT_EQ(counts[static_cast<size_t>(y * 12 + x)], on ? levels : 0);
+                    for (int l = 0; l < ml.nLevs; ++l)
+                        EXPECT_EQ(LabelAt(x, y, l), on && l < ml.L ? 1 : 0)
+                            << x << "," << y << ":" << l;
+                }
+            for (int l = 0; l < ml.L; ++l) {
+                EXPECT_EQ(ml.pNClass[l], 1) << l;
+                EXPECT_EQ(ml.piNElems[l], 6) << l;
+            }
+
+            ASSERT_EQ(vrex_mlev_resetStatus(&ml), 0);
+            for (int l = 0; l < ml.L; ++l)
+                for (int k = 1; k <= ml.halfsize; ++k)
+                    EXPECT_EQ(ml.status[C(l, k)], 0) << l << ":" << k;
+            vrex_mlev_destroy(&ml);
+        }
+}
+
+// The level-0 list tells the next labelling which labels to clear: a count
+// out of range is bounded by the map, and the labelling is still whole.
+TEST_F(MlevTest, OutOfRangeElementCountStaysInTheMap) {
+    Init(12, 10);
+    Image one(12, 10);
+    FillRect(one, 2, 2, 3, 3, 3000);
+    for (const int bad : {-5, 12 * 10 + 1, INT32_MAX}) {
+        ASSERT_EQ(Label(one, 16, (one.max() + 4) >> 3), 0);
+        ml.piNElems[0] = bad;
+        ml.piElemLC[0] = 12 * 10 + 7;  // no pixel of the map
+        ASSERT_EQ(Label(one, 16, (one.max() + 4) >> 3), 0);
+        EXPECT_EQ(ml.piNElems[0], 4) << bad;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x)
+                EXPECT_EQ(LabelAt(x, y, 0), x >= 2 && x <= 3 && y >= 2 && y <= 3 ? 1 : 0) << bad;
+    }
+}
+
+// Before any labelling every status is unknown: the first reset clears them
+// all.
+TEST_F(MlevTest, FirstStatusResetClearsEveryClass) {
+    Init(12, 10);
+    for (int l = 0; l < ml.L; ++l)
+        for (int k = 1; k <= ml.halfsize; ++k) ml.status[C(l, k)] = MLEV_STATUS_VALID;
+    ASSERT_EQ(vrex_mlev_resetStatus(&ml), 0);
+    for (int l = 0; l < ml.L; ++l)
+        for (int k = 1; k <= ml.halfsize; ++k) EXPECT_EQ(ml.status[C(l, k)], 0) << l << ":" << k;
 }
 
 TEST_F(MlevTest, SingleGaussianIsOneClassPerLevelWithItsFeatures) {
@@ -541,4 +616,106 @@ TEST_F(MlevReferenceTest, RandomFramesMatchTheReference) {
         Compare(img);
     }
     EXPECT_GE(most, 10);
+}
+
+namespace {
+
+// Every feature of every class of every level, in one list.
+std::vector<int64_t> AllFeatures(const mlev_t& ml) {
+    const int* const ints[] = {ml.classNSamples, ml.mm2Area,      ml.M_00,    ml.M_01,
+                               ml.M_02,          ml.M_10,         ml.M_20,    ml.M_11,
+                               ml.area,          ml.peakX,        ml.peakY,   ml.classWidth,
+                               ml.classHeight,   ml.center_below, ml.peakVals};
+    std::vector<int64_t> out;
+    for (int l = 0; l < ml.L; ++l) {
+        out.push_back(ml.bSophisticatedComputed[l]);
+        for (int k = 0; k < ml.pNClass[l]; ++k) {
+            const size_t c = static_cast<size_t>(l * ml.halfsize + k);
+            for (const int* a : ints) out.push_back(a[c]);
+            for (const uint8_t* b : {ml.minX, ml.maxX, ml.minY, ml.maxY}) out.push_back(b[c]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The features of all levels at once are those of the levels one by one:
+// busy random frames, a level measured before and left as it was, a level
+// merged by hand after the labelling, a peak on the first pixel, and a
+// sparse grid of more classes than are gathered at once.
+TEST_F(MlevTest, AllLevelsAtOnceMatchLevelByLevel) {
+    uint32_t seed = 11;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) & 0x7FFF);
+    };
+    std::vector<Image> frames;
+    for (int f = 0; f < 4; ++f) {
+        Image img(30, 30);
+        for (int32_t& v : img.v) v = next() % 4 == 0 ? next() % 3200 : next() % 40 - 20;
+        for (int b = 0; b < 6; ++b)
+            AddGaussian(img, next() % 30, next() % 30, 1.0 + (next() % 20) / 10.0,
+                        400 + next() % 3000);
+        frames.push_back(img);
+    }
+    // A peak on the first pixel: its top class holds that pixel alone.
+    Image corner(30, 30);
+    AddGaussian(corner, 0, 0, 1.5, 3000);
+    AddGaussian(corner, 12, 9, 1.2, 1800);
+    frames.push_back(corner);
+    Image grid(30, 30);
+    for (int y = 0; y < 30; y += 3)
+        for (int x = 0; x < 30; x += 3) grid.at(x, y) = 3000 + (x + y);
+    frames.push_back(grid);
+
+    Init(30, 30);
+    mlev_t one{};
+    ASSERT_EQ(vrex_mlev_init(30, 30, MLEV_NUM_LEVELS, MLEV_NUM_LEVELS + MLEV_EXTRA_LEVELS, &one),
+              0);
+    std::vector<uint8_t> counts1(30 * 30);
+    int32_t tvec1[MLEV_NUM_LEVELS];
+    int most = 0;
+    for (size_t f = 0; f < frames.size(); ++f) {
+        const Image& img = frames[f];
+        const int32_t noise = (img.max() + 4) >> 3;
+        ASSERT_EQ(Label(img, 16, noise), 0) << f;
+        for (bool& b : one.bSophisticatedComputed) b = false;
+        ASSERT_EQ(vrex_mlev(img.v.data(), 16, img.max(), noise, tvec1, counts1.data(), &one), 0);
+        // Level 3 measured first from another image: the pass leaves it.
+        const Image other(30, 30);
+        ASSERT_EQ(vrex_mlev_remap_sophisticated(3, other.v.data(), 0, &ml), 0);
+        ASSERT_EQ(vrex_mlev_remap_sophisticated(3, other.v.data(), 0, &one), 0);
+        // The second frame: two classes of a level that lie in different
+        // classes of the level below merged by hand, so the level's classes
+        // no longer nest.
+        if (f == 1) {
+            int lev = -1;
+            for (int l = ml.L - 1; l >= 1 && lev < 0; --l) {
+                if (ml.pNClass[l] < 2) continue;
+                int below[3] = {0, 0, 0};
+                for (int p = 0; p < 30 * 30; ++p)
+                    if (ml.ppucMap[p][l] == 1 || ml.ppucMap[p][l] == 2)
+                        below[ml.ppucMap[p][l]] = ml.ppucMap[p][l - 1];
+                if (below[1] != below[2]) lev = l;
+            }
+            ASSERT_GE(lev, 1);
+            for (mlev_t* m : {&ml, &one}) {
+                ASSERT_EQ(vrex_mlev_mergeClass_manual_step1(lev, 1, 2, m), 0);
+                ASSERT_EQ(vrex_mlev_mergeClass_manual_step2(lev, m), 0);
+                ASSERT_EQ(vrex_mlev_remap(lev, m), 0);
+            }
+        }
+        ASSERT_EQ(vrex_mlev_remap_sophisticated_levels(img.v.data(), &ml), 0);
+        for (int l = 0; l < one.L; ++l)
+            ASSERT_EQ(vrex_mlev_remap_sophisticated(l, img.v.data(), 0, &one), 0);
+        EXPECT_EQ(AllFeatures(ml), AllFeatures(one)) << f;
+        int classes = 0;
+        for (int l = 0; l < ml.L; ++l) classes += ml.pNClass[l];
+        most = std::max(most, classes);
+    }
+    EXPECT_GT(most, 1024);  // the grid: more classes than one pass gathers
+    EXPECT_EQ(vrex_mlev_remap_sophisticated_levels(nullptr, &ml), -1);
+    vrex_mlev_destroy(&one);
+    EXPECT_EQ(vrex_mlev_remap_sophisticated_levels(frames[0].v.data(), &one), -1);
 }

@@ -80,6 +80,14 @@ typedef struct mlev_t {
     // Levels a whose link records [a][t] and [t][a] (t <= a) the last build
     // wrote, bit a: only those need clearing before the next.
     uint32_t linkedLevels;
+    // Per level, the class count the status entries may have been set for
+    // since the last status reset: the largest count a labelling opened.
+    // The reset clears only those entries.
+    int statusExtent[MLEV_MAX_COMPUTED_LEVELS];
+    // The labels are as a successful labelling left them: no manual merge,
+    // removal or remap since. Each class then lies inside one class of the
+    // level below (the noise level's diagonal joins aside).
+    bool bLabelsAsLabelled;
 } mlev_t;
 
 int vrex_mlev_init(int width, int height, int nLevs_multiLevel, int nLevs, mlev_t* pML);
@@ -94,6 +102,10 @@ int vrex_mlev8(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThre
                uint8_t* pucInp, mlev_t* pML);
 int vrex_mlev_reclass(mlev_t* pML);
 int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, mlev_t* pML);
+// The features of every level 0..L-1 not yet computed, as
+// vrex_mlev_remap_sophisticated gives them level by level; gathered through
+// the nesting of the classes while the labels are as labelled.
+int vrex_mlev_remap_sophisticated_levels(const int32_t* input, mlev_t* pML);
 int vrex_mlev_build_linkage(mlev_t* pML);
 int vrex_mlev_calculate_mm2Area_on_max8_lev(mlev_t* pML, int currentLevel);
 int vrex_mlev_resetStatus(mlev_t* pML);

@@ -1,11 +1,22 @@
-// Multi-level connected components. One raster pass labels every level with
-// a union-find table per level; features are then gathered per level in one
-// pass over that level's element list, so a level costs O(its pixels)
-// whatever its class count.
+// Multi-level connected components. One raster pass over the pixels on at
+// level 0 labels every level with a union-find table per level; features are
+// gathered in one pass over the level's element list, or for all levels at
+// once by adding each pixel to its highest level's class and each class to
+// the class below that holds it, so a level costs O(its pixels) whatever
+// its class count.
+//
+// Data layout: the label map holds nLevs bytes per pixel, levels 0..L-1
+// written by the labelling. Element list l holds the pixels on at level l in
+// raster order, as (x, y) byte pairs and pixel indexes, P entries apart per
+// level; a pixel on at level l is on at every level below it, so the level-0
+// list names every pixel holding a label, and it is what the next labelling
+// clears. Per-class arrays are [level * halfsize + class - 1].
 #include "algo/vrex_mlev.h"
 
 #include <stdint.h>
 #include <string.h>
+
+#include <bit>
 
 #include "common/touch_log.h"
 #include "osal/mm_memory.h"
@@ -21,11 +32,21 @@ bool levelOverflow[MLEV_MAX_COMPUTED_LEVELS];
 struct ClassAcc {
     uint32_t n;
     uint32_t m00, m01, m02, m10, m20, m11;
+    // The running maximum starts at the empty-class peak, so the first pixel
+    // above it takes the peak and a class never above it keeps (-1, -1).
     int32_t peak;
     int peakX, peakY;
-    uint8_t minX, maxX, minY, maxY;
+    // The box starts inverted; words, so the updates need no branch.
+    uint32_t minX, maxX, minY, maxY;
     uint32_t sumX, sumY;
+    // Where sums of parts are merged: the pixel index of the peak, so ties
+    // go to the first pixel in raster order, and any one pixel of the class.
+    int peakP;
+    int anyP;
 };
+constexpr ClassAcc kClassAccStart = {
+    0, 0,          0, 0, 0, 0,         0, MLEV_EMPTY_PEAK_VALUE, -1, -1, UINT32_MAX,
+    0, UINT32_MAX, 0, 0, 0, INT32_MAX, -1};
 ClassAcc classAcc[MLEV_MAX_CLASS_SLOTS + 1];
 
 // Entry k holds k (256 wraps to 0, as a byte store of k would).
@@ -222,8 +243,9 @@ void assignBlocks(mlev_t* pML, void** blk) {
     pML->piElemLC = static_cast<int*>(blk[12]);
 }
 
-// Points every entry of each level at its root, level by level; a level with
-// too many classes ends the resolve. Then renumbers every level.
+// Fails at the first level with too many classes, then renumbers every
+// level. The renumbering resolves each entry through the smaller entry it
+// points at, so the tables need no resolve of their own first.
 int mergeClass(mlev_t* pML) {
     int result = 0;
     for (int l = 0; l < pML->L; ++l) {
@@ -232,9 +254,6 @@ int mergeClass(mlev_t* pML) {
             result = -1;
             break;
         }
-        uint8_t* table = pML->ppucClassMaps[l];
-        for (int k = 0; k <= pML->pNClass[l]; ++k)
-            table[k] = realClass(table, static_cast<uint8_t>(k));
     }
     vrex_mlev_reclass(pML);
     return result;
@@ -271,19 +290,23 @@ int checkLevelAndClass(const mlev_t* pML, int lev, int cls) {
 
 // Renumbers the roots of a level 1..n in increasing order; every entry then
 // holds the number of its root. Entries only ever point at smaller labels,
-// so one increasing walk resolves them.
-void renumberLevel(mlev_t* pML, int l) {
+// so one increasing walk resolves them. True when every entry keeps its
+// number.
+bool renumberLevel(mlev_t* pML, int l) {
     uint8_t* table = pML->ppucClassMaps[l];
     uint8_t* reclass = pML->pucReclass;
     int n = 0;
     reclass[0] = 0;
     const int nc = pML->pNClass[l];
+    bool same = true;
     for (int k = 1; k <= nc; ++k) {
         const uint8_t t = table[k];
         reclass[k] = t == k ? static_cast<uint8_t>(++n) : reclass[t];
+        same = same && reclass[k] == k;
     }
     memcpy(table, reclass, static_cast<size_t>(nc) + 1);
     pML->pNClass[l] = n;
+    return same;
 }
 
 }  // namespace
@@ -323,7 +346,10 @@ int vrex_mlev_init(int width, int height, int nLevs_multiLevel, int nLevs, mlev_
     }
     assignBlocks(pML, blk);
     memset(pML->ppucMap[0], 0, sizes[1]);
-    pML->linkedLevels = UINT32_MAX;  // the records start unknown
+    memset(pML->piNElems, 0, sizes[6]);  // no pixel labelled yet
+    pML->linkedLevels = UINT32_MAX;      // the records start unknown
+    // The statuses start unknown: the first reset clears them all.
+    for (int l = 0; l < MLEV_MAX_COMPUTED_LEVELS; ++l) pML->statusExtent[l] = pML->halfsize;
     pML->initialized_flag = MLEV_INITIALIZED_FLAG;
     return 0;
 }
@@ -376,6 +402,28 @@ int quantize(int32_t maxV, int32_t minV, int32_t noiseThresh, int L, int32_t* tv
 
 namespace {
 
+// Clears the labels of the last labelling. A pixel on at any level is on at
+// level 0, so the level-0 element list holds every pixel with a label; the
+// rest of the map is zero already, and the levels above L are never
+// labelled.
+void clearLabelled(mlev_t* pML) {
+    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    const size_t L = static_cast<size_t>(pML->L);
+    uint8_t* const map = pML->ppucMap[0];
+    const int* const lc = pML->piElemLC;
+    const int ne = pML->piNElems[0];
+    const size_t n = ne <= 0 ? 0 : (static_cast<size_t>(ne) < P ? static_cast<size_t>(ne) : P);
+    for (size_t e = 0; e < n; ++e) {
+        const size_t p = static_cast<uint32_t>(lc[e]);
+        if (p >= P) continue;
+        if (L == MLEV_NUM_LEVELS)
+            memset(map + p * stride, 0, MLEV_NUM_LEVELS);
+        else
+            memset(map + p * stride, 0, L);
+    }
+}
+
 // Checks, quantisation and the clearing of the per-frame labelling.
 int prepareLabelling(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThresh,
                      int32_t* tvec, uint8_t* pucInp, mlev_t* pML) {
@@ -391,8 +439,8 @@ int prepareLabelling(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noi
     const int q = quantize(maxV, minV, noiseThresh, pML->L, tvec, &S);
     if (q != 0) return q;
     pML->maxVal_8_lev = S;
-    // The labelling pass clears each pixel's labels of levels 0..L-1; the
-    // levels above L are never labelled and stay as init cleared them.
+    clearLabelled(pML);
+    pML->bLabelsAsLabelled = false;
     memset(pML->pNClass, 0, static_cast<size_t>(pML->nLevs) * sizeof(int));
     memset(pML->piNElems, 0, static_cast<size_t>(pML->nLevs) * sizeof(int));
     for (int l = 0; l < pML->L; ++l) {
@@ -405,11 +453,27 @@ int prepareLabelling(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noi
     return 0;
 }
 
-// Level count of a pixel: leading thresholds not above its value.
+// Marks the pixels on at level 0 with a count of 1, the rest with 0; the
+// labelling pass counts the levels of the marked pixels only.
+void markLevelZero(const int32_t* inp, size_t P, int32_t t0, uint8_t* counts) {
+    for (size_t p = 0; p < P; ++p) counts[p] = t0 <= inp[p] ? 1 : 0;
+}
+
+// Level count of a pixel on at level 0: leading thresholds not above its
+// value.
 inline int levelCount(const int32_t* tvec, int L, int32_t v) {
-    int n = 0;
+    int n = 1;
     while (n < L && tvec[n] <= v) ++n;
     return n;
+}
+
+// Offset of the first pixel of eight with a level count, 8 for none.
+inline int firstOn(const uint8_t* counts) {
+    uint64_t word;
+    memcpy(&word, counts, sizeof(word));
+    if (word == 0) return 8;
+    if constexpr (std::endian::native == std::endian::little) return std::countr_zero(word) >> 3;
+    return 0;
 }
 
 // The element lists being filled by one labelling pass. Counts, thresholds
@@ -461,8 +525,11 @@ struct PassCtx {
     int cap;
 };
 
-// One raster pass: each pixel's level count, its element-list entries, then
-// its labels through labelPixel(ctx, x, y, p, n).
+// The pixels on at level 0, then one raster pass over them: each pixel's
+// level count, its element-list entries, then its labels through
+// labelPixel(ctx, x, y, p, n). Pixels off at every level keep the zero
+// labels the clearing left, and runs of them are stepped over eight at a
+// time.
 template <typename LabelPixel>
 int labelPass(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThresh, int32_t* tvec,
               uint8_t* pucInp, mlev_t* pML, LabelPixel labelPixel) {
@@ -480,26 +547,32 @@ int labelPass(const int32_t* inp, int32_t minV, int32_t maxV, int32_t noiseThres
                          W,
                          pML->maxVal_8_lev,
                          labelCap(pML)};
-    uint8_t* const map = pML->ppucMap[0];
-    const size_t stride = static_cast<size_t>(pML->nLevs);
-    const size_t cleared = static_cast<size_t>(L);
+    markLevelZero(inp, lists.P, lists.tvec[0], pucInp);
     for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
-            const int p = y * W + x;
-            const int n = levelCount(lists.tvec, L, inp[p]);
-            pucInp[p] = static_cast<uint8_t>(n);
-            uint8_t* const lab = map + static_cast<size_t>(p) * stride;
-            if (cleared == MLEV_NUM_LEVELS)
-                memset(lab, 0, MLEV_NUM_LEVELS);
-            else
-                memset(lab, 0, cleared);
-            if (n == 0) continue;
-            lists.append(n, x, y, p);
-            labelPixel(ctx, x, y, p, n);
+        const uint8_t* const row = pucInp + static_cast<size_t>(y) * static_cast<size_t>(W);
+        int x = 0;
+        while (x < W) {
+            if (x + 8 <= W) {
+                const int skip = firstOn(row + x);
+                x += skip;
+                if (skip == 8) continue;
+            }
+            if (row[x] != 0) {
+                const int p = y * W + x;
+                const int n = levelCount(lists.tvec, L, inp[p]);
+                pucInp[p] = static_cast<uint8_t>(n);
+                lists.append(n, x, y, p);
+                labelPixel(ctx, x, y, p, n);
+            }
+            ++x;
         }
     }
     lists.store(pML);
-    return mergeClass(pML);
+    for (int l = 0; l < L; ++l)
+        if (pML->pNClass[l] > pML->statusExtent[l]) pML->statusExtent[l] = pML->pNClass[l];
+    const int merged = mergeClass(pML);
+    pML->bLabelsAsLabelled = merged == 0;
+    return merged;
 }
 
 }  // namespace
@@ -621,7 +694,8 @@ int vrex_mlev_reclass(mlev_t* pML) {
     uint8_t* const map = pML->ppucMap[0];
     for (int l = 0; l < pML->L; ++l) {
         const int provisional = pML->pNClass[l];
-        renumberLevel(pML, l);
+        // A level without a merge keeps its labels and its identity table.
+        if (renumberLevel(pML, l)) continue;
         uint8_t* table = pML->ppucClassMaps[l];
         const int* lc = pML->piElemLC + static_cast<size_t>(l) * P;
         const int ne = pML->piNElems[l];
@@ -637,67 +711,81 @@ int vrex_mlev_reclass(mlev_t* pML) {
     return 0;
 }
 
-int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, mlev_t* pML) {
-    (void)computeflag;
-    if (pML == NULL || l < 0 || l >= pML->L + MLEV_EXTRA_LEVELS || l >= pML->nLevs) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "l=%d but L=%d\n", l, pML != NULL ? pML->L : 0);
-        return -2;
-    }
-    if (!initialised(pML) || input == NULL) {
-        TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
-        return -1;
-    }
-    if (pML->bSophisticatedComputed[l]) return 0;
-    pML->bSophisticatedComputed[l] = true;
+namespace {
 
-    const int HS = pML->halfsize;
-    const size_t base = static_cast<size_t>(l) * static_cast<size_t>(HS);
-    const int nc = pML->pNClass[l];
-    for (int i = 0; i < nc; ++i) classAcc[i] = ClassAcc{};
+// What pixel (x, y) of value v adds to a class; moments wrap at 32 bits.
+struct PixelTerms {
+    uint32_t x, y;
+    int32_t v;
+    int p;
+    uint32_t w, wx, wxx, wy, wyy, wxy;
+    PixelTerms(uint32_t px, uint32_t py, int32_t pv, int pp)
+        : x(px),
+          y(py),
+          v(pv),
+          p(pp),
+          w(static_cast<uint32_t>(pv >> 4)),
+          wx(w * (px + 1)),
+          wxx(wx * (px + 1)),
+          wy(w * (py + 1)),
+          wyy(wy * (py + 1)),
+          wxy(wx * (py + 1)) {}
+};
 
-    // One pass over the level's pixels; moments wrap at 32 bits.
-    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+inline void addPixel(ClassAcc& a, const PixelTerms& t) {
+    ++a.n;
+    a.m00 += t.w;
+    a.m01 += t.wx;
+    a.m02 += t.wxx;
+    a.m10 += t.wy;
+    a.m20 += t.wyy;
+    a.m11 += t.wxy;
+    if (t.v > a.peak) {
+        a.peak = t.v;
+        a.peakX = static_cast<int>(t.x);
+        a.peakY = static_cast<int>(t.y);
+        a.peakP = t.p;
+    }
+    a.anyP = t.p;
+    a.minX = t.x < a.minX ? t.x : a.minX;
+    a.maxX = t.x > a.maxX ? t.x : a.maxX;
+    a.minY = t.y < a.minY ? t.y : a.minY;
+    a.maxY = t.y > a.maxY ? t.y : a.maxY;
+    a.sumX += t.x;
+    a.sumY += t.y;
+}
+
+// Adds the sums of a part of a class (a class of the level above, inside
+// it). Pixel adds come in raster order; parts come out of it, so a tie of
+// peaks goes to the earlier pixel.
+inline void addPart(ClassAcc& a, const ClassAcc& part) {
+    a.n += part.n;
+    a.m00 += part.m00;
+    a.m01 += part.m01;
+    a.m02 += part.m02;
+    a.m10 += part.m10;
+    a.m20 += part.m20;
+    a.m11 += part.m11;
+    if (part.peak > a.peak || (part.peak == a.peak && part.peakP < a.peakP)) {
+        a.peak = part.peak;
+        a.peakX = part.peakX;
+        a.peakY = part.peakY;
+        a.peakP = part.peakP;
+    }
+    a.minX = part.minX < a.minX ? part.minX : a.minX;
+    a.maxX = part.maxX > a.maxX ? part.maxX : a.maxX;
+    a.minY = part.minY < a.minY ? part.minY : a.minY;
+    a.maxY = part.maxY > a.maxY ? part.maxY : a.maxY;
+    a.sumX += part.sumX;
+    a.sumY += part.sumY;
+    if (a.anyP < 0) a.anyP = part.anyP;
+}
+
+// Writes the gathered features of level l's classes to the per-class arrays.
+void storeLevel(mlev_t* pML, int l, const int32_t* input, const ClassAcc* acc) {
+    const size_t base = static_cast<size_t>(l) * static_cast<size_t>(pML->halfsize);
     const size_t stride = static_cast<size_t>(pML->nLevs);
-    const uint8_t* const map = pML->ppucMap[0] + l;
-    const uint8_t* xy = pML->pcElemXY + 2 * static_cast<size_t>(l) * P;
-    const int* lc = pML->piElemLC + static_cast<size_t>(l) * P;
-    const int ne = pML->piNElems[l];
-    for (int e = 0; e < ne; ++e) {
-        const int p = lc[e];
-        const int k = map[static_cast<size_t>(p) * stride];
-        if (k == 0 || k > nc) continue;
-        ClassAcc& a = classAcc[k - 1];
-        const uint32_t x = xy[2 * e];
-        const uint32_t y = xy[2 * e + 1];
-        const int32_t v = input[p];
-        const uint32_t w = static_cast<uint32_t>(v >> 4);
-        const uint32_t wx = w * (x + 1);
-        const uint32_t wy = w * (y + 1);
-        ++a.n;
-        a.m00 += w;
-        a.m01 += wx;
-        a.m02 += wx * (x + 1);
-        a.m10 += wy;
-        a.m20 += wy * (y + 1);
-        a.m11 += wx * (y + 1);
-        if (a.n == 1 || v > a.peak) {
-            a.peak = v;
-            a.peakX = static_cast<int>(x);
-            a.peakY = static_cast<int>(y);
-        }
-        if (a.n == 1) {
-            a.minX = a.maxX = static_cast<uint8_t>(x);
-            a.minY = a.maxY = static_cast<uint8_t>(y);
-        } else {
-            if (x < a.minX) a.minX = static_cast<uint8_t>(x);
-            if (x > a.maxX) a.maxX = static_cast<uint8_t>(x);
-            if (y < a.minY) a.minY = static_cast<uint8_t>(y);
-            if (y > a.maxY) a.maxY = static_cast<uint8_t>(y);
-        }
-        a.sumX += x;
-        a.sumY += y;
-    }
-
+    const int nc = pML->pNClass[l];
     const bool atNoiseLevel = l == pML->maxVal_8_lev;
     const uint8_t* const mapBase = pML->ppucMap[0];
     // Byte stores may alias the record, so the arrays are taken once.
@@ -721,7 +809,7 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
     int* const width = pML->classWidth + base;
     int* const height = pML->classHeight + base;
     for (int i = 0; i < nc; ++i) {
-        const ClassAcc& a = classAcc[i];
+        const ClassAcc& a = acc[i];
         const int count = static_cast<int>(a.n);
         nSamples[i] = count;
         mm2Area[i] = count;
@@ -741,18 +829,16 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
             width[i] = height[i] = 0;
             continue;
         }
-        // The first pixel holding the maximum; a class never above the
-        // empty-class start keeps that start, as a running maximum would.
-        const bool peakAboveStart = a.peak > MLEV_EMPTY_PEAK_VALUE;
-        peakVals[i] = peakAboveStart ? a.peak : MLEV_EMPTY_PEAK_VALUE;
-        peakX[i] = peakAboveStart ? a.peakX : -1;
-        peakY[i] = peakAboveStart ? a.peakY : -1;
-        minX[i] = a.minX;
-        maxX[i] = a.maxX;
-        minY[i] = a.minY;
-        maxY[i] = a.maxY;
-        width[i] = a.maxX - a.minX + 1;
-        height[i] = a.maxY - a.minY + 1;
+        // The first pixel holding the maximum.
+        peakVals[i] = a.peak;
+        peakX[i] = a.peakX;
+        peakY[i] = a.peakY;
+        minX[i] = static_cast<uint8_t>(a.minX);
+        maxX[i] = static_cast<uint8_t>(a.maxX);
+        minY[i] = static_cast<uint8_t>(a.minY);
+        maxY[i] = static_cast<uint8_t>(a.maxY);
+        width[i] = static_cast<int>(a.maxX - a.minX) + 1;
+        height[i] = static_cast<int>(a.maxY - a.minY) + 1;
         if (!atNoiseLevel) continue;
         const int cx = static_cast<int>(a.sumX / a.n);
         const int cy = static_cast<int>(a.sumY / a.n);
@@ -768,6 +854,138 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
             }
         }
         centerBelow[i] = below;
+    }
+}
+
+// Room for the classes of every level gathered at once; frames with more
+// classes gather level by level.
+constexpr int kBatchClasses = 1024;
+ClassAcc batchAcc[kBatchClasses];
+
+// The sums of every class of every level from the nesting of the classes,
+// offset[l] the first slot of level l. Each pixel is added once, to the
+// class of the highest level it is on at; then, from the top level down,
+// each class is added to the class below that holds it. Classes of the
+// noise level S join diagonally and may span two classes of level S - 1,
+// so the classes of level S + 1 go to both S and S - 1, and the pixels
+// whose highest level is S to both too. False when the slots do not suffice
+// or a label is out of range.
+bool gatherByNesting(const mlev_t* pML, const int32_t* input, int* offset) {
+    const int L = pML->L;
+    const int S = pML->maxVal_8_lev;
+    // Local copies: the sums' stores cannot alias them.
+    int first[MLEV_MAX_COMPUTED_LEVELS];
+    unsigned count[MLEV_MAX_COMPUTED_LEVELS];
+    int total = 0;
+    for (int l = 0; l < L; ++l) {
+        first[l] = total;
+        offset[l] = total;
+        count[l] = pML->pNClass[l] > 0 ? static_cast<unsigned>(pML->pNClass[l]) : 0;
+        total += static_cast<int>(count[l]);
+    }
+    if (total > kBatchClasses || S >= L) return false;
+    for (int i = 0; i < total; ++i) batchAcc[i] = kClassAccStart;
+    auto slot = [&](int l, unsigned k) -> ClassAcc* {
+        return k - 1 < count[l] ? &batchAcc[first[l] + static_cast<int>(k) - 1] : NULL;
+    };
+
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    const uint8_t* const map = pML->ppucMap[0];
+    const uint8_t* const xy = pML->pcElemXY;
+    const int* const lc0 = pML->piElemLC;
+    const int ne0 = pML->piNElems[0];
+    for (int e = 0; e < ne0; ++e) {
+        const int p = lc0[e];
+        const uint8_t* const lab = map + static_cast<size_t>(p) * stride;
+        int n = 0;
+        while (n < L && lab[n] != 0) ++n;
+        if (n == 0) return false;
+        const int top = n - 1;
+        const PixelTerms t(xy[2 * e], xy[2 * e + 1], input[p], p);
+        ClassAcc* const a = slot(top, lab[top]);
+        if (a == NULL) return false;
+        addPixel(*a, t);
+        if (top == S && S > 0) {
+            ClassAcc* const b = slot(S - 1, lab[S - 1]);
+            if (b == NULL) return false;
+            addPixel(*b, t);
+        }
+    }
+    for (int l = L - 1; l >= 1; --l) {
+        if (l == S) continue;
+        const int below = l == S + 1 ? S - 1 : l - 1;
+        for (int i = 0; i < static_cast<int>(count[l]); ++i) {
+            const ClassAcc& part = batchAcc[first[l] + i];
+            if (part.anyP < 0) continue;
+            const uint8_t* const lab = map + static_cast<size_t>(part.anyP) * stride;
+            if (below >= 0) {
+                ClassAcc* const a = slot(below, lab[below]);
+                if (a == NULL) return false;
+                addPart(*a, part);
+            }
+            if (l == S + 1) {
+                ClassAcc* const b = slot(S, lab[S]);
+                if (b == NULL) return false;
+                addPart(*b, part);
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, mlev_t* pML) {
+    (void)computeflag;
+    if (pML == NULL || l < 0 || l >= pML->L + MLEV_EXTRA_LEVELS || l >= pML->nLevs) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "l=%d but L=%d\n", l, pML != NULL ? pML->L : 0);
+        return -2;
+    }
+    if (!initialised(pML) || input == NULL) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
+        return -1;
+    }
+    if (pML->bSophisticatedComputed[l]) return 0;
+    pML->bSophisticatedComputed[l] = true;
+
+    const int nc = pML->pNClass[l];
+    for (int i = 0; i < nc; ++i) classAcc[i] = kClassAccStart;
+    // One pass over the level's pixels.
+    const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
+    const size_t stride = static_cast<size_t>(pML->nLevs);
+    const uint8_t* const map = pML->ppucMap[0] + l;
+    const uint8_t* xy = pML->pcElemXY + 2 * static_cast<size_t>(l) * P;
+    const int* lc = pML->piElemLC + static_cast<size_t>(l) * P;
+    const int ne = pML->piNElems[l];
+    for (int e = 0; e < ne; ++e) {
+        const int p = lc[e];
+        const int k = map[static_cast<size_t>(p) * stride];
+        if (static_cast<unsigned>(k - 1) >= static_cast<unsigned>(nc)) continue;
+        addPixel(classAcc[k - 1], PixelTerms(xy[2 * e], xy[2 * e + 1], input[p], p));
+    }
+    storeLevel(pML, l, input, classAcc);
+    return 0;
+}
+
+int vrex_mlev_remap_sophisticated_levels(const int32_t* input, mlev_t* pML) {
+    if (!initialised(pML) || input == NULL) {
+        TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
+        return -1;
+    }
+    const int L = pML->L;
+    int nested[MLEV_MAX_COMPUTED_LEVELS];
+    if (pML->bLabelsAsLabelled && gatherByNesting(pML, input, nested)) {
+        for (int l = 0; l < L; ++l) {
+            if (pML->bSophisticatedComputed[l]) continue;
+            pML->bSophisticatedComputed[l] = true;
+            storeLevel(pML, l, input, batchAcc + nested[l]);
+        }
+        return 0;
+    }
+    // After a manual merge, removal or remap the classes need not nest.
+    for (int l = 0; l < L; ++l) {
+        const int r = vrex_mlev_remap_sophisticated(l, input, 0, pML);
+        if (r != 0) return r;
     }
     return 0;
 }
@@ -800,9 +1018,9 @@ int vrex_mlev_build_linkage(mlev_t* pML) {
             pML->pNClass[a] < MLEV_MAX_LINKED_BLOBS ? pML->pNClass[a] : MLEV_MAX_LINKED_BLOBS;
         mlev_linkage_type* self = &links[a * L + a];
         // Each blob's labels at its peak, copied so the record stores below
-        // cannot alias them; a blob without a peak links nowhere.
+        // cannot alias them; a blob without a peak has none and links
+        // nowhere.
         uint8_t peakLabels[MLEV_MAX_LINKED_BLOBS][MLEV_MAX_COMPUTED_LEVELS];
-        bool hasPeak[MLEV_MAX_LINKED_BLOBS];
         for (int b = 0; b < nb; ++b) {
             self->nLinkages[b] = 1;
             self->targBlodID[b][0] = static_cast<uint8_t>(b);
@@ -810,10 +1028,17 @@ int vrex_mlev_build_linkage(mlev_t* pML) {
                 static_cast<size_t>(a) * static_cast<size_t>(HS) + static_cast<size_t>(b);
             const int px = pML->peakX[cb];
             const int py = pML->peakY[cb];
-            hasPeak[b] = px >= 0 && py >= 0;
-            if (hasPeak[b])
-                memcpy(peakLabels[b], map + static_cast<size_t>(py * pML->W + px) * stride,
-                       static_cast<size_t>(a));
+            if (px < 0 || py < 0) {
+                memset(peakLabels[b], 0, sizeof(peakLabels[b]));
+                continue;
+            }
+            // All L labels when L is the usual count: one fixed-size copy; the
+            // levels from a up are not read.
+            const uint8_t* const at = map + static_cast<size_t>(py * pML->W + px) * stride;
+            if (L == MLEV_NUM_LEVELS)
+                memcpy(peakLabels[b], at, MLEV_NUM_LEVELS);
+            else
+                memcpy(peakLabels[b], at, static_cast<size_t>(a));
         }
         // Level by level: each record gets its entries in blob order, as a
         // walk of every blob down the levels gives them. Records [a][t] and
@@ -823,15 +1048,17 @@ int vrex_mlev_build_linkage(mlev_t* pML) {
         for (int t = a - 1; t >= 0; --t) {
             mlev_linkage_type* const down = &links[a * L + t];
             mlev_linkage_type* const upL = &links[t * L + a];
+            uint8_t* const downCount = down->nLinkages;
+            uint8_t(*const downTarget)[MLEV_MAX_LINKS] = down->targBlodID;
+            uint8_t(*const upTarget)[MLEV_MAX_LINKS] = upL->targBlodID;
             uint8_t contained[MLEV_MAX_LINKED_BLOBS] = {};
             for (int b = 0; b < nb; ++b) {
-                if (!hasPeak[b]) continue;
                 const int c = peakLabels[b][t] - 1;
-                if (c < 0) continue;  // the peak is not on at level t
-                down->targBlodID[b][0] = static_cast<uint8_t>(c);
-                down->nLinkages[b] = 1;
+                if (c < 0) continue;  // no peak, or the peak is not on at level t
+                downTarget[b][0] = static_cast<uint8_t>(c);
+                downCount[b] = 1;
                 if (c < MLEV_MAX_LINKED_BLOBS && contained[c] < MLEV_MAX_LINKS)
-                    upL->targBlodID[c][contained[c]++] = static_cast<uint8_t>(b);
+                    upTarget[c][contained[c]++] = static_cast<uint8_t>(b);
             }
             memcpy(upL->nLinkages, contained, sizeof(contained));
         }
@@ -912,8 +1139,13 @@ int vrex_mlev_resetStatus(mlev_t* pML) {
         TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
         return -1;
     }
-    memset(pML->status, 0,
-           static_cast<size_t>(pML->L) * static_cast<size_t>(pML->halfsize) * sizeof(int));
+    const size_t HS = static_cast<size_t>(pML->halfsize);
+    for (int l = 0; l < pML->L; ++l) {
+        int n = pML->statusExtent[l] > pML->pNClass[l] ? pML->statusExtent[l] : pML->pNClass[l];
+        n = n < 0 ? 0 : (n > pML->halfsize ? pML->halfsize : n);
+        memset(pML->status + static_cast<size_t>(l) * HS, 0, static_cast<size_t>(n) * sizeof(int));
+        pML->statusExtent[l] = 0;
+    }
     return 0;
 }
 
@@ -922,6 +1154,7 @@ int vrex_mlev_mergeClass_manual_step1(int lev, int class1, int class2, mlev_t* p
     if (r == 0) r = checkLevelAndClass(pML, lev, class2);
     if (r != 0) return r;
     if (class1 == class2) return 0;
+    pML->bLabelsAsLabelled = false;
     uint8_t* table = pML->ppucClassMaps[lev];
     const int hi = class1 > class2 ? class1 : class2;
     const int lo = class1 > class2 ? class2 : class1;
@@ -932,6 +1165,7 @@ int vrex_mlev_mergeClass_manual_step1(int lev, int class1, int class2, mlev_t* p
 int mlev_removeClass_manual_step1(int lev, int class1, mlev_t* pML) {
     const int r = checkLevelAndClass(pML, lev, class1);
     if (r != 0) return r;
+    pML->bLabelsAsLabelled = false;
     pML->ppucClassMaps[lev][class1] = 0;
     return 0;
 }
@@ -939,6 +1173,7 @@ int mlev_removeClass_manual_step1(int lev, int class1, mlev_t* pML) {
 int vrex_mlev_mergeClass_manual_step2(int lev, mlev_t* pML) {
     const int r = checkLevel(pML, lev);
     if (r != 0) return r;
+    pML->bLabelsAsLabelled = false;
     uint8_t* table = pML->ppucClassMaps[lev];
     for (int k = 0; k <= pML->pNClass[lev]; ++k)
         table[k] = realClass(table, static_cast<uint8_t>(k));
@@ -949,6 +1184,7 @@ int vrex_mlev_mergeClass_manual_step2(int lev, mlev_t* pML) {
 int vrex_mlev_remap(int l, mlev_t* pML) {
     const int r = checkLevel(pML, l, /*remapText=*/true);
     if (r != 0) return r;
+    pML->bLabelsAsLabelled = false;
     const size_t P = static_cast<size_t>(pML->W) * static_cast<size_t>(pML->H);
     const size_t stride = static_cast<size_t>(pML->nLevs);
     uint8_t* table = pML->ppucClassMaps[l];
@@ -989,6 +1225,11 @@ int vrex_mlev_copy(mlev_t* pTargetML, const mlev_t* pSourceML) {
     memcpy(pTargetML->bSophisticatedComputed, pSourceML->bSophisticatedComputed,
            sizeof(pTargetML->bSophisticatedComputed));
     pTargetML->maxVal_8_lev = pSourceML->maxVal_8_lev;
+    pTargetML->bLabelsAsLabelled = pSourceML->bLabelsAsLabelled;
+    // The statuses came with the features.
+    for (int l = 0; l < MLEV_MAX_COMPUTED_LEVELS; ++l)
+        if (pSourceML->statusExtent[l] > pTargetML->statusExtent[l])
+            pTargetML->statusExtent[l] = pSourceML->statusExtent[l];
     return 0;
 }
 

@@ -298,8 +298,7 @@ int labelFrame(OptThresh_Struct* pOT, const int32_t* lPing, int32_t maxVal, mlev
         if (chargerNoiseLevel == VREX_CHARGER_NOISE_LEVEL_CLEAN)
             vrex_gmm_process(pML, gmmIntObj, lPing, pOT->tvec, maxVal, false, &config->neural,
                              &config->neural_lgt);
-        for (int l = 0; l < pML->L && ret == 0; ++l)
-            ret = vrex_mlev_remap_sophisticated(l, lPing, 0, pML);
+        ret = vrex_mlev_remap_sophisticated_levels(lPing, pML);
         if (ret != 0) return ret;
     }
     ret = vrex_mlev_remap_sophisticated(pML->maxVal_8_lev, lPing, 0, pML);

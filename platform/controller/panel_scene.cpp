@@ -564,14 +564,13 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
         const Contact& k = *p.contact;
         unsigned r0, r1, c0, c1;
         line_span(p.row, p.reach, rows_, &r0, &r1);
-        const double scale = fabs(p.col_scale);
-        line_span(p.col,
-                  !p.oval     ? p.reach
-                  : scale > 0 ? p.reach / scale
-                              : INFINITY,
-                  cols_, &c0, &c1);
+        const double scale = p.oval ? fabs(p.col_scale) : 1;
         for (unsigned r = r0; r < r1; ++r) {
             const double dr = r - p.row;
+            // The chord of the reach's circle on this row, in sense lines.
+            const double rest = p.reach2 - dr * dr;
+            line_span(p.col, scale > 0 ? sqrt(rest > 0 ? rest : 0) / scale : INFINITY, cols_, &c0,
+                      &c1);
             double* sig = signal_.data() + static_cast<size_t>(r) * cols_;
             double* self = self_signal_.data() + static_cast<size_t>(r) * cols_;
             for (unsigned c = c0; c < c1; ++c) {

@@ -4,6 +4,10 @@
 #include <math.h>
 #include <stdlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sim {
 
 namespace {
@@ -40,6 +44,50 @@ inline double distance(double x, double y) {
     const double far = 2.0 * dx * (ax - 2.0 * ay) + ((4.0 * dx - ay) * ay + dx * dx);
     return h - (h <= 2.0 * ay ? near : far) / (2.0 * h);
 #endif
+}
+
+// The exponents of n finger bells, -d^2 / bell_den with d = distance(dr, dc),
+// two at a time where the processor has SSE2: each lane rounds as the scalar
+// operations do. Lanes the kernel does not cover take the library's hypot.
+void bell_exponents(const double* dr, const double* dc, size_t n, double bell_den, double* out) {
+    size_t j = 0;
+#if defined(__SSE2__) && !defined(__FMA__) && !defined(__FP_FAST_FMA)
+    const __m128d sign = _mm_set1_pd(-0.0), two = _mm_set1_pd(2.0), four = _mm_set1_pd(4.0);
+    const __m128d tiny = _mm_set1_pd(0x1p-500), large = _mm_set1_pd(0x1p500);
+    const __m128d eps = _mm_set1_pd(0x1p-54), den = _mm_set1_pd(bell_den);
+    for (; j + 2 <= n; j += 2) {
+        const __m128d x = _mm_andnot_pd(sign, _mm_loadu_pd(dr + j));
+        const __m128d y = _mm_andnot_pd(sign, _mm_loadu_pd(dc + j));
+        const __m128d ax = _mm_max_pd(y, x), ay = _mm_min_pd(x, y);
+        const __m128d h = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ax, ax), _mm_mul_pd(ay, ay)));
+        const __m128d dy = _mm_sub_pd(h, ay), dx = _mm_sub_pd(h, ax);
+        const __m128d near =
+            _mm_add_pd(_mm_mul_pd(ax, _mm_sub_pd(_mm_mul_pd(two, dy), ax)),
+                       _mm_mul_pd(_mm_sub_pd(dy, _mm_mul_pd(two, _mm_sub_pd(ax, ay))), dy));
+        const __m128d far = _mm_add_pd(
+            _mm_mul_pd(_mm_mul_pd(two, dx), _mm_sub_pd(ax, _mm_mul_pd(two, ay))),
+            _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_mul_pd(four, dx), ay), ay), _mm_mul_pd(dx, dx)));
+        const __m128d pick = _mm_cmple_pd(h, _mm_mul_pd(two, ay));
+        const __m128d t = _mm_or_pd(_mm_and_pd(pick, near), _mm_andnot_pd(pick, far));
+        __m128d d = _mm_sub_pd(h, _mm_div_pd(t, _mm_mul_pd(two, h)));
+        const __m128d flat = _mm_cmple_pd(ay, _mm_mul_pd(ax, eps));
+        d = _mm_or_pd(_mm_and_pd(flat, _mm_add_pd(ax, ay)), _mm_andnot_pd(flat, d));
+        _mm_storeu_pd(out + j, _mm_div_pd(_mm_mul_pd(_mm_xor_pd(d, sign), d), den));
+        const __m128d ok =
+            _mm_and_pd(_mm_or_pd(_mm_cmpge_pd(ay, tiny), _mm_cmpeq_pd(ay, _mm_setzero_pd())),
+                       _mm_cmple_pd(ax, large));
+        const int lanes = _mm_movemask_pd(ok);
+        for (unsigned l = 0; l < 2; ++l)
+            if ((static_cast<unsigned>(lanes) & (1u << l)) == 0) {
+                const double e = hypot(dr[j + l], dc[j + l]);
+                out[j + l] = -e * e / bell_den;
+            }
+    }
+#endif
+    for (; j < n; ++j) {
+        const double e = distance(dr[j], dc[j]);
+        out[j] = -e * e / bell_den;
+    }
 }
 
 // A contact's signal at distance d, its bell's 2 sigma^2 given.
@@ -560,11 +608,19 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
     // their order; the squared-distance test decides at each node.
     signal_.assign(nodes, 0.0);
     self_signal_.assign(nodes, 0.0);
+    if (reach_at_.size() < nodes) {
+        reach_at_.resize(nodes);
+        reach_dr_.resize(nodes);
+        reach_dc_.resize(nodes);
+        reach_e_.resize(nodes);
+    }
     for (const Placed& p : placed_) {
         const Contact& k = *p.contact;
         unsigned r0, r1, c0, c1;
         line_span(p.row, p.reach, rows_, &r0, &r1);
         const double scale = p.oval ? fabs(p.col_scale) : 1;
+        const bool finger = k.kind != ContactKind::kPalm && k.kind != ContactKind::kDroplet;
+        size_t n = 0;  // nodes of a finger gathered
         for (unsigned r = r0; r < r1; ++r) {
             const double dr = r - p.row;
             // The chord of the reach's circle on this row, in sense lines.
@@ -577,10 +633,26 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
                 double dc = c - p.col;
                 if (p.oval) dc *= p.col_scale;  // as signal_locked scales it
                 if (dr * dr + dc * dc > p.reach2) continue;
+                if (finger) {
+                    // Gathered: its bells below, all at once.
+                    reach_at_[n] = static_cast<uint32_t>(r * cols_ + c);
+                    reach_dr_[n] = dr;
+                    reach_dc_[n++] = dc;
+                    continue;
+                }
                 const double v = signal_of(k, p.bell_den, distance(dr, dc));
                 sig[c] += v;
                 self[c] += k.self_gain * v;
             }
+        }
+        // A finger's bells: the exponents, then the exponentials, then the
+        // sums, as signal_of forms them.
+        bell_exponents(reach_dr_.data(), reach_dc_.data(), n, p.bell_den, reach_e_.data());
+        for (size_t j = 0; j < n; ++j) reach_e_[j] = exp(reach_e_[j]);
+        for (size_t j = 0; j < n; ++j) {
+            const double v = k.amplitude * reach_e_[j];
+            signal_[reach_at_[j]] += v;
+            self_signal_[reach_at_[j]] += k.self_gain * v;
         }
     }
     // The frame's noise, drawn in the order the values below take it.

@@ -251,6 +251,10 @@ class PanelScene {
     std::vector<double> signal_;
     std::vector<double> self_signal_;
     std::vector<double> normals_;
+    // A finger's nodes in reach: where, their distances along each axis
+    // (sense-line ones scaled), their bells.
+    std::vector<uint32_t> reach_at_;
+    std::vector<double> reach_dr_, reach_dc_, reach_e_;
     std::vector<uint8_t> charged_;
     // pattern_locked of every node, for the pattern amplitude it was made for.
     std::vector<int16_t> pattern_cache_;

@@ -617,7 +617,10 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
     for (const Placed& p : placed_) {
         const Contact& k = *p.contact;
         unsigned r0, r1, c0, c1;
-        line_span(p.row, p.reach, rows_, &r0, &r1);
+        // A sense-line distance that is not a number passes the test at every
+        // row, as it does at every node.
+        line_span(p.row, isfinite(p.col) && isfinite(p.col_scale) ? p.reach : INFINITY, rows_, &r0,
+                  &r1);
         const double scale = p.oval ? fabs(p.col_scale) : 1;
         const bool finger = k.kind != ContactKind::kPalm && k.kind != ContactKind::kDroplet;
         size_t n = 0;  // nodes of a finger gathered
@@ -625,8 +628,8 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
             const double dr = r - p.row;
             // The chord of the reach's circle on this row, in sense lines.
             const double rest = p.reach2 - dr * dr;
-            line_span(p.col, scale > 0 ? sqrt(rest > 0 ? rest : 0) / scale : INFINITY, cols_, &c0,
-                      &c1);
+            const double chord = rest >= 0 ? sqrt(rest) : rest < 0 ? 0 : INFINITY;
+            line_span(p.col, scale > 0 ? chord / scale : INFINITY, cols_, &c0, &c1);
             double* sig = signal_.data() + static_cast<size_t>(r) * cols_;
             double* self = self_signal_.data() + static_cast<size_t>(r) * cols_;
             for (unsigned c = c0; c < c1; ++c) {

@@ -66,3 +66,78 @@ INSTANTIATE_TEST_SUITE_P(Scenes, PanelRender, ::testing::ValuesIn(kRenderCases),
                          });
 
 }  // namespace
+
+namespace {
+
+// Single fingers where the render's distance kernel hands over to the C
+// library or stops: on node centres, a hair off a line, far off the panel,
+// at positions that are not numbers, narrow, wide and oval. The frame is
+// checked against the bells summed straight from hypot and exp, node by
+// node, with the reach the render leaves out beyond.
+struct EdgeFinger {
+    const char* about;
+    double row, col;
+    double sigma, col_sigma;
+    double amplitude;
+};
+
+const EdgeFinger kEdgeFingers[] = {
+    {"on a node", 5, 7, 0.6, 0, 800},
+    {"half a node off", 5.5, 7.5, 0.6, 0, 800},
+    {"a hair off a drive line", 5 + 1e-170, 7.25, 0.6, 0, 800},
+    {"a hair off a sense line", 4.75, 7 - 1e-200, 0.6, 0, 800},
+    {"on a node, oval", 6, 6, 0.5, 1.4, 900},
+    {"oval across the lines", 6.3, 8.1, 1.3, 0.4, 700},
+    {"narrower than the floor", 3.2, 9.9, 0.01, 0, 600},
+    {"wide", 8, 2, 3.5, 0, 300},
+    {"off the panel", -40, 50, 0.6, 0, 800},
+    {"very far", 1e200, -1e250, 0.6, 0, 800},
+    {"row not a number", NAN, 4, 0.6, 0, 800},
+    {"column infinite", 4, INFINITY, 0.6, 0, 800},
+    {"amplitude beyond the reach's bound", 7.4, 3.3, 0.6, 0, 2e4},
+    {"width not a number, oval", 5, 5, NAN, 0.7, 800},
+    {"negative width, oval", 5.2, 6.1, -0.6, 0.5, 800},
+    {"no width, oval", 6.5, 3, 0, 0.5, 800},
+    {"column not a number", 4, NAN, 0.6, 0, 800},
+    {"oval, width infinite", 4, 6, INFINITY, 0.5, 800},
+};
+
+int16_t rounded(double v) {
+    if (v > 32767) return 32767;
+    if (v < -32768) return -32768;
+    if (v != v) return 0;
+    return static_cast<int16_t>(lround(v));
+}
+
+TEST(PanelRenderEdges, FingersRenderTheBellsOfTheLibraryFunctions) {
+    constexpr uint16_t kRows = 14, kCols = 12;
+    for (const EdgeFinger& k : kEdgeFingers) {
+        sim::PanelScene panel(kRows, kCols, 3);
+        panel.set_baseline(2000, 0);
+        sim::Contact f;
+        f.path = {sim::PathPoint{.t_us = 0, .row = k.row, .col = k.col}};
+        f.sigma = k.sigma;
+        f.col_sigma = k.col_sigma;
+        f.amplitude = k.amplitude;
+        panel.add_contact(f);
+        const sim::PanelImage im = panel.render(10);
+        const double sg = k.sigma > 0.05 ? k.sigma : 0.05;
+        const double reach = sg * sqrt(120.0) + 1e-6;
+        const bool bounded = fabs(k.amplitude) <= 1e4;
+        const bool oval = k.col_sigma > 0 && k.col_sigma != k.sigma;
+        for (unsigned r = 0; r < kRows; ++r)
+            for (unsigned c = 0; c < kCols; ++c) {
+                const double dr = r - k.row;
+                double dc = c - k.col;
+                if (oval) dc *= k.sigma / k.col_sigma;
+                double s = 0;
+                if (!bounded || !(dr * dr + dc * dc > reach * reach)) {
+                    const double d = hypot(dr, dc);
+                    s = k.amplitude * exp(-d * d / (2 * sg * sg));
+                }
+                ASSERT_EQ(im.at(r, c), rounded(2000 + s)) << k.about << ": node " << r << "," << c;
+            }
+    }
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 // One frame of the simulated panel through PanelScene::render_into, reusing
 // the image: the ten-fingers scene (all ten on the panel) and the quiet
 // panel, at the largest panel the ZRK20H drives (31 drive x 32 sense lines)
-// and at the demo panel, noise on. Counters: median and p99 ns per frame.
+// and at the demo panel, noise on; and the ten fingers without noise, which
+// leaves the fingers' share. Counters: median and p99 ns per frame.
 #include <benchmark/benchmark.h>
 
 #include <stdint.h>
@@ -17,7 +18,8 @@ namespace {
 
 constexpr size_t kMaxSamples = 1u << 20;
 
-void BM_Render(benchmark::State& state, uint16_t rows, uint16_t cols, const char* scene) {
+void BM_Render(benchmark::State& state, uint16_t rows, uint16_t cols, const char* scene,
+               bool noise = true) {
     sim::PanelScene panel(rows, cols, 7);
     panel.set_baseline(2000, 25);
     sim::SceneScript script;
@@ -25,6 +27,7 @@ void BM_Render(benchmark::State& state, uint16_t rows, uint16_t cols, const char
         state.SkipWithError("no such scene");
         return;
     }
+    if (!noise) script.noise = 0;
     sim::play_scene(script, &panel, true);
     // The ten-fingers script has all ten down 700 ms after its lead-in.
     const uint64_t t0 = 1700000;
@@ -53,6 +56,8 @@ void BM_Render(benchmark::State& state, uint16_t rows, uint16_t cols, const char
 BENCHMARK_CAPTURE(BM_Render, ten_fingers_31x32, 31, 32, "ten-fingers")->UseManualTime();
 BENCHMARK_CAPTURE(BM_Render, none_31x32, 31, 32, "none")->UseManualTime();
 BENCHMARK_CAPTURE(BM_Render, ten_fingers_24x14, 24, 14, "ten-fingers")->UseManualTime();
+BENCHMARK_CAPTURE(BM_Render, ten_fingers_quiet_31x32, 31, 32, "ten-fingers", false)
+    ->UseManualTime();
 
 }  // namespace
 

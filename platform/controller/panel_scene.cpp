@@ -4,6 +4,8 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "controller/panel_bells.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -25,30 +27,38 @@ double uniform01(uint64_t& s) {
     return (static_cast<double>(next64(s) >> 11) + 0.5) * (1.0 / 9007199254740992.0);
 }
 
-// sqrt(x^2 + y^2) rounded as the C library's hypot rounds it (the corrected
-// kernel for operands neither huge nor tiny, the library for the rest),
-// without the call and the data-dependent branch: a render takes one per node
-// and contact. Fused multiply-adds would change the kernel's roundings.
-inline double distance(double x, double y) {
-#if defined(__FMA__) || defined(__FP_FAST_FMA)
-    return hypot(x, y);
-#else
-    x = fabs(x);
-    y = fabs(y);
-    const double ax = x < y ? y : x, ay = x < y ? x : y;
-    if (!(ay >= 0x1p-500 && ax <= 0x1p500)) return hypot(x, y);
-    if (ay <= ax * 0x1p-54) return ax + ay;
-    const double h = sqrt(ax * ax + ay * ay);
-    const double dy = h - ay, dx = h - ax;
-    const double near = ax * (2.0 * dy - ax) + (dy - 2.0 * (ax - ay)) * dy;
-    const double far = 2.0 * dx * (ax - 2.0 * ay) + ((4.0 * dx - ay) * ay + dx * dx);
-    return h - (h <= 2.0 * ay ? near : far) / (2.0 * h);
-#endif
+// A contact's signal at distance d, its bell's 2 sigma^2 given.
+inline double signal_of(const Contact& k, double bell_den, double d) {
+    auto bell = [bell_den](double x) { return exp(-x * x / bell_den); };
+    switch (k.kind) {
+        case ContactKind::kPalm:
+            return k.amplitude * (d <= k.radius ? 1.0 : bell(d - k.radius));
+        case ContactKind::kDroplet:
+            return k.amplitude * bell(d) - k.ring * bell(d - k.radius);
+        default:
+            return k.amplitude * bell(d);
+    }
 }
 
-// The exponents of n finger bells, -d^2 / bell_den with d = distance(dr, dc),
-// two at a time where the processor has SSE2: each lane rounds as the scalar
-// operations do. Lanes the kernel does not cover take the library's hypot.
+double bell_den_of(const Contact& k) {
+    const double sg = k.sigma > 0.05 ? k.sigma : 0.05;
+    return 2 * sg * sg;
+}
+
+// [*lo, *hi) of the lines 0..n-1 within `half` of `centre`, with a line to
+// spare on each side; every line when either is not finite.
+void line_span(double centre, double half, unsigned n, unsigned* lo, unsigned* hi) {
+    *lo = 0;
+    *hi = n;
+    if (!isfinite(centre) || !isfinite(half)) return;
+    const double a = floor(centre - half) - 1, b = ceil(centre + half) + 2;
+    *lo = a <= 0 ? 0 : a >= n ? n : static_cast<unsigned>(a);
+    *hi = b <= 0 ? 0 : b >= n ? n : static_cast<unsigned>(b);
+}
+
+}  // namespace
+
+// Lanes the kernel does not cover take the library's hypot.
 void bell_exponents(const double* dr, const double* dc, size_t n, double bell_den, double* out) {
     size_t j = 0;
 #if defined(__SSE2__) && !defined(__FMA__) && !defined(__FP_FAST_FMA)
@@ -85,41 +95,10 @@ void bell_exponents(const double* dr, const double* dc, size_t n, double bell_de
     }
 #endif
     for (; j < n; ++j) {
-        const double e = distance(dr[j], dc[j]);
+        const double e = bell_distance(dr[j], dc[j]);
         out[j] = -e * e / bell_den;
     }
 }
-
-// A contact's signal at distance d, its bell's 2 sigma^2 given.
-inline double signal_of(const Contact& k, double bell_den, double d) {
-    auto bell = [bell_den](double x) { return exp(-x * x / bell_den); };
-    switch (k.kind) {
-        case ContactKind::kPalm:
-            return k.amplitude * (d <= k.radius ? 1.0 : bell(d - k.radius));
-        case ContactKind::kDroplet:
-            return k.amplitude * bell(d) - k.ring * bell(d - k.radius);
-        default:
-            return k.amplitude * bell(d);
-    }
-}
-
-double bell_den_of(const Contact& k) {
-    const double sg = k.sigma > 0.05 ? k.sigma : 0.05;
-    return 2 * sg * sg;
-}
-
-// [*lo, *hi) of the lines 0..n-1 within `half` of `centre`, with a line to
-// spare on each side; every line when either is not finite.
-void line_span(double centre, double half, unsigned n, unsigned* lo, unsigned* hi) {
-    *lo = 0;
-    *hi = n;
-    if (!isfinite(centre) || !isfinite(half)) return;
-    const double a = floor(centre - half) - 1, b = ceil(centre + half) + 2;
-    *lo = a <= 0 ? 0 : a >= n ? n : static_cast<unsigned>(a);
-    *hi = b <= 0 ? 0 : b >= n ? n : static_cast<unsigned>(b);
-}
-
-}  // namespace
 
 PanelScene::PanelScene(uint16_t rows, uint16_t cols, uint32_t seed)
     : rows_(rows), cols_(cols), rng_state_(seed) {}
@@ -275,7 +254,7 @@ double PanelScene::signal_locked(double r, double c, uint64_t t, bool self) cons
         if (!position_locked(k, t, &pr, &pc)) continue;
         double dc = c - pc;
         if (k.col_sigma > 0 && k.col_sigma != k.sigma) dc *= k.sigma / k.col_sigma;
-        const double v = k.signal_at(distance(r - pr, dc));
+        const double v = k.signal_at(bell_distance(r - pr, dc));
         s += self ? k.self_gain * v : v;
     }
     return s;
@@ -643,7 +622,7 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
                     reach_dc_[n++] = dc;
                     continue;
                 }
-                const double v = signal_of(k, p.bell_den, distance(dr, dc));
+                const double v = signal_of(k, p.bell_den, bell_distance(dr, dc));
                 sig[c] += v;
                 self[c] += k.self_gain * v;
             }

@@ -530,6 +530,57 @@ int16_t PanelImage::button_background_at(unsigned r, unsigned j) const {
     return button_background[row * buttons.size() + j];
 }
 
+void PanelScene::footprint_locked(const Placed& p, Footprint* f) {
+    const Contact& k = *p.contact;
+    const size_t nodes = static_cast<size_t>(rows_) * cols_;
+    f->revision = revision_;
+    f->row = p.row;
+    f->col = p.col;
+    f->nodes = nodes;
+    if (f->at.size() < nodes) {
+        f->at.resize(nodes);
+        f->v.resize(nodes);
+    }
+    // The lines the reach may cover; the squared-distance test decides at
+    // each node. A sense-line distance that is not a number passes the test
+    // at every row, as it does at every node.
+    unsigned r0, r1, c0, c1;
+    line_span(p.row, isfinite(p.col) && isfinite(p.col_scale) ? p.reach : INFINITY, rows_, &r0,
+              &r1);
+    const double scale = p.oval ? fabs(p.col_scale) : 1;
+    const bool finger = k.kind != ContactKind::kPalm && k.kind != ContactKind::kDroplet;
+    size_t n = 0;
+    for (unsigned r = r0; r < r1; ++r) {
+        const double dr = r - p.row;
+        // The chord of the reach's circle on this row, in sense lines.
+        const double rest = p.reach2 - dr * dr;
+        const double chord = rest >= 0 ? sqrt(rest) : rest < 0 ? 0 : INFINITY;
+        line_span(p.col, scale > 0 ? chord / scale : INFINITY, cols_, &c0, &c1);
+        for (unsigned c = c0; c < c1; ++c) {
+            double dc = c - p.col;
+            if (p.oval) dc *= p.col_scale;  // as signal_locked scales it
+            if (dr * dr + dc * dc > p.reach2) continue;
+            f->at[n] = static_cast<uint32_t>(r * cols_ + c);
+            if (finger) {
+                // Its bells below, all at once.
+                reach_dr_[n] = dr;
+                reach_dc_[n] = dc;
+            } else {
+                f->v[n] = signal_of(k, p.bell_den, bell_distance(dr, dc));
+            }
+            ++n;
+        }
+    }
+    f->count = n;
+    if (!finger) return;
+    // A finger's bells: the exponents, then the exponentials, as signal_of
+    // forms them.
+    double* v = f->v.data();
+    bell_exponents(reach_dr_.data(), reach_dc_.data(), n, p.bell_den, v);
+    for (size_t j = 0; j < n; ++j) v[j] = exp(v[j]);
+    for (size_t j = 0; j < n; ++j) v[j] = k.amplitude * v[j];
+}
+
 uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t background_rows) {
     // The scan frequency first, outside the lock: its source may take the
     // controller's lock.
@@ -582,59 +633,25 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
                 pattern_cache_[static_cast<size_t>(r) * cols_ + c] = pattern_locked(r, c);
         pattern_cached_for_ = pattern_;
     }
-    // Each node's mutual and self-capacitance signal, contact by contact over
-    // the lines its reach may cover, so every node sums its contacts in
-    // their order; the squared-distance test decides at each node.
+    // Each node's mutual and self-capacitance signal, contact by contact, so
+    // every node sums its contacts in their order. A contact's footprint
+    // (the nodes it reaches and its signal at each) is kept while the scene
+    // stands and the contact stays put.
     signal_.assign(nodes, 0.0);
     self_signal_.assign(nodes, 0.0);
-    if (reach_at_.size() < nodes) {
-        reach_at_.resize(nodes);
+    if (reach_dr_.size() < nodes) {
         reach_dr_.resize(nodes);
         reach_dc_.resize(nodes);
-        reach_e_.resize(nodes);
     }
+    if (footprints_.size() != contacts_.size()) footprints_.resize(contacts_.size());
     for (const Placed& p : placed_) {
-        const Contact& k = *p.contact;
-        unsigned r0, r1, c0, c1;
-        // A sense-line distance that is not a number passes the test at every
-        // row, as it does at every node.
-        line_span(p.row, isfinite(p.col) && isfinite(p.col_scale) ? p.reach : INFINITY, rows_, &r0,
-                  &r1);
-        const double scale = p.oval ? fabs(p.col_scale) : 1;
-        const bool finger = k.kind != ContactKind::kPalm && k.kind != ContactKind::kDroplet;
-        size_t n = 0;  // nodes of a finger gathered
-        for (unsigned r = r0; r < r1; ++r) {
-            const double dr = r - p.row;
-            // The chord of the reach's circle on this row, in sense lines.
-            const double rest = p.reach2 - dr * dr;
-            const double chord = rest >= 0 ? sqrt(rest) : rest < 0 ? 0 : INFINITY;
-            line_span(p.col, scale > 0 ? chord / scale : INFINITY, cols_, &c0, &c1);
-            double* sig = signal_.data() + static_cast<size_t>(r) * cols_;
-            double* self = self_signal_.data() + static_cast<size_t>(r) * cols_;
-            for (unsigned c = c0; c < c1; ++c) {
-                double dc = c - p.col;
-                if (p.oval) dc *= p.col_scale;  // as signal_locked scales it
-                if (dr * dr + dc * dc > p.reach2) continue;
-                if (finger) {
-                    // Gathered: its bells below, all at once.
-                    reach_at_[n] = static_cast<uint32_t>(r * cols_ + c);
-                    reach_dr_[n] = dr;
-                    reach_dc_[n++] = dc;
-                    continue;
-                }
-                const double v = signal_of(k, p.bell_den, bell_distance(dr, dc));
-                sig[c] += v;
-                self[c] += k.self_gain * v;
-            }
-        }
-        // A finger's bells: the exponents, then the exponentials, then the
-        // sums, as signal_of forms them.
-        bell_exponents(reach_dr_.data(), reach_dc_.data(), n, p.bell_den, reach_e_.data());
-        for (size_t j = 0; j < n; ++j) reach_e_[j] = exp(reach_e_[j]);
-        for (size_t j = 0; j < n; ++j) {
-            const double v = k.amplitude * reach_e_[j];
-            signal_[reach_at_[j]] += v;
-            self_signal_[reach_at_[j]] += k.self_gain * v;
+        Footprint& f = footprints_[static_cast<size_t>(p.contact - contacts_.data())];
+        if (!(f.revision == revision_ && f.row == p.row && f.col == p.col && f.nodes == nodes))
+            footprint_locked(p, &f);
+        const double gain = p.contact->self_gain;
+        for (size_t j = 0; j < f.count; ++j) {
+            signal_[f.at[j]] += f.v[j];
+            self_signal_[f.at[j]] += gain * f.v[j];
         }
     }
     // The frame's noise, drawn in the order the values below take it.

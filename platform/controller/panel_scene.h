@@ -251,10 +251,22 @@ class PanelScene {
     std::vector<double> signal_;
     std::vector<double> self_signal_;
     std::vector<double> normals_;
-    // A finger's nodes in reach: where, their distances along each axis
-    // (sense-line ones scaled), their bells.
-    std::vector<uint32_t> reach_at_;
-    std::vector<double> reach_dr_, reach_dc_, reach_e_;
+    // A contact's footprint: the nodes within its reach (row-major index)
+    // and its signal at each, for the scene revision, position and panel it
+    // was made for.
+    struct Footprint {
+        uint64_t revision = ~uint64_t{0};
+        double row = 0, col = 0;
+        size_t nodes = 0;
+        size_t count = 0;
+        std::vector<uint32_t> at;
+        std::vector<double> v;
+    };
+    void footprint_locked(const Placed& p, Footprint* f);
+    std::vector<Footprint> footprints_;  // by contact, in contacts_ order
+    // A finger's distances along each axis (sense-line ones scaled) at the
+    // nodes of its footprint.
+    std::vector<double> reach_dr_, reach_dc_;
     std::vector<uint8_t> charged_;
     // pattern_locked of every node, for the pattern amplitude it was made for.
     std::vector<int16_t> pattern_cache_;

@@ -141,3 +141,46 @@ TEST(PanelRenderEdges, FingersRenderTheBellsOfTheLibraryFunctions) {
 }
 
 }  // namespace
+
+namespace {
+
+sim::Contact still_contact(double amplitude, double sigma, sim::ContactKind kind) {
+    sim::Contact c;
+    c.path = {sim::PathPoint{.t_us = 0, .row = 4.3, .col = 6.6}};
+    c.amplitude = amplitude;
+    c.sigma = sigma;
+    c.kind = kind;
+    c.radius = kind == sim::ContactKind::kFinger ? 0 : 2;
+    c.ring = kind == sim::ContactKind::kDroplet ? 150 : 0;
+    return c;
+}
+
+// A contact that stays put keeps its signal from frame to frame; one put in
+// its place, or any other change of the scene, is drawn afresh.
+TEST(PanelRenderStill, AContactReplacedInPlaceIsDrawnAfresh) {
+    constexpr uint16_t kRows = 12, kCols = 10;
+    const sim::Contact first[] = {still_contact(800, 0.6, sim::ContactKind::kFinger),
+                                  still_contact(500, 0.8, sim::ContactKind::kPalm)};
+    const sim::Contact second[] = {still_contact(300, 1.1, sim::ContactKind::kFinger),
+                                   still_contact(400, 0.5, sim::ContactKind::kDroplet)};
+    for (size_t k = 0; k < 2; ++k) {
+        sim::PanelScene panel(kRows, kCols, 3);
+        panel.set_baseline(2000, 0);
+        panel.add_contact(first[k]);
+        sim::PanelImage im;
+        panel.render_into(1000, &im);
+        panel.render_into(2000, &im);  // the same still contact
+        panel.clear_contacts();
+        panel.add_contact(second[k]);
+        panel.render_into(3000, &im);
+        sim::PanelScene fresh(kRows, kCols, 3);
+        fresh.set_baseline(2000, 0);
+        fresh.add_contact(second[k]);
+        const sim::PanelImage want = fresh.render(3000);
+        EXPECT_EQ(im.mutual, want.mutual) << "contact " << k;
+        EXPECT_EQ(im.self_col, want.self_col) << "contact " << k;
+        EXPECT_EQ(im.self_row, want.self_row) << "contact " << k;
+    }
+}
+
+}  // namespace

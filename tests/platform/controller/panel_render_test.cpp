@@ -184,3 +184,48 @@ TEST(PanelRenderStill, AContactReplacedInPlaceIsDrawnAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// A node's value is rounded half away from zero and saturates at the ends
+// of 16 bits; a value that is not a number reads 0.
+struct Rounding {
+    int16_t level;
+    int sign;
+    double amplitude;
+    int16_t want;
+};
+
+const Rounding kRoundings[] = {
+    {2000, 1, 0.5, 2001},
+    {2000, 1, 0.4999999, 2000},
+    {0, -1, 1.5, -2},
+    {0, -1, 0.5, -1},
+    {0, 1, 0.49999999999999994, 0},
+    {32000, 1, 767.4, 32767},
+    {32000, 1, 767.6, 32767},
+    {32000, 1, 5000, 32767},
+    {-32000, -1, 768.4, -32768},
+    {-32000, -1, 768.6, -32768},
+    {-32000, -1, 20000, -32768},
+    {0, 1, NAN, 0},
+};
+
+TEST(PanelRenderRounding, ValuesRoundHalfAwayFromZeroAndSaturate) {
+    for (const Rounding& k : kRoundings) {
+        sim::PanelScene panel(6, 6, 3);
+        panel.set_baseline(k.level, 0);
+        panel.set_touch_sign(k.sign);
+        sim::Contact palm;
+        palm.kind = sim::ContactKind::kPalm;
+        palm.path = {sim::PathPoint{.t_us = 0, .row = 3, .col = 3}};
+        palm.amplitude = k.amplitude;  // the whole flat top
+        palm.radius = 0.5;
+        palm.sigma = 0.3;
+        panel.add_contact(palm);
+        EXPECT_EQ(panel.render(0).at(3, 3), k.want)
+            << k.level << " " << (k.sign > 0 ? "+" : "-") << " " << k.amplitude;
+    }
+}
+
+}  // namespace

@@ -234,7 +234,8 @@ void PanelScene::set_charger_noise(const ChargerNoise& noise) {
 void PanelScene::set_scan_frequency_source(std::function<double()> khz) {
     std::lock_guard<std::mutex> g(mu_);
     ++revision_;
-    scan_khz_ = std::move(khz);
+    // Shared, so that a render takes it without copying the callable.
+    scan_khz_ = khz ? std::make_shared<const std::function<double()>>(std::move(khz)) : nullptr;
 }
 
 bool PanelScene::contact_position(size_t i, uint64_t t_us, double* row, double* col) {
@@ -584,12 +585,12 @@ void PanelScene::footprint_locked(const Placed& p, Footprint* f) {
 uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t background_rows) {
     // The scan frequency first, outside the lock: its source may take the
     // controller's lock.
-    std::function<double()> source;
+    std::shared_ptr<const std::function<double()>> source;
     {
         std::lock_guard<std::mutex> g(mu_);
         if (charger_.sigma > 0 && !charger_.cols.empty()) source = scan_khz_;
     }
-    const double khz = source ? source() : 0;
+    const double khz = source ? (*source)() : 0;
     std::lock_guard<std::mutex> g(mu_);
     bool fingerOn = !charger_.through_finger;
     double row = 0, col = 0;

@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -231,7 +232,7 @@ class PanelScene {
     ChargerNoise charger_;
     DisplayNoise display_;
     std::vector<PanelDefect> defects_;
-    std::function<double()> scan_khz_;
+    std::shared_ptr<const std::function<double()>> scan_khz_;
     uint64_t charger_rng_ = 0;  // its own draws: other noise stays as seeded
     // Render scratch, kept so that a render reuses it: the contacts on the
     // panel with their positions, each node's mutual and self-capacitance

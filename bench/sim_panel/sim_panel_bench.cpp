@@ -1,13 +1,21 @@
 // One frame of the simulated panel through PanelScene::render_into, reusing
 // the image: the ten-fingers scene (all ten on the panel) and the quiet
 // panel, at the largest panel the ZRK20H drives (31 drive x 32 sense lines)
-// and at the demo panel, noise on. Counters: median and p99 ns per frame.
+// and at the demo panel, noise on; and the ten fingers without noise, which
+// leaves the fingers' share; and charger noise, whose strength the scan
+// frequency sets each frame. Counters: median and p99 ns per frame, heap
+// allocations per frame once the image exists.
 #include <benchmark/benchmark.h>
 
 #include <stdint.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "controller/panel_scene.h"
@@ -17,7 +25,10 @@ namespace {
 
 constexpr size_t kMaxSamples = 1u << 20;
 
-void BM_Render(benchmark::State& state, uint16_t rows, uint16_t cols, const char* scene) {
+std::atomic<long> g_allocations{0};
+
+void BM_Render(benchmark::State& state, uint16_t rows, uint16_t cols, const char* scene,
+               bool noise = true) {
     sim::PanelScene panel(rows, cols, 7);
     panel.set_baseline(2000, 25);
     sim::SceneScript script;
@@ -25,7 +36,12 @@ void BM_Render(benchmark::State& state, uint16_t rows, uint16_t cols, const char
         state.SkipWithError("no such scene");
         return;
     }
+    if (!noise) script.noise = 0;
     sim::play_scene(script, &panel, true);
+    // On the charger's band, from an oscillator the source shares, as the
+    // controllers' sources do.
+    const auto khz = std::make_shared<const double>(1000);
+    panel.set_scan_frequency_source([khz] { return *khz; });
     // The ten-fingers script has all ten down 700 ms after its lead-in.
     const uint64_t t0 = 1700000;
     sim::PanelImage im;
@@ -33,6 +49,8 @@ void BM_Render(benchmark::State& state, uint16_t rows, uint16_t cols, const char
     std::vector<double> ns;
     ns.reserve(kMaxSamples);
     uint64_t t = t0;
+    long frames = 0;
+    const long allocs0 = g_allocations.load();
     for (auto _ : state) {
         const auto a = std::chrono::steady_clock::now();
         panel.render_into(t, &im, 4);
@@ -41,9 +59,14 @@ void BM_Render(benchmark::State& state, uint16_t rows, uint16_t cols, const char
         const double d = std::chrono::duration<double, std::nano>(b - a).count();
         state.SetIterationTime(d * 1e-9);
         if (ns.size() < kMaxSamples) ns.push_back(d);
+        ++frames;
         t = t + 8333 > t0 + 200000 ? t0 : t + 8333;  // the fingers stay down
     }
+    const long allocs = g_allocations.load() - allocs0;
     std::sort(ns.begin(), ns.end());
+    if (frames > 0)
+        state.counters["allocs_per_frame"] =
+            static_cast<double>(allocs) / static_cast<double>(frames);
     if (!ns.empty()) {
         state.counters["median_ns"] = ns[ns.size() / 2];
         state.counters["p99_ns"] = ns[std::min(ns.size() - 1, ns.size() * 99 / 100)];
@@ -53,7 +76,35 @@ void BM_Render(benchmark::State& state, uint16_t rows, uint16_t cols, const char
 BENCHMARK_CAPTURE(BM_Render, ten_fingers_31x32, 31, 32, "ten-fingers")->UseManualTime();
 BENCHMARK_CAPTURE(BM_Render, none_31x32, 31, 32, "none")->UseManualTime();
 BENCHMARK_CAPTURE(BM_Render, ten_fingers_24x14, 24, 14, "ten-fingers")->UseManualTime();
+BENCHMARK_CAPTURE(BM_Render, ten_fingers_quiet_31x32, 31, 32, "ten-fingers", false)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_Render, charger_noise_31x32, 31, 32, "charger-noise")->UseManualTime();
 
 }  // namespace
+
+// The sanitizers own operator new: under them the count stays 0.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SIM_PANEL_BENCH_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SIM_PANEL_BENCH_SANITIZED 1
+#endif
+
+#ifndef SIM_PANEL_BENCH_SANITIZED
+void* operator new(size_t n) {
+    ++g_allocations;
+    void* p = malloc(n ? n : 1);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+void operator delete(void* p) noexcept {
+    free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    free(p);
+}
+#endif
 
 BENCHMARK_MAIN();

@@ -4,6 +4,12 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "controller/panel_bells.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sim {
 
 namespace {
@@ -21,7 +27,78 @@ double uniform01(uint64_t& s) {
     return (static_cast<double>(next64(s) >> 11) + 0.5) * (1.0 / 9007199254740992.0);
 }
 
+// A contact's signal at distance d, its bell's 2 sigma^2 given.
+inline double signal_of(const Contact& k, double bell_den, double d) {
+    auto bell = [bell_den](double x) { return exp(-x * x / bell_den); };
+    switch (k.kind) {
+        case ContactKind::kPalm:
+            return k.amplitude * (d <= k.radius ? 1.0 : bell(d - k.radius));
+        case ContactKind::kDroplet:
+            return k.amplitude * bell(d) - k.ring * bell(d - k.radius);
+        default:
+            return k.amplitude * bell(d);
+    }
+}
+
+double bell_den_of(const Contact& k) {
+    const double sg = k.sigma > 0.05 ? k.sigma : 0.05;
+    return 2 * sg * sg;
+}
+
+// [*lo, *hi) of the lines 0..n-1 within `half` of `centre`, with a line to
+// spare on each side; every line when either is not finite.
+void line_span(double centre, double half, unsigned n, unsigned* lo, unsigned* hi) {
+    *lo = 0;
+    *hi = n;
+    if (!isfinite(centre) || !isfinite(half)) return;
+    const double a = floor(centre - half) - 1, b = ceil(centre + half) + 2;
+    *lo = a <= 0 ? 0 : a >= n ? n : static_cast<unsigned>(a);
+    *hi = b <= 0 ? 0 : b >= n ? n : static_cast<unsigned>(b);
+}
+
 }  // namespace
+
+// Lanes the kernel does not cover take the library's hypot.
+void bell_exponents(const double* dr, const double* dc, size_t n, double bell_den, double* out) {
+    size_t j = 0;
+#if defined(__SSE2__) && !defined(__FMA__) && !defined(__FP_FAST_FMA)
+    const __m128d sign = _mm_set1_pd(-0.0), two = _mm_set1_pd(2.0), four = _mm_set1_pd(4.0);
+    const __m128d tiny = _mm_set1_pd(0x1p-500), large = _mm_set1_pd(0x1p500);
+    const __m128d eps = _mm_set1_pd(0x1p-54), den = _mm_set1_pd(bell_den);
+    for (; j + 2 <= n; j += 2) {
+        const __m128d x = _mm_andnot_pd(sign, _mm_loadu_pd(dr + j));
+        const __m128d y = _mm_andnot_pd(sign, _mm_loadu_pd(dc + j));
+        const __m128d ax = _mm_max_pd(y, x), ay = _mm_min_pd(x, y);
+        const __m128d h = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ax, ax), _mm_mul_pd(ay, ay)));
+        const __m128d dy = _mm_sub_pd(h, ay), dx = _mm_sub_pd(h, ax);
+        const __m128d near =
+            _mm_add_pd(_mm_mul_pd(ax, _mm_sub_pd(_mm_mul_pd(two, dy), ax)),
+                       _mm_mul_pd(_mm_sub_pd(dy, _mm_mul_pd(two, _mm_sub_pd(ax, ay))), dy));
+        const __m128d far = _mm_add_pd(
+            _mm_mul_pd(_mm_mul_pd(two, dx), _mm_sub_pd(ax, _mm_mul_pd(two, ay))),
+            _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_mul_pd(four, dx), ay), ay), _mm_mul_pd(dx, dx)));
+        const __m128d pick = _mm_cmple_pd(h, _mm_mul_pd(two, ay));
+        const __m128d t = _mm_or_pd(_mm_and_pd(pick, near), _mm_andnot_pd(pick, far));
+        __m128d d = _mm_sub_pd(h, _mm_div_pd(t, _mm_mul_pd(two, h)));
+        const __m128d flat = _mm_cmple_pd(ay, _mm_mul_pd(ax, eps));
+        d = _mm_or_pd(_mm_and_pd(flat, _mm_add_pd(ax, ay)), _mm_andnot_pd(flat, d));
+        _mm_storeu_pd(out + j, _mm_div_pd(_mm_mul_pd(_mm_xor_pd(d, sign), d), den));
+        const __m128d ok =
+            _mm_and_pd(_mm_or_pd(_mm_cmpge_pd(ay, tiny), _mm_cmpeq_pd(ay, _mm_setzero_pd())),
+                       _mm_cmple_pd(ax, large));
+        const int lanes = _mm_movemask_pd(ok);
+        for (unsigned l = 0; l < 2; ++l)
+            if ((static_cast<unsigned>(lanes) & (1u << l)) == 0) {
+                const double e = hypot(dr[j + l], dc[j + l]);
+                out[j + l] = -e * e / bell_den;
+            }
+    }
+#endif
+    for (; j < n; ++j) {
+        const double e = bell_distance(dr[j], dc[j]);
+        out[j] = -e * e / bell_den;
+    }
+}
 
 PanelScene::PanelScene(uint16_t rows, uint16_t cols, uint32_t seed)
     : rows_(rows), cols_(cols), rng_state_(seed) {}
@@ -157,7 +234,8 @@ void PanelScene::set_charger_noise(const ChargerNoise& noise) {
 void PanelScene::set_scan_frequency_source(std::function<double()> khz) {
     std::lock_guard<std::mutex> g(mu_);
     ++revision_;
-    scan_khz_ = std::move(khz);
+    // Shared, so that a render takes it without copying the callable.
+    scan_khz_ = khz ? std::make_shared<const std::function<double()>>(std::move(khz)) : nullptr;
 }
 
 bool PanelScene::contact_position(size_t i, uint64_t t_us, double* row, double* col) {
@@ -167,16 +245,7 @@ bool PanelScene::contact_position(size_t i, uint64_t t_us, double* row, double* 
 }
 
 double Contact::signal_at(double d) const {
-    const double sg = sigma > 0.05 ? sigma : 0.05;
-    auto bell = [&](double x) { return exp(-x * x / (2 * sg * sg)); };
-    switch (kind) {
-        case ContactKind::kPalm:
-            return amplitude * (d <= radius ? 1.0 : bell(d - radius));
-        case ContactKind::kDroplet:
-            return amplitude * bell(d) - ring * bell(d - radius);
-        default:
-            return amplitude * bell(d);
-    }
+    return signal_of(*this, bell_den_of(*this), d);
 }
 
 double PanelScene::signal_locked(double r, double c, uint64_t t, bool self) const {
@@ -186,7 +255,7 @@ double PanelScene::signal_locked(double r, double c, uint64_t t, bool self) cons
         if (!position_locked(k, t, &pr, &pc)) continue;
         double dc = c - pc;
         if (k.col_sigma > 0 && k.col_sigma != k.sigma) dc *= k.sigma / k.col_sigma;
-        const double v = k.signal_at(hypot(r - pr, dc));
+        const double v = k.signal_at(bell_distance(r - pr, dc));
         s += self ? k.self_gain * v : v;
     }
     return s;
@@ -377,25 +446,50 @@ double PanelScene::charger_gauss_locked(double sigma) {
     return sqrt(-2.0 * log(u1)) * cos(2 * M_PI * u2) * sigma;
 }
 
-double PanelScene::gauss_locked() {
-    if (noise_ == 0) return 0;
-    if (have_spare_) {
-        have_spare_ = false;
-        return spare_ * noise_;
+void PanelScene::draw_normals_locked(size_t n) {
+    normals_.resize(n);
+    double* z = normals_.data();
+    size_t k = 0;
+    if (noise_ == 0) {
+        // Nothing drawn: every value adds a plain zero.
+        for (; k < n; ++k) z[k] = 0;
+        return;
     }
-    // Box-Muller.
-    const double u1 = uniform01(rng_state_);
-    const double u2 = uniform01(rng_state_);
-    const double m = sqrt(-2.0 * log(u1));
-    spare_ = m * sin(2 * M_PI * u2);
-    have_spare_ = true;
-    return m * cos(2 * M_PI * u2) * noise_;
+    if (n > 0 && have_spare_) {
+        z[k++] = spare_;
+        have_spare_ = false;
+    }
+    // Box-Muller, a pair per two uniform draws: the cosine's value first,
+    // the sine's second (kept for the next frame when n runs out).
+    while (k < n) {
+        const double u1 = uniform01(rng_state_);
+        const double u2 = uniform01(rng_state_);
+        const double m = sqrt(-2.0 * log(u1));
+        double sn, cs;
+#if defined(__GLIBC__)
+        sincos(2 * M_PI * u2, &sn, &cs);
+#else
+        sn = sin(2 * M_PI * u2);
+        cs = cos(2 * M_PI * u2);
+#endif
+        z[k++] = m * cs;
+        if (k < n) {
+            z[k++] = m * sn;
+        } else {
+            spare_ = m * sn;
+            have_spare_ = true;
+        }
+    }
 }
 
 int16_t PanelScene::clamp16(double v) {
     if (v > 32767) return 32767;
     if (v < -32768) return -32768;
-    return static_cast<int16_t>(lround(v));
+    if (v != v) return 0;  // what lround's unspecified value converts to here
+    // Half away from zero, as lround rounds; v - t is exact at these sizes.
+    const int t = static_cast<int>(v);
+    const double f = v - t;
+    return static_cast<int16_t>(f >= 0.5 ? t + 1 : f <= -0.5 ? t - 1 : t);
 }
 
 double PanelScene::peak_signal(uint64_t t_us) {
@@ -437,15 +531,66 @@ int16_t PanelImage::button_background_at(unsigned r, unsigned j) const {
     return button_background[row * buttons.size() + j];
 }
 
+void PanelScene::footprint_locked(const Placed& p, Footprint* f) {
+    const Contact& k = *p.contact;
+    const size_t nodes = static_cast<size_t>(rows_) * cols_;
+    f->revision = revision_;
+    f->row = p.row;
+    f->col = p.col;
+    f->nodes = nodes;
+    if (f->at.size() < nodes) {
+        f->at.resize(nodes);
+        f->v.resize(nodes);
+    }
+    // The lines the reach may cover; the squared-distance test decides at
+    // each node. A sense-line distance that is not a number passes the test
+    // at every row, as it does at every node.
+    unsigned r0, r1, c0, c1;
+    line_span(p.row, isfinite(p.col) && isfinite(p.col_scale) ? p.reach : INFINITY, rows_, &r0,
+              &r1);
+    const double scale = p.oval ? fabs(p.col_scale) : 1;
+    const bool finger = k.kind != ContactKind::kPalm && k.kind != ContactKind::kDroplet;
+    size_t n = 0;
+    for (unsigned r = r0; r < r1; ++r) {
+        const double dr = r - p.row;
+        // The chord of the reach's circle on this row, in sense lines.
+        const double rest = p.reach2 - dr * dr;
+        const double chord = rest >= 0 ? sqrt(rest) : rest < 0 ? 0 : INFINITY;
+        line_span(p.col, scale > 0 ? chord / scale : INFINITY, cols_, &c0, &c1);
+        for (unsigned c = c0; c < c1; ++c) {
+            double dc = c - p.col;
+            if (p.oval) dc *= p.col_scale;  // as signal_locked scales it
+            if (dr * dr + dc * dc > p.reach2) continue;
+            f->at[n] = static_cast<uint32_t>(r * cols_ + c);
+            if (finger) {
+                // Its bells below, all at once.
+                reach_dr_[n] = dr;
+                reach_dc_[n] = dc;
+            } else {
+                f->v[n] = signal_of(k, p.bell_den, bell_distance(dr, dc));
+            }
+            ++n;
+        }
+    }
+    f->count = n;
+    if (!finger) return;
+    // A finger's bells: the exponents, then the exponentials, as signal_of
+    // forms them.
+    double* v = f->v.data();
+    bell_exponents(reach_dr_.data(), reach_dc_.data(), n, p.bell_den, v);
+    for (size_t j = 0; j < n; ++j) v[j] = exp(v[j]);
+    for (size_t j = 0; j < n; ++j) v[j] = k.amplitude * v[j];
+}
+
 uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t background_rows) {
     // The scan frequency first, outside the lock: its source may take the
     // controller's lock.
-    std::function<double()> source;
+    std::shared_ptr<const std::function<double()>> source;
     {
         std::lock_guard<std::mutex> g(mu_);
         if (charger_.sigma > 0 && !charger_.cols.empty()) source = scan_khz_;
     }
-    const double khz = source ? source() : 0;
+    const double khz = source ? (*source)() : 0;
     std::lock_guard<std::mutex> g(mu_);
     bool fingerOn = !charger_.through_finger;
     double row = 0, col = 0;
@@ -453,18 +598,14 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
         if (!fingerOn && k.kind == ContactKind::kFinger)
             fingerOn = position_locked(k, t, &row, &col);
     const double csig = fingerOn ? charger_.sigma_at(khz) : 0.0;
-    auto charged = [&](unsigned c) {
-        if (csig <= 0) return false;
+    charged_.assign(cols_, 0);
+    if (csig > 0)
         for (uint16_t k : charger_.cols)
-            if (k == c) return true;
-        return false;
-    };
+            if (k < cols_) charged_[k] = 1;
     PanelImage& im = *out;
     im.rows = rows_;
     im.cols = cols_;
-    // Where each contact is, once per frame; each node's mutual and
-    // self-capacitance signal from one visit of the contacts, summed in the
-    // order signal_locked sums them.
+    // Where each contact is, once per frame.
     // A contact's bells fall below exp(-60) of their height (under 1e-22
     // counts for a height up to 1e4) beyond its reach: nodes past it leave
     // its signal out, which no rendered value can show.
@@ -476,8 +617,14 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
         const double reach = (k.radius > 0 ? k.radius : 0) + sg * sqrt(120.0) + 1e-6;
         const bool bounded = fabs(k.amplitude) <= 1e4 && fabs(k.ring) <= 1e4;
         const bool oval = k.col_sigma > 0 && k.col_sigma != k.sigma;
-        placed_.push_back({&k, pr, pc, bounded ? reach * reach : INFINITY, oval,
-                           oval ? k.sigma / k.col_sigma : 1});
+        placed_.push_back({.contact = &k,
+                           .row = pr,
+                           .col = pc,
+                           .reach2 = bounded ? reach * reach : INFINITY,
+                           .reach = bounded ? reach : INFINITY,
+                           .oval = oval,
+                           .col_scale = oval ? k.sigma / k.col_sigma : 1,
+                           .bell_den = bell_den_of(k)});
     }
     const size_t nodes = static_cast<size_t>(rows_) * cols_;
     if (pattern_cache_.size() != nodes || pattern_cached_for_ != pattern_) {
@@ -487,25 +634,40 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
                 pattern_cache_[static_cast<size_t>(r) * cols_ + c] = pattern_locked(r, c);
         pattern_cached_for_ = pattern_;
     }
+    // Each node's mutual and self-capacitance signal, contact by contact, so
+    // every node sums its contacts in their order. A contact's footprint
+    // (the nodes it reaches and its signal at each) is kept while the scene
+    // stands and the contact stays put.
+    signal_.assign(nodes, 0.0);
+    self_signal_.assign(nodes, 0.0);
+    if (reach_dr_.size() < nodes) {
+        reach_dr_.resize(nodes);
+        reach_dc_.resize(nodes);
+    }
+    if (footprints_.size() != contacts_.size()) footprints_.resize(contacts_.size());
+    for (const Placed& p : placed_) {
+        Footprint& f = footprints_[static_cast<size_t>(p.contact - contacts_.data())];
+        if (!(f.revision == revision_ && f.row == p.row && f.col == p.col && f.nodes == nodes))
+            footprint_locked(p, &f);
+        const double gain = p.contact->self_gain;
+        for (size_t j = 0; j < f.count; ++j) {
+            signal_[f.at[j]] += f.v[j];
+            self_signal_[f.at[j]] += gain * f.v[j];
+        }
+    }
+    // The frame's noise, drawn in the order the values below take it.
+    const size_t nb = buttons_.size();
+    im.background_rows = background_rows > 0 ? background_rows : uint16_t{1};
+    draw_normals_locked(nodes + cols_ + rows_ + nb +
+                        static_cast<size_t>(im.background_rows) * (cols_ + nb));
+    const double* z = normals_.data();
     im.mutual.resize(nodes);
-    self_signal_.resize(nodes);
     for (unsigned r = 0; r < rows_; ++r) {
         const double display = display_locked(r, t);
         for (unsigned c = 0; c < cols_; ++c) {
-            double s = 0, self = 0;
-            for (const Placed& p : placed_) {
-                const double dr = r - p.row;
-                double dc = c - p.col;
-                if (p.oval) dc *= p.col_scale;  // as signal_locked scales it
-                if (dr * dr + dc * dc > p.reach2) continue;
-                const double v = p.contact->signal_at(hypot(dr, dc));
-                s += v;
-                self += p.contact->self_gain * v;
-            }
             const size_t i = static_cast<size_t>(r) * cols_ + c;
-            self_signal_[i] = self;
-            double v = level_ + pattern_cache_[i] + sign_ * s + display + gauss_locked();
-            if (charged(c)) v += charger_gauss_locked(csig);
+            double v = level_ + pattern_cache_[i] + sign_ * signal_[i] + display + *z++ * noise_;
+            if (charged_[c]) v += charger_gauss_locked(csig);
             im.mutual[i] = clamp16(v);
         }
     }
@@ -514,27 +676,26 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
     for (unsigned c = 0; c < cols_; ++c) {
         double s = 0;
         for (unsigned r = 0; r < rows_; ++r) s += self_signal_[static_cast<size_t>(r) * cols_ + c];
-        double v = self_level_ + sign_ * s + gauss_locked();
-        if (charged(c)) v += charger_gauss_locked(csig);
+        double v = self_level_ + sign_ * s + *z++ * noise_;
+        if (charged_[c]) v += charger_gauss_locked(csig);
         im.self_col[c] = clamp16(v);
     }
     im.self_row.resize(rows_);
     for (unsigned r = 0; r < rows_; ++r) {
         double s = 0;
         for (unsigned c = 0; c < cols_; ++c) s += self_signal_[static_cast<size_t>(r) * cols_ + c];
-        im.self_row[r] = clamp16(self_level_ + sign_ * s + gauss_locked());
+        im.self_row[r] = clamp16(self_level_ + sign_ * s + *z++ * noise_);
     }
-    im.buttons.resize(buttons_.size());
-    for (size_t b = 0; b < buttons_.size(); ++b)
-        im.buttons[b] = clamp16(button_level_ + sign_ * buttons_[b] + gauss_locked());
+    im.buttons.resize(nb);
+    for (size_t b = 0; b < nb; ++b)
+        im.buttons[b] = clamp16(button_level_ + sign_ * buttons_[b] + *z++ * noise_);
     apply_defects_locked(&im);
     // Each background row is a scan of its own: noise is drawn afresh.
-    im.background_rows = background_rows > 0 ? background_rows : uint16_t{1};
     im.background.resize(static_cast<size_t>(im.background_rows) * cols_);
     for (unsigned r = 0; r < im.background_rows; ++r)
         for (unsigned c = 0; c < cols_; ++c) {
-            double v = background_ + gauss_locked();
-            if (charged(c)) v += charger_gauss_locked(csig);
+            double v = background_ + *z++ * noise_;
+            if (charged_[c]) v += charger_gauss_locked(csig);
             im.background[static_cast<size_t>(r) * cols_ + c] = clamp16(v);
         }
     // A noisy node's pick-up reaches its sense line in the undriven scan of
@@ -546,11 +707,10 @@ uint64_t PanelScene::render_into(uint64_t t, PanelImage* out, uint16_t backgroun
         }
     // Buttons hear what their own sense lines pick up undriven, a noisy one
     // its noise too.
-    const size_t nb = buttons_.size();
     im.button_background.resize(static_cast<size_t>(im.background_rows) * nb);
     for (unsigned r = 0; r < im.background_rows; ++r)
         for (size_t b = 0; b < nb; ++b) {
-            double v = background_ + gauss_locked();
+            double v = background_ + *z++ * noise_;
             for (const PanelDefect& d : defects_)
                 if (d.kind == DefectKind::kNoisyButton && d.a == b)
                     v += charger_gauss_locked(d.value);

@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -207,7 +208,9 @@ class PanelScene {
     double display_locked(unsigned r, uint64_t t) const;
     int16_t pattern_locked(unsigned r, unsigned c) const;
     void apply_defects_locked(PanelImage* im);
-    double gauss_locked();
+    // The next n standard normal values of the noise generator, unscaled,
+    // into normals_ (zeros when the scene draws no noise).
+    void draw_normals_locked(size_t n);
     double charger_gauss_locked(double sigma);
     uint64_t scene_time_locked(uint64_t t) const;
     static int16_t clamp16(double v);
@@ -229,20 +232,43 @@ class PanelScene {
     ChargerNoise charger_;
     DisplayNoise display_;
     std::vector<PanelDefect> defects_;
-    std::function<double()> scan_khz_;
+    std::shared_ptr<const std::function<double()>> scan_khz_;
     uint64_t charger_rng_ = 0;  // its own draws: other noise stays as seeded
     // Render scratch, kept so that a render reuses it: the contacts on the
-    // panel with their positions, and each node's self-capacitance signal
-    // (rows x cols, row-major).
+    // panel with their positions, each node's mutual and self-capacitance
+    // signal (rows x cols, row-major), the frame's unscaled noise draws in
+    // the order the values take them, and which sense lines carry charger
+    // noise.
     struct Placed {
         const Contact* contact;
         double row, col;
         double reach2;     // squared distance beyond which its signal is below 1e-22 counts
+        double reach;      // its root, or INFINITY
         bool oval;         // col_sigma applies: sense-line distances are scaled
         double col_scale;  // sigma / col_sigma
+        double bell_den;   // 2 sigma^2, as signal_at forms it
     };
     std::vector<Placed> placed_;
+    std::vector<double> signal_;
     std::vector<double> self_signal_;
+    std::vector<double> normals_;
+    // A contact's footprint: the nodes within its reach (row-major index)
+    // and its signal at each, for the scene revision, position and panel it
+    // was made for.
+    struct Footprint {
+        uint64_t revision = ~uint64_t{0};
+        double row = 0, col = 0;
+        size_t nodes = 0;
+        size_t count = 0;
+        std::vector<uint32_t> at;
+        std::vector<double> v;
+    };
+    void footprint_locked(const Placed& p, Footprint* f);
+    std::vector<Footprint> footprints_;  // by contact, in contacts_ order
+    // A finger's distances along each axis (sense-line ones scaled) at the
+    // nodes of its footprint.
+    std::vector<double> reach_dr_, reach_dc_;
+    std::vector<uint8_t> charged_;
     // pattern_locked of every node, for the pattern amplitude it was made for.
     std::vector<int16_t> pattern_cache_;
     int16_t pattern_cached_for_ = 0;

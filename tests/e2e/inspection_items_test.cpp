@@ -22,6 +22,7 @@
 #include "hal/zrk_afe_context.h"
 #include "hal/zrk_chip.h"
 #include "hal/zrk_inspection.h"
+#include "kdv/kdv_hooks.h"
 #include "osal/mm_osal.h"
 #include "production_test.h"
 #include "sim_board_zrk20s.h"
@@ -620,6 +621,10 @@ TEST_F(InspectionItems, NoFramesEndTheInspectionAsAFailedWaitWithItsOwnText) {
     ASSERT_EQ(a.rpc, 0);
     EXPECT_EQ(a.result, AFE_HAL_EOTHER);
     EXPECT_GE(took, std::chrono::milliseconds(ZRK_INSPECTION_FRAME_GAP_MS));
+    // The gap's timer ended with it and has the driver's timeout back.
+    const TouchTimerInfo timer = touch_drv_hook_timer(0);
+    EXPECT_FALSE(timer.armed);
+    EXPECT_EQ(timer.timeout_ms, pAfeCtx->irq_timeout_ms);
     EXPECT_EQ(a.text.rfind("\nOpenShorts Test:\nOpenshorts ignore matrix [18 12]\n", 0), 0u)
         << a.text.substr(0, 200);
     EXPECT_NE(a.text.find("Drive uniformity matrix [18 12]\nNo Matrix Data\nNo Results\n"),
@@ -636,6 +641,30 @@ TEST_F(InspectionItems, NoFramesEndTheInspectionAsAFailedWaitWithItsOwnText) {
     EXPECT_EQ(n.result, AFE_HAL_EOTHER);
     EXPECT_EQ(n.text, "");
     board_->StartClock();
+    ExpectTouchReachesHost();
+}
+
+// The frame-gap watch lives only as long as the inspection: every frame the
+// item takes restarts it, so an inspection longer than the gap runs to its
+// end while frames come, and afterwards the interrupt timer is stopped with
+// the driver's own timeout back.
+TEST_F(InspectionItems, FrameGapWatchIsRestartedByEachFrameAndPutBackAfter) {
+    panel_.frame_rate = 10;
+    Open();
+    const TouchTimerInfo before = touch_drv_hook_timer(0);
+    const auto began = std::chrono::steady_clock::now();
+    // 5 frequencies of 8 frames: 4 s of frames at 10 a second.
+    const Answer a = Command("noiseScan", {1000, 2000, 250, 8});
+    const auto took = std::chrono::steady_clock::now() - began;
+    ASSERT_EQ(a.rpc, 0);
+    EXPECT_EQ(a.result, 0);
+    EXPECT_EQ(LinesStarting(a.text, "").size(), 6u) << a.text;
+    EXPECT_GT(took, std::chrono::milliseconds(ZRK_INSPECTION_FRAME_GAP_MS)) << "longer than a gap";
+    const TouchTimerInfo after = touch_drv_hook_timer(0);
+    EXPECT_GE(after.starts - before.starts, 40u) << "restarted frame by frame";
+    EXPECT_EQ(after.expiries, before.expiries);
+    EXPECT_FALSE(after.armed);
+    EXPECT_EQ(after.timeout_ms, pAfeCtx->irq_timeout_ms);
     ExpectTouchReachesHost();
 }
 

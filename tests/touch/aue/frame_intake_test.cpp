@@ -396,5 +396,184 @@ TEST_F(FrameIntakeTest, StrokeProcedureTakesBitmap33WithPreProcessing) {
     ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
 }
 
+// Whether a line holding `then` was logged after the `n`-th line holding
+// `first`.
+bool LoggedAfter(const std::string& first, const std::string& then, size_t n = 1) {
+    size_t seen = 0;
+    for (const DakLogLine& l : dak_hook_log_lines()) {
+        if (l.text.find(first) != std::string::npos) {
+            ++seen;
+        } else if (seen >= n && l.text.find(then) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the thread read the island status as `island` after its `n`-th
+// exit from the island loop.
+bool ReadAfterExit(size_t n, int island) {
+    return LoggedAfter("[AUE_UIMG] : Exit uImage",
+                       "[AUE_UIMG] : Island State = " + std::to_string(island), n);
+}
+
+// Island operation ends with the test, whatever its outcome.
+struct IslandOff {
+    ~IslandOff() { Kyt_SetIslandStatus(0); }
+};
+
+// Each detection in island operation ends the island loop; the thread reads
+// the status again. The island is voted off only by an engine given the
+// vote: without it the thread goes back into its island loop.
+TEST_F(FrameIntakeTest, DetectionsLeaveTheIslandLoopAndVoteOnlyWithTheVote) {
+    KytDebugTraceInit();
+    Kyt_SetIslandStatus(1);
+    const IslandOff off;
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    dak_hook_log_clear();
+    StrokeEvent m;
+    memset(&m, 0, sizeof m);
+    m.nSymbolId = static_cast<int32_t>(STROKE_SYMBOL_ID_M);
+    const struct {
+        uint16_t bitmap;
+        uint32_t symbol;
+        uint8_t vote;
+    } cases[] = {
+        {AUE_DATA_DOUBLE_TAP, STROKE_SYMBOL_ID_DOUBLE_TAP, 0},
+        {AUE_DATA_ACTIVE_FRAME, STROKE_SYMBOL_ID_M, 0},
+        // Last: with the island off the thread stays in the big-image loop.
+        {AUE_DATA_ACTIVE_FRAME, STROKE_SYMBOL_ID_M, 1},
+    };
+    size_t exits = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.symbol << " vote " << int{c.vote});
+        {
+            MM_ScopedLock lock(aue_->mLock);
+            aue_->bEnableIslandVote = c.vote;
+        }
+        if (c.bitmap == AUE_DATA_ACTIVE_FRAME) QueueStrokeEvent(m);
+        ASSERT_TRUE(Deliver(c.bitmap));
+        int uc = -1;
+        std::vector<uint8_t> body(sizeof(BlobEvent), 0);
+        ASSERT_EQ(AUE_SUCCESS, AueGetEvent(aue_, AUE_UC_STROKE, &uc, body.data()));
+        EXPECT_EQ(c.symbol, static_cast<uint32_t>(
+                                reinterpret_cast<const StrokeEvent*>(body.data())->nSymbolId));
+        ++exits;
+        const int island = c.vote != 0 ? 0 : 1;
+        ASSERT_TRUE(sim_support::WaitUntil([&] { return ReadAfterExit(exits, island); }));
+        EXPECT_EQ(island, Kyt_GetIslandStatus());
+    }
+    const IslandRings rings;
+    EXPECT_TRUE(rings.HasInfo(Word(KYT_AREA_AUE | KYT_AREA_INFO, 0xFD)));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
+// A signal the island loop does not serve is logged and traced, and the
+// thread goes on: the next double tap is still reported.
+TEST_F(FrameIntakeTest, StraySignalInTheIslandLoopIsLoggedAndTheLoopGoesOn) {
+    KytDebugTraceInit();
+    Kyt_SetIslandStatus(1);
+    const IslandOff off;
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    dak_hook_log_clear();
+    MM_SignalQ_Set(aue_->sMainThreadHdl.signalQ, MAIN_EXIT_BIMG_SIG);
+    ASSERT_TRUE(sim_support::WaitUntil([] {
+        return dak_hook_log_count("[AUE_UIMG] : AUE Thread Received Invalid Signal:16", 3) == 1;
+    }));
+    ASSERT_TRUE(sim_support::WaitUntil(
+        [] { return LoggedAfter("Received Invalid Signal", "[AUE_UIMG] : Island State = 1"); }));
+    EXPECT_TRUE(IslandRings().HasError(Word(KYT_AREA_AUE, 0x16B)));
+    ASSERT_TRUE(Deliver(AUE_DATA_DOUBLE_TAP));
+    ASSERT_TRUE(
+        sim_support::WaitUntil([] { return dak_hook_log_count("DOUBLE_TAP Detected") == 1; }));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
+// In the big-image loop the same stray signal only sends the thread back to
+// read the island status; it goes on serving frames.
+TEST_F(FrameIntakeTest, BigImageLoopLeftOnItsExitSignalReadsTheStatusAgain) {
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    dak_hook_log_clear();
+    MM_SignalQ_Set(aue_->sMainThreadHdl.signalQ, MAIN_EXIT_BIMG_SIG);
+    ASSERT_TRUE(sim_support::WaitUntil(
+        [] { return dak_hook_log_count("[AUE_UIMG] : Island State = 0", 2) >= 1; }));
+    EXPECT_EQ(0u, dak_hook_log_count("Received Invalid Signal"));
+    ASSERT_TRUE(Deliver(AUE_DATA_DOUBLE_TAP));
+    ASSERT_TRUE(
+        sim_support::WaitUntil([] { return dak_hook_log_count("DOUBLE_TAP Detected") == 1; }));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
+// An engine ended while its thread waits in the island loop votes the island
+// off on its way out, if it holds the vote.
+TEST_F(FrameIntakeTest, EndInIslandOperationVotesTheIslandOffOnlyWithTheVote) {
+    const IslandOff off;
+    for (const uint8_t vote : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(vote));
+        Kyt_SetIslandStatus(1);
+        OpenEngine();
+        ASSERT_TRUE(sim_support::WaitUntil(
+            [] { return dak_hook_log_count("[AUE_UIMG] : Island State = 1", 2) >= 1; }));
+        {
+            MM_ScopedLock lock(aue_->mLock);
+            aue_->bEnableIslandVote = vote;
+        }
+        KytDebugTraceInit();
+        dak_hook_log_clear();
+        ASSERT_EQ(AUE_SUCCESS, AueDeInit(aue_));
+        EXPECT_EQ(vote != 0 ? 0 : 1, Kyt_GetIslandStatus());
+        EXPECT_EQ(1u, dak_hook_log_count("[AUE_UIMG] : Exit uImage", 2));
+        EXPECT_TRUE(IslandRings().HasInfo(Word(KYT_AREA_AUE | KYT_AREA_INFO, 0x163)));
+        ASSERT_EQ(AUE_SUCCESS, AueClose(aue_));
+        aue_ = nullptr;
+        dak_hook_log_clear();
+    }
+}
+
+std::atomic<int> gNoEventCalls{0};
+
+int SuccessWithoutEventProc(AueUcHandle, void*, void** ev) {
+    ++gNoEventCalls;
+    *ev = nullptr;
+    return 0;
+}
+
+// A stroke procedure that answers success without an event publishes and
+// logs nothing, and the thread goes on.
+TEST_F(FrameIntakeTest, StrokeProcedureSuccessWithoutAnEventPublishesNothing) {
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    {
+        MM_ScopedLock lock(aue_->mLock);
+        aue_->pBImgCtxt->sUcProcs.strokeProc = SuccessWithoutEventProc;
+    }
+    gNoEventCalls = 0;
+    dak_hook_log_clear();
+    ASSERT_TRUE(Deliver(AUE_DATA_ACTIVE_FRAME));
+    ASSERT_TRUE(sim_support::WaitUntil([] { return gNoEventCalls == 1; }));
+    ASSERT_TRUE(Deliver(AUE_DATA_DOUBLE_TAP));
+    ASSERT_TRUE(
+        sim_support::WaitUntil([] { return dak_hook_log_count("DOUBLE_TAP Detected") == 1; }));
+    int uc = -1;
+    std::vector<uint8_t> body(sizeof(BlobEvent), 0);
+    ASSERT_EQ(AUE_SUCCESS, AueGetEvent(aue_, AUE_UC_STROKE, &uc, body.data()));
+    EXPECT_EQ(STROKE_SYMBOL_ID_DOUBLE_TAP,
+              reinterpret_cast<const StrokeEvent*>(body.data())->nSymbolId);
+    EXPECT_EQ(1, gNoEventCalls.load());
+    EXPECT_EQ(0u, dak_hook_log_count("GESTURE Detected"));
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
 }  // namespace
 }  // namespace auetest

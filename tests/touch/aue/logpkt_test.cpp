@@ -10,6 +10,8 @@
 #include "afe_hal_double.h"
 #include "aue_fixture.h"
 #include "fwk/kyt_log_ring.h"
+#include "kdv/kdv_hooks.h"
+#include "touchplat/touch_platform.h"
 #include "vrex_double.h"
 #include "wait_until.h"
 #include "zipcall/zipcall_hooks.h"
@@ -253,6 +255,68 @@ TEST_F(LogPacketTest, ActiveFrameWithoutASymbolWritesNoPacket) {
     ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
     EXPECT_EQ(0u, Events());
     EXPECT_EQ(free, LogFree());
+    ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
+}
+
+// The stroke job leaves the island image before it writes a packet, the
+// logger being big-image code, and only then: not for the double tap, nor
+// with host logging off.
+TEST_F(LogPacketTest, StrokeJobLeavesTheIslandImageOnlyToWriteAPacket) {
+    // The platform driver open, so that its calls are counted.
+    uint32_t major = 0, minor = 0;
+    ASSERT_EQ(RET_TS_PLATFORM_OK, touch_platform_version(&major, &minor));
+    OpenEngine();
+    AueUcHandle stroke = MakeUseCase(AUE_UC_STROKE);
+    ASSERT_EQ(AUE_SUCCESS, AueUcStartDetect(stroke));
+    auto exits = [] { return touch_drv_hook_state().uimage_exit_count; };
+    StrokeEvent sym;
+    memset(&sym, 0, sizeof sym);
+    sym.sTouchTrj = Trajectory({2});
+    const struct {
+        uint8_t logging;
+        uint16_t bitmap;
+        uint32_t symbol;
+        uint32_t packets;
+    } cases[] = {
+        {1, AUE_DATA_DOUBLE_TAP, STROKE_SYMBOL_ID_DOUBLE_TAP, 0},
+        {1, AUE_DATA_ACTIVE_FRAME, STROKE_SYMBOL_ID_M, 1},
+        {1, AUE_DATA_ACTIVE_FRAME, STROKE_SYMBOL_ID_INVALID, 1},
+        {0, AUE_DATA_ACTIVE_FRAME, STROKE_SYMBOL_ID_M, 0},
+        {0, AUE_DATA_ACTIVE_FRAME, STROKE_SYMBOL_ID_INVALID, 0},
+    };
+    uint8_t logging = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.symbol << " logging " << int{c.logging});
+        if (c.logging != logging) {
+            ASSERT_EQ(KYT_S_SUCCESS, Kyt_ToggleLogging(kyt_, c.logging));
+        }
+        logging = c.logging;
+        const uint32_t before = exits();
+        const int procs = Calls(AUE_UC_STROKE, "proc");
+        if (c.bitmap == AUE_DATA_ACTIVE_FRAME) {
+            sym.nSymbolId = static_cast<int32_t>(c.symbol);
+            QueueStrokeEvent(sym);
+        }
+        ASSERT_TRUE(Deliver(c.bitmap));
+        if (c.symbol != STROKE_SYMBOL_ID_INVALID) {
+            std::vector<uint8_t> body(sizeof(BlobEvent), 0);
+            int uc = -1;
+            ASSERT_EQ(AUE_SUCCESS, AueGetEvent(aue_, AUE_UC_STROKE, &uc, body.data()));
+            EXPECT_EQ(c.symbol, static_cast<uint32_t>(
+                                    reinterpret_cast<const StrokeEvent*>(body.data())->nSymbolId));
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return Calls(AUE_UC_STROKE, "proc") > procs; }));
+        }
+        // Jobs run one after the other: once an active frame that completes
+        // nothing has reached the stroke procedure, the job before it ended.
+        const int fence = Calls(AUE_UC_STROKE, "proc");
+        ASSERT_TRUE(Deliver(AUE_DATA_ACTIVE_FRAME));
+        ASSERT_TRUE(WaitUntil([&] { return Calls(AUE_UC_STROKE, "proc") > fence; }));
+        EXPECT_EQ(before + c.packets, exits());
+        ASSERT_EQ(c.packets, Events());
+        if (c.packets != 0) (void)Fetch();
+    }
+    ASSERT_EQ(AUE_SUCCESS, AueUcStopDetect(stroke));
     ASSERT_EQ(AUE_SUCCESS, AueUcDeInit(stroke));
 }
 

@@ -634,6 +634,7 @@ TEST_F(Tuning, PausePassLeavesAFrameReadyBesideIt) {
     EXPECT_EQ(sig & ZRK_TEST_INT_SIG, ZRK_TEST_INT_SIG) << "the pause signalled";
     EXPECT_TRUE(pAfeCtx->irq_pause_not_proc);
     EXPECT_EQ(reg(p.status.address) & p.status.slfcap_pause, 0) << "the pause acknowledged";
+    EXPECT_EQ(logged("can't clear IRQ status"), 0u) << "and the acknowledge not reported failed";
     EXPECT_TRUE(model_->paused()) << "released only by the runner";
     EXPECT_EQ(frames, 1) << "the frame beside the pause";
     EXPECT_EQ(reg(p.status.address) & ready, 0);

@@ -91,6 +91,46 @@ int16_t window_median(const Line& l, int lo, int hi, int limit) {
 #if defined(__SSE2__)
 constexpr int kLanes = 8;
 
+// Sample j of eight lines, one line per lane, handed to take(j, v); a lane
+// past `lanes` repeats line 0. Eight neighbouring lines (laneStride 1) give
+// one load per sample; eight rows (stride 1) are transposed eight samples at
+// a time; anything else is gathered one sample at a time.
+template <typename Take>
+void gather_lanes(const int16_t* base, int n, int stride, int laneStride, int lanes, Take&& take) {
+    int j = 0;
+    if (lanes == kLanes && laneStride == 1) {
+        for (; j < n; ++j)
+            take(j, _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + j * stride)));
+    } else if (lanes == kLanes && stride == 1) {
+        for (; j + kLanes <= n; j += kLanes) {
+            __m128i r[kLanes];
+            for (int L = 0; L < kLanes; ++L)
+                r[L] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + L * laneStride + j));
+            const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+            const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+            const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+            const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+            const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+            const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+            const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+            const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+            take(j + 0, _mm_unpacklo_epi64(b0, b4));
+            take(j + 1, _mm_unpackhi_epi64(b0, b4));
+            take(j + 2, _mm_unpacklo_epi64(b1, b5));
+            take(j + 3, _mm_unpackhi_epi64(b1, b5));
+            take(j + 4, _mm_unpacklo_epi64(b2, b6));
+            take(j + 5, _mm_unpackhi_epi64(b2, b6));
+            take(j + 6, _mm_unpacklo_epi64(b3, b7));
+            take(j + 7, _mm_unpackhi_epi64(b3, b7));
+        }
+    }
+    for (; j < n; ++j) {
+        alignas(16) int16_t v[kLanes];
+        for (int L = 0; L < kLanes; ++L) v[L] = base[(L < lanes ? L : 0) * laneStride + j * stride];
+        take(j, _mm_load_si128(reinterpret_cast<const __m128i*>(v)));
+    }
+}
+
 // Window medians of up to eight lines at once, one line per lane: line L's
 // sample j is base[L * laneStride + j * stride]. The median is found by
 // bisecting on the value, counting the samples at or below the midpoint in
@@ -107,25 +147,20 @@ void window_medians(const int16_t* base, int n, int stride, int laneStride, int 
     // become the largest value, which no midpoint reaches: midpoints stay
     // below hi <= INT16_MAX.
     alignas(16) int16_t t[kMaxLine][kLanes];
-    for (int j = 0; j < n; ++j) {
-        for (int L = 0; L < kLanes; ++L) {
-            t[j][L] = base[(L < lanes ? L : 0) * laneStride + j * stride];
-        }
-    }
     const __m128i vlo = _mm_set1_epi16(wrap16(lo));
     const __m128i vhi = _mm_set1_epi16(wrap16(hi));
     const __m128i top = _mm_set1_epi16(INT16_MAX);
     __m128i cnt = _mm_setzero_si128();  // minus the number inside
     __m128i mn = top, mx = _mm_set1_epi16(INT16_MIN);
-    for (int j = 0; j < n; ++j) {
-        __m128i* at = reinterpret_cast<__m128i*>(t[j]);
-        const __m128i v = _mm_load_si128(at);
+    auto take = [&](int j, __m128i v) {
         const __m128i in = _mm_and_si128(_mm_cmpgt_epi16(v, vlo), _mm_cmplt_epi16(v, vhi));
         cnt = _mm_add_epi16(cnt, in);
         mn = _mm_min_epi16(mn, _mm_or_si128(_mm_and_si128(in, v), _mm_andnot_si128(in, top)));
         mx = _mm_max_epi16(mx, _mm_and_si128(in, v));
-        _mm_store_si128(at, _mm_or_si128(_mm_and_si128(in, v), _mm_andnot_si128(in, top)));
-    }
+        _mm_store_si128(reinterpret_cast<__m128i*>(t[j]),
+                        _mm_or_si128(_mm_and_si128(in, v), _mm_andnot_si128(in, top)));
+    };
+    gather_lanes(base, n, stride, laneStride, lanes, take);
     alignas(16) int16_t count[kLanes], lower[kLanes], upper[kLanes], need[kLanes];
     _mm_store_si128(reinterpret_cast<__m128i*>(count), _mm_sub_epi16(_mm_setzero_si128(), cnt));
     _mm_store_si128(reinterpret_cast<__m128i*>(upper), mx);

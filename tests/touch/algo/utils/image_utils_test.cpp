@@ -60,6 +60,31 @@ TEST(ImageArithmetic, ShiftTruncatesTowardZeroOnlyWhenNotLeft) {
     }
 }
 
+// A long line, also shifted in place, gives every sample what a line of one
+// sample gives it, for every direction, sign and factor.
+TEST(ImageArithmetic, ALongLineShiftsEverySampleAsOneSampleShifts) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> any(-32768, 32767);
+    Line in = {-32768, -32767, -16385, -16384, -2, -1, 0, 1, 2, 16383, 16384, 32766, 32767};
+    while (in.size() < 43) in.push_back(static_cast<int16_t>(any(rng)));
+    for (int left : {0, 1})
+        for (int neg : {0, 1})
+            for (int factor = -20; factor <= 20; ++factor) {
+                const auto f = static_cast<int8_t>(factor);
+                Line out(in.size()), inPlace = in;
+                image_shift(out.data(), in.data(), static_cast<uint32_t>(in.size()), left, f, neg);
+                image_shift(inPlace.data(), inPlace.data(), static_cast<uint32_t>(in.size()), left,
+                            f, neg);
+                for (size_t i = 0; i < in.size(); ++i) {
+                    int16_t one = 0;
+                    image_shift(&one, &in[i], 1, left, f, neg);
+                    ASSERT_EQ(one, out[i]) << "left " << left << " factor " << factor << " neg "
+                                           << neg << " in " << in[i];
+                    ASSERT_EQ(one, inPlace[i]) << i;
+                }
+            }
+}
+
 TEST(ImageArithmetic, ConvertShiftsBothWays) {
     const int32_t wide[] = {0x12345, -7, 0x1234, -0x8000};
     int16_t narrow[4];

@@ -9,6 +9,10 @@
 #include "algo/vrex_config.h"
 #include "osal/mm_memory.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Largest line a median copies: the biggest panel.
@@ -254,9 +258,30 @@ void image_shift(int16_t* dst, const int16_t* src, uint32_t count, int left, int
     const int right = rs > 0 ? rs : 0;
     const int leftBy = ls > 0 ? ls : 0;
     const int32_t mask = left ? 0 : toZeroMaskFor(right);
-    const int32_t sign = neg ? -1 : 1;
-    for (uint32_t i = 0; i < count; ++i)
-        dst[i] = wrap16(sign * shiftSample(src[i], right, leftBy, mask));
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Eight samples at a time in 16 bits: with at most 15 places right the
+    // bias of a negative sample, x + 2^rs - 1, stays inside 16 bits, and a
+    // left shift keeps the low 16 bits as the scalar form does.
+    if (right <= 15) {
+        const __m128i m = _mm_set1_epi16(static_cast<int16_t>(mask));
+        const __m128i rsh = _mm_cvtsi32_si128(right), lsh = _mm_cvtsi32_si128(leftBy);
+        for (; i + 8 <= count; i += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i biased = _mm_add_epi16(x, _mm_and_si128(_mm_srai_epi16(x, 15), m));
+            __m128i y = _mm_sll_epi16(_mm_sra_epi16(biased, rsh), lsh);
+            if (neg) y = _mm_sub_epi16(_mm_setzero_si128(), y);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), y);
+        }
+    }
+#endif
+    // Two loops rather than a multiply by the sign: the vector unit has no
+    // 32-bit multiply before SSE4.1, and a negation is all it takes.
+    if (neg) {
+        for (; i < count; ++i) dst[i] = wrap16(-shiftSample(src[i], right, leftBy, mask));
+    } else {
+        for (; i < count; ++i) dst[i] = wrap16(shiftSample(src[i], right, leftBy, mask));
+    }
 }
 
 void image_subtract_shift_add(int16_t* dst, const int16_t* src, uint32_t count, int8_t factor,

@@ -326,6 +326,59 @@ TEST(ImageExtremes, StrideCountsElements) {
     EXPECT_EQ(1u, at_min);
 }
 
+// Random lines of every length up to 70 against a plain walk: the extremes
+// and the first index of each, ties included, one output or both asked.
+TEST(ImageExtremes, EveryLengthGivesTheFirstIndexOfEachExtreme) {
+    std::mt19937 rng(3);
+    for (uint32_t count = 1; count <= 70; ++count) {
+        for (int trial = 0; trial < 20; ++trial) {
+            std::uniform_int_distribution<int> value(-4, 4);  // narrow: many ties
+            Line v(count);
+            for (auto& x : v) x = static_cast<int16_t>(value(rng) * (trial % 2 ? 1000 : 1));
+            int16_t hi = v[0], lo = v[0];
+            uint32_t atHi = 0, atLo = 0;
+            for (uint32_t i = 1; i < count; ++i) {
+                if (v[i] > hi) hi = v[i], atHi = i;
+                if (v[i] < lo) lo = v[i], atLo = i;
+            }
+            int16_t mx = 0, mn = 0;
+            uint32_t at_max = 99, at_min = 99;
+            Find_Max_Min(v.data(), count, &mx, &mn, &at_max, &at_min);
+            ASSERT_EQ(hi, mx);
+            ASSERT_EQ(lo, mn);
+            ASSERT_EQ(atHi, at_max) << count;
+            ASSERT_EQ(atLo, at_min) << count;
+            at_max = at_min = 99;
+            Find_Max_Min(v.data(), count, nullptr, nullptr, &at_max, nullptr);
+            ASSERT_EQ(atHi, at_max) << count;
+            Find_Max_Min(v.data(), count, nullptr, nullptr, nullptr, &at_min);
+            ASSERT_EQ(atLo, at_min) << count;
+        }
+    }
+}
+
+// Grids of every width from 3 to 45 against a plain walk of their inside.
+TEST(ImageExtremes, NonEdgeOfEveryWidthSeesOnlyTheInside) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> any(-32768, 32767);
+    for (int cols = 3; cols <= 45; ++cols) {
+        for (int rows : {1, 3, 7}) {
+            Line g(static_cast<size_t>(rows * cols));
+            for (auto& x : g) x = static_cast<int16_t>(any(rng) / (cols % 3 == 0 ? 4 : 1));
+            int16_t hi = INT16_MIN, lo = 16383;
+            for (int r = 1; r + 1 < rows; ++r)
+                for (int c = 1; c + 1 < cols; ++c) {
+                    hi = std::max(hi, g[static_cast<size_t>(r * cols + c)]);
+                    lo = std::min(lo, g[static_cast<size_t>(r * cols + c)]);
+                }
+            int16_t mx = 0, mn = 0;
+            Find_MAX_MIN_nonEdge(g.data(), rows, cols, &mx, &mn);
+            ASSERT_EQ(hi, mx) << rows << "x" << cols;
+            ASSERT_EQ(lo, mn) << rows << "x" << cols;
+        }
+    }
+}
+
 TEST(ImageExtremes, NonEdgeStartsFromItsDefaults) {
     int16_t mx = 0, mn = 0;
     const Line tiny = {1, 2, 3, 4};

@@ -494,6 +494,34 @@ void Find_Max_Min_Stride(const int16_t* ptr, uint32_t count, int16_t* Max, int16
 void Find_MAX_MIN_nonEdge(const int16_t* ptr, int nRow, int nCol, int16_t* Max, int16_t* Min) {
     int16_t hi = INT16_MIN;
     int16_t lo = 16383;  // the inner minimum never reports above this
+#if defined(__SSE2__)
+    // The inner part of a row of eight or more samples in vector steps, the
+    // last step overlapping the one before: an extreme is the same when a
+    // sample is seen twice.
+    if (nCol - 2 >= 8) {
+        __m128i vh = _mm_set1_epi16(hi), vl = _mm_set1_epi16(lo);
+        for (int r = 1; r < nRow - 1; ++r) {
+            const int16_t* row = ptr + static_cast<size_t>(r) * static_cast<size_t>(nCol);
+            for (int c = 1;; c += 8) {
+                const int at = c + 8 <= nCol - 1 ? c : nCol - 1 - 8;
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+                vh = _mm_max_epi16(vh, x);
+                vl = _mm_min_epi16(vl, x);
+                if (at + 8 >= nCol - 1) break;
+            }
+        }
+        alignas(16) int16_t h[8], l[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(h), vh);
+        _mm_store_si128(reinterpret_cast<__m128i*>(l), vl);
+        for (int k = 0; k < 8; ++k) {
+            hi = h[k] > hi ? h[k] : hi;
+            lo = l[k] < lo ? l[k] : lo;
+        }
+        if (Max) *Max = hi;
+        if (Min) *Min = lo;
+        return;
+    }
+#endif
     for (int r = 1; r < nRow - 1; ++r) {
         const int16_t* row = ptr + static_cast<size_t>(r) * static_cast<size_t>(nCol);
         for (int c = 1; c < nCol - 1; ++c) {

@@ -499,18 +499,20 @@ void take_q4_frame(touch_frame& f) {
     const vrex_config_lcd_type& lcd = p->config.lcd;
     const int16_t* img = f.SC_out->output_image;
     const int numPix = lcd.numTxLine * lcd.numRxLine;
-    // Extremes in locals: the image stores could otherwise alias the record.
-    int32_t hi = img[0] * kQ4;
-    int32_t lo = hi;
-    int32_t* const q4 = p->lPingRaw;
+    // The extremes of the 16-bit samples, scaled after: the scale keeps the
+    // order, and 16-bit extremes and the plain widening copy each run in
+    // vector steps where 32-bit extremes would not. Locals, as the image
+    // stores could otherwise alias the record.
+    int16_t hi = img[0];
+    int16_t lo = hi;
     for (int i = 0; i < numPix; ++i) {
-        const int32_t v = img[i] * kQ4;
-        q4[i] = v;
-        hi = std::max(hi, v);
-        lo = std::min(lo, v);
+        hi = img[i] > hi ? img[i] : hi;
+        lo = img[i] < lo ? img[i] : lo;
     }
-    f.maxValB4 = hi;
-    f.minValB4 = lo;
+    int32_t* const q4 = p->lPingRaw;
+    for (int i = 0; i < numPix; ++i) q4[i] = img[i] * kQ4;
+    f.maxValB4 = hi * kQ4;
+    f.minValB4 = lo * kQ4;
 }
 
 // The charger-noise category of the frame: a rise is held back one frame.

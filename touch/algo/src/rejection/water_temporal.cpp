@@ -6,6 +6,10 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "algo/image_utils.h"
 #include "algo/temporal_kernels.h"
 #include "algo/palm_rejection.h"
@@ -117,6 +121,57 @@ inline int iabs(int v) {
     return v < 0 ? -v : v;
 }
 
+// Whether any of ptr[0..n) lies inside (lo, hi); eight samples to a compare
+// where the vector unit has them.
+bool any_inside(const int16_t* ptr, int n, int16_t lo, int16_t hi) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i vlo = _mm_set1_epi16(lo), vhi = _mm_set1_epi16(hi);
+    __m128i any = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ptr + i));
+        any = _mm_or_si128(any, _mm_and_si128(_mm_cmpgt_epi16(x, vlo), _mm_cmplt_epi16(x, vhi)));
+    }
+    if (_mm_movemask_epi8(any) != 0) return true;
+#endif
+    int found = 0;
+    for (; i < n; ++i) found |= (lo < ptr[i]) & (ptr[i] < hi);
+    return found != 0;
+}
+
+// The count and the sum of the samples of magnitude above kStrongSample.
+void strong_samples(const int16_t* image, int n, int* count, int32_t* sum) {
+    int i = 0, k = 0;
+    int32_t s = 0;
+#if defined(__SSE2__)
+    // Per lane: minus the count in 16 bits (n is at most the pixel count),
+    // the sum in 32-bit pairs. A magnitude test as two compares, so that
+    // -32768 counts as strong.
+    const __m128i above = _mm_set1_epi16(kStrongSample), below = _mm_set1_epi16(-kStrongSample);
+    const __m128i ones = _mm_set1_epi16(1);
+    __m128i cnt = _mm_setzero_si128(), acc = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + i));
+        const __m128i strong = _mm_or_si128(_mm_cmpgt_epi16(x, above), _mm_cmplt_epi16(x, below));
+        cnt = _mm_sub_epi16(cnt, strong);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_and_si128(strong, x), ones));
+    }
+    alignas(16) int16_t c[8];
+    alignas(16) int32_t a[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(c), cnt);
+    _mm_store_si128(reinterpret_cast<__m128i*>(a), acc);
+    for (int L = 0; L < 8; ++L) k += static_cast<uint16_t>(c[L]);
+    for (int L = 0; L < 4; ++L) s += a[L];
+#endif
+    for (; i < n; ++i)
+        if (iabs(image[i]) > kStrongSample) {
+            ++k;
+            s += image[i];
+        }
+    *count = k;
+    *sum = s;
+}
+
 }  // namespace
 
 bool water_detection(const int16_t* ptr, int16_t count, int16_t min_thd, int16_t max_thd,
@@ -132,9 +187,7 @@ bool water_detection(const int16_t* ptr, int16_t count, int16_t min_thd, int16_t
     // suffice; otherwise a frame without one, a quiet frame, holds no water.
     // One branch-free pass the compiler vectorises tells.
     if (!(0 >= w.negPixelAroundPOI && 0 < w.posPixelAroundPOI)) {
-        int any = 0;
-        for (int i = 0; i < n; ++i) any |= (min_thd < ptr[i]) & (ptr[i] < max_thd);
-        if (any == 0) return false;
+        if (!any_inside(ptr, n, min_thd, max_thd)) return false;
     }
     for (int line = 0, i = 0; i < n; ++line) {
         const int r0 = line > 0 ? line - 1 : 0;
@@ -236,14 +289,9 @@ water_det_t debounce_water(const int16_t* image, int16_t count, int16_t Max, int
                 water_debounce_cnt = 0;  // the candidate moved
             }
         }
-        const int n = pixels(count);
         int cnt1 = 0;
         int32_t sum = 0;
-        for (int i = 0; i < n; ++i)
-            if (iabs(image[i]) > kStrongSample) {
-                ++cnt1;
-                sum += image[i];
-            }
+        strong_samples(image, pixels(count), &cnt1, &sum);
         const int32_t ave1 = cnt1 == 0 ? 0 : sum / cnt1;
         if (water_debounce_cnt >= D && tr.Noise_Category <= VREX_CHARGER_NOISE_LEVEL_LOW &&
             ((cnt1 > kWetSampleCount && ave1 <= kWetAverage) || tr.nlen <= kFewObjects)) {

@@ -292,7 +292,9 @@ TEST_F(Water, BeyondTwoObjectsOnlyAWetFrameSetsTheWaterFlag) {
                              {3, 3, -50, false},
                              // 12 samples summing to -252: an average of -21 exactly.
                              {3, 3, 96, true},
-                             {3, 3, 97, false}};
+                             {3, 3, 97, false},
+                             // The most negative sample is strong too.
+                             {3, 3, -32768, true}};
     for (const WetCase& k : cases) {
         SetUp();
         touch_runtime.nlen = k.nlen;

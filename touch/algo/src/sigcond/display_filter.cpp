@@ -131,38 +131,36 @@ void gather_lanes(const int16_t* base, int n, int stride, int laneStride, int la
     }
 }
 
-// Window medians of up to eight lines at once, one line per lane: line L's
-// sample j is base[L * laneStride + j * stride]. The median is found by
-// bisecting on the value, counting the samples at or below the midpoint in
-// every lane: the same lower median of the samples inside (lo, hi) as a
-// selection, with no branch on the data. A lane with no sample inside, or
-// more than `limit`, gets 0.
-void window_medians(const int16_t* base, int n, int stride, int laneStride, int lanes, int lo,
-                    int hi, int limit, int16_t* out) {
-    if (lo >= hi) {
-        for (int L = 0; L < lanes; ++L) out[L] = 0;  // an empty window
-        return;
-    }
-    // From here lo < hi, so both fit 16 bits. Samples outside the window
-    // become the largest value, which no midpoint reaches: midpoints stay
-    // below hi <= INT16_MAX.
+// Lower medians of up to eight lines at once, one line per lane: line L's
+// sample j is base[L * laneStride + j * stride], and select(j, v) gives the
+// lanes whose sample v counts. The median is found by bisecting on the
+// value, counting the samples at or below the midpoint in every lane: the
+// same lower median of the counted samples as a selection, with no branch
+// on the data. A lane's count goes to count[L] and its median (0 when it
+// counts none) to out[L]. A counted INT16_MIN leaves no value below it to
+// bisect from: then nothing is written and the result is false.
+template <typename Select>
+bool lane_medians(const int16_t* base, int n, int stride, int laneStride, int lanes,
+                  Select&& select, int16_t* out, int16_t* count) {
+    // Samples not counted become the largest value. A midpoint reaches it
+    // only once its lane has closed on it (a midpoint lies below the upper
+    // end of a bracket wider than one), so they are never at or below one.
     alignas(16) int16_t t[kMaxLine][kLanes];
-    const __m128i vlo = _mm_set1_epi16(wrap16(lo));
-    const __m128i vhi = _mm_set1_epi16(wrap16(hi));
-    const __m128i top = _mm_set1_epi16(INT16_MAX);
-    __m128i cnt = _mm_setzero_si128();  // minus the number inside
-    __m128i mn = top, mx = _mm_set1_epi16(INT16_MIN);
+    const __m128i top = _mm_set1_epi16(INT16_MAX), bottom = _mm_set1_epi16(INT16_MIN);
+    __m128i cnt = _mm_setzero_si128();  // minus the number counted
+    __m128i mn = top, mx = bottom;
     auto take = [&](int j, __m128i v) {
-        const __m128i in = _mm_and_si128(_mm_cmpgt_epi16(v, vlo), _mm_cmplt_epi16(v, vhi));
+        const __m128i in = select(j, v);
+        const __m128i kept = _mm_and_si128(in, v);
         cnt = _mm_add_epi16(cnt, in);
-        mn = _mm_min_epi16(mn, _mm_or_si128(_mm_and_si128(in, v), _mm_andnot_si128(in, top)));
-        mx = _mm_max_epi16(mx, _mm_and_si128(in, v));
-        _mm_store_si128(reinterpret_cast<__m128i*>(t[j]),
-                        _mm_or_si128(_mm_and_si128(in, v), _mm_andnot_si128(in, top)));
+        const __m128i low = _mm_or_si128(kept, _mm_andnot_si128(in, top));
+        mn = _mm_min_epi16(mn, low);
+        mx = _mm_max_epi16(mx, _mm_or_si128(kept, _mm_andnot_si128(in, bottom)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(t[j]), low);
     };
     gather_lanes(base, n, stride, laneStride, lanes, take);
-    alignas(16) int16_t count[kLanes], lower[kLanes], upper[kLanes], need[kLanes];
-    _mm_store_si128(reinterpret_cast<__m128i*>(count), _mm_sub_epi16(_mm_setzero_si128(), cnt));
+    alignas(16) int16_t counted[kLanes], lower[kLanes], upper[kLanes], need[kLanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(counted), _mm_sub_epi16(_mm_setzero_si128(), cnt));
     _mm_store_si128(reinterpret_cast<__m128i*>(upper), mx);
     _mm_store_si128(reinterpret_cast<__m128i*>(lower), mn);
     // Bisection on (a, b]: a has at most k samples at or below it, b more.
@@ -170,12 +168,13 @@ void window_medians(const int16_t* base, int n, int stride, int laneStride, int 
     // i.e. fewer than n - k lie above it.
     int widest = 0;
     for (int L = 0; L < kLanes; ++L) {
-        const int k = count[L] > 0 ? (count[L] - 1) / 2 : 0;
+        if (counted[L] > 0 && lower[L] == INT16_MIN) return false;
+        const int k = counted[L] > 0 ? (counted[L] - 1) / 2 : 0;
         need[L] = static_cast<int16_t>(k - n);  // minus (n - k)
-        const int width = count[L] > 0 ? upper[L] - lower[L] + 1 : 1;
+        const int width = counted[L] > 0 ? upper[L] - lower[L] + 1 : 1;
         widest = width > widest ? width : widest;
-        lower[L] = static_cast<int16_t>(count[L] > 0 ? lower[L] - 1 : 0);
-        upper[L] = static_cast<int16_t>(count[L] > 0 ? upper[L] : 1);
+        lower[L] = static_cast<int16_t>(counted[L] > 0 ? lower[L] - 1 : 0);
+        upper[L] = static_cast<int16_t>(counted[L] > 0 ? upper[L] : 1);
     }
     const __m128i vneed = _mm_load_si128(reinterpret_cast<const __m128i*>(need));
     const __m128i bias = _mm_set1_epi16(INT16_MIN);
@@ -196,8 +195,57 @@ void window_medians(const int16_t* base, int n, int stride, int laneStride, int 
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(upper), b);
     for (int L = 0; L < lanes; ++L) {
-        out[L] = count[L] == 0 || count[L] > limit ? int16_t{0} : upper[L];
+        out[L] = counted[L] == 0 ? int16_t{0} : upper[L];
+        count[L] = counted[L];
     }
+    return true;
+}
+
+// Window medians of up to eight lines: the samples inside (lo, hi); a lane
+// with none inside, or more than `limit`, gets 0.
+void window_medians(const int16_t* base, int n, int stride, int laneStride, int lanes, int lo,
+                    int hi, int limit, int16_t* out) {
+    if (lo >= hi) {
+        for (int L = 0; L < lanes; ++L) out[L] = 0;  // an empty window
+        return;
+    }
+    // From here lo < hi, so both fit 16 bits; no sample inside is INT16_MIN.
+    const __m128i vlo = _mm_set1_epi16(wrap16(lo));
+    const __m128i vhi = _mm_set1_epi16(wrap16(hi));
+    int16_t count[kLanes];
+    lane_medians(
+        base, n, stride, laneStride, lanes,
+        [&](int, __m128i v) {
+            return _mm_and_si128(_mm_cmpgt_epi16(v, vlo), _mm_cmplt_epi16(v, vhi));
+        },
+        out, count);
+    for (int L = 0; L < lanes; ++L)
+        if (count[L] > limit) out[L] = 0;
+}
+
+// Step medians of up to eight lines: a sample counts when the step from its
+// predecessor lies inside (lo, hi), the first never. False as lane_medians.
+bool step_medians(const int16_t* base, int n, int stride, int laneStride, int lanes, int16_t lo,
+                  int16_t hi, int16_t* out, int16_t* count) {
+    const __m128i vlo = _mm_set1_epi16(lo), vhi = _mm_set1_epi16(hi);
+    __m128i prev = _mm_setzero_si128();
+    return lane_medians(
+        base, n, stride, laneStride, lanes,
+        [&](int j, __m128i v) {
+            const __m128i d = _mm_sub_epi16(v, prev);  // the 16-bit step
+            prev = v;
+            if (j == 0) return _mm_setzero_si128();
+            return _mm_and_si128(_mm_cmpgt_epi16(d, vlo), _mm_cmplt_epi16(d, vhi));
+        },
+        out, count);
+}
+
+// Plain medians of up to eight whole lines. False as lane_medians.
+bool full_medians(const int16_t* base, int n, int stride, int laneStride, int lanes, int16_t* out) {
+    int16_t count[kLanes];
+    const __m128i all = _mm_set1_epi16(-1);
+    return lane_medians(
+        base, n, stride, laneStride, lanes, [&](int, __m128i) { return all; }, out, count);
 }
 #else
 constexpr int kLanes = 1;
@@ -270,6 +318,44 @@ Line row_line(int16_t* image, int r, int col) {
 // Column c, rows [from, to).
 Line col_line(int16_t* image, int c, int col, int from, int to) {
     return Line{image + from * col + c, to - from, col};
+}
+
+// The step filter's row pass, eight rows to a lane group.
+void step_rows(int16_t* image, int row, int col, int16_t lo, int16_t hi) {
+#if defined(__SSE2__)
+    for (int r = 0; r < row; r += kLanes) {
+        const int lanes = row - r < kLanes ? row - r : kLanes;
+        int16_t med[kLanes], count[kLanes];
+        if (step_medians(image + r * col, col, 1, col, lanes, lo, hi, med, count)) {
+            for (int L = 0; L < lanes; ++L)
+                if (count[L] > 0) subtract(row_line(image, r + L, col), med[L]);
+        } else {
+            for (int L = 0; L < lanes; ++L) step_line(row_line(image, r + L, col), lo, hi);
+        }
+    }
+#else
+    for (int r = 0; r < row; ++r) step_line(row_line(image, r, col), lo, hi);
+#endif
+}
+
+// Every row's plain median and its window median inside (lo, hi), before
+// any row is shifted.
+void row_medians(int16_t* image, int row, int col, int lo, int hi, int16_t* full, int16_t* win) {
+#if defined(__SSE2__)
+    for (int r = 0; r < row; r += kLanes) {
+        const int lanes = row - r < kLanes ? row - r : kLanes;
+        const int16_t* first = image + r * col;
+        if (!full_medians(first, col, 1, col, lanes, full + r))
+            for (int L = 0; L < lanes; ++L)
+                full[r + L] = median_quickselect(first + L * col, static_cast<uint32_t>(col));
+        window_medians(first, col, 1, col, lanes, lo, hi, kMaxRowSamples, win + r);
+    }
+#else
+    for (int r = 0; r < row; ++r) {
+        full[r] = median_quickselect(image + r * col, static_cast<uint32_t>(col));
+        win[r] = window_median(row_line(image, r, col), lo, hi, kMaxRowSamples);
+    }
+#endif
 }
 
 // Runs fn on each column, or on its two segments when the split applies.
@@ -364,8 +450,7 @@ void median_filter_zorv(int16_t* image, uint16_t row, uint16_t col, int16_t row_
     if (image == nullptr || config == nullptr || !fits(row, col)) return;
     const uint8_t dir = config->displayFilter.median.direction;
     const bool stepEdges = config->displayFilter.median.method == kMethodStepEdges;
-    if (rows_pass(dir) && col >= 2)
-        for (int r = 0; r < row; ++r) step_line(row_line(image, r, col), col_lthd, col_hthd);
+    if (rows_pass(dir) && col >= 2) step_rows(image, row, col, col_lthd, col_hthd);
     if (cols_pass(dir)) {
         const int split = config->displayFilter.split_count;
         const int edge = stepEdges ? 1 : 0;
@@ -390,11 +475,13 @@ void median_filter_beyond_threshold(int16_t* image, uint16_t row, uint16_t col, 
 
     if (rows_pass(dir) && row != 0 && col != 0) {
         int16_t mins[kMaxColSamples], maxs[kMaxColSamples], meds[kMaxColSamples];
+        int16_t full[kMaxColSamples], win[kMaxColSamples];
+        row_medians(image, row, col, col_lthd, col_hthd, full, win);
         for (int r = 0; r < row; ++r) {
             const Line l = row_line(image, r, col);
             int16_t mx = 0, mn = 0;
             Find_Max_Min(l.p, col, &mx, &mn, nullptr, nullptr);
-            int16_t med = median_quickselect(l.p, col);
+            int16_t med = full[r];
             cur_lcmn[r] = false;
             if (med < col_lthd || med > col_hthd) {
                 // The whole row is shifted: find by how much.
@@ -414,7 +501,7 @@ void median_filter_beyond_threshold(int16_t* image, uint16_t row, uint16_t col, 
                     adjacent_mode(l.p, col, rangeThreshold, col >> 1, &med))
                     cur_lcmn[r] = true;
             }
-            if (!cur_lcmn[r]) med = window_median(l, col_lthd, col_hthd, kMaxRowSamples);
+            if (!cur_lcmn[r]) med = win[r];
             subtract(l, med);
             mins[r] = mn;
             maxs[r] = mx;

@@ -146,16 +146,16 @@ bool lane_medians(const int16_t* base, int n, int stride, int laneStride, int la
     // only once its lane has closed on it (a midpoint lies below the upper
     // end of a bracket wider than one), so they are never at or below one.
     alignas(16) int16_t t[kMaxLine][kLanes];
-    const __m128i top = _mm_set1_epi16(INT16_MAX), bottom = _mm_set1_epi16(INT16_MIN);
+    const __m128i top = _mm_set1_epi16(INT16_MAX);
     __m128i cnt = _mm_setzero_si128();  // minus the number counted
-    __m128i mn = top, mx = bottom;
+    __m128i mn = top, mx = _mm_set1_epi16(INT16_MIN);
     auto take = [&](int j, __m128i v) {
         const __m128i in = select(j, v);
         const __m128i kept = _mm_and_si128(in, v);
         cnt = _mm_add_epi16(cnt, in);
         const __m128i low = _mm_or_si128(kept, _mm_andnot_si128(in, top));
         mn = _mm_min_epi16(mn, low);
-        mx = _mm_max_epi16(mx, _mm_or_si128(kept, _mm_andnot_si128(in, bottom)));
+        mx = _mm_max_epi16(mx, kept);  // 0 for a sample not counted: still an upper end
         _mm_store_si128(reinterpret_cast<__m128i*>(t[j]), low);
     };
     gather_lanes(base, n, stride, laneStride, lanes, take);

@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include <bit>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -104,6 +106,8 @@ constexpr int kWetAverage = -21;     // ... averaging this or less
 constexpr int kFewObjects = 2;
 constexpr int kModeDebounceFrames = 3;
 
+// water_detection's points of interest, one bit per sample.
+uint64_t inside_bits[(kMaxPixels + 63) / 64];
 // large_object_check's work arrays.
 int16_t mask[kMaxPixels];
 uint8_t blobs[kMaxPixels];
@@ -121,22 +125,25 @@ inline int iabs(int v) {
     return v < 0 ? -v : v;
 }
 
-// Whether any of ptr[0..n) lies inside (lo, hi); eight samples to a compare
-// where the vector unit has them.
-bool any_inside(const int16_t* ptr, int n, int16_t lo, int16_t hi) {
+// One bit per sample of ptr[0..n) inside (lo, hi), sixteen samples to a
+// compare where the vector unit has them.
+void mark_inside(const int16_t* ptr, int n, int16_t lo, int16_t hi) {
+    memset(inside_bits, 0, sizeof(uint64_t) * static_cast<size_t>((n + 63) >> 6));
     int i = 0;
 #if defined(__SSE2__)
     const __m128i vlo = _mm_set1_epi16(lo), vhi = _mm_set1_epi16(hi);
-    __m128i any = _mm_setzero_si128();
-    for (; i + 8 <= n; i += 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ptr + i));
-        any = _mm_or_si128(any, _mm_and_si128(_mm_cmpgt_epi16(x, vlo), _mm_cmplt_epi16(x, vhi)));
+    auto in8 = [&](const int16_t* p) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return _mm_and_si128(_mm_cmpgt_epi16(x, vlo), _mm_cmplt_epi16(x, vhi));
+    };
+    for (; i + 16 <= n; i += 16) {
+        const uint64_t m = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_packs_epi16(in8(ptr + i), in8(ptr + i + 8))));
+        inside_bits[i >> 6] |= m << (i & 63);  // 16 | i: the bits stay in one word
     }
-    if (_mm_movemask_epi8(any) != 0) return true;
 #endif
-    int found = 0;
-    for (; i < n; ++i) found |= (lo < ptr[i]) & (ptr[i] < hi);
-    return found != 0;
+    for (; i < n; ++i)
+        if (lo < ptr[i] && ptr[i] < hi) inside_bits[i >> 6] |= uint64_t{1} << (i & 63);
 }
 
 // The count and the sum of the samples of magnitude above kStrongSample.
@@ -183,38 +190,46 @@ bool water_detection(const int16_t* ptr, int16_t count, int16_t min_thd, int16_t
     if (cols == 0) return false;
     const int negLo = w.neighbourMaxNegThd, negHi = w.neighbourMinNegThd;
     const int posThd = w.neighbourPosThd;
-    // A sample that is no point of interest trips only when zero neighbours
-    // suffice; otherwise a frame without one, a quiet frame, holds no water.
-    // One branch-free pass the compiler vectorises tells.
-    if (!(0 >= w.negPixelAroundPOI && 0 < w.posPixelAroundPOI)) {
-        if (!any_inside(ptr, n, min_thd, max_thd)) return false;
-    }
-    for (int line = 0, i = 0; i < n; ++line) {
-        const int r0 = line > 0 ? line - 1 : 0;
-        const int r1 = line + 1 < rows ? line + 1 : rows - 1;
-        for (int column = 0; column < cols && i < n; ++column, ++i) {
-            int neg = 0, pos = 0;
-            if (min_thd < ptr[i] && ptr[i] < max_thd) {
-                const int c0 = column > 0 ? column - 1 : 0;
-                const int c1 = column + 1 < cols ? column + 1 : cols - 1;
-                // The whole 3 x 3 block, then the centre taken out again.
-                for (int r = r0; r <= r1; ++r)
-                    for (int c = c0; c <= c1; ++c) {
-                        const int v = ptr[r * cols + c];
-                        neg += (negLo < v) & (v < negHi);
-                        pos += v > posThd;
-                    }
-                const int v = ptr[i];
-                neg -= (negLo < v) & (v < negHi);
-                pos -= v > posThd;
-            }
-            if (neg >= w.negPixelAroundPOI && pos < w.posPixelAroundPOI) {
-                if (row_loc != nullptr) *row_loc = static_cast<uint8_t>(line);
-                if (col_loc != nullptr) *col_loc = static_cast<uint8_t>(column);
-                return true;
-            }
+    // The neighbour counts of sample i at (line, column): only a point of
+    // interest has them.
+    auto trips = [&](int i, int line, int column) {
+        int neg = 0, pos = 0;
+        if (min_thd < ptr[i] && ptr[i] < max_thd) {
+            const int r0 = line > 0 ? line - 1 : 0;
+            const int r1 = line + 1 < rows ? line + 1 : rows - 1;
+            const int c0 = column > 0 ? column - 1 : 0;
+            const int c1 = column + 1 < cols ? column + 1 : cols - 1;
+            // The whole 3 x 3 block, then the centre taken out again.
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c) {
+                    const int v = ptr[r * cols + c];
+                    neg += (negLo < v) & (v < negHi);
+                    pos += v > posThd;
+                }
+            const int v = ptr[i];
+            neg -= (negLo < v) & (v < negHi);
+            pos -= v > posThd;
         }
+        if (neg < w.negPixelAroundPOI || pos >= w.posPixelAroundPOI) return false;
+        if (row_loc != nullptr) *row_loc = static_cast<uint8_t>(line);
+        if (col_loc != nullptr) *col_loc = static_cast<uint8_t>(column);
+        return true;
+    };
+    // A sample that is no point of interest trips only when zero neighbours
+    // suffice. Otherwise only the points of interest can trip, and only they
+    // are visited, in order; a quiet frame has none.
+    if (!(0 >= w.negPixelAroundPOI && 0 < w.posPixelAroundPOI)) {
+        mark_inside(ptr, n, min_thd, max_thd);
+        for (int word = 0; word << 6 < n; ++word)
+            for (uint64_t m = inside_bits[word]; m != 0; m &= m - 1) {
+                const int i = (word << 6) + std::countr_zero(m);
+                if (trips(i, i / cols, i % cols)) return true;
+            }
+        return false;
     }
+    for (int line = 0, i = 0; i < n; ++line)
+        for (int column = 0; column < cols && i < n; ++column, ++i)
+            if (trips(i, line, column)) return true;
     return false;
 }
 

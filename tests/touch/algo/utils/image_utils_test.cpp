@@ -43,8 +43,9 @@ struct ShiftCase {
 
 TEST(ImageArithmetic, ShiftTruncatesTowardZeroOnlyWhenNotLeft) {
     const ShiftCase cases[] = {
-        {0, 2, 0, -5, -1},   // truncation toward zero
-        {1, -2, 0, -5, -2},  // arithmetic right shift
+        {0, 2, 0, -5, -1},                           // truncation toward zero
+        {0, 1, 0, -5, -2},         {0, 1, 0, 7, 3},  // one place
+        {1, -2, 0, -5, -2},                          // arithmetic right shift
         {1, 2, 0, -5, -20},        {1, 2, 1, -5, 20},     {0, 2, 1, 7, -1},
         {0, -1, 0, -5, -10},        // not left, negative factor: magnitude shifted left
         {1, 1, 0, 0x4000, -32768},  // wraps

@@ -148,6 +148,51 @@ TEST_F(Palm, AWeakFloatingPalmNeedsItsOwnRule) {
     EXPECT_TRUE(frame(plateau(150)).keep);
 }
 
+// Inner pixels are those whose whole 3 x 3 block lies in their blob: a 6 x 6
+// plateau has 16 of them, also against the last lines, which are never inner
+// themselves; the palm needs at least the configured count.
+TEST_F(Palm, InnerPixelsAreThoseWithTheirWholeBlockInTheBlob) {
+    auto& p = sc.config().areaRejection.palm;
+    for (int corner : {2, 4}) {  // rows and columns corner .. corner + 5
+        Image img(kN * kN, 0);
+        for (int r = corner; r < corner + 6; ++r)
+            for (int c = corner; c < corner + 6; ++c) img[static_cast<size_t>(r * kN + c)] = 500;
+        for (int need : {16, 17}) {
+            p.inner.innerPixelCount = static_cast<uint16_t>(need);
+            touch_runtime.palm_state = NO_EVENT;
+            EXPECT_EQ(frame(img).keep, need > 16) << corner << " " << need;
+        }
+    }
+    // A notch in row 4 of the plateau at 2, at its inner column 6 or 3: it
+    // and its five inner neighbours are not inner, (4, 5) or (4, 4) although
+    // only one side neighbour is missing.
+    for (int notch : {6, 3}) {
+        Image notched = plateau();
+        notched[static_cast<size_t>(4 * kN + notch)] = 0;
+        for (int need : {10, 11}) {
+            p.inner.innerPixelCount = static_cast<uint16_t>(need);
+            touch_runtime.palm_state = NO_EVENT;
+            EXPECT_EQ(frame(notched).keep, need > 10) << notch << " " << need;
+        }
+    }
+}
+
+// The floating rule counts inner pixels strictly below the inner threshold.
+TEST_F(Palm, TheFloatingRuleCountsInnerPixelsBelowTheThresholdOnly) {
+    auto& p = sc.config().areaRejection.palm;
+    p.inner.totalPixelCount = 1000;  // rule A off
+    p.floating.totalPixelCountMin = 20;
+    p.floating.totalPixelCountMax = 40;
+    p.floating.innerPixelCount = 6;
+    p.floating.innerBelowThdPixelCount = 6;
+    sc.config().imageNormalizationOpPt[0].targetPeak = 400;  // weak: peak below 200
+    for (int threshold : {150, 151}) {
+        p.innerThreshold = static_cast<int16_t>(threshold);
+        touch_runtime.palm_state = NO_EVENT;
+        EXPECT_EQ(frame(plateau(150)).keep, threshold == 150) << threshold;
+    }
+}
+
 TEST_F(Palm, HoleFillingMakesARingAPalm) {
     Image ring(kN * kN, 0);
     for (int r = 1; r < 8; ++r)
@@ -429,12 +474,15 @@ TEST(PalmLabeller, EveryShapeGetsTheIdsOfAFloodFillInRasterOrder) {
         const int n = sh.rows * sh.cols;
         for (int trial = 0; trial < 8; ++trial) {
             Image img(size_t(n), 0);
-            std::uniform_int_distribution<int> pct(0, 99), level(1, 400);
+            // Levels on both sides of both thresholds, and exactly on them.
+            std::uniform_int_distribution<int> pct(0, 99), level(1, 400), edge(0, 3);
+            const int16_t edges[] = {150, 151, -200, -201};
             for (auto& v : img) {
                 const int p = pct(rng);
-                v = static_cast<int16_t>(p < sh.density / 2 ? level(rng)
-                                         : p < sh.density   ? -level(rng)
-                                                            : 0);
+                v = static_cast<int16_t>(p < sh.density / 3       ? level(rng)
+                                         : p < sh.density * 2 / 3 ? -level(rng)
+                                         : p < sh.density         ? edges[edge(rng)]
+                                                                  : 0);
             }
             for (int option : {0, 1}) {
                 for (auto [floor, bottom] : {std::pair<int16_t, int16_t>{0, INT16_MIN},

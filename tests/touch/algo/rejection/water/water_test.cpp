@@ -92,6 +92,20 @@ TEST_F(Water, TheSprayDetectorFindsADropletAndItsPlace) {
     EXPECT_FALSE(water_detection(img.data(), 0, 40, 200, &r, &c, cfg.get()));
 }
 
+// A droplet's centre above the positive-neighbour threshold is no positive
+// neighbour of itself.
+TEST_F(Water, TheCentreOfADropletIsNotItsOwnNeighbour) {
+    Image img = spray(4, 4);
+    img[4 * kCols + 4] = 150;  // above neighbourPosThd, still a point of interest
+    cfg->waterDetection.posPixelAroundPOI = 1;
+    uint8_t r = 0, c = 0;
+    EXPECT_TRUE(water_detection(img.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+    EXPECT_EQ(r, 4);
+    EXPECT_EQ(c, 4);
+    img[4 * kCols + 5] = 150;  // a real positive neighbour, itself ringed by fewer negatives
+    EXPECT_FALSE(water_detection(img.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+}
+
 TEST_F(Water, ADropletInTheCornerCountsOnlyItsNeighboursOnThePanel) {
     Image img = clean();
     img[0] = 100;
@@ -119,6 +133,25 @@ TEST_F(Water, AFrameWithoutAPointOfInterestTripsOnlyWhenNoNeighboursAreNeeded) {
     }
     cfg->waterDetection.posPixelAroundPOI = 0;  // no sample is ever below zero neighbours
     EXPECT_FALSE(water_detection(dry.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+}
+
+// With no neighbours needed the first sample that is no point of interest
+// trips, here the first of the second line, behind a line of points of
+// interest that each have a positive neighbour.
+TEST_F(Water, WithNoNeighboursNeededTheFirstPlainSampleTripsAtItsPlace) {
+    cfg->waterDetection.negPixelAroundPOI = 0;
+    cfg->waterDetection.posPixelAroundPOI = 1;
+    Image img = clean();
+    for (int c = 0; c < kCols; ++c) {
+        img[static_cast<size_t>(c)] = 100;          // points of interest
+        img[static_cast<size_t>(kCols + c)] = 300;  // positive, no point of interest
+    }
+    uint8_t r = 9, c = 9;
+    EXPECT_TRUE(water_detection(img.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(c, 0);
+    // Counted up to the first line only, nothing trips.
+    EXPECT_FALSE(water_detection(img.data(), kCols, 40, 200, &r, &c, cfg.get()));
 }
 
 TEST_F(Water, ADropletOnTheLastSampleIsFound) {

@@ -93,19 +93,20 @@ constexpr int kLanes = 8;
 
 // Sample j of eight lines, one line per lane, handed to take(j, v); a lane
 // past `lanes` repeats line 0. Eight neighbouring lines (laneStride 1) give
-// one load per sample; eight rows (stride 1) are transposed eight samples at
-// a time; anything else is gathered one sample at a time.
+// one load per sample; rows (stride 1) are transposed eight samples at a
+// time; anything else is gathered one sample at a time.
 template <typename Take>
 void gather_lanes(const int16_t* base, int n, int stride, int laneStride, int lanes, Take&& take) {
     int j = 0;
     if (lanes == kLanes && laneStride == 1) {
         for (; j < n; ++j)
             take(j, _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + j * stride)));
-    } else if (lanes == kLanes && stride == 1) {
+    } else if (stride == 1) {
         for (; j + kLanes <= n; j += kLanes) {
             __m128i r[kLanes];
             for (int L = 0; L < kLanes; ++L)
-                r[L] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + L * laneStride + j));
+                r[L] = _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(base + (L < lanes ? L : 0) * laneStride + j));
             const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
             const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
             const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
@@ -281,7 +282,15 @@ void cols_plain(int16_t* image, int col, int from, int to, int c0, int c1, int l
     }
     for (int r = from; r < to; ++r) {
         int16_t* p = image + r * col;
-        for (int c = c0; c < c1; ++c) p[c] = wrap16(p[c] - med[c]);
+        int c = c0;
+#if defined(__SSE2__)
+        for (; c + 8 <= c1; c += 8) {
+            __m128i* at = reinterpret_cast<__m128i*>(p + c);
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(med + c));
+            _mm_storeu_si128(at, _mm_sub_epi16(_mm_loadu_si128(at), m));
+        }
+#endif
+        for (; c < c1; ++c) p[c] = wrap16(p[c] - med[c]);
     }
 }
 

@@ -43,8 +43,9 @@ struct ShiftCase {
 
 TEST(ImageArithmetic, ShiftTruncatesTowardZeroOnlyWhenNotLeft) {
     const ShiftCase cases[] = {
-        {0, 2, 0, -5, -1},   // truncation toward zero
-        {1, -2, 0, -5, -2},  // arithmetic right shift
+        {0, 2, 0, -5, -1},                           // truncation toward zero
+        {0, 1, 0, -5, -2},         {0, 1, 0, 7, 3},  // one place
+        {1, -2, 0, -5, -2},                          // arithmetic right shift
         {1, 2, 0, -5, -20},        {1, 2, 1, -5, 20},     {0, 2, 1, 7, -1},
         {0, -1, 0, -5, -10},        // not left, negative factor: magnitude shifted left
         {1, 1, 0, 0x4000, -32768},  // wraps
@@ -58,6 +59,31 @@ TEST(ImageArithmetic, ShiftTruncatesTowardZeroOnlyWhenNotLeft) {
         EXPECT_EQ(c.out, out) << "left " << c.left << " factor " << int{c.factor} << " neg "
                               << c.neg << " in " << c.in;
     }
+}
+
+// A long line, also shifted in place, gives every sample what a line of one
+// sample gives it, for every direction, sign and factor.
+TEST(ImageArithmetic, ALongLineShiftsEverySampleAsOneSampleShifts) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> any(-32768, 32767);
+    Line in = {-32768, -32767, -16385, -16384, -2, -1, 0, 1, 2, 16383, 16384, 32766, 32767};
+    while (in.size() < 43) in.push_back(static_cast<int16_t>(any(rng)));
+    for (int left : {0, 1})
+        for (int neg : {0, 1})
+            for (int factor = -20; factor <= 20; ++factor) {
+                const auto f = static_cast<int8_t>(factor);
+                Line out(in.size()), inPlace = in;
+                image_shift(out.data(), in.data(), static_cast<uint32_t>(in.size()), left, f, neg);
+                image_shift(inPlace.data(), inPlace.data(), static_cast<uint32_t>(in.size()), left,
+                            f, neg);
+                for (size_t i = 0; i < in.size(); ++i) {
+                    int16_t one = 0;
+                    image_shift(&one, &in[i], 1, left, f, neg);
+                    ASSERT_EQ(one, out[i]) << "left " << left << " factor " << factor << " neg "
+                                           << neg << " in " << in[i];
+                    ASSERT_EQ(one, inPlace[i]) << i;
+                }
+            }
 }
 
 TEST(ImageArithmetic, ConvertShiftsBothWays) {
@@ -299,6 +325,59 @@ TEST(ImageExtremes, StrideCountsElements) {
     EXPECT_EQ(2, mn);
     EXPECT_EQ(2u, at_max);
     EXPECT_EQ(1u, at_min);
+}
+
+// Random lines of every length up to 70 against a plain walk: the extremes
+// and the first index of each, ties included, one output or both asked.
+TEST(ImageExtremes, EveryLengthGivesTheFirstIndexOfEachExtreme) {
+    std::mt19937 rng(3);
+    for (uint32_t count = 1; count <= 70; ++count) {
+        for (int trial = 0; trial < 20; ++trial) {
+            std::uniform_int_distribution<int> value(-4, 4);  // narrow: many ties
+            Line v(count);
+            for (auto& x : v) x = static_cast<int16_t>(value(rng) * (trial % 2 ? 1000 : 1));
+            int16_t hi = v[0], lo = v[0];
+            uint32_t atHi = 0, atLo = 0;
+            for (uint32_t i = 1; i < count; ++i) {
+                if (v[i] > hi) hi = v[i], atHi = i;
+                if (v[i] < lo) lo = v[i], atLo = i;
+            }
+            int16_t mx = 0, mn = 0;
+            uint32_t at_max = 99, at_min = 99;
+            Find_Max_Min(v.data(), count, &mx, &mn, &at_max, &at_min);
+            ASSERT_EQ(hi, mx);
+            ASSERT_EQ(lo, mn);
+            ASSERT_EQ(atHi, at_max) << count;
+            ASSERT_EQ(atLo, at_min) << count;
+            at_max = at_min = 99;
+            Find_Max_Min(v.data(), count, nullptr, nullptr, &at_max, nullptr);
+            ASSERT_EQ(atHi, at_max) << count;
+            Find_Max_Min(v.data(), count, nullptr, nullptr, nullptr, &at_min);
+            ASSERT_EQ(atLo, at_min) << count;
+        }
+    }
+}
+
+// Grids of every width from 3 to 45 against a plain walk of their inside.
+TEST(ImageExtremes, NonEdgeOfEveryWidthSeesOnlyTheInside) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> any(-32768, 32767);
+    for (int cols = 3; cols <= 45; ++cols) {
+        for (int rows : {1, 3, 7}) {
+            Line g(static_cast<size_t>(rows * cols));
+            for (auto& x : g) x = static_cast<int16_t>(any(rng) / (cols % 3 == 0 ? 4 : 1));
+            int16_t hi = INT16_MIN, lo = 16383;
+            for (int r = 1; r + 1 < rows; ++r)
+                for (int c = 1; c + 1 < cols; ++c) {
+                    hi = std::max(hi, g[static_cast<size_t>(r * cols + c)]);
+                    lo = std::min(lo, g[static_cast<size_t>(r * cols + c)]);
+                }
+            int16_t mx = 0, mn = 0;
+            Find_MAX_MIN_nonEdge(g.data(), rows, cols, &mx, &mn);
+            ASSERT_EQ(hi, mx) << rows << "x" << cols;
+            ASSERT_EQ(lo, mn) << rows << "x" << cols;
+        }
+    }
 }
 
 TEST(ImageExtremes, NonEdgeStartsFromItsDefaults) {

@@ -26,6 +26,8 @@ void subtract_baseline(signal_conditioning_instance_type* handle, const vrex_con
                        bool bscanOnlyCurOpPt);
 // Scores the baseline captured by the last reset (first frame after it).
 void score_new_baseline(signal_conditioning_instance_type* handle, const vrex_config_type* config);
+// Both take the extremes of the delta image (max, min and their positions)
+// from SC_out, where signal conditioning has just put them.
 void update_baseline(signal_conditioning_output_type* SC_out, const vrex_config_type* config);
 void update_baseline_TempShock(signal_conditioning_output_type* SC_out,
                                const vrex_config_type* config);

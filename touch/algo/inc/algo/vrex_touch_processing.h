@@ -147,6 +147,14 @@ int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
                      vrex_touch_output_type* output, signal_conditioning_output_type* SC_out,
                      vrex_charger_noise_info_internal_type* pChargerNoiseInfo,
                      vrex_self_cap_detect_type* pself_cap_detector);
+// The same on a record that is all zero but for a drop frame (numFrame and
+// the flags and count of frame 0): vrex_process_frame, which clears the
+// record at its start, spares the second clear this way.
+int touch_processing_into_cleared(vrex_handle_type handle, const vrex_input_type* input,
+                                  vrex_touch_output_type* output,
+                                  signal_conditioning_output_type* SC_out,
+                                  vrex_charger_noise_info_internal_type* pChargerNoiseInfo,
+                                  vrex_self_cap_detect_type* pself_cap_detector);
 
 #ifdef __cplusplus
 }

@@ -408,8 +408,8 @@ int vrex_process_frame(vrex_handle_type handle, const vrex_input_type* input,
             hand_to_governor(input);
             if (SC_out.drop_frame)
                 drop_frame(&output->touchOutput, SC_out.palm_detected || SC_out.water_detected);
-            touch_processing(handle, input, &output->touchOutput, &SC_out, &noise,
-                             &self_cap_detector);
+            touch_processing_into_cleared(handle, input, &output->touchOutput, &SC_out, &noise,
+                                          &self_cap_detector);
             vrex_button_process(&button_input, static_cast<uint8_t>(touch_runtime.Noise_Category),
                                 &h->config.buttonDetection,
                                 &output->touchOutput.frame[0].buttonStatus,

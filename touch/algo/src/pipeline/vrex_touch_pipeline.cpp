@@ -33,8 +33,16 @@ constexpr int kStatusWater = -103;
 
 }  // namespace
 
-// Copy of the last report; DROPPED touches repeat their point from it.
-static vrex_touch_output_type prev_output;
+// The last report as far as it is read again: its frame count and its last
+// frame, whose points DROPPED touches repeat. Copying the whole 9 KB record
+// every frame bought nothing.
+namespace {
+struct last_report_type {
+    int numFrame;
+    vrex_touch_output_frame_type last;
+};
+}  // namespace
+static last_report_type prev_output;
 static bool prevOutputNotInitialized = false;
 // One-frame hold of a rising charger-noise category.
 static bool debouncedChargerNoise = false;
@@ -313,7 +321,7 @@ bool frame_has_touch(const TOUCH_INTERNAL_TEST_SET* p, const VREX_TOUCH_IDMAP* m
 vrex_touch_output_point_type* previous_point(int id) {
     const int nf = prev_output.numFrame;
     if (nf < 1 || nf > VREX_MAX_OUTPUT_FRAMES) return nullptr;
-    vrex_touch_output_frame_type& last = prev_output.frame[nf - 1];
+    vrex_touch_output_frame_type& last = prev_output.last;
     const int n = std::clamp(last.numTouch, 0, VREX_MAX_TOUCHES);
     for (int k = 0; k < n; ++k)
         if (last.pt[k].id == id) return &last.pt[k];
@@ -416,6 +424,13 @@ void fill_frames(const TOUCH_INTERNAL_TEST_SET* p, const VREX_BEFilters& be, boo
     }
 }
 
+// The report becomes the last report.
+void remember_report(const vrex_touch_output_type& output) {
+    prev_output.numFrame = output.numFrame;
+    if (output.numFrame >= 1 && output.numFrame <= VREX_MAX_OUTPUT_FRAMES)
+        prev_output.last = output.frame[output.numFrame - 1];
+}
+
 // A frame whose centroids could not be computed reports no touch, rather
 // than leaving the last report to stand for it.
 int centroid_failure(const TOUCH_INTERNAL_TEST_SET* p,
@@ -425,7 +440,7 @@ int centroid_failure(const TOUCH_INTERNAL_TEST_SET* p,
     memset(output, 0, sizeof(*output));
     output->numFrame = 1;
     output->frame[0].hasTouch = frame_has_touch(p, nullptr, SC_out);
-    prev_output = *output;
+    remember_report(*output);
     prevOutputNotInitialized = true;
     return 0;
 }
@@ -484,18 +499,20 @@ void take_q4_frame(touch_frame& f) {
     const vrex_config_lcd_type& lcd = p->config.lcd;
     const int16_t* img = f.SC_out->output_image;
     const int numPix = lcd.numTxLine * lcd.numRxLine;
-    // Extremes in locals: the image stores could otherwise alias the record.
-    int32_t hi = img[0] * kQ4;
-    int32_t lo = hi;
-    int32_t* const q4 = p->lPingRaw;
+    // The extremes of the 16-bit samples, scaled after: the scale keeps the
+    // order, and 16-bit extremes and the plain widening copy each run in
+    // vector steps where 32-bit extremes would not. Locals, as the image
+    // stores could otherwise alias the record.
+    int16_t hi = img[0];
+    int16_t lo = hi;
     for (int i = 0; i < numPix; ++i) {
-        const int32_t v = img[i] * kQ4;
-        q4[i] = v;
-        hi = std::max(hi, v);
-        lo = std::min(lo, v);
+        hi = img[i] > hi ? img[i] : hi;
+        lo = img[i] < lo ? img[i] : lo;
     }
-    f.maxValB4 = hi;
-    f.minValB4 = lo;
+    int32_t* const q4 = p->lPingRaw;
+    for (int i = 0; i < numPix; ++i) q4[i] = img[i] * kQ4;
+    f.maxValB4 = hi * kQ4;
+    f.minValB4 = lo * kQ4;
 }
 
 // The charger-noise category of the frame: a rise is held back one frame.
@@ -737,8 +754,11 @@ void finish_back_end(touch_frame& f) {
     clear_water_under_touches();
 }
 
-// The report of the frame; it also becomes the last report.
-int write_report(vrex_handle_type handle, const touch_frame& f, vrex_touch_output_type* output) {
+// The report of the frame; it also becomes the last report. A record the
+// caller cleared holds at most a drop frame, whose fields are reset instead
+// of clearing the whole record again.
+int write_report(vrex_handle_type handle, const touch_frame& f, vrex_touch_output_type* output,
+                 bool cleared) {
     TOUCH_INTERNAL_TEST_SET* p = f.p;
     const vrex_config_type& cfg = p->config;
     VREX_BEFilters& be = vrex_filtered_touches;
@@ -746,7 +766,14 @@ int write_report(vrex_handle_type handle, const touch_frame& f, vrex_touch_outpu
         prevOutputNotInitialized = true;
         prev_output.numFrame = 0;
     }
-    memset(output, 0, sizeof(*output));
+    if (cleared) {
+        output->numFrame = 0;
+        output->frame[0].isDropFrame = false;
+        output->frame[0].hasTouch = false;
+        output->frame[0].numTouch = 0;
+    } else {
+        memset(output, 0, sizeof(*output));
+    }
     int status = f.ret;
     if (status == 0) {
         output->numFrame = count_frames(p, be);
@@ -763,17 +790,19 @@ int write_report(vrex_handle_type handle, const touch_frame& f, vrex_touch_outpu
         p->pResults = nullptr;
     }
 
-    prev_output = *output;
+    remember_report(*output);
     if (f.bMultHypeDropRequest) vrex_reset_core(handle, VREX_RESET_DROP_FRAME, nullptr);
     return reportable_status(status) ? 0 : -1;
 }
 
 }  // namespace
 
-int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
-                     vrex_touch_output_type* output, signal_conditioning_output_type* SC_out,
-                     vrex_charger_noise_info_internal_type* pChargerNoiseInfo,
-                     vrex_self_cap_detect_type* pself_cap_detector) {
+namespace {
+
+int process_touches(vrex_handle_type handle, const vrex_input_type* input,
+                    vrex_touch_output_type* output, signal_conditioning_output_type* SC_out,
+                    vrex_charger_noise_info_internal_type* pChargerNoiseInfo,
+                    vrex_self_cap_detect_type* pself_cap_detector, bool cleared) {
     TOUCH_INTERNAL_TEST_SET* p = usable_instance(handle);
     if (p == nullptr) {
         TLOG(TOUCH_LOG_ERR, "invalid touch initialization\n");
@@ -807,5 +836,24 @@ int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
     run_back_end(f);
     suppress_grip(f);
     finish_back_end(f);
-    return write_report(handle, f, output);
+    return write_report(handle, f, output, cleared);
+}
+
+}  // namespace
+
+int touch_processing(vrex_handle_type handle, const vrex_input_type* input,
+                     vrex_touch_output_type* output, signal_conditioning_output_type* SC_out,
+                     vrex_charger_noise_info_internal_type* pChargerNoiseInfo,
+                     vrex_self_cap_detect_type* pself_cap_detector) {
+    return process_touches(handle, input, output, SC_out, pChargerNoiseInfo, pself_cap_detector,
+                           false);
+}
+
+int touch_processing_into_cleared(vrex_handle_type handle, const vrex_input_type* input,
+                                  vrex_touch_output_type* output,
+                                  signal_conditioning_output_type* SC_out,
+                                  vrex_charger_noise_info_internal_type* pChargerNoiseInfo,
+                                  vrex_self_cap_detect_type* pself_cap_detector) {
+    return process_touches(handle, input, output, SC_out, pChargerNoiseInfo, pself_cap_detector,
+                           true);
 }

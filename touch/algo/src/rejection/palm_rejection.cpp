@@ -7,6 +7,12 @@
 
 #include <string.h>
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "algo/visualization.h"
 #include "common/touch_log.h"
 
@@ -28,6 +34,7 @@ uint16_t palm_stamp;  // frame counter when the current palm phase started
 uint16_t g_labels[kMaxPixels];
 uint16_t g_parent[kMaxPixels + 1];
 uint8_t g_final[kMaxPixels + 1];
+uint64_t g_objects[(kMaxPixels + 63) / 64];  // one bit per pixel: an object
 // palm_rejection's label map, the water rejection's masks.
 uint8_t g_palmMap[kMaxPixels];
 uint8_t g_saved[kMaxPixels];
@@ -64,6 +71,66 @@ void join_two_sets(uint16_t a, uint16_t b) {
         g_parent[ra] = rb;
 }
 
+bool is_object(int i) {
+    return (g_objects[i >> 6] >> (i & 63)) & 1u;
+}
+
+// The object bits of pixels [0, n): above floor or below bottom, sixteen
+// pixels to a compare where the vector unit has them.
+void mark_objects(const int16_t* image, int n, int16_t floor, int16_t bottom) {
+    memset(g_objects, 0, sizeof(uint64_t) * static_cast<size_t>((n + 63) >> 6));
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i vf = _mm_set1_epi16(floor), vb = _mm_set1_epi16(bottom);
+    auto bits8 = [&](const int16_t* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return _mm_or_si128(_mm_cmpgt_epi16(v, vf), _mm_cmplt_epi16(v, vb));
+    };
+    for (; i + 16 <= n; i += 16) {
+        const uint64_t m = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_packs_epi16(bits8(image + i), bits8(image + i + 8))));
+        g_objects[i >> 6] |= m << (i & 63);  // 16 | i, so the bits stay in one word
+    }
+#endif
+    for (; i < n; ++i)
+        if (image[i] > floor || image[i] < bottom) g_objects[i >> 6] |= uint64_t{1} << (i & 63);
+}
+
+// Calls fn(i) for every object pixel in [from, to), in increasing order.
+template <typename Fn>
+void each_object(int from, int to, Fn&& fn) {
+    for (int w = from >> 6; w << 6 < to; ++w) {
+        uint64_t m = g_objects[w];
+        const int base = w << 6;
+        if (base < from) m &= ~uint64_t{0} << (from - base);
+        if (to - base < 64) m &= (uint64_t{1} << (to - base)) - 1;
+        while (m != 0) {
+            fn(base + std::countr_zero(m));
+            m &= m - 1;
+        }
+    }
+}
+
+// Calls fn(k) for every non-zero map[k], k in [0, n), in increasing order;
+// eight map bytes are tested at once, so an empty stretch costs little.
+template <typename Fn>
+void each_nonzero(const uint8_t* map, int n, Fn&& fn) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t word;
+        memcpy(&word, map + k, sizeof word);
+        // The top bit of each non-zero byte.
+        uint64_t set = (((word & kLow7) + kLow7) | word) & ~kLow7;
+        while (set != 0) {
+            fn(k + std::countr_zero(set) / 8);
+            set &= set - 1;
+        }
+    }
+    for (; k < n; ++k)
+        if (map[k] != 0) fn(k);
+}
+
 // Fills the gaps of a blob along each row, then along each column: a pixel
 // of the blob last seen that follows an empty one closes the run.
 void fill_donut_hole(uint8_t* map, int rows, int cols) {
@@ -98,21 +165,20 @@ bool palm_seen(const int16_t* image, const vrex_config_type* config) {
     if (palm.fillFloatingObject) fill_donut_hole(g_palmMap, rows, cols);
     int inner[kMaxBlobs] = {}, innerBelow[kMaxBlobs] = {};
     // Pixels whose 3 x 3 block is all of their blob; edge lines never are.
-    for (int r = 1; r + 1 < rows && (r + 1) * cols <= n; ++r) {
-        for (int c = 1; c + 1 < cols; ++c) {
-            const int i = r * cols + c;
-            const uint8_t id = g_palmMap[i];
-            if (id == 0) continue;
-            const uint8_t* above = g_palmMap + i - cols;
-            const uint8_t* below = g_palmMap + i + cols;
-            const bool surrounded = (above[-1] == id) & (above[0] == id) & (above[1] == id) &
-                                    (g_palmMap[i - 1] == id) & (g_palmMap[i + 1] == id) &
-                                    (below[-1] == id) & (below[0] == id) & (below[1] == id);
-            if (!surrounded) continue;
-            ++inner[id - 1];
-            if (image[i] < palm.innerThreshold) ++innerBelow[id - 1];
-        }
-    }
+    auto inner_pixel = [&](int i) {
+        const uint8_t id = g_palmMap[i];
+        const uint8_t* above = g_palmMap + i - cols;
+        const uint8_t* below = g_palmMap + i + cols;
+        const bool surrounded = (above[-1] == id) & (above[0] == id) & (above[1] == id) &
+                                (g_palmMap[i - 1] == id) & (g_palmMap[i + 1] == id) &
+                                (below[-1] == id) & (below[0] == id) & (below[1] == id);
+        if (!surrounded) return;
+        ++inner[id - 1];
+        if (image[i] < palm.innerThreshold) ++innerBelow[id - 1];
+    };
+    for (int r = 1; r + 1 < rows && (r + 1) * cols <= n; ++r)
+        each_nonzero(g_palmMap + r * cols + 1, cols - 2,
+                     [&](int c) { inner_pixel(r * cols + 1 + c); });
     const bool weak =
         (config->imageNormalizationOpPt[0].targetPeak >> 1) > static_cast<int>(tr.Max_Pixel);
     for (int b = 0; b < blobs; ++b) {
@@ -143,23 +209,24 @@ int blob_search(const int16_t* image, uint8_t* blob_map, int16_t* blob_id, int16
         return 0;
     const int n = row * col;
     memset(blob_map, 0, static_cast<size_t>(n));
-    auto object = [&](int i) { return image[i] > floor || image[i] < bottom; };
-    // One raster pass: a pixel none of whose earlier neighbours (up, left,
-    // and with 8-connectivity up-left and up-right) is an object opens a
-    // label; the labels of those neighbours join. Earlier neighbours cover
-    // every adjacency once, so the sets are the connected objects.
+    mark_objects(image, n, floor, bottom);
+    // One raster pass over the object pixels only: a pixel none of whose
+    // earlier neighbours (up, left, and with 8-connectivity up-left and
+    // up-right) is an object opens a label; the labels of those neighbours
+    // join. Earlier neighbours cover every adjacency once, so the sets are
+    // the connected objects. Labels are read only where the object bit is
+    // set, so background pixels need no label.
     const bool eight = option == 1;
     uint16_t labels = 0;
+    auto label_at = [](int i) -> uint16_t { return is_object(i) ? g_labels[i] : 0; };
     for (int r = 0; r < row; ++r) {
         const int rowStart = r * col;
-        for (int c = 0; c < col; ++c) {
-            const int i = rowStart + c;
-            g_labels[i] = 0;
-            if (!object(i)) continue;
-            const uint16_t up = r > 0 ? g_labels[i - col] : 0;
-            const uint16_t left = c > 0 ? g_labels[i - 1] : 0;
-            const uint16_t ul = eight && r > 0 && c > 0 ? g_labels[i - col - 1] : 0;
-            const uint16_t ur = eight && r > 0 && c + 1 < col ? g_labels[i - col + 1] : 0;
+        each_object(rowStart, rowStart + col, [&](int i) {
+            const int c = i - rowStart;
+            const uint16_t up = r > 0 ? label_at(i - col) : 0;
+            const uint16_t left = c > 0 ? label_at(i - 1) : 0;
+            const uint16_t ul = eight && r > 0 && c > 0 ? label_at(i - col - 1) : 0;
+            const uint16_t ur = eight && r > 0 && c + 1 < col ? label_at(i - col + 1) : 0;
             uint16_t l = up != 0 ? up : (left != 0 ? left : (ul != 0 ? ul : ur));
             if (l == 0) {
                 l = ++labels;
@@ -170,7 +237,7 @@ int blob_search(const int16_t* image, uint8_t* blob_map, int16_t* blob_id, int16
                 if (ur != 0 && ur != l) join_two_sets(l, ur);
             }
             g_labels[i] = l;
-        }
+        });
     }
     // Final ids in order of each set's first label (its root); a label's
     // root is never above it, so one increasing walk gives every label its id.
@@ -188,11 +255,11 @@ int blob_search(const int16_t* image, uint8_t* blob_map, int16_t* blob_id, int16
     const int count = sets < kMaxBlobs ? sets : kMaxBlobs;
     if (blob_id != nullptr)
         for (int k = 0; k < count; ++k) blob_id[k] = static_cast<int16_t>(k + 1);
-    for (int i = 0; i < n; ++i) {
+    each_object(0, n, [&](int i) {
         const uint8_t id = g_final[g_labels[i]];
         blob_map[i] = id;
         if (id != 0 && blob_pc != nullptr) ++blob_pc[id - 1];
-    }
+    });
     return count;
 }
 

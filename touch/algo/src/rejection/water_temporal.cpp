@@ -6,6 +6,12 @@
 
 #include <string.h>
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "algo/image_utils.h"
 #include "algo/temporal_kernels.h"
 #include "algo/palm_rejection.h"
@@ -100,6 +106,8 @@ constexpr int kWetAverage = -21;     // ... averaging this or less
 constexpr int kFewObjects = 2;
 constexpr int kModeDebounceFrames = 3;
 
+// water_detection's points of interest, one bit per sample.
+uint64_t inside_bits[(kMaxPixels + 63) / 64];
 // large_object_check's work arrays.
 int16_t mask[kMaxPixels];
 uint8_t blobs[kMaxPixels];
@@ -117,6 +125,60 @@ inline int iabs(int v) {
     return v < 0 ? -v : v;
 }
 
+// One bit per sample of ptr[0..n) inside (lo, hi), sixteen samples to a
+// compare where the vector unit has them.
+void mark_inside(const int16_t* ptr, int n, int16_t lo, int16_t hi) {
+    memset(inside_bits, 0, sizeof(uint64_t) * static_cast<size_t>((n + 63) >> 6));
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i vlo = _mm_set1_epi16(lo), vhi = _mm_set1_epi16(hi);
+    auto in8 = [&](const int16_t* p) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return _mm_and_si128(_mm_cmpgt_epi16(x, vlo), _mm_cmplt_epi16(x, vhi));
+    };
+    for (; i + 16 <= n; i += 16) {
+        const uint64_t m = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_packs_epi16(in8(ptr + i), in8(ptr + i + 8))));
+        inside_bits[i >> 6] |= m << (i & 63);  // 16 | i: the bits stay in one word
+    }
+#endif
+    for (; i < n; ++i)
+        if (lo < ptr[i] && ptr[i] < hi) inside_bits[i >> 6] |= uint64_t{1} << (i & 63);
+}
+
+// The count and the sum of the samples of magnitude above kStrongSample.
+void strong_samples(const int16_t* image, int n, int* count, int32_t* sum) {
+    int i = 0, k = 0;
+    int32_t s = 0;
+#if defined(__SSE2__)
+    // Per lane: minus the count in 16 bits (n is at most the pixel count),
+    // the sum in 32-bit pairs. A magnitude test as two compares, so that
+    // -32768 counts as strong.
+    const __m128i above = _mm_set1_epi16(kStrongSample), below = _mm_set1_epi16(-kStrongSample);
+    const __m128i ones = _mm_set1_epi16(1);
+    __m128i cnt = _mm_setzero_si128(), acc = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + i));
+        const __m128i strong = _mm_or_si128(_mm_cmpgt_epi16(x, above), _mm_cmplt_epi16(x, below));
+        cnt = _mm_sub_epi16(cnt, strong);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_and_si128(strong, x), ones));
+    }
+    alignas(16) int16_t c[8];
+    alignas(16) int32_t a[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(c), cnt);
+    _mm_store_si128(reinterpret_cast<__m128i*>(a), acc);
+    for (int L = 0; L < 8; ++L) k += static_cast<uint16_t>(c[L]);
+    for (int L = 0; L < 4; ++L) s += a[L];
+#endif
+    for (; i < n; ++i)
+        if (iabs(image[i]) > kStrongSample) {
+            ++k;
+            s += image[i];
+        }
+    *count = k;
+    *sum = s;
+}
+
 }  // namespace
 
 bool water_detection(const int16_t* ptr, int16_t count, int16_t min_thd, int16_t max_thd,
@@ -128,40 +190,46 @@ bool water_detection(const int16_t* ptr, int16_t count, int16_t min_thd, int16_t
     if (cols == 0) return false;
     const int negLo = w.neighbourMaxNegThd, negHi = w.neighbourMinNegThd;
     const int posThd = w.neighbourPosThd;
-    // A sample that is no point of interest trips only when zero neighbours
-    // suffice; otherwise a frame without one, a quiet frame, holds no water.
-    // One branch-free pass the compiler vectorises tells.
-    if (!(0 >= w.negPixelAroundPOI && 0 < w.posPixelAroundPOI)) {
-        int any = 0;
-        for (int i = 0; i < n; ++i) any |= (min_thd < ptr[i]) & (ptr[i] < max_thd);
-        if (any == 0) return false;
-    }
-    for (int line = 0, i = 0; i < n; ++line) {
-        const int r0 = line > 0 ? line - 1 : 0;
-        const int r1 = line + 1 < rows ? line + 1 : rows - 1;
-        for (int column = 0; column < cols && i < n; ++column, ++i) {
-            int neg = 0, pos = 0;
-            if (min_thd < ptr[i] && ptr[i] < max_thd) {
-                const int c0 = column > 0 ? column - 1 : 0;
-                const int c1 = column + 1 < cols ? column + 1 : cols - 1;
-                // The whole 3 x 3 block, then the centre taken out again.
-                for (int r = r0; r <= r1; ++r)
-                    for (int c = c0; c <= c1; ++c) {
-                        const int v = ptr[r * cols + c];
-                        neg += (negLo < v) & (v < negHi);
-                        pos += v > posThd;
-                    }
-                const int v = ptr[i];
-                neg -= (negLo < v) & (v < negHi);
-                pos -= v > posThd;
-            }
-            if (neg >= w.negPixelAroundPOI && pos < w.posPixelAroundPOI) {
-                if (row_loc != nullptr) *row_loc = static_cast<uint8_t>(line);
-                if (col_loc != nullptr) *col_loc = static_cast<uint8_t>(column);
-                return true;
-            }
+    // The neighbour counts of sample i at (line, column): only a point of
+    // interest has them.
+    auto trips = [&](int i, int line, int column) {
+        int neg = 0, pos = 0;
+        if (min_thd < ptr[i] && ptr[i] < max_thd) {
+            const int r0 = line > 0 ? line - 1 : 0;
+            const int r1 = line + 1 < rows ? line + 1 : rows - 1;
+            const int c0 = column > 0 ? column - 1 : 0;
+            const int c1 = column + 1 < cols ? column + 1 : cols - 1;
+            // The whole 3 x 3 block, then the centre taken out again.
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c) {
+                    const int v = ptr[r * cols + c];
+                    neg += (negLo < v) & (v < negHi);
+                    pos += v > posThd;
+                }
+            const int v = ptr[i];
+            neg -= (negLo < v) & (v < negHi);
+            pos -= v > posThd;
         }
+        if (neg < w.negPixelAroundPOI || pos >= w.posPixelAroundPOI) return false;
+        if (row_loc != nullptr) *row_loc = static_cast<uint8_t>(line);
+        if (col_loc != nullptr) *col_loc = static_cast<uint8_t>(column);
+        return true;
+    };
+    // A sample that is no point of interest trips only when zero neighbours
+    // suffice. Otherwise only the points of interest can trip, and only they
+    // are visited, in order; a quiet frame has none.
+    if (!(0 >= w.negPixelAroundPOI && 0 < w.posPixelAroundPOI)) {
+        mark_inside(ptr, n, min_thd, max_thd);
+        for (int word = 0; word << 6 < n; ++word)
+            for (uint64_t m = inside_bits[word]; m != 0; m &= m - 1) {
+                const int i = (word << 6) + std::countr_zero(m);
+                if (trips(i, i / cols, i % cols)) return true;
+            }
+        return false;
     }
+    for (int line = 0, i = 0; i < n; ++line)
+        for (int column = 0; column < cols && i < n; ++column, ++i)
+            if (trips(i, line, column)) return true;
     return false;
 }
 
@@ -236,14 +304,9 @@ water_det_t debounce_water(const int16_t* image, int16_t count, int16_t Max, int
                 water_debounce_cnt = 0;  // the candidate moved
             }
         }
-        const int n = pixels(count);
         int cnt1 = 0;
         int32_t sum = 0;
-        for (int i = 0; i < n; ++i)
-            if (iabs(image[i]) > kStrongSample) {
-                ++cnt1;
-                sum += image[i];
-            }
+        strong_samples(image, pixels(count), &cnt1, &sum);
         const int32_t ave1 = cnt1 == 0 ? 0 : sum / cnt1;
         if (water_debounce_cnt >= D && tr.Noise_Category <= VREX_CHARGER_NOISE_LEVEL_LOW &&
             ((cnt1 > kWetSampleCount && ave1 <= kWetAverage) || tr.nlen <= kFewObjects)) {

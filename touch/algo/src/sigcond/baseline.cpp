@@ -106,17 +106,15 @@ uint16_t score_stored_baseline(signal_conditioning_instance_type* handle,
                          &touch_runtime.Baseline_Scratch_Sum);
 }
 
-// Extremes of the delta image and the touch bits of the baseline logic.
+// The touch bits of the baseline logic from the extremes of the delta image.
+// SC_out already holds them: signal conditioning takes them from the same
+// image just before and nothing changes it in between, so they are not
+// searched for a second time.
 void control_flags(signal_conditioning_output_type* SC_out, const vrex_config_type* config,
                    bool rapid) {
     touch_runtime_type& tr = touch_runtime;
     tr.BaselineControlFlag = 0;
     tr.GripIndicator = 0;
-    uint32_t pMax = 0;
-    uint32_t pMin = 0;
-    Find_Max_Min(sc_images.image, pixels(), &SC_out->max, &SC_out->min, &pMax, &pMin);
-    SC_out->posMax = static_cast<uint16_t>(pMax);
-    SC_out->posMin = static_cast<uint16_t>(pMin);
     if (rapid) return;
     if (SC_out->max > tr.ThreshVal) {
         tr.TouchdetectFlag = 1;

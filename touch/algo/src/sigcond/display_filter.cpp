@@ -91,43 +91,77 @@ int16_t window_median(const Line& l, int lo, int hi, int limit) {
 #if defined(__SSE2__)
 constexpr int kLanes = 8;
 
-// Window medians of up to eight lines at once, one line per lane: line L's
-// sample j is base[L * laneStride + j * stride]. The median is found by
-// bisecting on the value, counting the samples at or below the midpoint in
-// every lane: the same lower median of the samples inside (lo, hi) as a
-// selection, with no branch on the data. A lane with no sample inside, or
-// more than `limit`, gets 0.
-void window_medians(const int16_t* base, int n, int stride, int laneStride, int lanes, int lo,
-                    int hi, int limit, int16_t* out) {
-    if (lo >= hi) {
-        for (int L = 0; L < lanes; ++L) out[L] = 0;  // an empty window
-        return;
-    }
-    // From here lo < hi, so both fit 16 bits. Samples outside the window
-    // become the largest value, which no midpoint reaches: midpoints stay
-    // below hi <= INT16_MAX.
-    alignas(16) int16_t t[kMaxLine][kLanes];
-    for (int j = 0; j < n; ++j) {
-        for (int L = 0; L < kLanes; ++L) {
-            t[j][L] = base[(L < lanes ? L : 0) * laneStride + j * stride];
+// Sample j of eight lines, one line per lane, handed to take(j, v); a lane
+// past `lanes` repeats line 0. Eight neighbouring lines (laneStride 1) give
+// one load per sample; rows (stride 1) are transposed eight samples at a
+// time; anything else is gathered one sample at a time.
+template <typename Take>
+void gather_lanes(const int16_t* base, int n, int stride, int laneStride, int lanes, Take&& take) {
+    int j = 0;
+    if (lanes == kLanes && laneStride == 1) {
+        for (; j < n; ++j)
+            take(j, _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + j * stride)));
+    } else if (stride == 1) {
+        for (; j + kLanes <= n; j += kLanes) {
+            __m128i r[kLanes];
+            for (int L = 0; L < kLanes; ++L)
+                r[L] = _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(base + (L < lanes ? L : 0) * laneStride + j));
+            const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+            const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+            const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+            const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+            const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+            const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+            const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+            const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+            take(j + 0, _mm_unpacklo_epi64(b0, b4));
+            take(j + 1, _mm_unpackhi_epi64(b0, b4));
+            take(j + 2, _mm_unpacklo_epi64(b1, b5));
+            take(j + 3, _mm_unpackhi_epi64(b1, b5));
+            take(j + 4, _mm_unpacklo_epi64(b2, b6));
+            take(j + 5, _mm_unpackhi_epi64(b2, b6));
+            take(j + 6, _mm_unpacklo_epi64(b3, b7));
+            take(j + 7, _mm_unpackhi_epi64(b3, b7));
         }
     }
-    const __m128i vlo = _mm_set1_epi16(wrap16(lo));
-    const __m128i vhi = _mm_set1_epi16(wrap16(hi));
-    const __m128i top = _mm_set1_epi16(INT16_MAX);
-    __m128i cnt = _mm_setzero_si128();  // minus the number inside
-    __m128i mn = top, mx = _mm_set1_epi16(INT16_MIN);
-    for (int j = 0; j < n; ++j) {
-        __m128i* at = reinterpret_cast<__m128i*>(t[j]);
-        const __m128i v = _mm_load_si128(at);
-        const __m128i in = _mm_and_si128(_mm_cmpgt_epi16(v, vlo), _mm_cmplt_epi16(v, vhi));
-        cnt = _mm_add_epi16(cnt, in);
-        mn = _mm_min_epi16(mn, _mm_or_si128(_mm_and_si128(in, v), _mm_andnot_si128(in, top)));
-        mx = _mm_max_epi16(mx, _mm_and_si128(in, v));
-        _mm_store_si128(at, _mm_or_si128(_mm_and_si128(in, v), _mm_andnot_si128(in, top)));
+    for (; j < n; ++j) {
+        alignas(16) int16_t v[kLanes];
+        for (int L = 0; L < kLanes; ++L) v[L] = base[(L < lanes ? L : 0) * laneStride + j * stride];
+        take(j, _mm_load_si128(reinterpret_cast<const __m128i*>(v)));
     }
-    alignas(16) int16_t count[kLanes], lower[kLanes], upper[kLanes], need[kLanes];
-    _mm_store_si128(reinterpret_cast<__m128i*>(count), _mm_sub_epi16(_mm_setzero_si128(), cnt));
+}
+
+// Lower medians of up to eight lines at once, one line per lane: line L's
+// sample j is base[L * laneStride + j * stride], and select(j, v) gives the
+// lanes whose sample v counts. The median is found by bisecting on the
+// value, counting the samples at or below the midpoint in every lane: the
+// same lower median of the counted samples as a selection, with no branch
+// on the data. A lane's count goes to count[L] and its median (0 when it
+// counts none) to out[L]. A counted INT16_MIN leaves no value below it to
+// bisect from: then nothing is written and the result is false.
+template <typename Select>
+bool lane_medians(const int16_t* base, int n, int stride, int laneStride, int lanes,
+                  Select&& select, int16_t* out, int16_t* count) {
+    // Samples not counted become the largest value. A midpoint reaches it
+    // only once its lane has closed on it (a midpoint lies below the upper
+    // end of a bracket wider than one), so they are never at or below one.
+    alignas(16) int16_t t[kMaxLine][kLanes];
+    const __m128i top = _mm_set1_epi16(INT16_MAX);
+    __m128i cnt = _mm_setzero_si128();  // minus the number counted
+    __m128i mn = top, mx = _mm_set1_epi16(INT16_MIN);
+    auto take = [&](int j, __m128i v) {
+        const __m128i in = select(j, v);
+        const __m128i kept = _mm_and_si128(in, v);
+        cnt = _mm_add_epi16(cnt, in);
+        const __m128i low = _mm_or_si128(kept, _mm_andnot_si128(in, top));
+        mn = _mm_min_epi16(mn, low);
+        mx = _mm_max_epi16(mx, kept);  // 0 for a sample not counted: still an upper end
+        _mm_store_si128(reinterpret_cast<__m128i*>(t[j]), low);
+    };
+    gather_lanes(base, n, stride, laneStride, lanes, take);
+    alignas(16) int16_t counted[kLanes], lower[kLanes], upper[kLanes], need[kLanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(counted), _mm_sub_epi16(_mm_setzero_si128(), cnt));
     _mm_store_si128(reinterpret_cast<__m128i*>(upper), mx);
     _mm_store_si128(reinterpret_cast<__m128i*>(lower), mn);
     // Bisection on (a, b]: a has at most k samples at or below it, b more.
@@ -135,12 +169,13 @@ void window_medians(const int16_t* base, int n, int stride, int laneStride, int 
     // i.e. fewer than n - k lie above it.
     int widest = 0;
     for (int L = 0; L < kLanes; ++L) {
-        const int k = count[L] > 0 ? (count[L] - 1) / 2 : 0;
+        if (counted[L] > 0 && lower[L] == INT16_MIN) return false;
+        const int k = counted[L] > 0 ? (counted[L] - 1) / 2 : 0;
         need[L] = static_cast<int16_t>(k - n);  // minus (n - k)
-        const int width = count[L] > 0 ? upper[L] - lower[L] + 1 : 1;
+        const int width = counted[L] > 0 ? upper[L] - lower[L] + 1 : 1;
         widest = width > widest ? width : widest;
-        lower[L] = static_cast<int16_t>(count[L] > 0 ? lower[L] - 1 : 0);
-        upper[L] = static_cast<int16_t>(count[L] > 0 ? upper[L] : 1);
+        lower[L] = static_cast<int16_t>(counted[L] > 0 ? lower[L] - 1 : 0);
+        upper[L] = static_cast<int16_t>(counted[L] > 0 ? upper[L] : 1);
     }
     const __m128i vneed = _mm_load_si128(reinterpret_cast<const __m128i*>(need));
     const __m128i bias = _mm_set1_epi16(INT16_MIN);
@@ -161,8 +196,57 @@ void window_medians(const int16_t* base, int n, int stride, int laneStride, int 
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(upper), b);
     for (int L = 0; L < lanes; ++L) {
-        out[L] = count[L] == 0 || count[L] > limit ? int16_t{0} : upper[L];
+        out[L] = counted[L] == 0 ? int16_t{0} : upper[L];
+        count[L] = counted[L];
     }
+    return true;
+}
+
+// Window medians of up to eight lines: the samples inside (lo, hi); a lane
+// with none inside, or more than `limit`, gets 0.
+void window_medians(const int16_t* base, int n, int stride, int laneStride, int lanes, int lo,
+                    int hi, int limit, int16_t* out) {
+    if (lo >= hi) {
+        for (int L = 0; L < lanes; ++L) out[L] = 0;  // an empty window
+        return;
+    }
+    // From here lo < hi, so both fit 16 bits; no sample inside is INT16_MIN.
+    const __m128i vlo = _mm_set1_epi16(wrap16(lo));
+    const __m128i vhi = _mm_set1_epi16(wrap16(hi));
+    int16_t count[kLanes];
+    lane_medians(
+        base, n, stride, laneStride, lanes,
+        [&](int, __m128i v) {
+            return _mm_and_si128(_mm_cmpgt_epi16(v, vlo), _mm_cmplt_epi16(v, vhi));
+        },
+        out, count);
+    for (int L = 0; L < lanes; ++L)
+        if (count[L] > limit) out[L] = 0;
+}
+
+// Step medians of up to eight lines: a sample counts when the step from its
+// predecessor lies inside (lo, hi), the first never. False as lane_medians.
+bool step_medians(const int16_t* base, int n, int stride, int laneStride, int lanes, int16_t lo,
+                  int16_t hi, int16_t* out, int16_t* count) {
+    const __m128i vlo = _mm_set1_epi16(lo), vhi = _mm_set1_epi16(hi);
+    __m128i prev = _mm_setzero_si128();
+    return lane_medians(
+        base, n, stride, laneStride, lanes,
+        [&](int j, __m128i v) {
+            const __m128i d = _mm_sub_epi16(v, prev);  // the 16-bit step
+            prev = v;
+            if (j == 0) return _mm_setzero_si128();
+            return _mm_and_si128(_mm_cmpgt_epi16(d, vlo), _mm_cmplt_epi16(d, vhi));
+        },
+        out, count);
+}
+
+// Plain medians of up to eight whole lines. False as lane_medians.
+bool full_medians(const int16_t* base, int n, int stride, int laneStride, int lanes, int16_t* out) {
+    int16_t count[kLanes];
+    const __m128i all = _mm_set1_epi16(-1);
+    return lane_medians(
+        base, n, stride, laneStride, lanes, [&](int, __m128i) { return all; }, out, count);
 }
 #else
 constexpr int kLanes = 1;
@@ -198,7 +282,15 @@ void cols_plain(int16_t* image, int col, int from, int to, int c0, int c1, int l
     }
     for (int r = from; r < to; ++r) {
         int16_t* p = image + r * col;
-        for (int c = c0; c < c1; ++c) p[c] = wrap16(p[c] - med[c]);
+        int c = c0;
+#if defined(__SSE2__)
+        for (; c + 8 <= c1; c += 8) {
+            __m128i* at = reinterpret_cast<__m128i*>(p + c);
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(med + c));
+            _mm_storeu_si128(at, _mm_sub_epi16(_mm_loadu_si128(at), m));
+        }
+#endif
+        for (; c < c1; ++c) p[c] = wrap16(p[c] - med[c]);
     }
 }
 
@@ -235,6 +327,44 @@ Line row_line(int16_t* image, int r, int col) {
 // Column c, rows [from, to).
 Line col_line(int16_t* image, int c, int col, int from, int to) {
     return Line{image + from * col + c, to - from, col};
+}
+
+// The step filter's row pass, eight rows to a lane group.
+void step_rows(int16_t* image, int row, int col, int16_t lo, int16_t hi) {
+#if defined(__SSE2__)
+    for (int r = 0; r < row; r += kLanes) {
+        const int lanes = row - r < kLanes ? row - r : kLanes;
+        int16_t med[kLanes], count[kLanes];
+        if (step_medians(image + r * col, col, 1, col, lanes, lo, hi, med, count)) {
+            for (int L = 0; L < lanes; ++L)
+                if (count[L] > 0) subtract(row_line(image, r + L, col), med[L]);
+        } else {
+            for (int L = 0; L < lanes; ++L) step_line(row_line(image, r + L, col), lo, hi);
+        }
+    }
+#else
+    for (int r = 0; r < row; ++r) step_line(row_line(image, r, col), lo, hi);
+#endif
+}
+
+// Every row's plain median and its window median inside (lo, hi), before
+// any row is shifted.
+void row_medians(int16_t* image, int row, int col, int lo, int hi, int16_t* full, int16_t* win) {
+#if defined(__SSE2__)
+    for (int r = 0; r < row; r += kLanes) {
+        const int lanes = row - r < kLanes ? row - r : kLanes;
+        const int16_t* first = image + r * col;
+        if (!full_medians(first, col, 1, col, lanes, full + r))
+            for (int L = 0; L < lanes; ++L)
+                full[r + L] = median_quickselect(first + L * col, static_cast<uint32_t>(col));
+        window_medians(first, col, 1, col, lanes, lo, hi, kMaxRowSamples, win + r);
+    }
+#else
+    for (int r = 0; r < row; ++r) {
+        full[r] = median_quickselect(image + r * col, static_cast<uint32_t>(col));
+        win[r] = window_median(row_line(image, r, col), lo, hi, kMaxRowSamples);
+    }
+#endif
 }
 
 // Runs fn on each column, or on its two segments when the split applies.
@@ -329,8 +459,7 @@ void median_filter_zorv(int16_t* image, uint16_t row, uint16_t col, int16_t row_
     if (image == nullptr || config == nullptr || !fits(row, col)) return;
     const uint8_t dir = config->displayFilter.median.direction;
     const bool stepEdges = config->displayFilter.median.method == kMethodStepEdges;
-    if (rows_pass(dir) && col >= 2)
-        for (int r = 0; r < row; ++r) step_line(row_line(image, r, col), col_lthd, col_hthd);
+    if (rows_pass(dir) && col >= 2) step_rows(image, row, col, col_lthd, col_hthd);
     if (cols_pass(dir)) {
         const int split = config->displayFilter.split_count;
         const int edge = stepEdges ? 1 : 0;
@@ -355,11 +484,13 @@ void median_filter_beyond_threshold(int16_t* image, uint16_t row, uint16_t col, 
 
     if (rows_pass(dir) && row != 0 && col != 0) {
         int16_t mins[kMaxColSamples], maxs[kMaxColSamples], meds[kMaxColSamples];
+        int16_t full[kMaxColSamples], win[kMaxColSamples];
+        row_medians(image, row, col, col_lthd, col_hthd, full, win);
         for (int r = 0; r < row; ++r) {
             const Line l = row_line(image, r, col);
             int16_t mx = 0, mn = 0;
             Find_Max_Min(l.p, col, &mx, &mn, nullptr, nullptr);
-            int16_t med = median_quickselect(l.p, col);
+            int16_t med = full[r];
             cur_lcmn[r] = false;
             if (med < col_lthd || med > col_hthd) {
                 // The whole row is shifted: find by how much.
@@ -379,7 +510,7 @@ void median_filter_beyond_threshold(int16_t* image, uint16_t row, uint16_t col, 
                     adjacent_mode(l.p, col, rangeThreshold, col >> 1, &med))
                     cur_lcmn[r] = true;
             }
-            if (!cur_lcmn[r]) med = window_median(l, col_lthd, col_hthd, kMaxRowSamples);
+            if (!cur_lcmn[r]) med = win[r];
             subtract(l, med);
             mins[r] = mn;
             maxs[r] = mx;

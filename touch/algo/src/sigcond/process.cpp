@@ -460,7 +460,7 @@ bool panel_data_process(signal_conditioning_instance_type* handle, const vrex_in
     operating_mode(handle, input, config);
     self_cap_water(handle, SC_out, config);
 
-    find_max_min(img, SC_out);
+    find_max_min(img, SC_out);  // the baseline update below reads these too
     tr.TouchdetectFlag = (SC_out->max > config->baselineProcess.fingerPositiveThreshold ||
                           SC_out->min < config->baselineProcess.fingerNegativeThreshold)
                              ? 1

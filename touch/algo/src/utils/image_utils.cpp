@@ -9,6 +9,10 @@
 #include "algo/vrex_config.h"
 #include "osal/mm_memory.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Largest line a median copies: the biggest panel.
@@ -254,9 +258,30 @@ void image_shift(int16_t* dst, const int16_t* src, uint32_t count, int left, int
     const int right = rs > 0 ? rs : 0;
     const int leftBy = ls > 0 ? ls : 0;
     const int32_t mask = left ? 0 : toZeroMaskFor(right);
-    const int32_t sign = neg ? -1 : 1;
-    for (uint32_t i = 0; i < count; ++i)
-        dst[i] = wrap16(sign * shiftSample(src[i], right, leftBy, mask));
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Eight samples at a time in 16 bits: with at most 15 places right the
+    // bias of a negative sample, x + 2^rs - 1, stays inside 16 bits, and a
+    // left shift keeps the low 16 bits as the scalar form does.
+    if (right <= 15) {
+        const __m128i m = _mm_set1_epi16(static_cast<int16_t>(mask));
+        const __m128i rsh = _mm_cvtsi32_si128(right), lsh = _mm_cvtsi32_si128(leftBy);
+        for (; i + 8 <= count; i += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i biased = _mm_add_epi16(x, _mm_and_si128(_mm_srai_epi16(x, 15), m));
+            __m128i y = _mm_sll_epi16(_mm_sra_epi16(biased, rsh), lsh);
+            if (neg) y = _mm_sub_epi16(_mm_setzero_si128(), y);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), y);
+        }
+    }
+#endif
+    // Two loops rather than a multiply by the sign: the vector unit has no
+    // 32-bit multiply before SSE4.1, and a negation is all it takes.
+    if (neg) {
+        for (; i < count; ++i) dst[i] = wrap16(-shiftSample(src[i], right, leftBy, mask));
+    } else {
+        for (; i < count; ++i) dst[i] = wrap16(shiftSample(src[i], right, leftBy, mask));
+    }
 }
 
 void image_subtract_shift_add(int16_t* dst, const int16_t* src, uint32_t count, int8_t factor,
@@ -469,6 +494,34 @@ void Find_Max_Min_Stride(const int16_t* ptr, uint32_t count, int16_t* Max, int16
 void Find_MAX_MIN_nonEdge(const int16_t* ptr, int nRow, int nCol, int16_t* Max, int16_t* Min) {
     int16_t hi = INT16_MIN;
     int16_t lo = 16383;  // the inner minimum never reports above this
+#if defined(__SSE2__)
+    // The inner part of a row of eight or more samples in vector steps, the
+    // last step overlapping the one before: an extreme is the same when a
+    // sample is seen twice.
+    if (nCol - 2 >= 8) {
+        __m128i vh = _mm_set1_epi16(hi), vl = _mm_set1_epi16(lo);
+        for (int r = 1; r < nRow - 1; ++r) {
+            const int16_t* row = ptr + static_cast<size_t>(r) * static_cast<size_t>(nCol);
+            for (int c = 1;; c += 8) {
+                const int at = c + 8 <= nCol - 1 ? c : nCol - 1 - 8;
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+                vh = _mm_max_epi16(vh, x);
+                vl = _mm_min_epi16(vl, x);
+                if (at + 8 >= nCol - 1) break;
+            }
+        }
+        alignas(16) int16_t h[8], l[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(h), vh);
+        _mm_store_si128(reinterpret_cast<__m128i*>(l), vl);
+        for (int k = 0; k < 8; ++k) {
+            hi = h[k] > hi ? h[k] : hi;
+            lo = l[k] < lo ? l[k] : lo;
+        }
+        if (Max) *Max = hi;
+        if (Min) *Min = lo;
+        return;
+    }
+#endif
     for (int r = 1; r < nRow - 1; ++r) {
         const int16_t* row = ptr + static_cast<size_t>(r) * static_cast<size_t>(nCol);
         for (int c = 1; c < nCol - 1; ++c) {

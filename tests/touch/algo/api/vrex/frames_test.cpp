@@ -254,5 +254,47 @@ TEST_F(Frames, APalmReportsNoPointsButKeepsThePanelTouched) {
     EXPECT_EQ(touch_runtime.palm_state, EVENT);
 }
 
+// Whatever the record held before the call, every frame past the report's
+// frames and every point past a frame's points reads zero: the baseline
+// frame, idle frames, two fingers, a palm, a lift, a noise-sensing frame.
+TEST_F(Frames, NothingOutsideTheReportSurvivesFromTheRecord) {
+    Open();
+    auto unused_is_zero = [](const vrex_touch_output_type& t) {
+        static const vrex_touch_output_frame_type kZeroFrame{};
+        static const vrex_touch_output_point_type kZeroPoint{};
+        for (int f = 0; f < VREX_MAX_OUTPUT_FRAMES; ++f) {
+            const vrex_touch_output_frame_type& fr = t.frame[f];
+            if (f >= t.numFrame) {
+                if (memcmp(&fr, &kZeroFrame, sizeof fr) != 0) return false;
+                continue;
+            }
+            for (int k = std::max(fr.numTouch, 0); k < VREX_MAX_TOUCHES; ++k)
+                if (memcmp(&fr.pt[k], &kZeroPoint, sizeof kZeroPoint) != 0) return false;
+        }
+        return true;
+    };
+    auto scene = [&](int i) {
+        gen_.clear_contacts();
+        if (i >= 10 && i < 30) {
+            gen_.add_contact({6.0f, 3.0f + 0.2f * static_cast<float>(i), 1.2f, kFingerPeak});
+            gen_.add_contact({16.0f, 10.0f, 1.2f, kFingerPeak});
+        } else if (i >= 30 && i < 45) {
+            gen_.add_contact({12.0f, 7.0f, 4.5f, 700.0f});
+        }
+    };
+    int touched = 0, dropped = 0;
+    for (int i = 0; i < 60; ++i) {
+        scene(i);
+        input_.frameType = i == 50 ? kNoiseSensingFrame : kMutualFrame;
+        const vrex_output_type& o = Step();
+        ASSERT_GE(o.touchOutput.numFrame, 1) << i;
+        EXPECT_TRUE(unused_is_zero(o.touchOutput)) << "frame " << i;
+        touched += o.touchOutput.frame[0].numTouch > 0 ? 1 : 0;
+        dropped += o.touchOutput.frame[0].isDropFrame ? 1 : 0;
+    }
+    EXPECT_GT(touched, 10);
+    EXPECT_GT(dropped, 1);
+}
+
 }  // namespace
 }  // namespace vrextest

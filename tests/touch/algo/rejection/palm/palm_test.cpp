@@ -2,6 +2,8 @@
 // water map and the blob-based water rejection of a wet frame.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "algo/palm_rejection.h"
@@ -144,6 +146,51 @@ TEST_F(Palm, AWeakFloatingPalmNeedsItsOwnRule) {
     touch_runtime.palm_state = NO_EVENT;
     sc.config().imageNormalizationOpPt[0].targetPeak = 200;  // not weak
     EXPECT_TRUE(frame(plateau(150)).keep);
+}
+
+// Inner pixels are those whose whole 3 x 3 block lies in their blob: a 6 x 6
+// plateau has 16 of them, also against the last lines, which are never inner
+// themselves; the palm needs at least the configured count.
+TEST_F(Palm, InnerPixelsAreThoseWithTheirWholeBlockInTheBlob) {
+    auto& p = sc.config().areaRejection.palm;
+    for (int corner : {2, 4}) {  // rows and columns corner .. corner + 5
+        Image img(kN * kN, 0);
+        for (int r = corner; r < corner + 6; ++r)
+            for (int c = corner; c < corner + 6; ++c) img[static_cast<size_t>(r * kN + c)] = 500;
+        for (int need : {16, 17}) {
+            p.inner.innerPixelCount = static_cast<uint16_t>(need);
+            touch_runtime.palm_state = NO_EVENT;
+            EXPECT_EQ(frame(img).keep, need > 16) << corner << " " << need;
+        }
+    }
+    // A notch in row 4 of the plateau at 2, at its inner column 6 or 3: it
+    // and its five inner neighbours are not inner, (4, 5) or (4, 4) although
+    // only one side neighbour is missing.
+    for (int notch : {6, 3}) {
+        Image notched = plateau();
+        notched[static_cast<size_t>(4 * kN + notch)] = 0;
+        for (int need : {10, 11}) {
+            p.inner.innerPixelCount = static_cast<uint16_t>(need);
+            touch_runtime.palm_state = NO_EVENT;
+            EXPECT_EQ(frame(notched).keep, need > 10) << notch << " " << need;
+        }
+    }
+}
+
+// The floating rule counts inner pixels strictly below the inner threshold.
+TEST_F(Palm, TheFloatingRuleCountsInnerPixelsBelowTheThresholdOnly) {
+    auto& p = sc.config().areaRejection.palm;
+    p.inner.totalPixelCount = 1000;  // rule A off
+    p.floating.totalPixelCountMin = 20;
+    p.floating.totalPixelCountMax = 40;
+    p.floating.innerPixelCount = 6;
+    p.floating.innerBelowThdPixelCount = 6;
+    sc.config().imageNormalizationOpPt[0].targetPeak = 400;  // weak: peak below 200
+    for (int threshold : {150, 151}) {
+        p.innerThreshold = static_cast<int16_t>(threshold);
+        touch_runtime.palm_state = NO_EVENT;
+        EXPECT_EQ(frame(plateau(150)).keep, threshold == 150) << threshold;
+    }
 }
 
 TEST_F(Palm, HoleFillingMakesARingAPalm) {
@@ -372,6 +419,92 @@ TEST(PalmCounts, SamplesAboveAndBelowAThreshold) {
     EXPECT_EQ(PixelCountAboveThd(v, 5, 5), 2);
     EXPECT_EQ(PixelCountBelowThd(v, 5, 5), 2);
     EXPECT_EQ(PixelCountAboveThd(v, 0, -100), 0);
+}
+
+// Flood fill from each unlabelled object pixel in raster order: the ids the
+// labeller gives, its 40-blob cap and the pixel counts.
+int floodLabels(const Image& img, int R, int C, int16_t floor, int16_t bottom, bool eight,
+                std::vector<uint8_t>* map, std::vector<int>* counts) {
+    const int n = R * C;
+    std::vector<int> lab(static_cast<size_t>(n), 0);
+    auto object = [&](int i) { return img[size_t(i)] > floor || img[size_t(i)] < bottom; };
+    int objects = 0;
+    for (int s = 0; s < n; ++s) {
+        if (!object(s) || lab[size_t(s)] != 0) continue;
+        lab[size_t(s)] = ++objects;
+        std::vector<int> todo{s};
+        while (!todo.empty()) {
+            const int i = todo.back();
+            todo.pop_back();
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc) {
+                    const bool diagonal = dr != 0 && dc != 0;
+                    if ((dr == 0 && dc == 0) || (diagonal && !eight)) continue;
+                    const int r = i / C + dr, c = i % C + dc;
+                    if (r < 0 || r >= R || c < 0 || c >= C) continue;
+                    const int j = r * C + c;
+                    if (object(j) && lab[size_t(j)] == 0) {
+                        lab[size_t(j)] = objects;
+                        todo.push_back(j);
+                    }
+                }
+        }
+    }
+    map->assign(size_t(n), 0);
+    counts->assign(40, 0);
+    for (int i = 0; i < n; ++i) {
+        const int l = lab[size_t(i)];
+        if (l == 0 || l > 40) continue;
+        (*map)[size_t(i)] = static_cast<uint8_t>(l);
+        ++(*counts)[size_t(l - 1)];
+    }
+    return objects < 40 ? objects : 40;
+}
+
+TEST(PalmLabeller, EveryShapeGetsTheIdsOfAFloodFillInRasterOrder) {
+    struct Shape {
+        int rows, cols;
+        int density;  // percent of object pixels
+    };
+    const Shape shapes[] = {{52, 40, 8},   {52, 40, 45},  {24, 14, 30}, {13, 9, 55},
+                            {1, 2080, 40}, {2080, 1, 40}, {3, 100, 50}, {40, 52, 60},
+                            {7, 65, 35},   {1, 1, 100},   {5, 63, 70}};
+    std::mt19937 rng(44);
+    for (const Shape& sh : shapes) {
+        const int n = sh.rows * sh.cols;
+        for (int trial = 0; trial < 8; ++trial) {
+            Image img(size_t(n), 0);
+            // Levels on both sides of both thresholds, and exactly on them.
+            std::uniform_int_distribution<int> pct(0, 99), level(1, 400), edge(0, 3);
+            const int16_t edges[] = {150, 151, -200, -201};
+            for (auto& v : img) {
+                const int p = pct(rng);
+                v = static_cast<int16_t>(p < sh.density / 3       ? level(rng)
+                                         : p < sh.density * 2 / 3 ? -level(rng)
+                                         : p < sh.density         ? edges[edge(rng)]
+                                                                  : 0);
+            }
+            for (int option : {0, 1}) {
+                for (auto [floor, bottom] : {std::pair<int16_t, int16_t>{0, INT16_MIN},
+                                             std::pair<int16_t, int16_t>{150, -200}}) {
+                    std::vector<uint8_t> want, map(size_t(n), 0xEE);
+                    std::vector<int> counts;
+                    const int blobs = floodLabels(img, sh.rows, sh.cols, floor, bottom, option == 1,
+                                                  &want, &counts);
+                    int16_t ids[40], pcs[40];
+                    ASSERT_EQ(blob_search(img.data(), map.data(), ids, pcs, sh.rows, sh.cols, floor,
+                                          bottom, option),
+                              blobs)
+                        << sh.rows << "x" << sh.cols << " option " << option;
+                    ASSERT_EQ(map, want) << sh.rows << "x" << sh.cols << " option " << option;
+                    for (int b = 0; b < 40; ++b) {
+                        ASSERT_EQ(ids[b], b < blobs ? b + 1 : 0) << b;
+                        ASSERT_EQ(pcs[b], counts[size_t(b)]) << b;
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // veto uses; and the glove/finger mode changes made while touches are present.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "algo/palm_rejection.h"
@@ -90,6 +92,20 @@ TEST_F(Water, TheSprayDetectorFindsADropletAndItsPlace) {
     EXPECT_FALSE(water_detection(img.data(), 0, 40, 200, &r, &c, cfg.get()));
 }
 
+// A droplet's centre above the positive-neighbour threshold is no positive
+// neighbour of itself.
+TEST_F(Water, TheCentreOfADropletIsNotItsOwnNeighbour) {
+    Image img = spray(4, 4);
+    img[4 * kCols + 4] = 150;  // above neighbourPosThd, still a point of interest
+    cfg->waterDetection.posPixelAroundPOI = 1;
+    uint8_t r = 0, c = 0;
+    EXPECT_TRUE(water_detection(img.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+    EXPECT_EQ(r, 4);
+    EXPECT_EQ(c, 4);
+    img[4 * kCols + 5] = 150;  // a real positive neighbour, itself ringed by fewer negatives
+    EXPECT_FALSE(water_detection(img.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+}
+
 TEST_F(Water, ADropletInTheCornerCountsOnlyItsNeighboursOnThePanel) {
     Image img = clean();
     img[0] = 100;
@@ -119,6 +135,25 @@ TEST_F(Water, AFrameWithoutAPointOfInterestTripsOnlyWhenNoNeighboursAreNeeded) {
     EXPECT_FALSE(water_detection(dry.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
 }
 
+// With no neighbours needed the first sample that is no point of interest
+// trips, here the first of the second line, behind a line of points of
+// interest that each have a positive neighbour.
+TEST_F(Water, WithNoNeighboursNeededTheFirstPlainSampleTripsAtItsPlace) {
+    cfg->waterDetection.negPixelAroundPOI = 0;
+    cfg->waterDetection.posPixelAroundPOI = 1;
+    Image img = clean();
+    for (int c = 0; c < kCols; ++c) {
+        img[static_cast<size_t>(c)] = 100;          // points of interest
+        img[static_cast<size_t>(kCols + c)] = 300;  // positive, no point of interest
+    }
+    uint8_t r = 9, c = 9;
+    EXPECT_TRUE(water_detection(img.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(c, 0);
+    // Counted up to the first line only, nothing trips.
+    EXPECT_FALSE(water_detection(img.data(), kCols, 40, 200, &r, &c, cfg.get()));
+}
+
 TEST_F(Water, ADropletOnTheLastSampleIsFound) {
     const Image img = spray(kRows - 2, kCols - 2);
     uint8_t r = 0, c = 0;
@@ -137,6 +172,69 @@ TEST_F(Water, WithNoNegativeNeighboursRequiredTheFirstPixelQualifies) {
     EXPECT_TRUE(water_detection(img.data(), kRows * kCols, 40, 200, &r, &c, cfg.get()));
     EXPECT_EQ(r, 0);
     EXPECT_EQ(c, 0);
+}
+
+// Large frames strewn with points of interest, few of them ringed enough:
+// the first qualifying one in raster order is found, wherever it lies, also
+// when the count stops short of the frame; against the rule sample by sample.
+TEST_F(Water, OnALargeFrameTheFirstQualifyingPointOfInterestIsFound) {
+    constexpr int R = 52, C = 40;
+    touch_runtime.Row = R;
+    touch_runtime.Col = C;
+    touch_runtime.PixelNum = R * C;
+    const auto& w = cfg->waterDetection;
+    auto rule = [&](const Image& img, int n, int* at) {
+        for (int i = 0; i < n; ++i) {
+            if (!(40 < img[size_t(i)] && img[size_t(i)] < 200)) continue;
+            int neg = 0, pos = 0;
+            const int r = i / C, c = i % C;
+            for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, R - 1); ++rr)
+                for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, C - 1); ++cc) {
+                    if (rr == r && cc == c) continue;
+                    const int v = img[size_t(rr * C + cc)];
+                    neg += w.neighbourMaxNegThd < v && v < w.neighbourMinNegThd;
+                    pos += v > w.neighbourPosThd;
+                }
+            if (neg >= w.negPixelAroundPOI && pos < w.posPixelAroundPOI) {
+                *at = i;
+                return true;
+            }
+        }
+        return false;
+    };
+    std::mt19937 rng(12);
+    std::uniform_int_distribution<int> pick(0, 99), place(0, R * C - 1);
+    int found = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        Image img(size_t(R * C), 0);
+        for (auto& v : img) {
+            const int k = pick(rng);
+            v = static_cast<int16_t>(k < 4 ? 100 : k < 14 ? -80 : k < 16 ? 150 : 0);
+        }
+        // A ringed droplet somewhere, the last sample included.
+        const int d = trial == 0 ? R * C - 1 : place(rng);
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc) {
+                const int r = d / C + dr, c = d % C + dc;
+                if (r >= 0 && r < R && c >= 0 && c < C) img[size_t(r * C + c)] = -80;
+            }
+        img[size_t(d)] = 100;
+        for (int n : {R * C, R * C - 17, d + 1, 1000}) {
+            int want = -1;
+            const bool wet = rule(img, n, &want);
+            uint8_t r = 99, c = 99;
+            ASSERT_EQ(
+                water_detection(img.data(), static_cast<int16_t>(n), 40, 200, &r, &c, cfg.get()),
+                wet)
+                << trial << " " << n;
+            if (wet) {
+                EXPECT_EQ(r, want / C) << trial << " " << n;
+                EXPECT_EQ(c, want % C) << trial << " " << n;
+                found += want != d;  // found before the planted droplet
+            }
+        }
+    }
+    EXPECT_GT(found, 0);
 }
 
 TEST_F(Water, ALargeOrPalmLikeObjectVetoesTheDroplet) {
@@ -292,7 +390,9 @@ TEST_F(Water, BeyondTwoObjectsOnlyAWetFrameSetsTheWaterFlag) {
                              {3, 3, -50, false},
                              // 12 samples summing to -252: an average of -21 exactly.
                              {3, 3, 96, true},
-                             {3, 3, 97, false}};
+                             {3, 3, 97, false},
+                             // The most negative sample is strong too.
+                             {3, 3, -32768, true}};
     for (const WetCase& k : cases) {
         SetUp();
         touch_runtime.nlen = k.nlen;

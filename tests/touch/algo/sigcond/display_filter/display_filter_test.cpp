@@ -295,6 +295,208 @@ INSTANTIATE_TEST_SUITE_P(Panels, RandomLines,
                                     std::to_string(i.param.cols) + "_" + std::to_string(i.index);
                          });
 
+// Lower median of the samples of `keep` (by index), 0 when none.
+template <typename Keep>
+int16_t keptMedian(const Image& img, int first, int n, int stride, Keep keep, int* kept) {
+    std::vector<int16_t> in;
+    for (int j = 0; j < n; ++j)
+        if (keep(j)) in.push_back(img[static_cast<size_t>(first + j * stride)]);
+    *kept = static_cast<int>(in.size());
+    if (in.empty()) return 0;
+    std::sort(in.begin(), in.end());
+    return in[(in.size() - 1) / 2];
+}
+
+// The step rule on one line: a sample counts when the 16-bit step from its
+// predecessor lies inside (lo, hi); the whole line is shifted when any does.
+void referenceStep(Image& img, int first, int n, int stride, int lo, int hi) {
+    auto at = [&](int j) { return img[static_cast<size_t>(first + j * stride)]; };
+    int kept = 0;
+    const int16_t m = keptMedian(
+        img, first, n, stride,
+        [&](int j) {
+            const auto d = static_cast<int16_t>(at(j) - at(j - (j > 0 ? 1 : 0)));
+            return j > 0 && lo < d && d < hi;
+        },
+        &kept);
+    if (kept > 0) shift(img, first, n, stride, m);
+}
+
+struct StepCase {
+    int rows, cols, split;
+    uint8_t direction, method;
+    int16_t rowLower, rowUpper, colLower, colUpper;
+    int spread;
+};
+
+class RandomSteps : public DisplayFilter, public ::testing::WithParamInterface<StepCase> {};
+
+// The step filter (rows, then plain columns with step-filtered edge columns
+// under method 3) on noisy frames with touches and steps, against the rule
+// by sorting, every sample compared; extreme samples included.
+TEST_P(RandomSteps, EveryLineGetsTheSortedStepMedian) {
+    const StepCase& p = GetParam();
+    auto& m = cfg->displayFilter.median;
+    m.alongRow = {p.rowLower, p.rowUpper};
+    m.alongCol = {p.colLower, p.colUpper};
+    m.direction = p.direction;
+    m.method = p.method;
+    cfg->displayFilter.split_count = static_cast<uint8_t>(p.split);
+    touch_runtime.mode_zorv = true;
+    std::mt19937 rng(static_cast<uint32_t>(p.rows * 17 + p.cols * 5 + p.spread + p.method));
+    std::uniform_int_distribution<int> noise(-p.spread, p.spread), pick(0, 29);
+    const auto rowLo = static_cast<int16_t>(-p.rowLower), colLo = static_cast<int16_t>(-p.colLower);
+    const int R = p.rows, C = p.cols;
+    for (int frame = 0; frame < 20; ++frame) {
+        Image img(static_cast<size_t>(R * C));
+        for (auto& v : img) {
+            const int k = pick(rng);
+            const int x = k == 0   ? -32768
+                          : k == 1 ? 32767
+                          : k == 2 ? 20000 + noise(rng)
+                                   : noise(rng);
+            v = static_cast<int16_t>(std::clamp(x, -32768, 32767));
+        }
+        Image expected = img;
+        if ((p.direction == 0 || p.direction == 1) && C >= 2)
+            for (int r = 0; r < R; ++r) referenceStep(expected, r * C, C, 1, colLo, p.colUpper);
+        if (p.direction == 0 || p.direction == 2) {
+            const bool split = p.split != 0 && R > p.split;
+            const int edge = p.method == 3 ? 1 : 0;
+            for (int c = 0; c < C; ++c) {
+                const bool stepped = edge == 1 && (c == 0 || c == C - 1);
+                auto line = [&](int from, int to) {
+                    if (stepped) {
+                        referenceStep(expected, from * C + c, to - from, C, rowLo, p.rowUpper);
+                        return;
+                    }
+                    // Whole columns and segments alike take the row window here.
+                    shift(
+                        expected, from * C + c, to - from, C,
+                        sortedMedian(expected, from * C + c, to - from, C, rowLo, p.rowUpper, 52));
+                };
+                if (split) {
+                    line(0, p.split);
+                    line(p.split, R);
+                } else {
+                    line(0, R);
+                }
+            }
+        }
+        run(img, R, C);
+        ASSERT_EQ(expected, img) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, RandomSteps,
+                         ::testing::Values(StepCase{52, 40, 0, 0, 0, 150, 150, 150, 150, 12},
+                                           StepCase{52, 40, 0, 1, 0, 150, 150, 30, 30, 60},
+                                           StepCase{52, 40, 4, 0, 3, 150, 150, 100, 100, 40},
+                                           StepCase{24, 14, 0, 0, 3, 150, 150, 150, 150, 24},
+                                           StepCase{13, 9, 5, 0, 0, 20, 90, 60, 10, 50},
+                                           StepCase{9, 17, 0, 1, 0, -32768, -32768, 32767, 32767,
+                                                    32767},
+                                           StepCase{7, 2, 0, 0, 3, 150, 150, 150, 150, 300},
+                                           StepCase{3, 40, 0, 1, 0, 0, 1, 1, 0, 3}),
+                         [](const ::testing::TestParamInfo<StepCase>& i) {
+                             return std::to_string(i.param.rows) + "x" +
+                                    std::to_string(i.param.cols) + "_" + std::to_string(i.index);
+                         });
+
+struct BeyondCase {
+    int rows, cols;
+    int spread;
+    int16_t colLower, colUpper;
+};
+
+class RandomBeyond : public DisplayFilter, public ::testing::WithParamInterface<BeyondCase> {};
+
+// The beyond-threshold row pass over a run of frames with row offsets in
+// and out of the window, narrow and wide rows, and extreme samples: the full
+// median, the previous frame's rule, the mode and the window median, each
+// by sorting, against the filter; every sample compared.
+TEST_P(RandomBeyond, EveryRowGetsTheShiftItsRulesGive) {
+    const BeyondCase& p = GetParam();
+    auto& m = cfg->displayFilter.median;
+    m.method = 2;
+    m.direction = 1;
+    m.alongCol = {p.colLower, p.colUpper};
+    cfg->waterDetection.cleanWaterPosThd = 100;
+    cfg->waterDetection.cleanWaterNegThd = -100;         // range threshold 200
+    cfg->touchDetection.fingerDetectionThreshold = 100;  // range-difference threshold 50
+    const int R = p.rows, C = p.cols, range = 200, rangeDiff = 50;
+    const auto lo = static_cast<int16_t>(-p.colLower);
+    const int hi = p.colUpper;
+    std::mt19937 rng(static_cast<uint32_t>(R * 31 + C + p.spread));
+    std::uniform_int_distribution<int> noise(-p.spread, p.spread), pick(0, 39), offset(-400, 400);
+    std::vector<int16_t> prevMin(static_cast<size_t>(R)), prevMax(prevMin), prevMed(prevMin);
+    for (int frame = 0; frame < 12; ++frame) {
+        touch_runtime.FrameAfterBaselineReset = static_cast<uint16_t>(frame);
+        Image img(static_cast<size_t>(R * C));
+        for (int r = 0; r < R; ++r) {
+            const int off = r % 3 == 0 ? offset(rng) : 0;
+            for (int c = 0; c < C; ++c) {
+                const int k = pick(rng);
+                const int x = k == 0 ? -32768 : k == 1 ? 32767 : off + noise(rng);
+                img[static_cast<size_t>(r * C + c)] =
+                    static_cast<int16_t>(std::clamp(x, -32768, 32767));
+            }
+        }
+        Image expected = img;
+        for (int r = 0; r < R; ++r) {
+            const int first = r * C;
+            const auto b = expected.begin() + first;
+            const int16_t mx = *std::max_element(b, b + C), mn = *std::min_element(b, b + C);
+            int kept = 0;
+            int16_t med = keptMedian(
+                expected, first, C, 1, [](int) { return true; }, &kept);
+            bool done = false;
+            if (med < lo || med > hi) {
+                const int spread = mx - mn;
+                if (spread < range) {
+                    done = true;
+                } else if (frame >= 2) {
+                    const int d = spread - (prevMax[size_t(r)] - prevMin[size_t(r)]);
+                    if ((d < 0 ? -d : d) < rangeDiff) {
+                        med =
+                            static_cast<int16_t>(prevMed[size_t(r)] + ((mn + mx) >> 1) -
+                                                 ((prevMin[size_t(r)] + prevMax[size_t(r)]) >> 1));
+                        done = true;
+                    }
+                }
+                if (!done && spread >= range &&
+                    adjacent_mode(expected.data() + first, static_cast<uint16_t>(C), range, C >> 1,
+                                  &med))
+                    done = true;
+            }
+            if (!done)
+                med = keptMedian(
+                    expected, first, C, 1,
+                    [&](int j) {
+                        const int16_t v = expected[static_cast<size_t>(first + j)];
+                        return lo < v && v < hi;
+                    },
+                    &kept);
+            shift(expected, first, C, 1, med);
+            prevMin[size_t(r)] = mn;
+            prevMax[size_t(r)] = mx;
+            prevMed[size_t(r)] = med;
+        }
+        run(img, R, C);
+        ASSERT_EQ(expected, img) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, RandomBeyond,
+    ::testing::Values(BeyondCase{52, 40, 12, 50, 50}, BeyondCase{52, 40, 150, 100, 100},
+                      BeyondCase{24, 14, 30, 50, 50}, BeyondCase{13, 9, 60, 20, 90},
+                      BeyondCase{9, 3, 300, 50, 50}, BeyondCase{1, 40, 20, 50, 50}),
+    [](const ::testing::TestParamInfo<BeyondCase>& i) {
+        return std::to_string(i.param.rows) + "x" + std::to_string(i.param.cols) + "_" +
+               std::to_string(i.index);
+    });
+
 TEST_F(DisplayFilter, ImagesLargerThanTheLineBuffersAreLeftAlone) {
     for (auto [r, c] : {std::pair{53, 4}, std::pair{4, 41}}) {
         Image img(static_cast<size_t>(r * c), 20);

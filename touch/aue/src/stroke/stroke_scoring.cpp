@@ -9,6 +9,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/kyt_debug_trace.h"
 #include "common/touch_log.h"
 #include "stroke_models.h"
@@ -47,14 +51,33 @@ float Cost(float probability) {
     return -logf(probability);
 }
 
-// The costs of the built-in observation tables, taken once: the scoring
-// of a detection then takes no logarithm of a constant.
+// A model's prior and transition costs. A zero transition is never taken:
+// its cost is infinite, and a sum with it is never below the largest float
+// the search starts from (nor is a NaN), so it is skipped as the search
+// would skip it.
+struct ModelCosts {
+    float prior[kStates];
+    float trans[kStates][kStates];
+};
+
+void ChainCosts(const float* prior, const float (*trans)[kStates], ModelCosts& m) {
+    for (int s = 0; s < kStates; ++s) m.prior[s] = Cost(prior[s]);
+    for (int i = 0; i < kStates; ++i)
+        for (int j = 0; j < kStates; ++j)
+            m.trans[i][j] = trans[i][j] == 0.0f ? INFINITY : Cost(trans[i][j]);
+}
+
+// The costs of the built-in tables, taken once: the scoring of a detection
+// then takes no logarithm of a constant.
 struct BuiltInCosts {
     float obs[STROKE_BUILTIN_MODELS][AUE_STROKE_ALPHABET_SIZE][kStates];
+    ModelCosts chain[STROKE_BUILTIN_MODELS];
     BuiltInCosts() {
-        for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m)
+        for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m) {
             for (int c = 0; c < AUE_STROKE_ALPHABET_SIZE; ++c)
                 for (int s = 0; s < kStates; ++s) obs[m][c][s] = Cost(g_ObsmatMatrix[m][c][s]);
+            ChainCosts(g_PriorVectors[m], g_TransmatMatrix[m], chain[m]);
+        }
     }
 };
 
@@ -62,6 +85,76 @@ const BuiltInCosts& builtInCosts() {
     static const BuiltInCosts costs;
     return costs;
 }
+
+// The detector's alphabet is '0' + k: a character's index is then its
+// distance from '0', the first (and only) place the search would find it.
+bool DigitAlphabet(const char* alphabet) {
+    static const char kDigits[] =
+        "0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmno";
+    static_assert(sizeof(kDigits) == AUE_STROKE_ALPHABET_SIZE + 1, "alphabet");
+    return memcmp(alphabet, kDigits, AUE_STROKE_ALPHABET_SIZE) == 0;
+}
+
+int IndexOf(char* alphabet, bool digits, char c) {
+    if (!digits) return HMM_find_first_of(alphabet, AUE_STROKE_ALPHABET_SIZE, c);
+    const unsigned k = static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+    return k < AUE_STROKE_ALPHABET_SIZE ? static_cast<int>(k) : -1;
+}
+
+// The nearest code vector by a scan of all: the first of the smallest
+// distances below the largest float, 0 when there is none.
+int NearestByScan(float x, float y, const float* alphabet, int nA) {
+    int best = 0;
+    float bestDist = FLT_MAX;
+    for (int j = 0; j < nA; ++j) {
+        float d = EucDist(x, y, alphabet[2 * j], alphabet[2 * j + 1]);
+        if (d < bestDist) {
+            bestDist = d;
+            best = j;
+        }
+    }
+    return best;
+}
+
+#if defined(__SSE2__)
+// The scan four code vectors at a time: lane l keeps the first smallest of
+// vectors l, l + 4, ..., below the largest float (a NaN distance is never
+// smaller); the lanes then agree on the smallest distance, lowest index
+// first, which is the scan's answer. Element-wise arithmetic in the lanes
+// rounds exactly as the scan's does.
+int NearestByLanes(float x, float y, const float* cx, const float* cy, int nA) {
+    const __m128 px = _mm_set1_ps(x);
+    const __m128 py = _mm_set1_ps(y);
+    __m128 bestV = _mm_set1_ps(FLT_MAX);
+    __m128i bestI = _mm_set1_epi32(-1);
+    __m128i idx = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i four = _mm_set1_epi32(4);
+    for (int j = 0; j < nA; j += 4) {
+        const __m128 dx = _mm_sub_ps(px, _mm_loadu_ps(cx + j));
+        const __m128 dy = _mm_sub_ps(py, _mm_loadu_ps(cy + j));
+        const __m128 d = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+        const __m128 take = _mm_cmplt_ps(d, bestV);
+        bestV = _mm_or_ps(_mm_and_ps(take, d), _mm_andnot_ps(take, bestV));
+        const __m128i takeI = _mm_castps_si128(take);
+        bestI = _mm_or_si128(_mm_and_si128(takeI, idx), _mm_andnot_si128(takeI, bestI));
+        idx = _mm_add_epi32(idx, four);
+    }
+    alignas(16) float v[4];
+    alignas(16) int32_t i[4];
+    _mm_store_ps(v, bestV);
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), bestI);
+    int best = -1;
+    float bestDist = FLT_MAX;
+    for (int l = 0; l < 4; ++l) {
+        if (i[l] < 0) continue;
+        if (best < 0 || v[l] < bestDist || (v[l] == bestDist && i[l] < best)) {
+            best = i[l];
+            bestDist = v[l];
+        }
+    }
+    return best >= 0 ? best : 0;
+}
+#endif
 
 }  // namespace
 
@@ -179,16 +272,24 @@ void ReloscaleFullScaling(float* pInTraj, const int nTrajLength, float* fAvgVari
 
 void MapTrajectoryOverCodeVectors(float* vTraj, int nT, const float* alphabet, int nA,
                                   HMMAlphabetTag HMMAlphabet, int16_t* vExtractedSeq, char* XSeq) {
-    for (int i = 0; i < nT; ++i) {
-        int best = 0;
-        float bestDist = FLT_MAX;
+#if defined(__SSE2__)
+    if (nA > 0 && nA <= AUE_STROKE_ALPHABET_SIZE && nA % 4 == 0) {
+        float cx[AUE_STROKE_ALPHABET_SIZE];
+        float cy[AUE_STROKE_ALPHABET_SIZE];
         for (int j = 0; j < nA; ++j) {
-            float d = EucDist(vTraj[2 * i], vTraj[2 * i + 1], alphabet[2 * j], alphabet[2 * j + 1]);
-            if (d < bestDist) {
-                bestDist = d;
-                best = j;
-            }
+            cx[j] = alphabet[2 * j];
+            cy[j] = alphabet[2 * j + 1];
         }
+        for (int i = 0; i < nT; ++i) {
+            const int best = NearestByLanes(vTraj[2 * i], vTraj[2 * i + 1], cx, cy, nA);
+            vExtractedSeq[i] = static_cast<int16_t>(best);
+            XSeq[i] = HMMAlphabet.Vector[best];
+        }
+        return;
+    }
+#endif
+    for (int i = 0; i < nT; ++i) {
+        const int best = NearestByScan(vTraj[2 * i], vTraj[2 * i + 1], alphabet, nA);
         vExtractedSeq[i] = static_cast<int16_t>(best);
         XSeq[i] = HMMAlphabet.Vector[best];
     }
@@ -224,23 +325,22 @@ float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
     const int T = nSeqLength < kMaxT ? nSeqLength : kMaxT;
     if (T <= 0) return LeastLikely(kExitNoObservations);
 
-    const float* prior;
-    const float(*trans)[kStates];
     const float(*obs)[kStates];
     // Observation costs: the built-in ones taken once, a user model's row
     // by row as its characters turn up.
     const float(*obsCost)[kStates] = nullptr;
+    const ModelCosts* chain;
+    ModelCosts userChain;
     float userCost[AUE_STROKE_ALPHABET_SIZE][kStates];
     bool userCostSet[AUE_STROKE_ALPHABET_SIZE];
     if (nGestNum >= 0 && nGestNum < STROKE_BUILTIN_MODELS) {
-        prior = g_PriorVectors[nGestNum];
-        trans = g_TransmatMatrix[nGestNum];
         obs = g_ObsmatMatrix[nGestNum];
         obsCost = builtInCosts().obs[nGestNum];
+        chain = &builtInCosts().chain[nGestNum];
     } else if (nGestNum < 0 && TrainedHMMModel != nullptr) {
-        prior = TrainedHMMModel->vPrior;
-        trans = TrainedHMMModel->mTransMat;
         obs = TrainedHMMModel->mSObsMat;
+        ChainCosts(TrainedHMMModel->vPrior, TrainedHMMModel->mTransMat, userChain);
+        chain = &userChain;
         memset(userCostSet, 0, sizeof(userCostSet));
     } else {
         // No such built-in model, or no user model to score.
@@ -254,26 +354,23 @@ float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
         }
         return userCost[c];
     };
-    float transCost[kStates][kStates];
-    for (int i = 0; i < kStates; ++i)
-        for (int j = 0; j < kStates; ++j)
-            transCost[i][j] = trans[i][j] == 0.0f ? 0.0f : Cost(trans[i][j]);
 
     char* alphabet = HMMAlphabet.Vector;
+    const bool digits = DigitAlphabet(alphabet);
     // The character of each time, found once for the pass and the medians.
     int16_t index[kMaxT];
-    int o = HMM_find_first_of(alphabet, AUE_STROKE_ALPHABET_SIZE, XSeq[0]);
+    int o = IndexOf(alphabet, digits, XSeq[0]);
     if (o < 0) return LeastLikely(kExitFirstUnknown);
     index[0] = static_cast<int16_t>(o);
 
     float delta[kStates];
     const float* oc = costOf(o);
     for (int s = 0; s < kStates; ++s) {
-        delta[s] = Cost(prior[s]) + oc[s];
+        delta[s] = chain->prior[s] + oc[s];
         mem->vectPSI[s] = 0;
     }
     for (int t = 1; t < T; ++t) {
-        o = HMM_find_first_of(alphabet, AUE_STROKE_ALPHABET_SIZE, XSeq[t]);
+        o = IndexOf(alphabet, digits, XSeq[t]);
         if (o < 0) return LeastLikely(kExitLaterUnknown);
         index[t] = static_cast<int16_t>(o);
         oc = costOf(o);
@@ -282,8 +379,7 @@ float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
             float best = FLT_MAX;
             int from = 0;
             for (int i = 0; i < kStates; ++i) {
-                if (trans[i][j] == 0.0f) continue;
-                float c = delta[i] + transCost[i][j];
+                const float c = delta[i] + chain->trans[i][j];
                 if (c < best) {
                     best = c;
                     from = i;
@@ -302,9 +398,12 @@ float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
     const float score = -bestFinal;
 
     // The path is traced back from the last state, whatever the costs.
-    mem->vectQOPTIM[T - 1] = kStates - 1;
-    for (int t = T - 2; t >= 0; --t)
-        mem->vectQOPTIM[t] = mem->vectPSI[kStates * (t + 1) + mem->vectQOPTIM[t + 1]];
+    int q = kStates - 1;
+    mem->vectQOPTIM[T - 1] = static_cast<int16_t>(q);
+    for (int t = T - 2; t >= 0; --t) {
+        q = mem->vectPSI[kStates * (t + 1) + q];
+        mem->vectQOPTIM[t] = static_cast<int16_t>(q);
+    }
 
     for (int s = 0; s < kStates; ++s) {
         KytDebugData_uImg(kTraceArea, kTraceFile, 0x10, static_cast<uint32_t>(s));
@@ -328,13 +427,24 @@ float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
 int CheckPath(float* vTraj, int nT, const float* alphabet, int nA, float distMax) {
     (void)nA;  // always the 12 path centroids
     constexpr int kC = AUE_STROKE_PATH_CENTROIDS;
-    bool seen[kC] = {};
-    int visited = 0;
+    constexpr unsigned kAll = (1u << kC) - 1;
+    float cx[kC];
+    float cy[kC];
+    for (int j = 0; j < kC; ++j) {
+        cx[j] = alphabet[2 * j];
+        cy[j] = alphabet[2 * j + 1];
+    }
+    unsigned seen = 0;
     // Once every centroid is visited the count cannot grow.
-    for (int i = 0; i < nT && visited < kC; ++i) {
+    for (int i = 0; i < nT && seen != kAll; ++i) {
         const float x = vTraj[2 * i], y = vTraj[2 * i + 1];
         float d[kC];
-        for (int j = 0; j < kC; ++j) d[j] = EucDist(x, y, alphabet[2 * j], alphabet[2 * j + 1]);
+        for (int j = 0; j < kC; ++j) d[j] = (x - cx[j]) * (x - cx[j]) + (y - cy[j]) * (y - cy[j]);
+        unsigned near = 0;
+        for (int j = 0; j < kC; ++j) near |= static_cast<unsigned>(d[j] <= distMax) << j;
+        // The point's centroid is one of those in reach: when all of them
+        // are visited already, the point changes nothing.
+        if ((near & ~seen) == 0) continue;
         int best = -1;
         float bestDist = 0.0f;
         for (int j = 0; j < kC; ++j) {
@@ -343,10 +453,7 @@ int CheckPath(float* vTraj, int nT, const float* alphabet, int nA, float distMax
                 bestDist = d[j];
             }
         }
-        if (best >= 0 && !seen[best]) {
-            seen[best] = true;
-            ++visited;
-        }
+        seen |= 1u << best;
     }
-    return visited;
+    return __builtin_popcount(seen);
 }

@@ -69,14 +69,49 @@ void ChainCosts(const float* prior, const float (*trans)[kStates], ModelCosts& m
 
 // The costs of the built-in tables, taken once: the scoring of a detection
 // then takes no logarithm of a constant.
+// One state's observation probabilities in ascending order, and the place
+// of each character's value in that order.
+struct SortedColumn {
+    float value[AUE_STROKE_ALPHABET_SIZE];
+    uint8_t rank[AUE_STROKE_ALPHABET_SIZE];
+};
+
+// True when no value is a NaN or a negative zero: such values are equal
+// only when their bits are, so every sort of them gives the same array.
+bool Plain(const float* v, int n, int step) {
+    for (int i = 0; i < n; ++i)
+        if (isnan(v[i * step]) || (v[i * step] == 0.0f && signbit(v[i * step]))) return false;
+    return true;
+}
+
+void SortColumn(const float (*obs)[kStates], int s, SortedColumn& col) {
+    uint8_t order[AUE_STROKE_ALPHABET_SIZE];
+    for (int c = 0; c < AUE_STROKE_ALPHABET_SIZE; ++c) {
+        int j = c;
+        for (; j > 0 && obs[order[j - 1]][s] > obs[c][s]; --j) order[j] = order[j - 1];
+        order[j] = static_cast<uint8_t>(c);
+    }
+    for (int r = 0; r < AUE_STROKE_ALPHABET_SIZE; ++r) {
+        col.value[r] = obs[order[r]][s];
+        col.rank[order[r]] = static_cast<uint8_t>(r);
+    }
+}
+
+// The costs of the built-in tables, taken once: the scoring of a detection
+// then takes no logarithm of a constant. Their columns sorted once, the
+// medians need no sort.
 struct BuiltInCosts {
     float obs[STROKE_BUILTIN_MODELS][AUE_STROKE_ALPHABET_SIZE][kStates];
     ModelCosts chain[STROKE_BUILTIN_MODELS];
+    SortedColumn sorted[STROKE_BUILTIN_MODELS][kStates];
+    bool plain[STROKE_BUILTIN_MODELS];
     BuiltInCosts() {
         for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m) {
             for (int c = 0; c < AUE_STROKE_ALPHABET_SIZE; ++c)
                 for (int s = 0; s < kStates; ++s) obs[m][c][s] = Cost(g_ObsmatMatrix[m][c][s]);
             ChainCosts(g_PriorVectors[m], g_TransmatMatrix[m], chain[m]);
+            plain[m] = Plain(&g_ObsmatMatrix[m][0][0], AUE_STROKE_ALPHABET_SIZE * kStates, 1);
+            for (int s = 0; s < kStates; ++s) SortColumn(g_ObsmatMatrix[m], s, sorted[m][s]);
         }
     }
 };
@@ -333,8 +368,10 @@ float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
     ModelCosts userChain;
     float userCost[AUE_STROKE_ALPHABET_SIZE][kStates];
     bool userCostSet[AUE_STROKE_ALPHABET_SIZE];
+    const SortedColumn* sorted = nullptr;
     if (nGestNum >= 0 && nGestNum < STROKE_BUILTIN_MODELS) {
         obs = g_ObsmatMatrix[nGestNum];
+        if (builtInCosts().plain[nGestNum]) sorted = builtInCosts().sorted[nGestNum];
         obsCost = builtInCosts().obs[nGestNum];
         chain = &builtInCosts().chain[nGestNum];
     } else if (nGestNum < 0 && TrainedHMMModel != nullptr) {
@@ -408,6 +445,10 @@ float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
     for (int s = 0; s < kStates; ++s) {
         KytDebugData_uImg(kTraceArea, kTraceFile, 0x10, static_cast<uint32_t>(s));
         int count = 0;
+        // A sorted column gives the sorted probabilities from counts of
+        // their places in it.
+        uint64_t present = 0;
+        int16_t counts[AUE_STROKE_ALPHABET_SIZE];
         for (int t = 0; t < T; ++t) {
             if (mem->vectQOPTIM[t] != s) continue;
             const int c = index[t];
@@ -415,10 +456,29 @@ float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
             KytDebugData_uImg(kTraceArea, kTraceFile, 0x20, static_cast<uint32_t>(t));
             KytDebugData_uImg(kTraceArea, kTraceFile, 0x21, static_cast<uint32_t>(c));
             mem->vectLocalObsVector[count] = static_cast<int16_t>(t);
-            mem->vectLocalProbabs[count] = obs[c][s];
+            if (sorted != nullptr) {
+                const int r = sorted[s].rank[c];
+                const uint64_t bit = uint64_t{1} << r;
+                counts[r] = (present & bit) != 0 ? static_cast<int16_t>(counts[r] + 1) : 1;
+                present |= bit;
+            } else {
+                mem->vectLocalProbabs[count] = obs[c][s];
+            }
             ++count;
         }
-        vectOutputMedians[s] = __MEDIAN(mem->vectLocalProbabs, count);
+        if (sorted != nullptr) {
+            float* p = mem->vectLocalProbabs;
+            int k = 0;
+            for (; present != 0; present &= present - 1) {
+                const int r = __builtin_ctzll(present);
+                for (int n = 0; n < counts[r]; ++n) p[k++] = sorted[s].value[r];
+            }
+            vectOutputMedians[s] = count == 0       ? 0.0f
+                                   : count % 2 == 1 ? p[count / 2]
+                                                    : (p[count / 2 - 1] + p[count / 2]) / 2.0f;
+        } else {
+            vectOutputMedians[s] = __MEDIAN(mem->vectLocalProbabs, count);
+        }
         KytDebugData_uImg(kTraceArea, kTraceFile, 0x30, Percent(vectOutputMedians[s]));
     }
     return score;
@@ -428,30 +488,46 @@ int CheckPath(float* vTraj, int nT, const float* alphabet, int nA, float distMax
     (void)nA;  // always the 12 path centroids
     constexpr int kC = AUE_STROKE_PATH_CENTROIDS;
     constexpr unsigned kAll = (1u << kC) - 1;
-    float cx[kC];
-    float cy[kC];
+    static_assert(kC % 4 == 0, "centroids in lanes of four");
+    alignas(16) float cx[kC];
+    alignas(16) float cy[kC];
     for (int j = 0; j < kC; ++j) {
         cx[j] = alphabet[2 * j];
         cy[j] = alphabet[2 * j + 1];
     }
+#if defined(__SSE2__)
+    const __m128 reach = _mm_set1_ps(distMax);
+#endif
     unsigned seen = 0;
     // Once every centroid is visited the count cannot grow.
     for (int i = 0; i < nT && seen != kAll; ++i) {
         const float x = vTraj[2 * i], y = vTraj[2 * i + 1];
-        float d[kC];
-        for (int j = 0; j < kC; ++j) d[j] = (x - cx[j]) * (x - cx[j]) + (y - cy[j]) * (y - cy[j]);
+        alignas(16) float d[kC];
         unsigned near = 0;
-        for (int j = 0; j < kC; ++j) near |= static_cast<unsigned>(d[j] <= distMax) << j;
+#if defined(__SSE2__)
+        const __m128 px = _mm_set1_ps(x);
+        const __m128 py = _mm_set1_ps(y);
+        for (int j = 0; j < kC; j += 4) {
+            const __m128 dx = _mm_sub_ps(px, _mm_load_ps(cx + j));
+            const __m128 dy = _mm_sub_ps(py, _mm_load_ps(cy + j));
+            const __m128 dj = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+            _mm_store_ps(d + j, dj);
+            near |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(dj, reach))) << j;
+        }
+#else
+        for (int j = 0; j < kC; ++j) {
+            d[j] = EucDist(x, y, cx[j], cy[j]);
+            near |= static_cast<unsigned>(d[j] <= distMax) << j;
+        }
+#endif
         // The point's centroid is one of those in reach: when all of them
         // are visited already, the point changes nothing.
         if ((near & ~seen) == 0) continue;
-        int best = -1;
-        float bestDist = 0.0f;
-        for (int j = 0; j < kC; ++j) {
-            if (d[j] <= distMax && (best < 0 || d[j] < bestDist)) {
-                best = j;
-                bestDist = d[j];
-            }
+        // The nearest of those in reach, the lowest one of equals.
+        int best = __builtin_ctz(near);
+        for (unsigned rest = near & (near - 1); rest != 0; rest &= rest - 1) {
+            const int j = __builtin_ctz(rest);
+            if (d[j] < d[best]) best = j;
         }
         seen |= 1u << best;
     }

@@ -5,9 +5,12 @@
 #include "stroke_scoring.h"
 
 #include <float.h>
+#include <stddef.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <atomic>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,6 +27,14 @@ constexpr uint8_t kTraceFile = 10;
 constexpr int kStates = AUE_STROKE_HMM_STATES;
 constexpr int kMaxT = VITERBI_MAX_OBSERVATIONS;
 constexpr int kInsertionSortMax = 64;
+// Prior, transitions and observations lie one after the other in a model.
+constexpr int kUserTables = kStates + kStates * kStates + AUE_STROKE_ALPHABET_SIZE * kStates;
+static_assert(offsetof(HMMParamSetFLOAT, vPrior) == 0, "model layout");
+static_assert(offsetof(HMMParamSetFLOAT, mTransMat) == sizeof(float) * kStates, "model layout");
+static_assert(offsetof(HMMParamSetFLOAT, mSObsMat) == sizeof(float) * (kStates + kStates * kStates),
+              "model layout");
+static_assert(offsetof(HMMParamSetFLOAT, vectMinMedians) == sizeof(float) * kUserTables,
+              "model layout");
 
 // Exits of the scoring that give LEAST_LIKELY, as trace codes.
 constexpr uint16_t kExitNoObservations = 51;
@@ -120,6 +131,80 @@ const BuiltInCosts& builtInCosts() {
     static const BuiltInCosts costs;
     return costs;
 }
+
+// The costs of the user models scored last, so a model scored at every
+// detection takes its logarithms once. An entry is found by the bits of the
+// tables it was taken from, so any change of a model takes new costs. One
+// caller at a time holds the cache; another meanwhile scores without it.
+struct UserCosts {
+    float tables[kUserTables];  // prior, transitions, observations
+    float obs[AUE_STROKE_ALPHABET_SIZE][kStates];
+    ModelCosts chain;
+    SortedColumn sorted[kStates];
+    bool plain;
+};
+
+class UserCostCache {
+  public:
+    // Holds the cache for one scoring.
+    class Use {
+      public:
+        Use() = default;
+        ~Use() {
+            if (held_) Cache().busy_.clear(std::memory_order_release);
+        }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        // The costs of the model, taken now when they were not known; null
+        // when another caller holds the cache.
+        const UserCosts* Find(const HMMParamSetFLOAT& model) {
+            UserCostCache& c = Cache();
+            if (!held_) {
+                if (c.busy_.test_and_set(std::memory_order_acquire)) return nullptr;
+                held_ = true;
+            }
+            return c.Lookup(model);
+        }
+
+      private:
+        bool held_ = false;
+    };
+
+  private:
+    static UserCostCache& Cache() {
+        static UserCostCache cache;
+        return cache;
+    }
+    const UserCosts* Lookup(const HMMParamSetFLOAT& model) {
+        // The slots are scored in turn: the entry after the last one found
+        // is tried first.
+        for (int k = 1; k <= count_; ++k) {
+            const int e = (last_ + k) % count_;
+            if (memcmp(entry_[e].tables, &model, sizeof(entry_[e].tables)) == 0) {
+                last_ = e;
+                return &entry_[e];
+            }
+        }
+        const int e = count_ < kEntries ? count_++ : next_;
+        next_ = (e + 1) % kEntries;
+        last_ = e;
+        UserCosts& u = entry_[e];
+        memcpy(u.tables, &model, sizeof(u.tables));
+        ChainCosts(model.vPrior, model.mTransMat, u.chain);
+        for (int c = 0; c < AUE_STROKE_ALPHABET_SIZE; ++c)
+            for (int s = 0; s < kStates; ++s) u.obs[c][s] = Cost(model.mSObsMat[c][s]);
+        u.plain = Plain(&model.mSObsMat[0][0], AUE_STROKE_ALPHABET_SIZE * kStates, 1);
+        for (int s = 0; s < kStates; ++s) SortColumn(model.mSObsMat, s, u.sorted[s]);
+        return &u;
+    }
+
+    static constexpr int kEntries = AUE_STROKE_USER_SLOTS;
+    std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
+    int count_ = 0;
+    int next_ = 0;
+    int last_ = 0;
+    UserCosts entry_[kEntries];
+};
 
 // The detector's alphabet is '0' + k: a character's index is then its
 // distance from '0', the first (and only) place the search would find it.
@@ -361,14 +446,15 @@ float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
     if (T <= 0) return LeastLikely(kExitNoObservations);
 
     const float(*obs)[kStates];
-    // Observation costs: the built-in ones taken once, a user model's row
-    // by row as its characters turn up.
+    // Observation costs: the built-in ones taken once, a user model's when
+    // it was scored before, else row by row as its characters turn up.
     const float(*obsCost)[kStates] = nullptr;
     const ModelCosts* chain;
     ModelCosts userChain;
     float userCost[AUE_STROKE_ALPHABET_SIZE][kStates];
     bool userCostSet[AUE_STROKE_ALPHABET_SIZE];
     const SortedColumn* sorted = nullptr;
+    UserCostCache::Use userCosts;
     if (nGestNum >= 0 && nGestNum < STROKE_BUILTIN_MODELS) {
         obs = g_ObsmatMatrix[nGestNum];
         if (builtInCosts().plain[nGestNum]) sorted = builtInCosts().sorted[nGestNum];
@@ -376,9 +462,15 @@ float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
         chain = &builtInCosts().chain[nGestNum];
     } else if (nGestNum < 0 && TrainedHMMModel != nullptr) {
         obs = TrainedHMMModel->mSObsMat;
-        ChainCosts(TrainedHMMModel->vPrior, TrainedHMMModel->mTransMat, userChain);
-        chain = &userChain;
-        memset(userCostSet, 0, sizeof(userCostSet));
+        if (const UserCosts* known = userCosts.Find(*TrainedHMMModel)) {
+            obsCost = known->obs;
+            chain = &known->chain;
+            if (known->plain) sorted = known->sorted;
+        } else {
+            ChainCosts(TrainedHMMModel->vPrior, TrainedHMMModel->mTransMat, userChain);
+            chain = &userChain;
+            memset(userCostSet, 0, sizeof(userCostSet));
+        }
     } else {
         // No such built-in model, or no user model to score.
         return LeastLikely(kExitNoObservations);

@@ -237,3 +237,71 @@ TEST(StrokeUserScoring, ThreadsScoringAtOnceGetTheSameScores) {
 }
 
 }  // namespace
+
+namespace {
+
+// The medians of any model are the medians of the probabilities along its
+// path, the working memory left as sorting them there leaves it: models
+// with repeated values, zeros of either sign and NaNs among them too.
+TEST(StrokeUserScoring, MediansAreThoseOfThePathsProbabilities) {
+    auto mem = std::make_unique<ViterbiWorkingMemoryTag>();
+    HMMAlphabetTag a = Alphabet();
+    std::vector<HMMParamSetFLOAT> models;
+    for (int m = 0; m < STROKE_BUILTIN_MODELS; m += 3) models.push_back(CopyOf(m));
+    HMMParamSetFLOAT odd = CopyOf(2);
+    for (int c = 0; c < 64; c += 4) {
+        odd.mSObsMat[c][1] = odd.mSObsMat[c + 1][1];  // repeated values
+        odd.mSObsMat[c][2] = c % 8 ? 0.0f : -0.0f;    // zeros of both signs
+    }
+    models.push_back(odd);
+    odd.mSObsMat[7][3] = NAN;
+    odd.mSObsMat[9][0] = NAN;
+    models.push_back(odd);
+    for (HMMParamSetFLOAT& user : models)
+        for (int round = 0; round < 2; ++round)  // scored afresh, then again
+            for (std::vector<char> s : Strings()) {
+                const int n = static_cast<int>(s.size());
+                float med[4];
+                ViterbiMedianFLOAT(s.data(), n, -1, a, mem.get(), med, &user);
+                std::vector<float> left;
+                for (int st = 0; st < 4; ++st) {
+                    std::vector<float> p;
+                    for (int t = 0; t < n; ++t)
+                        if (mem->vectQOPTIM[t] == st)
+                            p.push_back(user.mSObsMat[s[static_cast<size_t>(t)] - '0'][st]);
+                    const float want = __MEDIAN(p.data(), static_cast<int>(p.size()));
+                    ASSERT_EQ(memcmp(&med[st], &want, sizeof(want)), 0) << "state " << st;
+                    left = p;
+                }
+                ASSERT_EQ(memcmp(mem->vectLocalProbabs, left.data(), sizeof(float) * left.size()),
+                          0);
+            }
+}
+
+}  // namespace
+
+namespace {
+
+// Another alphabet: a character's index is found by searching it, and a
+// string scores as the same indexes written in the detector's alphabet.
+TEST(StrokeUserScoring, AnotherAlphabetIsSearched) {
+    auto mem = std::make_unique<ViterbiWorkingMemoryTag>();
+    HMMAlphabetTag digits = Alphabet();
+    HMMAlphabetTag other = Alphabet();
+    for (int k = 0; k < 64; ++k) other.Vector[k] = static_cast<char>('0' + (k * 5) % 64);
+    HMMParamSetFLOAT user = CopyOf(6);
+    for (std::vector<char> s : Strings()) {
+        const int n = static_cast<int>(s.size());
+        std::vector<char> t(s);
+        for (char& c : t) c = other.Vector[c - '0'];
+        for (int m : {6, -1}) {
+            float medDigits[4], medOther[4];
+            const float a = ViterbiMedianFLOAT(s.data(), n, m, digits, mem.get(), medDigits, &user);
+            const float b = ViterbiMedianFLOAT(t.data(), n, m, other, mem.get(), medOther, &user);
+            EXPECT_EQ(a, b) << "model " << m << " length " << n;
+            EXPECT_EQ(memcmp(medDigits, medOther, sizeof(medDigits)), 0);
+        }
+    }
+}
+
+}  // namespace

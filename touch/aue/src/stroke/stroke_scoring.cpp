@@ -66,20 +66,24 @@ float Cost(float probability) {
 // its cost is infinite, and a sum with it is never below the largest float
 // the search starts from (nor is a NaN), so it is skipped as the search
 // would skip it.
+// A chain whose states lead only to themselves and to the next one (as the
+// built-in ones do) is searched over those two predecessors alone.
 struct ModelCosts {
     float prior[kStates];
     float trans[kStates][kStates];
+    bool forward;
 };
 
 void ChainCosts(const float* prior, const float (*trans)[kStates], ModelCosts& m) {
     for (int s = 0; s < kStates; ++s) m.prior[s] = Cost(prior[s]);
+    m.forward = true;
     for (int i = 0; i < kStates; ++i)
-        for (int j = 0; j < kStates; ++j)
+        for (int j = 0; j < kStates; ++j) {
             m.trans[i][j] = trans[i][j] == 0.0f ? INFINITY : Cost(trans[i][j]);
+            if (j != i && j != i + 1 && trans[i][j] != 0.0f) m.forward = false;
+        }
 }
 
-// The costs of the built-in tables, taken once: the scoring of a detection
-// then takes no logarithm of a constant.
 // One state's observation probabilities in ascending order, and the place
 // of each character's value in that order.
 struct SortedColumn {
@@ -498,7 +502,36 @@ float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
         delta[s] = chain->prior[s] + oc[s];
         mem->vectPSI[s] = 0;
     }
-    for (int t = 1; t < T; ++t) {
+    for (int t = 1; t < T && chain->forward; ++t) {
+        o = IndexOf(alphabet, digits, XSeq[t]);
+        if (o < 0) return LeastLikely(kExitLaterUnknown);
+        index[t] = static_cast<int16_t>(o);
+        oc = costOf(o);
+        const float(*tc)[kStates] = chain->trans;
+        float next[kStates];
+        int16_t* psi = &mem->vectPSI[kStates * t];
+        const float stay0 = delta[0] + tc[0][0];
+        next[0] = (stay0 < FLT_MAX ? stay0 : FLT_MAX) + oc[0];
+        psi[0] = 0;
+        for (int j = 1; j < kStates; ++j) {
+            const float enter = delta[j - 1] + tc[j - 1][j];
+            const float stay = delta[j] + tc[j][j];
+            float best = FLT_MAX;
+            int from = 0;
+            if (enter < best) {
+                best = enter;
+                from = j - 1;
+            }
+            if (stay < best) {
+                best = stay;
+                from = j;
+            }
+            psi[j] = static_cast<int16_t>(from);
+            next[j] = best + oc[j];
+        }
+        memcpy(delta, next, sizeof(delta));
+    }
+    for (int t = 1; t < T && !chain->forward; ++t) {
         o = IndexOf(alphabet, digits, XSeq[t]);
         if (o < 0) return LeastLikely(kExitLaterUnknown);
         index[t] = static_cast<int16_t>(o);

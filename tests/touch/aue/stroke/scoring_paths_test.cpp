@@ -305,3 +305,34 @@ TEST(StrokeUserScoring, AnotherAlphabetIsSearched) {
 }
 
 }  // namespace
+
+namespace {
+
+// Zeros of both signs on one state's path: its median is the one sorting
+// the path's probabilities in time order gives, sign and all.
+TEST(StrokeUserScoring, ZerosOfBothSignsGiveTheMedianOfThePathInTimeOrder) {
+    auto mem = std::make_unique<ViterbiWorkingMemoryTag>();
+    HMMAlphabetTag a = Alphabet();
+    HMMParamSetFLOAT user;
+    memset(&user, 0, sizeof(user));
+    user.vPrior[0] = 1.0f;
+    user.mTransMat[0][0] = 1.0f;  // the path stays in state 0 up to the last time
+    for (int c = 0; c < 64; ++c)
+        for (int s = 0; s < 4; ++s) user.mSObsMat[c][s] = 0.25f;
+    user.mSObsMat[9][0] = -0.0f;
+    user.mSObsMat[4][0] = 0.0f;
+    user.mSObsMat[7][0] = 0.5f;
+    for (const char* s : {"9471", "4971", "7941", "9741"}) {
+        float med[4];
+        ViterbiMedianFLOAT(const_cast<char*>(s), 4, -1, a, mem.get(), med, &user);
+        ASSERT_EQ(mem->vectQOPTIM[0], 0);
+        ASSERT_EQ(mem->vectQOPTIM[2], 0);
+        float p[3] = {user.mSObsMat[s[0] - '0'][0], user.mSObsMat[s[1] - '0'][0],
+                      user.mSObsMat[s[2] - '0'][0]};
+        const float want = __MEDIAN(p, 3);
+        EXPECT_EQ(signbit(med[0]), signbit(want)) << s;
+        EXPECT_EQ(med[0], 0.0f) << s;
+    }
+}
+
+}  // namespace

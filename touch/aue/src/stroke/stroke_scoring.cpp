@@ -64,10 +64,9 @@ float Cost(float probability) {
 
 // A model's prior and transition costs. A zero transition is never taken:
 // its cost is infinite, and a sum with it is never below the largest float
-// the search starts from (nor is a NaN), so it is skipped as the search
-// would skip it.
-// A chain whose states lead only to themselves and to the next one (as the
-// built-in ones do) is searched over those two predecessors alone.
+// the search starts from (nor is a NaN), so it drops out as the search's
+// skip would drop it. A chain whose states lead only to themselves and to
+// the next one (as the built-in ones do) is searched over those two alone.
 struct ModelCosts {
     float prior[kStates];
     float trans[kStates][kStates];

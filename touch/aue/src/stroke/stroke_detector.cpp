@@ -295,10 +295,12 @@ int GestureDetectorTrajectory::DetectGesture(GestureDetectorParams sParams, int1
                 single ? mcc.vCustomSingle_PathThresh[s] : mcc.vCustomMulti_PathThresh[s];
             const int flex =
                 single ? mcc.vCustomSingle_FlexibilityVar[s] : mcc.vCustomMulti_FlexibilityVar[s];
-            const int M = CheckPath(m_vectCurrentTraj, P, &TrainedHMMModel.vfPathCentroids[0][0],
-                                    kCentroids, distMax);
-            if (static_cast<long long>(K) >= 4LL - flex &&
-                static_cast<long long>(M) >= 12LL - pathThresh && L > bestLik) {
+            // The centroids are counted only for a slot the other two
+            // criteria let through.
+            if (static_cast<long long>(K) >= 4LL - flex && L > bestLik &&
+                static_cast<long long>(CheckPath(m_vectCurrentTraj, P,
+                                                 &TrainedHMMModel.vfPathCentroids[0][0], kCentroids,
+                                                 distMax)) >= 12LL - pathThresh) {
                 bestLik = L;
                 best = s + STROKE_ENGINE_INDEX_USER_FIRST;
             }

@@ -238,3 +238,51 @@ TEST_F(DetectionGolden, ScoresOfEveryModelStayAsRecorded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without the scratch record the length check has no view to measure in:
+// it refuses, so a built-in winner is reported as no symbol (with its
+// likelihood still the bar), as it is found with the record in place.
+TEST_F(ScratchTest, WithoutTheScratchRecordTheLengthCheckRefuses) {
+    static GestureDetectorTrajectory det;
+    stroke_gen::Reference ref;
+    const stroke_gen::Stroke s = stroke_gen::Template(6, 60, 400, 100, 100);
+    StrokesMultiTouchTrajectory sample;
+    memset(&sample, 0, sizeof(sample));
+    sample.nNumStrokes = 1;
+    ARCCriteriaSet arc;
+    memset(&arc, 0, sizeof(arc));
+    arc.nFixSetPercentAcceptTotalTrajLength = 100;  // any length up to twice the reference
+    int16_t coords[STROKE_DETECTOR_MAX_VALUES];
+    int found[2];
+    float lik[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) rnqmem_free();
+        int error = 0;
+        det.init(error, 0, ref.included);
+        det.m_pCurrentSMTrajectory = &sample;
+        det.m_pCurrentARCCriteriaSet = &arc;
+        det.m_pCurrentMCCCriteriaSet = nullptr;
+        int n = 0;
+        for (auto [x, y] : s) {
+            coords[n] = x;
+            coords[n + 1] = y;
+            det.m_vectCurrentTraj[n] = x;
+            det.m_vectCurrentTraj[n + 1] = y;
+            n += 2;
+        }
+        det.m_nInputIndex = n;
+        int best[STROKE_BESTMATCH_MAX];
+        float l[STROKE_BESTMATCH_MAX];
+        found[pass] = det.DetectGesture(ref.fix.sGestureParams, coords, best, l);
+        lik[pass] = l[0];
+    }
+    rnqmem_alloc();
+    heap = rnqmem_get();
+    EXPECT_EQ(found[0], 6);
+    EXPECT_EQ(found[1], -1);
+    EXPECT_EQ(lik[1], lik[0]);
+}
+
+}  // namespace

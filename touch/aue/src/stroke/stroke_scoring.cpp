@@ -560,11 +560,23 @@ float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
 
     // The path is traced back from the last state, whatever the costs.
     int q = kStates - 1;
+    int visits[kStates] = {0, 0, 0, 0};
     mem->vectQOPTIM[T - 1] = static_cast<int16_t>(q);
+    ++visits[q];
     for (int t = T - 2; t >= 0; --t) {
         q = mem->vectPSI[kStates * (t + 1) + q];
         mem->vectQOPTIM[t] = static_cast<int16_t>(q);
+        ++visits[q];
     }
+    // The times of the path by state, each state's in time order.
+    int16_t byState[kMaxT];
+    int first[kStates];
+    int next[kStates];
+    for (int s = 0; s < kStates; ++s) {
+        first[s] = s == 0 ? 0 : first[s - 1] + visits[s - 1];
+        next[s] = first[s];
+    }
+    for (int t = 0; t < T; ++t) byState[next[mem->vectQOPTIM[t]]++] = static_cast<int16_t>(t);
 
     for (int s = 0; s < kStates; ++s) {
         KytDebugData_uImg(kTraceArea, kTraceFile, 0x10, static_cast<uint32_t>(s));
@@ -573,8 +585,8 @@ float ViterbiMedianFLOAT(char* XSeq, const int nSeqLength, const int nGestNum,
         // their places in it.
         uint64_t present = 0;
         int16_t counts[AUE_STROKE_ALPHABET_SIZE];
-        for (int t = 0; t < T; ++t) {
-            if (mem->vectQOPTIM[t] != s) continue;
+        for (int v = 0; v < visits[s]; ++v) {
+            const int t = byState[first[s] + v];
             const int c = index[t];
             if (c < 0) return LeastLikely(kExitMedianUnknown);
             KytDebugData_uImg(kTraceArea, kTraceFile, 0x20, static_cast<uint32_t>(t));

@@ -257,10 +257,20 @@ int GestureDetectorTrajectory::DetectGesture(GestureDetectorParams sParams, int1
         }
     }
 
-    if (best >= 0 && m_pCurrentARCCriteriaSet != nullptr &&
-        !EvaluateSingleStrokeTrajectory(CoordTraj, n, best + 1, STROKE_BUILTIN_MODELS,
-                                        g_vfFixSetTrjLens, TrainedRnqModel,
-                                        *m_pCurrentARCCriteriaSet))
+    // The length checks of one detection all measure the same trajectory:
+    // it is measured once, at the first check.
+    float length = 0.0f;
+    bool measured = false;
+    auto lengthAccepts = [&](int gest) {
+        if (rnqmem_get() == nullptr) return false;
+        if (!measured) {
+            length = SingleStrokeLength(CoordTraj, n);
+            measured = true;
+        }
+        return AcceptSingleStrokeLength(length, gest, STROKE_BUILTIN_MODELS, g_vfFixSetTrjLens,
+                                        TrainedRnqModel, *m_pCurrentARCCriteriaSet) != 0;
+    };
+    if (best >= 0 && m_pCurrentARCCriteriaSet != nullptr && !lengthAccepts(best + 1))
         best = -1;  // the rejected model's likelihood stays the bar
     TLOG(TOUCH_LOG_MED, "nBestMatch[%d]= %d", 0, best);
 
@@ -273,11 +283,7 @@ int GestureDetectorTrajectory::DetectGesture(GestureDetectorParams sParams, int1
             if (!manager.IsGestDefined(s)) continue;
             manager.GetHMMModel(s, TrainedHMMModel);
             manager.GetARCModel(s, TrainedRnqModel);
-            if (strokes == 1 &&
-                !EvaluateSingleStrokeTrajectory(CoordTraj, n, s + STROKE_ENGINE_INDEX_USER_FIRST,
-                                                STROKE_BUILTIN_MODELS, g_vfFixSetTrjLens,
-                                                TrainedRnqModel, *m_pCurrentARCCriteriaSet))
-                continue;
+            if (strokes == 1 && !lengthAccepts(s + STROKE_ENGINE_INDEX_USER_FIRST)) continue;
             if (TrainedRnqModel.nNumStrokes != strokes) continue;
             const float L = ViterbiMedianFLOAT(m_Out_seq, nOut, -1, HMMAlphabet,
                                                &ViterbiWorkingMemory, medians, &TrainedHMMModel);
@@ -289,10 +295,12 @@ int GestureDetectorTrajectory::DetectGesture(GestureDetectorParams sParams, int1
                 single ? mcc.vCustomSingle_PathThresh[s] : mcc.vCustomMulti_PathThresh[s];
             const int flex =
                 single ? mcc.vCustomSingle_FlexibilityVar[s] : mcc.vCustomMulti_FlexibilityVar[s];
-            const int M = CheckPath(m_vectCurrentTraj, P, &TrainedHMMModel.vfPathCentroids[0][0],
-                                    kCentroids, distMax);
-            if (static_cast<long long>(K) >= 4LL - flex &&
-                static_cast<long long>(M) >= 12LL - pathThresh && L > bestLik) {
+            // The centroids are counted only for a slot the other two
+            // criteria let through.
+            if (static_cast<long long>(K) >= 4LL - flex && L > bestLik &&
+                static_cast<long long>(CheckPath(m_vectCurrentTraj, P,
+                                                 &TrainedHMMModel.vfPathCentroids[0][0], kCentroids,
+                                                 distMax)) >= 12LL - pathThresh) {
                 bestLik = L;
                 best = s + STROKE_ENGINE_INDEX_USER_FIRST;
             }

@@ -35,17 +35,23 @@ int GestureDetectorTrajectory::EvalHeuristicaly(int nBestMatch, float* CoordTraj
     const Pt m = point(n / 2);
     const Pt q = point((h + n) / 2);
     const Pt o = point((h + n) / 2 + (n - 1) / 8);
+    // The centroid and the deviation count only for the rules that read them.
+    const bool circleRule = nBestMatch == 7 || nBestMatch == 10;
     Pt g = {0.0f, 0.0f};
-    for (int i = 0; i < n; ++i) {
-        g.x += t[2 * i];
-        g.y += t[2 * i + 1];
-    }
-    g.x /= static_cast<float>(n);
-    g.y /= static_cast<float>(n);
     int deviations = 0;
-    for (int i = 0; i < n; ++i) {
-        float d = Dist(point(i), g);
-        if (d > 0.55 || d < 0.2) ++deviations;
+    if (circleRule || nBestMatch == 4) {
+        for (int i = 0; i < n; ++i) {
+            g.x += t[2 * i];
+            g.y += t[2 * i + 1];
+        }
+        g.x /= static_cast<float>(n);
+        g.y /= static_cast<float>(n);
+    }
+    if (circleRule) {
+        for (int i = 0; i < n; ++i) {
+            float d = Dist(point(i), g);
+            if (d > 0.55 || d < 0.2) ++deviations;
+        }
     }
 
     const float v = t[h];
@@ -55,8 +61,8 @@ int GestureDetectorTrajectory::EvalHeuristicaly(int nBestMatch, float* CoordTraj
 
     const float dxBE = e.x - b.x;
     const float dyBE = e.y - b.y;
-    const bool circle =
-        deviations < static_cast<int>(0.3 * n) && fabsf(dyBE) < 0.6 && fabsf(dxBE) < 0.6;
+    const bool circle = circleRule && deviations < static_cast<int>(0.3 * n) && fabsf(dyBE) < 0.6 &&
+                        fabsf(dxBE) < 0.6;
     bool holds = false;
     switch (nBestMatch) {
         case 0:  // C

@@ -307,17 +307,19 @@ float CalculateSingleTrajLength(ContinuousTouchTrajectory& TrajectorySample) {
     return ScaledLength(TrajectorySample, heap->CalculateTrajLength_inputGest);
 }
 
-int EvaluateSingleStrokeTrajectory(int16_t* pSingleInput, int nInputSize, int nDetectedGest,
-                                   int nSizeFixSet, const float* vfFixSetTrjLens,
-                                   CustGestVarContainer& TrainedModel,
-                                   ARCCriteriaSet& CurrentARCCriteriaSet) {
+float SingleStrokeLength(int16_t* pSingleInput, int nInputSize) {
     sRnqmemHeap* heap = rnqmem_get();
-    if (heap == nullptr) return 0;
+    if (heap == nullptr) return 0.0f;
     ContinuousTouchTrajectory& view = heap->EvaluateSingleStrokeTrajectory_SingleSample;
     FillSingleStroke(pSingleInput, nInputSize, view);
     const float length = ScaledLength(view, heap->CalculateTrajLength_inputGest);
     view.fTrajLength = length;
+    return length;
+}
 
+int AcceptSingleStrokeLength(float length, int nDetectedGest, int nSizeFixSet,
+                             const float* vfFixSetTrjLens, const CustGestVarContainer& TrainedModel,
+                             const ARCCriteriaSet& CurrentARCCriteriaSet) {
     float ref;
     int percent;
     if (nDetectedGest > nSizeFixSet) {
@@ -331,4 +333,14 @@ int EvaluateSingleStrokeTrajectory(int16_t* pSingleInput, int nInputSize, int nD
     }
     float d = ref * (static_cast<float>(percent) / 100.0f);
     return (ref - d <= length && length <= ref + d) ? 1 : 0;
+}
+
+int EvaluateSingleStrokeTrajectory(int16_t* pSingleInput, int nInputSize, int nDetectedGest,
+                                   int nSizeFixSet, const float* vfFixSetTrjLens,
+                                   CustGestVarContainer& TrainedModel,
+                                   ARCCriteriaSet& CurrentARCCriteriaSet) {
+    if (rnqmem_get() == nullptr) return 0;
+    const float length = SingleStrokeLength(pSingleInput, nInputSize);
+    return AcceptSingleStrokeLength(length, nDetectedGest, nSizeFixSet, vfFixSetTrjLens,
+                                    TrainedModel, CurrentARCCriteriaSet);
 }

@@ -100,3 +100,11 @@ int EvaluateSingleStrokeTrajectory(int16_t* pSingleInput, int nInputSize, int nD
                                    int nSizeFixSet, const float* vfFixSetTrjLens,
                                    CustGestVarContainer& TrainedModel,
                                    ARCCriteriaSet& CurrentARCCriteriaSet);
+// The two halves of EvaluateSingleStrokeTrajectory, for a caller that checks
+// one trajectory against several references: the scaled path length (the
+// single-stroke view and the work array filled as the check fills them;
+// 0 without the scratch record) and its check against one reference.
+float SingleStrokeLength(int16_t* pSingleInput, int nInputSize);
+int AcceptSingleStrokeLength(float length, int nDetectedGest, int nSizeFixSet,
+                             const float* vfFixSetTrjLens, const CustGestVarContainer& TrainedModel,
+                             const ARCCriteriaSet& CurrentARCCriteriaSet);

@@ -8,6 +8,7 @@
 #include <math.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -763,6 +764,28 @@ TEST_F(StructureTraining, ASingleStrokeOverTheLimitUsesItsFirst196Points) {
     EXPECT_EQ(rnqmem::ContinuousSampleSet[0].nStrokeLen, 196);
     EXPECT_EQ(rnqmem::ContinuousSampleSet[0].fTrajLength, ScaledLength(p, 196));
     EXPECT_EQ(rnqmem::ContinuousSampleSet[0].aTouchTrj[197].x, p[197].first);
+}
+
+TEST_F(StructureTraining, ALengthOverTheViewMeasuresOnlyThePointsItHolds) {
+    // 500 points: the view's length names 498 of them, it holds 200.
+    Pts p = Line(30, 10, 1030, 510, 200);
+    const Pts back = Line(1030, 520, 30, 900, 300);
+    p.insert(p.end(), back.begin(), back.end());
+    std::vector<int> list;
+    for (auto [x, y] : p) list.insert(list.end(), {x, y});
+    auto view = std::make_unique<ContinuousTouchTrajectory>();
+    memset(view.get(), 0, sizeof(*view));
+    ConvertToSingleStrokeInfTraining(list.data(), static_cast<int>(list.size()), *view);
+    EXPECT_EQ(view->nStrokeLen, 498);
+    EXPECT_EQ(view->aTouchTrj[199].x, p[199].first);
+    // The work array's neighbour in the record stays as it was.
+    ContinuousTouchTrajectory& next = heap->EvaluateSingleStrokeTrajectory_SingleSample;
+    memset(&next, 0x5A, sizeof(next));
+    EXPECT_EQ(CalculateSingleTrajLength(*view), ScaledLength(p, 200));
+    const uint8_t* d = reinterpret_cast<const uint8_t*>(&next);
+    size_t touched = 0;
+    for (size_t i = 0; i < sizeof(next); ++i) touched += d[i] != 0x5A;
+    EXPECT_EQ(touched, 0u);
 }
 
 TEST_F(StructureTraining, AnEmptyListTrainsNoStrokes) {

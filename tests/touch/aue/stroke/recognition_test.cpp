@@ -174,6 +174,15 @@ TEST_F(BuiltInRules, EqualLikelihoodKeepsTheBuiltInSymbol) {
     EXPECT_EQ(Detect({vee}), 15);
 }
 
+TEST_F(BuiltInRules, EveryBuiltInWinnerIsHeldToItsLength) {
+    // Model 0 (C) as much as any other: its winner is length-checked too.
+    const stroke_gen::Stroke c = stroke_gen::Template(0, 40, 300, 100, 100);
+    ASSERT_EQ(Detect({c}), 1);
+    ref.fix.sCGSettings.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH = 0;
+    EXPECT_EQ(Detect({c}), -1);
+    EXPECT_EQ(Detect({vee}), -1);
+}
+
 TEST_F(BuiltInRules, LikelihoodWindowZeroSkipsTheShapeRule) {
     // A V begun with a short run leftwards into its first arm: its start
     // lies too far right of its left end for the shape rule of V, which

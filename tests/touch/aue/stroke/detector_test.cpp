@@ -297,6 +297,8 @@ TEST_F(StrokeDetector, EveryDetectionLeavesTheTrajectoryCleared) {
         fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW = window;
         EXPECT_EQ(Detect(List({Ell(4)})), -1) << window;
         EXPECT_TRUE(cleared()) << window;
+        // Ten values are enough.
+        EXPECT_EQ(Detect(List({Ell(5)})), 15) << window;
         EXPECT_EQ(Detect(List({Ell(40)})), 15) << window;
         EXPECT_TRUE(cleared()) << window;
     }

@@ -164,6 +164,40 @@ TEST_F(BuiltInRules, SwitchesLeaveOnlyUserSymbols) {
     }
 }
 
+TEST_F(BuiltInRules, AModelShortOfMoreStatesThanItsFlexibilityIsSkipped) {
+    memset(ref.included, 0, sizeof(ref.included));
+    ref.included[6] = 1;
+    ASSERT_EQ(Detect({vee}), 7);
+    // Five states would have to reach their minimum: none of the four do.
+    ref.fix.vFlexibilityVar[6] = -1;
+    EXPECT_EQ(Detect({vee}), -1);
+    // Skipped, it bars no user symbol either.
+    CopyVeeIntoSlot0();
+    EXPECT_EQ(Detect({vee}), 15);
+}
+
+TEST_F(BuiltInRules, ATwoStrokeDrawingScoresNoBuiltInModel) {
+    // A user symbol of two strokes that scores as the built-in V does: no
+    // built-in likelihood bars it, since built-in models are not scored.
+    const stroke_gen::Stroke first(vee.begin(), vee.begin() + 20),
+        second(vee.begin() + 20, vee.end());
+    CopyVeeIntoSlot0();
+    buf.vTrainedRnqModel[0].nNumStrokes = 2;
+    for (int s = 0; s < AUE_STROKE_USER_SLOTS; ++s) {
+        ref.custom.vCustomMulti_DistMax[s] = g_distMax[6];
+        ref.custom.vCustomMulti_PathThresh[s] = g_vPathThresh[6];
+        ref.custom.vCustomMulti_FlexibilityVar[s] = g_vFlexibilityVar[6];
+    }
+    RnqSettings& cg = ref.fix.sCGSettings;
+    cg.RNQSETTING_ARC_MULTISTROKE_PERCENT_MISS_STROKE_ACCEPT_THRESH = 100;
+    cg.RNQSETTING_ARC_MULTISTROKE_MISSING_DIRECTION_CONTROL_ACCEPT_THRESH = 100;
+    EXPECT_EQ(Detect({first, second}), 15);
+    KytDebugTraceInit();
+    EXPECT_EQ(Detect({first, second}), 15);
+    for (auto r : stroke_test::IslandTrace::Read().data)
+        EXPECT_NE(r.first, stroke_test::Word(0xA1, 8, 0x00)) << r.second;
+}
+
 TEST_F(BuiltInRules, EqualLikelihoodKeepsTheBuiltInSymbol) {
     CopyVeeIntoSlot0();
     EXPECT_EQ(Detect({vee}), 7);

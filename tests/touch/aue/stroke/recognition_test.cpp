@@ -239,6 +239,8 @@ TEST_F(BuiltInRules, EachScoredModelIsRecordedAndTheResultBeforeItsMapping) {
     using stroke_test::Word;
     memset(ref.included, 0, sizeof(ref.included));
     ref.included[6] = ref.included[9] = 1;
+    // Flags past the twelve models are not read.
+    memset(ref.included + STROKE_BUILTIN_MODELS, 1, STROKE_INCLUDED_FLAGS - STROKE_BUILTIN_MODELS);
     ref.fix.vPathThresh[9] = 7;
     ref.fix.vFlexibilityVar[9] = 3;
     struct Case {

@@ -905,6 +905,29 @@ TEST_F(Training, TheListsOwnSizeIsClampedAndCountsItsPointsAfterwards) {
     EXPECT_EQ(RnqTrainACustomGesture(longList.data(), size, 5, ref.fix, ref.custom, ref.included),
               STROKE_TRAIN_HMM_NO_SAMPLE);
     EXPECT_EQ(size, 0);
+    // The acceptance test clamps the size it is given as well.
+    CustomSetPrivateCriteriaParams priv = {};
+    size = 2400;
+    EXPECT_EQ(
+        ExamineMultipleSamples(longList.data(), size, ref.fix, ref.custom, priv, ref.included), -1);
+    EXPECT_EQ(size, 2000);
+}
+
+TEST_F(Training, ASingleStrokeSymbolGetsTheSingleStrokeLength) {
+    // Each sample's length leaves out its last point, as the single-stroke
+    // trainer measures it; the slot holds their mean.
+    const std::vector<Drawing> tri = Unrecognised(stroke_user::kTriangle, 21, 3);
+    ASSERT_EQ(Train(stroke_user::TrainingList(tri), 4), -1);
+    const CustGestVarContainer& m = buf.vTrainedRnqModel[3];
+    ASSERT_EQ(m.nNumStrokes, 1);
+    float sum = 0.0f;
+    for (const Drawing& d : tri) {
+        ASSERT_EQ(d.size(), 1u);
+        const Pts p(d[0].begin(), d[0].end());
+        sum += ScaledLength(p, static_cast<int>(p.size()) - 1);
+    }
+    EXPECT_FLOAT_EQ(m.fTotalTrajLength, sum / 3.0f);
+    EXPECT_EQ(m.aTrainedTrajLength[0], m.fTotalTrajLength);
 }
 
 TEST_F(Training, ANewShapeFromThreeSamplesIsFoundInItsSlotAndOthersAreNot) {

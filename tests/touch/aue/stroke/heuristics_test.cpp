@@ -134,10 +134,12 @@ TEST_F(StrokeHeuristics, RulesAtTheirEdges) {
         return Drawing{{bx, 0},      {0.5f, 0.05f}, {0, 0.2f},  {0.3f, 0.4f}, {0.5f, 0.5f},
                        {0.8f, 0.6f}, {1, 0.75f},    {0.6f, oy}, {0, 1}};
     };
-    // A ring about (0.5, 0.2): every point at the same distance from the
-    // centroid, and a point far away just past the trajectory.
-    Drawing ring = Arc(0, 360, 20);
-    for (auto& [x, y] : ring) x = 0.5f + 0.7f * (x - 0.5f), y = 0.2f + 0.7f * (y - 0.5f);
+    // A ring of radius 0.545 about (0.5, 0.6), its points evenly spaced:
+    // every point lies just inside 0.55 of the centroid, so a centroid
+    // off by a point's share gives deviations. A point far away lies just
+    // past the trajectory.
+    Drawing ring = Arc(0, 342, 20);
+    for (auto& [x, y] : ring) x = 0.5f + 1.09f * (x - 0.5f), y = 0.6f + 1.09f * (y - 0.5f);
     struct Case {
         int model;
         Drawing d;

@@ -679,6 +679,36 @@ TEST_F(StructureTraining, ASixthSampleReplacesTheFifthAndTheDivisorStaysFive) {
                                              5.0f);
 }
 
+TEST_F(StructureTraining, AMultiStrokeListCutInsideItsSampleEndsItThere) {
+    // The size ends the list inside the second stroke: that stroke has the
+    // points given, none read from past the size.
+    std::vector<int> list = List({{Line(0, 0, 100, 0, 6), Line(0, 50, 100, 50, 6)}});
+    list.resize(list.size() - 8);  // two points, the stroke end and the sample end
+    TrainMulti(list);
+    EXPECT_EQ(set()[0].nNumStrokes, 2);
+    EXPECT_EQ(set()[0].aStrokeLen[0], 6);
+    EXPECT_EQ(set()[0].aStrokeLen[1], 4);
+}
+
+TEST_F(StructureTraining, AJunctionOfEqualHeightOrBesideAOnePointStrokeIsStillDirected) {
+    // The second stroke is one point, right of the first's end at its
+    // height: x grows (1), y does not (-1).
+    // The third starts right of and below it: both grow (1, 1).
+    TrainMulti(List({{Line(0, 10, 10, 10, 2), {{20, 10}}, Line(25, 30, 30, 30, 2)}}));
+    EXPECT_EQ(set()[0].aRelativePos[0].XRelPos, 1);
+    EXPECT_EQ(set()[0].aRelativePos[0].YRelPos, -1);
+    EXPECT_EQ(set()[0].aRelativePos[1].XRelPos, 1);
+    EXPECT_EQ(set()[0].aRelativePos[1].YRelPos, 1);
+    // A stroke without points has no first or last point: its junctions
+    // are not directed.
+    TrainMulti(List({{Line(0, 10, 10, 10, 2), {}, Line(25, 30, 30, 30, 2)}}));
+    ASSERT_EQ(set()[0].nNumStrokes, 3);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(set()[0].aRelativePos[k].XRelPos, 0) << k;
+        EXPECT_EQ(set()[0].aRelativePos[k].YRelPos, 0) << k;
+    }
+}
+
 TEST_F(StructureTraining, ASampleOverTheLimitIsClosedThereAndTheRestReadOn) {
     // 220 points in two strokes: 198 pairs with the first stroke's end.
     const Pts first = Line(0, 0, 1000, 0, 100), second = Line(0, 100, 1000, 900, 120);
@@ -756,6 +786,22 @@ TEST_F(StructureTraining, ASingleStrokeListCutInsideItsStrokeEndsThere) {
                                  rnqmem::ContinuousSampleSet, m);
     EXPECT_EQ(rnqmem::ContinuousSampleSet[0].nStrokeLen, 10);
     EXPECT_EQ(m.fTotalTrajLength, ScaledLength(p, 10));
+}
+
+TEST_F(StructureTraining, SingleStrokeSamplesCountPastTheFiveHeld) {
+    // Seven samples of different lengths: the model's length is the mean of
+    // all seven, the buffer holds the first five.
+    std::vector<std::vector<Pts>> samples;
+    float sum = 0.0f;
+    for (int i = 0; i < 7; ++i) {
+        Pts p = Line(0, 0, 100, 30 * i, 5 + i);
+        p.emplace_back(50, 200);  // left out of the length
+        sum += ScaledLength(p, static_cast<int>(p.size()) - 1);
+        samples.push_back({p});
+    }
+    const CustGestVarContainer m = TrainSingle(List(samples));
+    EXPECT_FLOAT_EQ(m.fTotalTrajLength, sum / 7.0f);
+    EXPECT_EQ(rnqmem::ContinuousSampleSet[4].nStrokeLen, 9);
 }
 
 TEST_F(StructureTraining, ASingleStrokeOverTheLimitUsesItsFirst196Points) {

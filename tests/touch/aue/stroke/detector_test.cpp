@@ -220,6 +220,90 @@ TEST_F(StrokeDetector, LongListIsCutAndClosed) {
     }
 }
 
+TEST_F(StrokeDetector, ABetterSlotThatFailsItsStructureLeavesTheNextOne) {
+    const float u = 1.0f / 64.0f, lo = 1.0f / 128.0f;
+    struct Case {
+        int strokes0;    // strokes slot 0 was trained with
+        float trained0;  // its scaled length
+        int percent;     // single-stroke length percentage
+        int expected;
+    };
+    // Slot 0 scores better than slot 1, but its stroke count or length
+    // does not fit the drawing: slot 1 is reported, not nothing.
+    for (Case c : {Case{1, 100.0f, 100, 15}, Case{2, 100.0f, 100, 16}, Case{1, 1000.0f, 10, 16}}) {
+        memset(buf.get(), 0, sizeof(*buf));
+        DefineSlot(*buf, 0, c.strokes0, u);
+        DefineSlot(*buf, 1, 1, lo);
+        buf->vTrainedRnqModel[0].fTotalTrajLength = c.trained0;
+        buf->vTrainedRnqModel[1].fTotalTrajLength = 2.0f;
+        fix.sCGSettings.RNQSETTING_ARC_SINGLESTROKE_PERCENT_TOTAL_TRAJLENGTH_ACCEPT_VARIATION =
+            c.percent;
+        EXPECT_EQ(Detect(List({Ell(40)})), c.expected) << c.strokes0 << " " << c.trained0;
+    }
+}
+
+TEST_F(StrokeDetector, PathCentroidsVisitedAgainstTheThreshold) {
+    DefineSlot(*buf, 0, 1, 1.0f / 64.0f);
+    // The scaled L starts at (0, 0), turns near (0, 1) and ends at (1, 1):
+    // three centroids on its way, nine far off.
+    auto& centroids = buf->vTrainedHMMModel[0].vfPathCentroids;
+    for (auto& c : centroids) c[0] = c[1] = 50.0f;
+    const float on[3][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    for (int k = 0; k < 3; ++k) centroids[4 * k][0] = on[k][0], centroids[4 * k][1] = on[k][1];
+    for (auto [thresh, expected] :
+         {std::pair{12, 15}, std::pair{9, 15}, std::pair{8, -1}, std::pair{0, -1}}) {
+        custom.vCustomSingle_PathThresh[0] = thresh;
+        EXPECT_EQ(Detect(List({Ell(40)})), expected) << thresh;
+    }
+    // A drawing of two strokes is held to the multi-stroke criteria.
+    DefineSlot(*buf, 0, 2, 1.0f / 64.0f);
+    for (auto& c : centroids) c[0] = c[1] = 50.0f;
+    custom.vCustomSingle_PathThresh[0] = 12;
+    custom.vCustomMulti_PathThresh[0] = 0;
+    fix.sCGSettings.RNQSETTING_ARC_MULTISTROKE_PERCENT_MISS_STROKE_ACCEPT_THRESH = 100;
+    fix.sCGSettings.RNQSETTING_ARC_MULTISTROKE_MISSING_DIRECTION_CONTROL_ACCEPT_THRESH = 100;
+    const List two({Ell(20), Ell(20, 500, 100)});
+    EXPECT_EQ(Detect(two), -1);
+    custom.vCustomMulti_PathThresh[0] = 12;
+    EXPECT_EQ(Detect(two), 15);
+}
+
+TEST_F(StrokeDetector, AListWithoutMarkersHasNoStrokesAndNoStructureCheck) {
+    // Points only: the view counts no stroke, so a slot trained without
+    // strokes matches and its length is not checked.
+    DefineSlot(*buf, 0, 0, 1.0f / 64.0f);
+    buf->vTrainedRnqModel[0].fTotalTrajLength = 1000.0f;
+    fix.sCGSettings.RNQSETTING_ARC_SINGLESTROKE_PERCENT_TOTAL_TRAJLENGTH_ACCEPT_VARIATION = 10;
+    std::vector<int16_t> v(STROKE_DETECTOR_MAX_VALUES, 0);
+    const Points p = Ell(40);
+    for (size_t i = 0; i < p.size(); ++i) {
+        v[2 * i] = p[i].first;
+        v[2 * i + 1] = p[i].second;
+    }
+    EXPECT_EQ(Detect(v, 80), 15);
+    EXPECT_EQ(heap->RnqEvaluateSingleInput_TrajectorySample.nNumStrokes, 0);
+}
+
+TEST_F(StrokeDetector, EveryDetectionLeavesTheTrajectoryCleared) {
+    DefineSlot(*buf, 0, 1, 1.0f / 64.0f);
+    const GestureDetectorTrajectory& det = heap->RnqWrapper_GestDetector;
+    auto cleared = [&det] {
+        for (float f : det.m_vectCurrentTraj)
+            if (f != 0.0f) return false;
+        return det.m_nInputIndex == 0 && det.m_Out_seq[0] == 0;
+    };
+    // Too few values never reach the models, with the shape rule run or not.
+    for (int window : {5, 0}) {
+        fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW = window;
+        EXPECT_EQ(Detect(List({Ell(4)})), -1) << window;
+        EXPECT_TRUE(cleared()) << window;
+        // Ten values are enough.
+        EXPECT_EQ(Detect(List({Ell(5)})), 15) << window;
+        EXPECT_EQ(Detect(List({Ell(40)})), 15) << window;
+        EXPECT_TRUE(cleared()) << window;
+    }
+}
+
 TEST(StrokeDetectorNoScratch, NoRecordGivesNoSymbol) {
     rnqmem_free();
     List list({Ell(40)});

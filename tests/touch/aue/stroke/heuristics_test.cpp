@@ -126,6 +126,78 @@ TEST_F(StrokeHeuristics, OtherValuesPassAfterTheLogLine) {
     }
 }
 
+// Rules at their edges, on points placed as the scaling would leave them:
+// a comparison of two coordinates, or one against 0.5, holds only strictly
+// where the rule says so.
+TEST_F(StrokeHeuristics, RulesAtTheirEdges) {
+    auto S = [](float bx, float oy) {
+        return Drawing{{bx, 0},      {0.5f, 0.05f}, {0, 0.2f},  {0.3f, 0.4f}, {0.5f, 0.5f},
+                       {0.8f, 0.6f}, {1, 0.75f},    {0.6f, oy}, {0, 1}};
+    };
+    // A ring of radius 0.545 about (0.5, 0.6), its points evenly spaced:
+    // every point lies just inside 0.55 of the centroid, so a centroid
+    // off by a point's share gives deviations. A point far away lies just
+    // past the trajectory.
+    Drawing ring = Arc(0, 342, 20);
+    for (auto& [x, y] : ring) x = 0.5f + 1.09f * (x - 0.5f), y = 0.6f + 1.09f * (y - 0.5f);
+    struct Case {
+        int model;
+        Drawing d;
+        int expected;
+    };
+    const Case cases[] = {
+        // E: the end below the start.
+        {1, {{0.6f, 0.5f}, {0, 0}, {0.2f, 0.5f}, {0, 0.75f}, {1, 0.5f}}, -1},
+        {1, {{0.6f, 0.5f}, {0, 0}, {0.2f, 0.5f}, {0, 0.75f}, {1, 0.51f}}, 1},
+        // M from the bottom: the end right of the middle.
+        {2, {{0, 0.4f}, {0.25f, 0}, {0.5f, 0.6f}, {0.75f, 0}, {0.5f, 1}}, -1},
+        {2, {{0, 0.4f}, {0.25f, 0}, {0.5f, 0.6f}, {0.75f, 0}, {0.51f, 1}}, 2},
+        // S of nine points: the seven-eighths point (index 7) below the
+        // middle, and the start 0.2 right of the end.
+        {4, S(1, 0.5f), -1},
+        {4, S(1, 0.9f), 4},
+        {4, S(0.1f, 0.9f), -1},
+        // W: the end above the middle line.
+        {8, {{0, 0}, {0.25f, 1}, {0.5f, 0.3f}, {0.75f, 1}, {1, 0.5f}}, -1},
+        {8, {{0, 0}, {0.25f, 1}, {0.5f, 0.3f}, {0.75f, 1}, {1, 0.49f}}, 8},
+        // W from the right: the start 0.2 right of the middle.
+        {11, {{1, 0}, {0.75f, 1}, {0.9f, 0.3f}, {0.25f, 1}, {0, 0}}, -1},
+        {11, {{1, 0}, {0.75f, 1}, {0.5f, 0.3f}, {0.25f, 1}, {0, 0}}, 11},
+        // The centroid is that of the trajectory's own points.
+        {7, ring, 7},
+        {10, ring, 10},
+    };
+    for (const Case& c : cases) {
+        const int n = static_cast<int>(c.d.size());
+        for (int i = 0; i < n; ++i) {
+            det->m_vectCurrentTraj[2 * i] = c.d[static_cast<size_t>(i)].first;
+            det->m_vectCurrentTraj[2 * i + 1] = c.d[static_cast<size_t>(i)].second;
+        }
+        det->m_vectCurrentTraj[2 * n] = det->m_vectCurrentTraj[2 * n + 1] = 50.0f;
+        EXPECT_EQ(det->EvalHeuristicaly(c.model, nullptr, n), c.expected)
+            << c.model << " " << c.d.back().first << " " << c.d.back().second;
+    }
+}
+
+TEST_F(StrokeHeuristics, TheLogLineSumsTheRunFromStartToEnd) {
+    // A Z drawn backwards: (1, 1) to (0, 0); the value at position h = 1 is
+    // the start's y.
+    const Drawing z = {{1, 1}, {0, 1}, {1, 0}, {0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        det->m_vectCurrentTraj[2 * i] = z[static_cast<size_t>(i)].first;
+        det->m_vectCurrentTraj[2 * i + 1] = z[static_cast<size_t>(i)].second;
+    }
+    dak_hook_log_clear();
+    EXPECT_EQ(det->EvalHeuristicaly(5, nullptr, 4), -1);
+    EXPECT_EQ(dak_hook_log_count("[AUE_UIMG] : SUMSUM: -1.000000", 2), 1u);
+    // One point is a trajectory too: the line, then no rule holds.
+    for (int model : {17, 5, 7}) {
+        dak_hook_log_clear();
+        EXPECT_EQ(det->EvalHeuristicaly(model, nullptr, 1), model == 17 ? 17 : -1);
+        EXPECT_EQ(dak_hook_log_count("[AUE_UIMG] : SUMSUM: ", 2), 1u) << model;
+    }
+}
+
 TEST_F(StrokeHeuristics, LengthsOutsideTheTrajectoryConfirmNothing) {
     // What lies before the trajectory in the detector would read as a Z
     // ending at (5, 5) if the end point were taken from before it.

@@ -167,6 +167,40 @@ TEST_F(BuiltInRules, SwitchesLeaveOnlyUserSymbols) {
     }
 }
 
+TEST_F(BuiltInRules, AModelShortOfMoreStatesThanItsFlexibilityIsSkipped) {
+    memset(ref.included, 0, sizeof(ref.included));
+    ref.included[6] = 1;
+    ASSERT_EQ(Detect({vee}), 7);
+    // Five states would have to reach their minimum: none of the four do.
+    ref.fix.vFlexibilityVar[6] = -1;
+    EXPECT_EQ(Detect({vee}), -1);
+    // Skipped, it bars no user symbol either.
+    CopyVeeIntoSlot0();
+    EXPECT_EQ(Detect({vee}), 15);
+}
+
+TEST_F(BuiltInRules, ATwoStrokeDrawingScoresNoBuiltInModel) {
+    // A user symbol of two strokes that scores as the built-in V does: no
+    // built-in likelihood bars it, since built-in models are not scored.
+    const stroke_gen::Stroke first(vee.begin(), vee.begin() + 20),
+        second(vee.begin() + 20, vee.end());
+    CopyVeeIntoSlot0();
+    buf.vTrainedRnqModel[0].nNumStrokes = 2;
+    for (int s = 0; s < AUE_STROKE_USER_SLOTS; ++s) {
+        ref.custom.vCustomMulti_DistMax[s] = g_distMax[6];
+        ref.custom.vCustomMulti_PathThresh[s] = g_vPathThresh[6];
+        ref.custom.vCustomMulti_FlexibilityVar[s] = g_vFlexibilityVar[6];
+    }
+    RnqSettings& cg = ref.fix.sCGSettings;
+    cg.RNQSETTING_ARC_MULTISTROKE_PERCENT_MISS_STROKE_ACCEPT_THRESH = 100;
+    cg.RNQSETTING_ARC_MULTISTROKE_MISSING_DIRECTION_CONTROL_ACCEPT_THRESH = 100;
+    EXPECT_EQ(Detect({first, second}), 15);
+    KytDebugTraceInit();
+    EXPECT_EQ(Detect({first, second}), 15);
+    for (auto r : stroke_test::IslandTrace::Read().data)
+        EXPECT_NE(r.first, stroke_test::Word(0xA1, 8, 0x00)) << r.second;
+}
+
 TEST_F(BuiltInRules, EqualLikelihoodKeepsTheBuiltInSymbol) {
     CopyVeeIntoSlot0();
     EXPECT_EQ(Detect({vee}), 7);
@@ -175,6 +209,15 @@ TEST_F(BuiltInRules, EqualLikelihoodKeepsTheBuiltInSymbol) {
     EXPECT_EQ(Detect({vee}), -1);
     ref.fix.sGestureParams.RNQSETTING_ENGINE_FIXSET_IN = 0;
     EXPECT_EQ(Detect({vee}), 15);
+}
+
+TEST_F(BuiltInRules, EveryBuiltInWinnerIsHeldToItsLength) {
+    // Model 0 (C) as much as any other: its winner is length-checked too.
+    const stroke_gen::Stroke c = stroke_gen::Template(0, 40, 300, 100, 100);
+    ASSERT_EQ(Detect({c}), 1);
+    ref.fix.sCGSettings.RNQSETTING_FIXSET_PERCENT_ACCEPT_TOTAL_TRAJLENGTH = 0;
+    EXPECT_EQ(Detect({c}), -1);
+    EXPECT_EQ(Detect({vee}), -1);
 }
 
 TEST_F(BuiltInRules, LikelihoodWindowZeroSkipsTheShapeRule) {
@@ -189,6 +232,88 @@ TEST_F(BuiltInRules, LikelihoodWindowZeroSkipsTheShapeRule) {
     EXPECT_EQ(Detect({hooked}), -1);
     ref.fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW = 0;
     EXPECT_EQ(Detect({hooked}), 7);
+}
+
+// A detection's island records (file 8) and log lines: per scored model its
+// index, the state medians against the model's minimums, the likelihood,
+// the counts and the criteria; then the result before the engine mapping.
+TEST_F(BuiltInRules, EachScoredModelIsRecordedAndTheResultBeforeItsMapping) {
+    using stroke_test::IslandTrace;
+    using stroke_test::Word;
+    memset(ref.included, 0, sizeof(ref.included));
+    ref.included[6] = ref.included[9] = 1;
+    // Flags past the twelve models are not read.
+    memset(ref.included + STROKE_BUILTIN_MODELS, 1, STROKE_INCLUDED_FLAGS - STROKE_BUILTIN_MODELS);
+    ref.fix.vPathThresh[9] = 7;
+    ref.fix.vFlexibilityVar[9] = 3;
+    struct Case {
+        int window;
+        uint32_t before;  // the record of the result before the mapping
+        int result;
+    };
+    // The hooked V fails the shape rule of V: with the rule run, no symbol.
+    stroke_gen::Stroke hooked;
+    for (int k = 8; k > 0; --k) hooked.emplace_back(static_cast<int16_t>(100 + 6 * k), 100);
+    hooked.insert(hooked.end(), vee.begin(), vee.end());
+    for (auto [stroke, c] : {std::pair{vee, Case{1, 6, 7}}, std::pair{hooked, Case{1, ~0u, -1}},
+                             std::pair{hooked, Case{0, 6, 7}}}) {
+        ref.fix.sGestureParams.RNQSETTING_LIKELIHOOD_WINDOW = c.window;
+        KytDebugTraceInit();
+        dak_hook_log_clear();
+        EXPECT_EQ(Detect({stroke}), c.result);
+        std::vector<std::pair<uint32_t, uint32_t>> rec;
+        for (auto r : IslandTrace::Read().data)
+            if ((r.first & 0xFFFF0000u) == Word(0xA1, 8, 0)) rec.push_back(r);
+        ASSERT_EQ(rec.size(), 2u * 18u + 1u);
+        for (int k = 0; k < 2; ++k) {
+            const int m = k == 0 ? 6 : 9;
+            const auto* r = &rec[static_cast<size_t>(18 * k)];
+            EXPECT_EQ(r[0], std::pair(Word(0xA1, 8, 0x00), static_cast<uint32_t>(m)));
+            int reached = 0;
+            for (int j = 0; j < 4; ++j) {
+                EXPECT_EQ(r[1 + 3 * j], std::pair(Word(0xA1, 8, 0x10), static_cast<uint32_t>(j)));
+                EXPECT_EQ(r[2 + 3 * j].first, Word(0xA1, 8, 0x11));
+                EXPECT_EQ(r[3 + 3 * j],
+                          std::pair(Word(0xA1, 8, 0x12),
+                                    static_cast<uint32_t>(g_MediansMatrix[m][j] * 100.0f)));
+                // The median is a probability: 0..100 once in hundredths.
+                EXPECT_LE(r[2 + 3 * j].second, 100u);
+                reached += r[2 + 3 * j].second > r[3 + 3 * j].second;
+            }
+            EXPECT_EQ(r[13].first, Word(0xA1, 8, 0x20));
+            // A log-likelihood is negative: the hundredths go through a signed word.
+            EXPECT_LT(static_cast<int32_t>(r[13].second), 0);
+            EXPECT_EQ(r[14].first, Word(0xA1, 8, 0x21));
+            EXPECT_GE(static_cast<int>(r[14].second), reached);
+            EXPECT_LE(r[14].second, 4u);
+            EXPECT_EQ(r[15].first, Word(0xA1, 8, 0x22));
+            EXPECT_LE(r[15].second, 12u);
+            EXPECT_EQ(r[16], std::pair(Word(0xA1, 8, 0x23),
+                                       static_cast<uint32_t>(100 * ref.fix.vFlexibilityVar[m])));
+            EXPECT_EQ(r[17], std::pair(Word(0xA1, 8, 0x24),
+                                       static_cast<uint32_t>(ref.fix.vPathThresh[m])));
+        }
+        EXPECT_EQ(rec.back(), std::pair(Word(0xA1, 8, 0x30), c.before));
+
+        // The logs of the same detection, at level 2.
+        EXPECT_EQ(dak_hook_log_count("[AUE_UIMG] : m_distMax[", 2), 12u);
+        EXPECT_EQ(dak_hook_log_count("[AUE_UIMG] : m_distMax[9]: 0.030000, m_vPathThresh[9]: 7, "
+                                     "m_vFlexibilityVar[9]: 3",
+                                     2),
+                  1u);
+        for (const char* line :
+             {"[AUE_UIMG] : DetectGesture: gest_included[6] accepted",
+              "[AUE_UIMG] : DetectGesture: gest_included[9] accepted",
+              "[AUE_UIMG] : DetectGesture: Flexibility = 3, PathThresh = 7",
+              "[AUE_UIMG] : DetectGesture: nStateCounterVector[0] = ",
+              "[AUE_UIMG] : nBestMatch[0]= 6", "[AUE_UIMG] : DetectGesture: gestBestMatch = 6"})
+            EXPECT_EQ(dak_hook_log_count(line, 2), 1u) << line;
+        EXPECT_EQ(dak_hook_log_count("[AUE_UIMG] : DetectGesture: fCurrLik = ", 2), 2u);
+        EXPECT_EQ(dak_hook_log_count("[AUE_UIMG] : DetectGesture: gest_included[7]", 2), 0u);
+        const std::string after = "[AUE_UIMG] : DetectGesture: After Heuristic BestMatch = " +
+                                  std::to_string(static_cast<int32_t>(c.before));
+        EXPECT_EQ(dak_hook_log_count(after.c_str(), 2), 1u) << after;
+    }
 }
 
 }  // namespace

@@ -201,13 +201,17 @@ TEST_F(StrokeView, DirectionSectorsAndTheirEdges) {
         {Towards(-22.5f), HIGHER, LOWER},       {Towards(67.5f), HIGHER, HIGHER},
         {Towards(-67.5f), NONE, LOWER},         {Towards(112.5f), NONE, HIGHER},
         {Towards(-112.5f), LOWER, LOWER},       {Towards(157.5f), LOWER, HIGHER},
-        {Towards(-157.5f), LOWER, NONE},
+        {Towards(-157.5f), LOWER, NONE},        {{{4, 4}, {9, 9}, {5, 4}}, HIGHER, NONE},
     };
     for (const Case& c : cases) {
         StrokeSequence s = View(std::vector<Points>{c.p}).aStrokeSeq[0];
         EXPECT_EQ(s.XRelPos, c.x) << c.p.back().first << "," << c.p.back().second;
         EXPECT_EQ(s.YRelPos, c.y) << c.p.back().first << "," << c.p.back().second;
     }
+    // A stroke of one unit down still has its direction.
+    const StrokeSequence down = View(std::vector<Points>{{{4, 4}, {9, 9}, {4, 5}}}).aStrokeSeq[0];
+    EXPECT_EQ(down.XRelPos, NONE);
+    EXPECT_EQ(down.YRelPos, HIGHER);
 }
 
 TEST(StrokeAngles, MatchWindowsDoNotWrapAround) {
@@ -231,6 +235,8 @@ TEST(StrokeAngles, MatchWindowsDoNotWrapAround) {
         {0.0f, 0.0f, 0, 0},         // an empty window
         {180.0f, 160.0f, 20, 0},    // a window ending exactly at 180 is open there
         {-180.0f, -160.0f, 20, 0},  // and at -180
+        {180.0f, 190.0f, 10, 1},    // a window from 180 holds 180
+        {-180.0f, -190.0f, 10, 1},  // and one up to -180
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindMatchAngles(c.test, c.trained, c.range), c.match)

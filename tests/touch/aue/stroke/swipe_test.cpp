@@ -68,6 +68,8 @@ TEST(StrokeSwipe, DirectionOfAWholeTrajectory) {
         {"overshoot and return", {0, 0, 10, 0, 20, 0, 30, 0, 20, 0}, 0.1f, SWIPE_NONE},
         {"kinked start", {0, 0, 10, 5, 20, 0, 30, 0, 40, 0, 50, 0}, 0.1f, SWIPE_X_GROWS},
         {"kinked start, strict", {0, 0, 10, 5, 20, 0, 30, 0, 40, 0, 50, 0}, 0.05f, SWIPE_NONE},
+        // A residual of 0 must still be exceeded.
+        {"straight, no linearity allowed", Line(5, 10, 0), 0.0f, SWIPE_NONE},
     };
     for (const Case& c : cases) EXPECT_EQ(Swipe(c.t, c.thr), c.code) << c.name;
     EXPECT_EQ(Trj_Swipe(nullptr, 8, 0.1f, 0.0f), SWIPE_NONE);
@@ -88,6 +90,10 @@ TEST(StrokeSwipe, SearchFindsALongStraightSection) {
     for (int i = 0; i < 12; ++i)
         wiggle.insert(wiggle.end(), {static_cast<float>(i % 2 ? 30 : 0), 0.0f});
     EXPECT_EQ(Search(Join(wiggle, Line(6, 0, 10, 0, 10))), SWIPE_NONE);
+    // A section whose straight distance is exactly 0.8 of the path (8 of
+    // 10) is not long enough; 8 of 9 is.
+    EXPECT_EQ(Search({0, 0, 2, 0, 4, 0, 6, 0, 8, 0, 7, 0, 6, 0}), SWIPE_NONE);
+    EXPECT_EQ(Search({0, 0, 2, 0, 4, 0, 6, 0, 8, 0, 7, 0}), SWIPE_X_GROWS);
     EXPECT_EQ(Search({}), SWIPE_NONE);
     EXPECT_EQ(Trj_Swipe_MultipleSearch(nullptr, 9, 0.1f, 0.0f), SWIPE_NONE);
 }

@@ -8,6 +8,7 @@
 #include <math.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -678,6 +679,36 @@ TEST_F(StructureTraining, ASixthSampleReplacesTheFifthAndTheDivisorStaysFive) {
                                              5.0f);
 }
 
+TEST_F(StructureTraining, AMultiStrokeListCutInsideItsSampleEndsItThere) {
+    // The size ends the list inside the second stroke: that stroke has the
+    // points given, none read from past the size.
+    std::vector<int> list = List({{Line(0, 0, 100, 0, 6), Line(0, 50, 100, 50, 6)}});
+    list.resize(list.size() - 8);  // two points, the stroke end and the sample end
+    TrainMulti(list);
+    EXPECT_EQ(set()[0].nNumStrokes, 2);
+    EXPECT_EQ(set()[0].aStrokeLen[0], 6);
+    EXPECT_EQ(set()[0].aStrokeLen[1], 4);
+}
+
+TEST_F(StructureTraining, AJunctionOfEqualHeightOrBesideAOnePointStrokeIsStillDirected) {
+    // The second stroke is one point, right of the first's end at its
+    // height: x grows (1), y does not (-1).
+    // The third starts right of and below it: both grow (1, 1).
+    TrainMulti(List({{Line(0, 10, 10, 10, 2), {{20, 10}}, Line(25, 30, 30, 30, 2)}}));
+    EXPECT_EQ(set()[0].aRelativePos[0].XRelPos, 1);
+    EXPECT_EQ(set()[0].aRelativePos[0].YRelPos, -1);
+    EXPECT_EQ(set()[0].aRelativePos[1].XRelPos, 1);
+    EXPECT_EQ(set()[0].aRelativePos[1].YRelPos, 1);
+    // A stroke without points has no first or last point: its junctions
+    // are not directed.
+    TrainMulti(List({{Line(0, 10, 10, 10, 2), {}, Line(25, 30, 30, 30, 2)}}));
+    ASSERT_EQ(set()[0].nNumStrokes, 3);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(set()[0].aRelativePos[k].XRelPos, 0) << k;
+        EXPECT_EQ(set()[0].aRelativePos[k].YRelPos, 0) << k;
+    }
+}
+
 TEST_F(StructureTraining, ASampleOverTheLimitIsClosedThereAndTheRestReadOn) {
     // 220 points in two strokes: 198 pairs with the first stroke's end.
     const Pts first = Line(0, 0, 1000, 0, 100), second = Line(0, 100, 1000, 900, 120);
@@ -757,12 +788,50 @@ TEST_F(StructureTraining, ASingleStrokeListCutInsideItsStrokeEndsThere) {
     EXPECT_EQ(m.fTotalTrajLength, ScaledLength(p, 10));
 }
 
+TEST_F(StructureTraining, SingleStrokeSamplesCountPastTheFiveHeld) {
+    // Seven samples of different lengths: the model's length is the mean of
+    // all seven, the buffer holds the first five.
+    std::vector<std::vector<Pts>> samples;
+    float sum = 0.0f;
+    for (int i = 0; i < 7; ++i) {
+        Pts p = Line(0, 0, 100, 30 * i, 5 + i);
+        p.emplace_back(50, 200);  // left out of the length
+        sum += ScaledLength(p, static_cast<int>(p.size()) - 1);
+        samples.push_back({p});
+    }
+    const CustGestVarContainer m = TrainSingle(List(samples));
+    EXPECT_FLOAT_EQ(m.fTotalTrajLength, sum / 7.0f);
+    EXPECT_EQ(rnqmem::ContinuousSampleSet[4].nStrokeLen, 9);
+}
+
 TEST_F(StructureTraining, ASingleStrokeOverTheLimitUsesItsFirst196Points) {
     const Pts p = Line(30, 10, 2030, 510, 250);
     TrainSingle(List({{p}}));
     EXPECT_EQ(rnqmem::ContinuousSampleSet[0].nStrokeLen, 196);
     EXPECT_EQ(rnqmem::ContinuousSampleSet[0].fTrajLength, ScaledLength(p, 196));
     EXPECT_EQ(rnqmem::ContinuousSampleSet[0].aTouchTrj[197].x, p[197].first);
+}
+
+TEST_F(StructureTraining, ALengthOverTheViewMeasuresOnlyThePointsItHolds) {
+    // 500 points: the view's length names 498 of them, it holds 200.
+    Pts p = Line(30, 10, 1030, 510, 200);
+    const Pts back = Line(1030, 520, 30, 900, 300);
+    p.insert(p.end(), back.begin(), back.end());
+    std::vector<int> list;
+    for (auto [x, y] : p) list.insert(list.end(), {x, y});
+    auto view = std::make_unique<ContinuousTouchTrajectory>();
+    memset(view.get(), 0, sizeof(*view));
+    ConvertToSingleStrokeInfTraining(list.data(), static_cast<int>(list.size()), *view);
+    EXPECT_EQ(view->nStrokeLen, 498);
+    EXPECT_EQ(view->aTouchTrj[199].x, p[199].first);
+    // The work array's neighbour in the record stays as it was.
+    ContinuousTouchTrajectory& next = heap->EvaluateSingleStrokeTrajectory_SingleSample;
+    memset(&next, 0x5A, sizeof(next));
+    EXPECT_EQ(CalculateSingleTrajLength(*view), ScaledLength(p, 200));
+    const uint8_t* d = reinterpret_cast<const uint8_t*>(&next);
+    size_t touched = 0;
+    for (size_t i = 0; i < sizeof(next); ++i) touched += d[i] != 0x5A;
+    EXPECT_EQ(touched, 0u);
 }
 
 TEST_F(StructureTraining, AnEmptyListTrainsNoStrokes) {
@@ -882,6 +951,29 @@ TEST_F(Training, TheListsOwnSizeIsClampedAndCountsItsPointsAfterwards) {
     EXPECT_EQ(RnqTrainACustomGesture(longList.data(), size, 5, ref.fix, ref.custom, ref.included),
               STROKE_TRAIN_HMM_NO_SAMPLE);
     EXPECT_EQ(size, 0);
+    // The acceptance test clamps the size it is given as well.
+    CustomSetPrivateCriteriaParams priv = {};
+    size = 2400;
+    EXPECT_EQ(
+        ExamineMultipleSamples(longList.data(), size, ref.fix, ref.custom, priv, ref.included), -1);
+    EXPECT_EQ(size, 2000);
+}
+
+TEST_F(Training, ASingleStrokeSymbolGetsTheSingleStrokeLength) {
+    // Each sample's length leaves out its last point, as the single-stroke
+    // trainer measures it; the slot holds their mean.
+    const std::vector<Drawing> tri = Unrecognised(stroke_user::kTriangle, 21, 3);
+    ASSERT_EQ(Train(stroke_user::TrainingList(tri), 4), -1);
+    const CustGestVarContainer& m = buf.vTrainedRnqModel[3];
+    ASSERT_EQ(m.nNumStrokes, 1);
+    float sum = 0.0f;
+    for (const Drawing& d : tri) {
+        ASSERT_EQ(d.size(), 1u);
+        const Pts p(d[0].begin(), d[0].end());
+        sum += ScaledLength(p, static_cast<int>(p.size()) - 1);
+    }
+    EXPECT_FLOAT_EQ(m.fTotalTrajLength, sum / 3.0f);
+    EXPECT_EQ(m.aTrainedTrajLength[0], m.fTotalTrajLength);
 }
 
 TEST_F(Training, ANewShapeFromThreeSamplesIsFoundInItsSlotAndOthersAreNot) {

@@ -111,6 +111,9 @@ void FillSingleStroke(int16_t* touchData, int inputSize, ContinuousTouchTrajecto
 // Step 2: the scaled path length of the view's first nStrokeLen points.
 float ScaledLength(const ContinuousTouchTrajectory& view, float* work) {
     int count = view.nStrokeLen > 0 ? view.nStrokeLen : 0;
+    // A length taken from a longer list than the view holds counts only
+    // the points it has.
+    if (count > STROKE_MAX_POINTS) count = STROKE_MAX_POINTS;
     for (int i = 0; i < count; ++i) {
         work[2 * i] = view.aTouchTrj[i].x;
         work[2 * i + 1] = view.aTouchTrj[i].y;

@@ -1,6 +1,7 @@
 // The built-in model tables against drawings of the symbols: every symbol
 // drawn is found as itself and as no other.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -297,14 +298,18 @@ TEST_F(BuiltInRules, EachScoredModelIsRecordedAndTheResultBeforeItsMapping) {
 
         // The logs of the same detection, at level 2.
         EXPECT_EQ(dak_hook_log_count("[AUE_UIMG] : m_distMax[", 2), 12u);
-        EXPECT_EQ(dak_hook_log_count("[AUE_UIMG] : m_distMax[9]: 0.030000, m_vPathThresh[9]: 7, "
-                                     "m_vFlexibilityVar[9]: 3",
-                                     2),
-                  1u);
+        char sens[160];
+        snprintf(sens, sizeof(sens),
+                 "[AUE_UIMG] : m_distMax[9]: %f, m_vPathThresh[9]: %d, m_vFlexibilityVar[9]: %d",
+                 static_cast<double>(ref.fix.vDistMax[9]), ref.fix.vPathThresh[9],
+                 ref.fix.vFlexibilityVar[9]);
+        EXPECT_EQ(dak_hook_log_count(sens, 2), 1u) << sens;
+        const std::string criteria = "[AUE_UIMG] : DetectGesture: Flexibility = " +
+                                     std::to_string(ref.fix.vFlexibilityVar[9]) +
+                                     ", PathThresh = " + std::to_string(ref.fix.vPathThresh[9]);
         for (const char* line :
              {"[AUE_UIMG] : DetectGesture: gest_included[6] accepted",
-              "[AUE_UIMG] : DetectGesture: gest_included[9] accepted",
-              "[AUE_UIMG] : DetectGesture: Flexibility = 3, PathThresh = 7",
+              "[AUE_UIMG] : DetectGesture: gest_included[9] accepted", criteria.c_str(),
               "[AUE_UIMG] : DetectGesture: nStateCounterVector[0] = ",
               "[AUE_UIMG] : nBestMatch[0]= 6", "[AUE_UIMG] : DetectGesture: gestBestMatch = 6"})
             EXPECT_EQ(dak_hook_log_count(line, 2), 1u) << line;

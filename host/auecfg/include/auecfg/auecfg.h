@@ -67,9 +67,9 @@ constexpr int32_t kMultiLengthPercent = 40;  // kept, not read by detection
 // Training: the acceptance test's criteria for the symbols that exist, as
 // lenient as detection's for the user symbols. A sample counts as a
 // built-in symbol only within 20 % of its length, not detection's 30: at 30
-// a question mark is refused as a Z for three people in ten, at 20 for one
-// in twenty-five, and seven in ten built-in symbols offered as new ones are
-// still refused (three in four at 30).
+// a question mark is refused for one person in sixty more, and at 20 seven
+// in ten built-in symbols offered as new ones are still refused (three in
+// four at 30).
 constexpr float kTrainingDistMax = 0.1f;
 constexpr int32_t kTrainingPathThresh = 4;
 constexpr int32_t kTrainingFlexibility = 2;

@@ -24,6 +24,8 @@ constexpr auto kCaseGuard = 90s;
 constexpr uint16_t kErrorBit = 0x0100;     // one of the ZRK20H's error-mask bits
 constexpr int kShortSpiFailure = 4;        // transfers that fail in a row
 constexpr int32_t kEndlessInspection = 1;  // id of the item below
+// What the runner logs when the frame-gap watchdog ends an inspection.
+constexpr const char* kNoFrames = "afe_hal_test: no frame for";
 
 enum class Fault {
     kReset,
@@ -193,6 +195,9 @@ class Shutdown : public E2E, public ::testing::WithParamInterface<Case> {
 
     // An inspection on a host thread, fed one frame.
     void StartInspection() {
+        g_endless_started = false;
+        inspection_rpc_ = -1;
+        inspection_result_ = -1;
         inspection_ = std::thread([this] {
             int32_t result = -1;
             std::string text;
@@ -200,7 +205,9 @@ class Shutdown : public E2E, public ::testing::WithParamInterface<Case> {
                                                    4096, &result, &text);
             inspection_result_ = result;
         });
-        ASSERT_TRUE(WaitFor([] { return g_endless_started.load(); }));
+        // A refused command ends the thread without starting the item.
+        ASSERT_TRUE(WaitFor([this] { return g_endless_started.load() || inspection_rpc_ != -1; }));
+        ASSERT_TRUE(g_endless_started.load()) << "inspection refused";
         Model().step(sim(), 1);
     }
 
@@ -228,10 +235,18 @@ TEST_P(Shutdown, CompletesWhateverTheControllerDoes) {
             EnterTouchToWake();
             InjectAndProvoke(c.fault, true);
             break;
-        case Moment::kMidInspection:
+        case Moment::kMidInspection: {
+            const size_t expiries = dak_hook_log_count(kNoFrames);
             StartInspection();
             Inject(c.fault);
+            // The expiry is only latched in the driver until the SPI thread
+            // is done with the frame it is on; a stop before that ends the
+            // inspection first. This case is about the watchdog's end.
+            if (c.fault == Fault::kWatchdog) {
+                EXPECT_TRUE(WaitFor([&] { return dak_hook_log_count(kNoFrames) > expiries; }));
+            }
             break;
+        }
     }
     if (started_) {
         Stop();
@@ -268,6 +283,32 @@ INSTANTIATE_TEST_SUITE_P(FaultMenu, Shutdown, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<Case>& i) {
                              return std::string(Name(i.param.fault)) + Name(i.param.moment);
                          });
+
+// A stop that races the watchdog's end of an inspection ends it (EIO) or
+// finds it ended (EOTHER) and leaves nothing behind: after the next start,
+// an inspection is accepted and runs. Each round the two meet at another
+// point of the command's way out.
+TEST_F(Shutdown, StopRacingTheWatchdogLeavesTheNextInspectionRunnable) {
+    constexpr int kRounds = 40;
+    Watchdog guard("stop racing the inspection watchdog");
+    Open();
+    Start();
+    StepFrame();
+    SettleFramework();
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        StartInspection();
+        touch_drv_hook_timer_expire(0);
+        Stop();
+        inspection_.join();
+        EXPECT_EQ(inspection_rpc_, 0);
+        EXPECT_TRUE(inspection_result_ == AFE_HAL_EOTHER || inspection_result_ == AFE_HAL_EIO)
+            << inspection_result_;
+        Start();
+        StepFrame();
+        if (HasFailure()) break;
+    }
+}
 
 // A touch-to-wake stop whose controller has no touch-to-wake image: the stop
 // puts the controller in standby, and de-init and close follow.

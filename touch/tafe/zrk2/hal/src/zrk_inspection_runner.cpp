@@ -29,6 +29,8 @@ constexpr uint8_t kTraceFile = 7;
 constexpr int32_t kByteMask = 0xFF;
 
 // One inspection at a time: the item, its context and the queue are single.
+// Cleared under mutex_command, so a stop that takes the lock after the
+// command's end finds nothing to end.
 std::atomic<bool> g_running{false};
 // Held by the command for its whole run, so a close can wait for it to leave.
 std::mutex g_run_mu;
@@ -122,9 +124,10 @@ void wait_outcome(sAfeContext* ctx, int32_t* result, uint32_t* used) {
                 return;
             }
             case TEST_NO_FRAMES_SIG: {
-                // As a failed wait: the controller is still ours to restore.
+                // As a failed wait: the controller is still ours to restore,
+                // unless a stop took it over since the watchdog's expiry.
                 MM_ScopedLock cmd(ctx->mutex_command);
-                zrk_inspection_abandon(inspection, &inspection_ctx, true);
+                zrk_inspection_abandon(inspection, &inspection_ctx, !g_aborted);
                 KYT_TRACE_AT(KYT_AREA_AFE, kTraceFile);
                 TLOG(TOUCH_LOG_ERR, "%s invalid signal", "afe_hal_test");
                 *used = inspection_ctx.output_offset;
@@ -192,6 +195,9 @@ void afe_hal_test_abort(void) {
     sAfeContext* ctx = pAfeCtx;
     if (ctx == nullptr || !g_running.load()) return;
     MM_ScopedLock cmd(ctx->mutex_command);
+    // The command may have ended meanwhile: a mark left now would refuse the
+    // next inspection.
+    if (!g_running.load()) return;
     g_aborted = true;
     if (ctx->Testing) {
         TLOG(TOUCH_LOG_ERR, "%s ended: the controller is being stopped", "afe_hal_test");
@@ -304,9 +310,9 @@ afe_hal_err afe_hal_test(int32_t* result, int32_t test_id, const int32_t* args, 
         }
         if (r != AFE_HAL_OK) {
             g_aborted = false;
+            g_running = false;
             cmd.unlock();
             hal.unlock();
-            g_running = false;
             return refuse_test(chip == nullptr ? "chip is uninitialized!" : "no frames", r);
         }
         started = start_item(ctx, result, test_id, args, arg_length, out, out_size, used);
@@ -318,8 +324,8 @@ afe_hal_err afe_hal_test(int32_t* result, int32_t test_id, const int32_t* args, 
     {
         MM_ScopedLock cmd(ctx->mutex_command);
         r = finish_item(ctx);
+        g_running = false;
     }
-    g_running = false;
     return r;
 }
 

@@ -333,13 +333,14 @@ int Client::SetTTW(uint32_t handle, uint32_t mask) {
 }
 
 int Client::GetTouchEvent(uint32_t handle, Event* ev) {
-    Packer in(4);
-    in.u32(0, handle);
-    std::vector<uint8_t> out(kEventOutSize, 0);
+    // Called once a frame: the buffers live on the stack.
+    uint8_t in[4];
+    for (size_t i = 0; i < sizeof in; ++i) in[i] = static_cast<uint8_t>(handle >> (8 * i));
+    uint8_t out[kEventOutSize] = {};
     Call c(kGetTouchEvent);
-    c.In(in.data(), 4).Out(out.data(), kEventOutSize);
+    c.In(in, sizeof in).Out(out, kEventOutSize);
     int r = c.Invoke(rt_, remote_);
-    if (r == 0) *ev = DecodeEvent(out.data());
+    if (r == 0) *ev = DecodeEvent(out);
     return r;
 }
 

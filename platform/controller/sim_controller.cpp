@@ -38,6 +38,8 @@ uint16_t sim_crc16_word(uint16_t crc, uint16_t word) {
 namespace {
 
 constexpr size_t kMaxLog = 4096;
+// The largest frame a ZRK20H sends (31 x 32 nodes) and its header words.
+constexpr size_t kSlotWords = 31 * 32 + 32;
 
 uint16_t get16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -92,7 +94,11 @@ void SimController::transfer(const uint8_t* tx, uint8_t* rx, size_t len) {
 }
 
 SimAccess& SimController::log_slot_locked() {
+    const bool fresh = log_.size() < kMaxLog;
     SimAccess& a = rovo_ring::next_slot(log_, log_head_, kMaxLog);
+    // A new slot takes room for a whole frame at once, so the slots do not
+    // grow again each time a longer transaction comes round to them.
+    if (fresh) a.words.reserve(kSlotWords);
     a.words.clear();  // keeps its buffer
     return a;
 }

@@ -29,6 +29,7 @@
 #include "afecfg/afecfg.h"
 #include "controller/sim_controller.h"
 #include "kdv/kdv_hooks.h"
+#include "touchplat/touch_platform.h"
 #include "rovo/rovo_hooks.h"
 #include "sim_board.h"
 #include "touch_client.h"
@@ -45,6 +46,7 @@ using Clock = std::chrono::steady_clock;
 // Entries the simulated controller's and the SPI stand-in's logs keep.
 constexpr size_t kSimLogSlots = 4096;
 constexpr size_t kSpiLogSlots = 2048;
+constexpr size_t kTraceLogSlots = 10000;  // the touch driver's trace lines
 constexpr int kMaxWarmFrames = 20000;
 
 double CpuSeconds() {
@@ -144,8 +146,8 @@ void BM_FramePath(benchmark::State& state) {
     Clock::time_point last_event{};
     std::thread host([&] {
         pthread_setname_np(pthread_self(), "host");
+        touchd::Event ev;  // reused: its raw bytes keep their buffer
         for (;;) {
-            touchd::Event ev;
             const int r = client.GetTouchEvent(h, &ev);
             if (r == 3) break;
             if (r != 0) continue;
@@ -170,19 +172,24 @@ void BM_FramePath(benchmark::State& state) {
         if (latency != nullptr) *latency = last_event - t0;
         return true;
     };
-    // Until the stand-ins' transfer logs are full: each of their slots takes
-    // its room once, on first use, and is reused from then on.
-    for (int i = 0; i < 20 || c.transaction_count() < kSimLogSlots ||
-                    spi_drv_hook_bus_transfers() < kSpiLogSlots;
-         ++i) {
-        if (i >= kMaxWarmFrames || !frame(nullptr)) return state.SkipWithError("no event");
+    // Until the stand-ins' logs are full (or long enough): each of their
+    // slots takes its room once, on first use, and is reused from then on.
+    // Counted from here: a panel after another goes round them once more.
+    const size_t sim_at = c.transaction_count(), spi_at = spi_drv_hook_bus_transfers();
+    auto logs_full = [&] {
+        return c.transaction_count() - sim_at >= kSimLogSlots &&
+               spi_drv_hook_bus_transfers() - spi_at >= kSpiLogSlots &&
+               (!touch_ztrc_listening() || touch_drv_hook_ztrc_count() >= kTraceLogSlots);
+    };
+    for (int i = 0; i < 20 || (i < kMaxWarmFrames && !logs_full()); ++i) {
+        if (!frame(nullptr)) return state.SkipWithError("no event");
     }
 
     std::vector<double> lat_us;
     lat_us.reserve(1 << 16);
     const uint64_t allocs0 = rovo_hook_heap_alloc_count();
-    const uint64_t news0 = g_new_calls.load();
     const std::map<long, ThreadStat> threads0 = ThreadStats();
+    const uint64_t news0 = g_new_calls.load();  // after the bench's own reading
     const double cpu0 = CpuSeconds();
     uint64_t frames = 0;
     for (auto _ : state) {

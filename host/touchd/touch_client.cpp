@@ -112,6 +112,12 @@ bool DecodeGestureLog(const uint8_t* p, size_t avail, GestureLog* out) {
 
 Event DecodeEvent(const uint8_t* out) {
     Event ev;
+    DecodeEventInto(out, &ev);
+    return ev;
+}
+
+void DecodeEventInto(const uint8_t* out, Event* to) {
+    Event& ev = *to;
     ev.raw.assign(out, out + kEventOutSize);
     ev.logInfoPresent = rd8(out, 0);
     ev.frameID = rd32(out, 4);
@@ -133,7 +139,6 @@ Event DecodeEvent(const uint8_t* out) {
     ev.sensorDataPresent = rd8(out, 1872);
     ev.logAddr = rd64(out, 2424);
     ev.logSize = rd32(out, 2432);
-    return ev;
 }
 
 int Client::OpenSys(uint32_t* handle) {
@@ -340,7 +345,7 @@ int Client::GetTouchEvent(uint32_t handle, Event* ev) {
     Call c(kGetTouchEvent);
     c.In(in, sizeof in).Out(out, kEventOutSize);
     int r = c.Invoke(rt_, remote_);
-    if (r == 0) *ev = DecodeEvent(out);
+    if (r == 0) DecodeEventInto(out, ev);
     return r;
 }
 

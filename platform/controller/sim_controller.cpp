@@ -38,8 +38,9 @@ uint16_t sim_crc16_word(uint16_t crc, uint16_t word) {
 namespace {
 
 constexpr size_t kMaxLog = 4096;
-// The largest frame a ZRK20H sends (31 x 32 nodes) and its header words.
-constexpr size_t kSlotWords = 31 * 32 + 32;
+// Data words of the longest read of a frame from the largest ZRK20H panel
+// (31 x 32 nodes and what follows them: 1,058 words), rounded up.
+constexpr size_t kSlotWords = 1088;
 
 uint16_t get16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));

@@ -19,8 +19,9 @@ namespace {
 constexpr uint32_t kMaxDescriptors = 16;
 constexpr uintptr_t kHandleBase = 0x5B100000;
 constexpr size_t kMaxLog = 2048;
-// The largest frame read of a ZRK20H (31 x 32 nodes) with its header.
-constexpr size_t kSlotBytes = (31 * 32 + 32) * 2;
+// The longest frame read of the largest ZRK20H panel (31 x 32 nodes: 2,120
+// bytes with its header), rounded up.
+constexpr size_t kSlotBytes = 4 + 2 * 1088;
 
 struct Instance {
     SpiInstanceInfo info{};

@@ -115,6 +115,14 @@ TEST_F(DakLog, ALineNothingKeepsOrEchoesReachesOnlyTheListenerWhole) {
     heard.clear();
     dak_log(4, "a.cpp", 2, "[FWK] : frame %d", 13);
     EXPECT_TRUE(heard.empty());
+    // Echoed from the stderr level up, even with nothing else showing it.
+    dak_hook_log_set_stderr_level(4);
+    ::testing::internal::CaptureStderr();
+    dak_log(3, "a.cpp", 4, "[FWK] : below %d", 3);
+    dak_log(4, "a.cpp", 5, "[FWK] : at %d", 4);
+    const std::string echoed = ::testing::internal::GetCapturedStderr();
+    dak_hook_log_set_stderr_level(5);
+    EXPECT_EQ(echoed, "a.cpp:5 [4] [FWK] : at 4\n");
     dak_hook_log_set_capture(true);
     EXPECT_TRUE(dak_hook_log_lines().empty());
     // Kept again once the capture is on, with nothing else listening.

@@ -398,6 +398,12 @@ TEST(ZipcallCall, ArgumentsPastTheInPlaceRoomKeepTheirOrder) {
         for (uint64_t h = 0; h < 9; ++h) EXPECT_EQ(a[22 + h].h64, 0x1000 + h) << h;
         EXPECT_EQ(a[31].h64, 0u);
     }
+    // No arguments: no array; exactly one: an array holding it.
+    zipcall::Call none(3), one(3);
+    EXPECT_EQ(none.Args(), nullptr);
+    one.InHandle(7);
+    ASSERT_NE(one.Args(), nullptr);
+    EXPECT_EQ(one.Args()[0].h64, 7u);
     // An output handle the remote side writes is read back from the array.
     c.Args()[31].h64 = 0xBEEF;
     EXPECT_EQ(c.OutHandleValue(), 0xBEEFu);

@@ -16,9 +16,11 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <new>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,6 +28,8 @@
 
 #include "afecfg/afecfg.h"
 #include "controller/sim_controller.h"
+#include "kdv/kdv_hooks.h"
+#include "touchplat/touch_platform.h"
 #include "rovo/rovo_hooks.h"
 #include "sim_board.h"
 #include "touch_client.h"
@@ -34,7 +38,16 @@
 
 namespace {
 
+// operator new calls of the whole process: the stand-ins' containers too.
+std::atomic<uint64_t> g_new_calls{0};
+
 using Clock = std::chrono::steady_clock;
+
+// Entries the simulated controller's and the SPI stand-in's logs keep.
+constexpr size_t kSimLogSlots = 4096;
+constexpr size_t kSpiLogSlots = 2048;
+constexpr size_t kTraceLogSlots = 10000;  // the touch driver's trace lines
+constexpr int kMaxWarmFrames = 20000;
 
 double CpuSeconds() {
     timespec ts{};
@@ -133,8 +146,8 @@ void BM_FramePath(benchmark::State& state) {
     Clock::time_point last_event{};
     std::thread host([&] {
         pthread_setname_np(pthread_self(), "host");
+        touchd::Event ev;  // reused: its raw bytes keep their buffer
         for (;;) {
-            touchd::Event ev;
             const int r = client.GetTouchEvent(h, &ev);
             if (r == 3) break;
             if (r != 0) continue;
@@ -159,13 +172,24 @@ void BM_FramePath(benchmark::State& state) {
         if (latency != nullptr) *latency = last_event - t0;
         return true;
     };
-    for (int i = 0; i < 20; ++i)
+    // Until the stand-ins' logs are full (or long enough): each of their
+    // slots takes its room once, on first use, and is reused from then on.
+    // Counted from here: a panel after another goes round them once more.
+    const size_t sim_at = c.transaction_count(), spi_at = spi_drv_hook_bus_transfers();
+    auto logs_full = [&] {
+        return c.transaction_count() - sim_at >= kSimLogSlots &&
+               spi_drv_hook_bus_transfers() - spi_at >= kSpiLogSlots &&
+               (!touch_ztrc_listening() || touch_drv_hook_ztrc_count() >= kTraceLogSlots);
+    };
+    for (int i = 0; i < 20 || (i < kMaxWarmFrames && !logs_full()); ++i) {
         if (!frame(nullptr)) return state.SkipWithError("no event");
+    }
 
     std::vector<double> lat_us;
     lat_us.reserve(1 << 16);
     const uint64_t allocs0 = rovo_hook_heap_alloc_count();
     const std::map<long, ThreadStat> threads0 = ThreadStats();
+    const uint64_t news0 = g_new_calls.load();  // after the bench's own reading
     const double cpu0 = CpuSeconds();
     uint64_t frames = 0;
     for (auto _ : state) {
@@ -178,7 +202,8 @@ void BM_FramePath(benchmark::State& state) {
         ++frames;
     }
     const double cpu = CpuSeconds() - cpu0;
-    const uint64_t allocs = rovo_hook_heap_alloc_count() - allocs0;
+    const uint64_t lib_allocs = rovo_hook_heap_alloc_count() - allocs0;
+    const uint64_t news = g_new_calls.load() - news0;
     const std::map<long, ThreadStat> threads1 = ThreadStats();
 
     client.Stop(h);
@@ -195,7 +220,9 @@ void BM_FramePath(benchmark::State& state) {
     state.counters["irq_to_event_p50_us"] = lat_us[lat_us.size() / 2];
     state.counters["irq_to_event_p99_us"] =
         lat_us[std::min(lat_us.size() - 1, lat_us.size() * 99 / 100)];
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / f;
+    state.counters["allocs_per_frame"] = static_cast<double>(lib_allocs + news) / f;
+    state.counters["lib_allocs_per_frame"] = static_cast<double>(lib_allocs) / f;
+    state.counters["new_calls_per_frame"] = static_cast<double>(news) / f;
     // Per thread (threads of one name added up): CPU and context switches.
     std::map<std::string, ThreadStat> by_name;
     for (const auto& [tid, t1] : threads1) {
@@ -221,5 +248,30 @@ BENCHMARK(BM_FramePath)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The sanitizers own operator new: under them new_calls_per_frame stays 0.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FRAME_PATH_BENCH_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FRAME_PATH_BENCH_SANITIZED 1
+#endif
+
+#ifndef FRAME_PATH_BENCH_SANITIZED
+void* operator new(size_t n) {
+    g_new_calls.fetch_add(1, std::memory_order_relaxed);
+    void* p = malloc(n ? n : 1);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+void operator delete(void* p) noexcept {
+    free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    free(p);
+}
+#endif
 
 BENCHMARK_MAIN();

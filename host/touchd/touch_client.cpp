@@ -112,6 +112,12 @@ bool DecodeGestureLog(const uint8_t* p, size_t avail, GestureLog* out) {
 
 Event DecodeEvent(const uint8_t* out) {
     Event ev;
+    DecodeEventInto(out, &ev);
+    return ev;
+}
+
+void DecodeEventInto(const uint8_t* out, Event* to) {
+    Event& ev = *to;
     ev.raw.assign(out, out + kEventOutSize);
     ev.logInfoPresent = rd8(out, 0);
     ev.frameID = rd32(out, 4);
@@ -133,7 +139,6 @@ Event DecodeEvent(const uint8_t* out) {
     ev.sensorDataPresent = rd8(out, 1872);
     ev.logAddr = rd64(out, 2424);
     ev.logSize = rd32(out, 2432);
-    return ev;
 }
 
 int Client::OpenSys(uint32_t* handle) {
@@ -333,13 +338,14 @@ int Client::SetTTW(uint32_t handle, uint32_t mask) {
 }
 
 int Client::GetTouchEvent(uint32_t handle, Event* ev) {
-    Packer in(4);
-    in.u32(0, handle);
-    std::vector<uint8_t> out(kEventOutSize, 0);
+    // Called once a frame: the buffers live on the stack.
+    uint8_t in[4];
+    for (size_t i = 0; i < sizeof in; ++i) in[i] = static_cast<uint8_t>(handle >> (8 * i));
+    uint8_t out[kEventOutSize] = {};
     Call c(kGetTouchEvent);
-    c.In(in.data(), 4).Out(out.data(), kEventOutSize);
+    c.In(in, sizeof in).Out(out, kEventOutSize);
     int r = c.Invoke(rt_, remote_);
-    if (r == 0) *ev = DecodeEvent(out.data());
+    if (r == 0) DecodeEventInto(out, ev);
     return r;
 }
 

@@ -141,6 +141,9 @@ struct Event {
 
 // Decodes the primary output of KYT_GetTouchEvent.
 Event DecodeEvent(const uint8_t* out);
+// The same into an event that may be reused: every field is overwritten and
+// the raw bytes keep their buffer.
+void DecodeEventInto(const uint8_t* out, Event* ev);
 
 class Client {
   public:

@@ -38,6 +38,9 @@ uint16_t sim_crc16_word(uint16_t crc, uint16_t word) {
 namespace {
 
 constexpr size_t kMaxLog = 4096;
+// Data words of the longest read of a frame from the largest ZRK20H panel
+// (31 x 32 nodes and what follows them: 1,058 words), rounded up.
+constexpr size_t kSlotWords = 1088;
 
 uint16_t get16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -92,7 +95,11 @@ void SimController::transfer(const uint8_t* tx, uint8_t* rx, size_t len) {
 }
 
 SimAccess& SimController::log_slot_locked() {
+    const bool fresh = log_.size() < kMaxLog;
     SimAccess& a = rovo_ring::next_slot(log_, log_head_, kMaxLog);
+    // A new slot takes room for a whole frame at once, so the slots do not
+    // grow again each time a longer transaction comes round to them.
+    if (fresh) a.words.reserve(kSlotWords);
     a.words.clear();  // keeps its buffer
     return a;
 }

@@ -119,6 +119,14 @@ const char* base_name(const char* path) {
 }  // namespace
 
 extern "C" void dak_vlog(int level, const char* file, int line, const char* fmt, va_list ap) {
+    const bool echo = level >= stderr_level().load(std::memory_order_relaxed);
+    const bool keep = capture_on().load(std::memory_order_relaxed);
+    if (!echo && !keep) {
+        // Nothing shows the line unless a listener hears it: no formatting.
+        Listener& li = listener();
+        std::lock_guard<std::mutex> g(li.mu);
+        if (li.fn == nullptr) return;
+    }
     char text[kMaxText];
     if (!fmt) fmt = "";
     int n = vsnprintf(text, sizeof(text), fmt, ap);
@@ -128,11 +136,10 @@ extern "C" void dak_vlog(int level, const char* file, int line, const char* fmt,
     size_t len = strlen(text);
     while (len > 0 && text[len - 1] == '\n') text[--len] = '\0';
 
-    if (level >= stderr_level().load(std::memory_order_relaxed))
-        fprintf(stderr, "%s:%d [%d] %s\n", base_name(file), line, level, text);
+    if (echo) fprintf(stderr, "%s:%d [%d] %s\n", base_name(file), line, level, text);
 
     // Benches switch the capture off to keep its copies out of their figures.
-    if (capture_on().load(std::memory_order_relaxed)) {
+    if (keep) {
         Log& l = sink();
         std::lock_guard<std::mutex> g(l.mu);
         l.push(level, file, line, text, len);

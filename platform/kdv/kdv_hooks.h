@@ -82,6 +82,8 @@ void touch_drv_hook_timers_poll();
 // Texts sent with 277, formatted with their argument.
 std::vector<std::string> touch_drv_hook_ztrc_lines();
 void touch_drv_hook_ztrc_clear();
+// Lines kept (at most 10,000: the oldest go first).
+size_t touch_drv_hook_ztrc_count();
 
 // The driver's files (308-311).
 void touch_drv_hook_file_put(const std::string& name, const std::vector<uint8_t>& bytes);

@@ -19,6 +19,9 @@ namespace {
 constexpr uint32_t kMaxDescriptors = 16;
 constexpr uintptr_t kHandleBase = 0x5B100000;
 constexpr size_t kMaxLog = 2048;
+// The longest frame read of the largest ZRK20H panel (31 x 32 nodes: 2,120
+// bytes with its header), rounded up.
+constexpr size_t kSlotBytes = 4 + 2 * 1088;
 
 struct Instance {
     SpiInstanceInfo info{};
@@ -46,7 +49,13 @@ struct Driver {
 };
 
 Driver& drv() {
-    static Driver* d = new Driver;
+    static Driver* d = [] {
+        Driver* n = new Driver;
+        // The ring never moves its records once it is full; room for all of
+        // them up front, so filling it copies none.
+        n->log.reserve(kMaxLog);
+        return n;
+    }();
     return *d;
 }
 
@@ -65,7 +74,14 @@ int instance_of(Driver& d, rovo_kdv_arg h) {
 // Records a transfer without its bytes; answers the entry, whose byte
 // buffers are empty but keep their room. Caller holds d.mu.
 SpiXferRecord& record(Driver& d, const SpiXferRecord& r) {
+    const bool fresh = d.log.size() < kMaxLog;
     SpiXferRecord& slot = rovo_ring::next_slot(d.log, d.log_head, kMaxLog);
+    if (fresh) {
+        // Room for a whole frame read once, so the slot does not grow again
+        // when a longer transfer comes round to it.
+        slot.tx.reserve(kSlotBytes);
+        slot.rx.reserve(kSlotBytes);
+    }
     std::vector<uint8_t> tx = std::move(slot.tx), rx = std::move(slot.rx);
     slot = r;
     slot.tx = std::move(tx);

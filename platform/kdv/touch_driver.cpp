@@ -26,6 +26,8 @@ constexpr unsigned kIrqTimeoutTimer = 0;
 constexpr size_t kMaxZtrcLines = 10000;
 // Longest trace text kept unformatted.
 constexpr size_t kMaxTraceText = 512;
+// Room each kept line takes at first: the frame path's texts fit.
+constexpr size_t kTraceSlotChars = 128;
 
 struct Timer {
     bool armed = false;
@@ -604,8 +606,13 @@ int32_t invoke(void*, int32_t handle, uint32_t method, const rovo_kdv_arg* a, in
             std::string formatted;
             if (is_long) formatted = format_trace(fmt, static_cast<uint32_t>(a[1]));
             std::lock_guard<std::mutex> g(d.mu);
+            const bool fresh = d.ztrc_lines.size() < kMaxZtrcLines;
+            if (d.ztrc_lines.capacity() == 0) d.ztrc_lines.reserve(kMaxZtrcLines);
             Driver::ZtrcLine* line =
                 &rovo_ring::next_slot(d.ztrc_lines, d.ztrc_head, kMaxZtrcLines);
+            // Room for a usual text once, so the slot does not grow again
+            // when a longer one comes round to it.
+            if (fresh) line->fmt.reserve(kTraceSlotChars);
             line->formatted = is_long;
             if (is_long)
                 line->fmt = std::move(formatted);
@@ -803,6 +810,12 @@ std::vector<std::string> touch_drv_hook_ztrc_lines() {
         out.push_back(l.formatted ? l.fmt : format_trace(l.fmt.c_str(), l.arg));
     }
     return out;
+}
+
+size_t touch_drv_hook_ztrc_count() {
+    Driver& d = drv();
+    std::lock_guard<std::mutex> g(d.mu);
+    return d.ztrc_lines.size();
 }
 
 void touch_drv_hook_ztrc_clear() {

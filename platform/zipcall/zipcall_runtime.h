@@ -71,6 +71,50 @@ uint16_t rd16(const void* p, size_t off);
 uint32_t rd32(const void* p, size_t off);
 uint64_t rd64(const void* p, size_t off);
 
+// A list that keeps its first N entries in place and moves to the heap only
+// past them: the calls of a frame allocate nothing.
+template <typename T, size_t N>
+class SmallList {
+  public:
+    SmallList() = default;
+    SmallList(const SmallList& o) { *this = o; }
+    SmallList& operator=(const SmallList& o) {
+        if (this != &o) {
+            clear();
+            for (const T& v : o) push_back(v);
+        }
+        return *this;
+    }
+    void push_back(const T& v) {
+        if (heap_.empty() && n_ < N) {
+            fixed_[n_++] = v;
+            return;
+        }
+        if (heap_.empty()) heap_.assign(fixed_, fixed_ + n_);
+        heap_.push_back(v);
+        ++n_;
+    }
+    void clear() {
+        heap_.clear();
+        n_ = 0;
+    }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    T* data() { return heap_.empty() ? fixed_ : heap_.data(); }
+    const T* data() const { return heap_.empty() ? fixed_ : heap_.data(); }
+    T& operator[](size_t i) { return data()[i]; }
+    const T& operator[](size_t i) const { return data()[i]; }
+    T* begin() { return data(); }
+    T* end() { return data() + n_; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + n_; }
+
+  private:
+    T fixed_[N] = {};
+    std::vector<T> heap_;  // all entries once there are more than N
+    size_t n_ = 0;
+};
+
 // One call's method word and argument array, in the runtime's order: input
 // buffers, output buffers, input handles, output handles, whatever order the
 // caller adds them in.
@@ -95,11 +139,12 @@ class Call {
 
   private:
     uint32_t method_;
-    std::vector<zipcall_buf> in_, out_;
-    std::vector<uint64_t> inH_, outH_;
+    static constexpr size_t kInPlace = 8;
+    SmallList<zipcall_buf, kInPlace> in_, out_;
+    SmallList<uint64_t, kInPlace> inH_, outH_;
     bool countsSet_ = false;
     uint32_t counts_[4] = {0, 0, 0, 0};
-    std::vector<zipcall_arg> args_;
+    SmallList<zipcall_arg, 4 * kInPlace> args_;
 };
 
 }  // namespace zipcall

@@ -1252,3 +1252,32 @@ TEST(Touchd, DumpedConfigurationListsTheAlgorithmEntriesByName) {
 }
 
 }  // namespace
+
+TEST(TouchClient, AReusedEventIsDecodedAsAFreshOne) {
+    // Two different wire images: the second decoded into the event that
+    // holds the first must equal its fresh decode, field by field.
+    std::vector<uint8_t> a(touchd::kEventOutSize), b(touchd::kEventOutSize);
+    for (size_t i = 0; i < a.size(); ++i) {
+        a[i] = static_cast<uint8_t>(i * 7 + 3);
+        b[i] = static_cast<uint8_t>(i * 13 + 1);
+    }
+    touchd::Event ev = touchd::DecodeEvent(a.data());
+    touchd::DecodeEventInto(b.data(), &ev);
+    const touchd::Event fresh = touchd::DecodeEvent(b.data());
+    EXPECT_EQ(ev.raw, b);
+    EXPECT_EQ(ev.logInfoPresent, fresh.logInfoPresent);
+    EXPECT_EQ(ev.frameID, fresh.frameID);
+    EXPECT_EQ(ev.numFrame, fresh.numFrame);
+    EXPECT_EQ(ev.sensorDataPresent, fresh.sensorDataPresent);
+    EXPECT_EQ(ev.logAddr, fresh.logAddr);
+    EXPECT_EQ(ev.logSize, fresh.logSize);
+    for (int f = 0; f < 5; ++f) {
+        const touchd::Frame& x = ev.frame[f];
+        const touchd::Frame& y = fresh.frame[f];
+        EXPECT_EQ(x.isDropFrame, y.isDropFrame) << f;
+        EXPECT_EQ(x.hasTouch, y.hasTouch) << f;
+        EXPECT_EQ(x.numTouch, y.numTouch) << f;
+        EXPECT_EQ(x.buttonStatus, y.buttonStatus) << f;
+        EXPECT_EQ(0, memcmp(x.pt, y.pt, sizeof x.pt)) << f;
+    }
+}

@@ -102,4 +102,34 @@ TEST_F(DakLog, ClearEmptiesTheCapture) {
     EXPECT_EQ(dak_hook_log_count("two"), 1u);
 }
 
+TEST_F(DakLog, ALineNothingKeepsOrEchoesReachesOnlyTheListenerWhole) {
+    // Capture off and stderr above the level: a listener alone still gets the
+    // whole text; with no listener the line goes nowhere.
+    std::string heard;
+    dak_hook_log_set_listener(
+        [](void* s, int, const char* text) { *static_cast<std::string*>(s) = text; }, &heard);
+    dak_hook_log_set_capture(false);
+    dak_log(4, "a.cpp", 1, "[FWK] : frame %d of %s", 12, "ten");
+    EXPECT_EQ(heard, "[FWK] : frame 12 of ten");
+    dak_hook_log_set_listener(nullptr, nullptr);
+    heard.clear();
+    dak_log(4, "a.cpp", 2, "[FWK] : frame %d", 13);
+    EXPECT_TRUE(heard.empty());
+    // Echoed from the stderr level up, even with nothing else showing it.
+    dak_hook_log_set_stderr_level(4);
+    ::testing::internal::CaptureStderr();
+    dak_log(3, "a.cpp", 4, "[FWK] : below %d", 3);
+    dak_log(4, "a.cpp", 5, "[FWK] : at %d", 4);
+    const std::string echoed = ::testing::internal::GetCapturedStderr();
+    dak_hook_log_set_stderr_level(5);
+    EXPECT_EQ(echoed, "a.cpp:5 [4] [FWK] : at 4\n");
+    dak_hook_log_set_capture(true);
+    EXPECT_TRUE(dak_hook_log_lines().empty());
+    // Kept again once the capture is on, with nothing else listening.
+    dak_log(4, "a.cpp", 3, "[FWK] : frame %d", 14);
+    const std::vector<DakLogLine> lines = dak_hook_log_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "[FWK] : frame 14");
+}
+
 }  // namespace

@@ -371,4 +371,42 @@ TEST_F(SkeletonTest, ForgedAndStaleHandlesAreRefused) {
     EXPECT_EQ(client_->CloseSys(live), 0);
 }
 
+TEST(ZipcallCall, ArgumentsPastTheInPlaceRoomKeepTheirOrder) {
+    // More buffers and handles than a call keeps in place: the argument array
+    // still lists inputs, outputs, input handles, output handles in order,
+    // and a copy of the call lists the same.
+    uint8_t bytes[40] = {};
+    zipcall::Call c(5);
+    for (uint32_t i = 0; i < 12; ++i) c.In(bytes + i, i + 1);
+    for (uint32_t i = 0; i < 10; ++i) c.Out(bytes + 20 + i, 100 + i);
+    for (uint64_t h = 0; h < 9; ++h) c.InHandle(0x1000 + h);
+    c.OutHandle();
+    EXPECT_EQ(c.Word(), static_cast<uint32_t>(ZIPCALL_SCALARS_MAKEX(0, 5, 12, 10, 9, 1)));
+    ASSERT_EQ(c.ArgCount(), 32u);
+    zipcall::Call copy = c;
+    for (zipcall::Call* call : {&c, &copy}) {
+        const zipcall_arg* a = call->Args();
+        ASSERT_NE(a, nullptr);
+        for (uint32_t i = 0; i < 12; ++i) {
+            EXPECT_EQ(a[i].buf.pv, bytes + i) << i;
+            EXPECT_EQ(a[i].buf.nLen, i + 1) << i;
+        }
+        for (uint32_t i = 0; i < 10; ++i) {
+            EXPECT_EQ(a[12 + i].buf.pv, bytes + 20 + i) << i;
+            EXPECT_EQ(a[12 + i].buf.nLen, 100 + i) << i;
+        }
+        for (uint64_t h = 0; h < 9; ++h) EXPECT_EQ(a[22 + h].h64, 0x1000 + h) << h;
+        EXPECT_EQ(a[31].h64, 0u);
+    }
+    // No arguments: no array; exactly one: an array holding it.
+    zipcall::Call none(3), one(3);
+    EXPECT_EQ(none.Args(), nullptr);
+    one.InHandle(7);
+    ASSERT_NE(one.Args(), nullptr);
+    EXPECT_EQ(one.Args()[0].h64, 7u);
+    // An output handle the remote side writes is read back from the array.
+    c.Args()[31].h64 = 0xBEEF;
+    EXPECT_EQ(c.OutHandleValue(), 0xBEEFu);
+}
+
 }  // namespace

@@ -391,9 +391,9 @@ TEST_F(MlevTest, LinkageThroughTheNoiseLevelMatchesTheFullBuild) {
     ASSERT_EQ(vrex_mlev_init(W, H, MLEV_NUM_LEVELS, MLEV_NUM_LEVELS + MLEV_EXTRA_LEVELS, &full), 0);
     std::vector<uint8_t> fullCounts(static_cast<size_t>(W * H));
     int32_t fullT[MLEV_NUM_LEVELS] = {};
-    // Noise levels from low to high and back; every third build is a full
-    // one, so each kind of build follows the other.
-    const int shifts[] = {5, 2, 3, 1, 4, 2, 6, 1, 3};
+    // Noise levels from low to high and back, the lowest at level 0; every
+    // third build is a full one, so each kind of build follows the other.
+    const int shifts[] = {5, 2, 3, 1, 4, 30, 2, 6, 1, 30, 3};
     int n = 0;
     for (const int shift : shifts) {
         Image img(W, H);
@@ -411,6 +411,7 @@ TEST_F(MlevTest, LinkageThroughTheNoiseLevelMatchesTheFullBuild) {
             ASSERT_EQ(vrex_mlev_remap_sophisticated(l, img.v.data(), 0, &full), 0);
         ASSERT_EQ(vrex_mlev_build_linkage(&full), 0);
         const int S = ml.maxVal_8_lev;
+        if (shift == 30) EXPECT_EQ(S, 0);
         const bool through = n % 3 != 2;
         ASSERT_EQ(through ? vrex_mlev_build_linkage_through(&ml, S) : vrex_mlev_build_linkage(&ml),
                   0);

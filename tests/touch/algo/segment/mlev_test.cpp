@@ -701,8 +701,8 @@ std::vector<int64_t> AllFeatures(const mlev_t& ml) {
 
 // The features of all levels at once are those of the levels one by one:
 // busy random frames, a level measured before and left as it was, a level
-// merged by hand after the labelling, a peak on the first pixel, and a
-// sparse grid of more classes than are gathered at once.
+// merged by hand after the labelling, a peak on the first pixel, labels
+// past 128 and a sparse grid of more classes than are gathered at once.
 TEST_F(MlevTest, AllLevelsAtOnceMatchLevelByLevel) {
     uint32_t seed = 11;
     auto next = [&seed]() {
@@ -723,6 +723,17 @@ TEST_F(MlevTest, AllLevelsAtOnceMatchLevelByLevel) {
     AddGaussian(corner, 0, 0, 1.5, 3000);
     AddGaussian(corner, 12, 9, 1.2, 1800);
     frames.push_back(corner);
+    // Level 0 numbered past 128 by single pixels, then blobs on at exactly
+    // 8 levels and at all 16: a pixel's levels are read a word at a time.
+    Image numbered(30, 30);
+    for (int y = 0; y < 20; y += 2)
+        for (int x = 0; x < 30; x += 2) numbered.at(x, y) = 100;
+    for (int d = 0; d < 4; ++d) {
+        numbered.at(5 + d % 2, 24 + d / 2) = 1500;
+        numbered.at(15 + d % 2, 24 + d / 2) = 3200;
+    }
+    numbered.at(25, 24) = 1500;
+    frames.push_back(numbered);
     Image grid(30, 30);
     for (int y = 0; y < 30; y += 3)
         for (int x = 0; x < 30; x += 3) grid.at(x, y) = 3000 + (x + y);

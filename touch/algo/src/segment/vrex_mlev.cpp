@@ -858,6 +858,31 @@ void storeLevel(mlev_t* pML, int l, const int32_t* input, const ClassAcc* acc) {
     }
 }
 
+// Offset of the first zero byte of a little-endian word, 8 for none. The
+// borrow of the subtraction only marks bytes above a zero byte, so the
+// lowest mark is exact.
+inline int firstZeroByte(uint64_t w) {
+    const uint64_t z = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+    return z == 0 ? 8 : std::countr_zero(z) >> 3;
+}
+
+// Levels a labelled pixel is on at: its leading non-zero labels. With the
+// usual 16 levels the labels are read as two words.
+inline int labelledLevels(const uint8_t* lab, int L) {
+    static_assert(MLEV_NUM_LEVELS == 16, "two words of labels");
+    if constexpr (std::endian::native == std::endian::little) {
+        if (L == MLEV_NUM_LEVELS) {
+            uint64_t w[2];
+            memcpy(w, lab, sizeof(w));
+            const int lo = firstZeroByte(w[0]);
+            return lo < 8 ? lo : 8 + firstZeroByte(w[1]);
+        }
+    }
+    int n = 0;
+    while (n < L && lab[n] != 0) ++n;
+    return n;
+}
+
 // Room for the classes of every level gathered at once; frames with more
 // classes gather level by level.
 constexpr int kBatchClasses = 1024;
@@ -898,8 +923,7 @@ bool gatherByNesting(const mlev_t* pML, const int32_t* input, int* offset) {
     for (int e = 0; e < ne0; ++e) {
         const int p = lc0[e];
         const uint8_t* const lab = map + static_cast<size_t>(p) * stride;
-        int n = 0;
-        while (n < L && lab[n] != 0) ++n;
+        const int n = labelledLevels(lab, L);
         if (n == 0) return false;
         const int top = n - 1;
         const PixelTerms t(xy[2 * e], xy[2 * e + 1], input[p], p);

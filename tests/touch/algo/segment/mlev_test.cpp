@@ -411,7 +411,9 @@ TEST_F(MlevTest, LinkageThroughTheNoiseLevelMatchesTheFullBuild) {
             ASSERT_EQ(vrex_mlev_remap_sophisticated(l, img.v.data(), 0, &full), 0);
         ASSERT_EQ(vrex_mlev_build_linkage(&full), 0);
         const int S = ml.maxVal_8_lev;
-        if (shift == 30) EXPECT_EQ(S, 0);
+        if (shift == 30) {
+            EXPECT_EQ(S, 0);
+        }
         const bool through = n % 3 != 2;
         ASSERT_EQ(through ? vrex_mlev_build_linkage_through(&ml, S) : vrex_mlev_build_linkage(&ml),
                   0);

@@ -380,6 +380,67 @@ TEST_F(MlevTest, CheckerboardFailsTheLevelCleanly) {
     }
 }
 
+// Linking through the noise level writes the records a full build writes
+// between it and every level, and each level's own, and leaves every other
+// record empty, whatever the noise level of the build before.
+TEST_F(MlevTest, LinkageThroughTheNoiseLevelMatchesTheFullBuild) {
+    const int W = 20;
+    const int H = 12;
+    Init(W, H);
+    mlev_t full{};
+    ASSERT_EQ(vrex_mlev_init(W, H, MLEV_NUM_LEVELS, MLEV_NUM_LEVELS + MLEV_EXTRA_LEVELS, &full), 0);
+    std::vector<uint8_t> fullCounts(static_cast<size_t>(W * H));
+    int32_t fullT[MLEV_NUM_LEVELS] = {};
+    // Noise levels from low to high and back, the lowest at level 0; every
+    // third build is a full one, so each kind of build follows the other.
+    const int shifts[] = {5, 2, 3, 1, 4, 30, 2, 6, 1, 30, 3};
+    int n = 0;
+    for (const int shift : shifts) {
+        Image img(W, H);
+        AddGaussian(img, 4 + n % 3, 5, 1.4, 1600);
+        AddGaussian(img, 9, 4 + n % 2, 1.2, 1300 + 100 * n);
+        AddGaussian(img, 15 - n % 4, 7, 1.6, 900);
+        AddGaussian(img, 12, 9, 1.0, 700);
+        const int32_t maxV = img.max();
+        const int32_t noise = maxV >> shift;
+        ASSERT_EQ(Label(img, 16, noise), 0);
+        Features(img);
+        for (bool& b : full.bSophisticatedComputed) b = false;
+        ASSERT_EQ(vrex_mlev(img.v.data(), 16, maxV, noise, fullT, fullCounts.data(), &full), 0);
+        for (int l = 0; l < full.L; ++l)
+            ASSERT_EQ(vrex_mlev_remap_sophisticated(l, img.v.data(), 0, &full), 0);
+        ASSERT_EQ(vrex_mlev_build_linkage(&full), 0);
+        const int S = ml.maxVal_8_lev;
+        if (shift == 30) {
+            EXPECT_EQ(S, 0);
+        }
+        const bool through = n % 3 != 2;
+        ASSERT_EQ(through ? vrex_mlev_build_linkage_through(&ml, S) : vrex_mlev_build_linkage(&ml),
+                  0);
+        const int L = ml.L;
+        for (int a = 0; a < L; ++a) {
+            const int nb = std::min(ml.pNClass[a], MLEV_MAX_LINKED_BLOBS);
+            for (int t = 0; t < L; ++t) {
+                const bool kept = !through || a == S || t == S || (a == t && a > S);
+                const mlev_linkage_type& got = ml.pLinkage[a * L + t];
+                const mlev_linkage_type& want = full.pLinkage[a * L + t];
+                for (int b = 0; b < nb; ++b) {
+                    const int k = got.nLinkages[b];
+                    if (!kept) {
+                        EXPECT_EQ(k, 0) << shift << " " << a << " " << t << " " << b;
+                        continue;
+                    }
+                    ASSERT_EQ(k, want.nLinkages[b]) << shift << " " << a << " " << t << " " << b;
+                    for (int j = 0; j < k && j < MLEV_MAX_LINKS; ++j)
+                        EXPECT_EQ(got.targBlodID[b][j], want.targBlodID[b][j]);
+                }
+            }
+        }
+        ++n;
+    }
+    vrex_mlev_destroy(&full);
+}
+
 TEST_F(MlevTest, LinkageAndShareOutFromTheNoiseLevel) {
     Init(16, 10);
     Image img(16, 10);
@@ -642,8 +703,8 @@ std::vector<int64_t> AllFeatures(const mlev_t& ml) {
 
 // The features of all levels at once are those of the levels one by one:
 // busy random frames, a level measured before and left as it was, a level
-// merged by hand after the labelling, a peak on the first pixel, and a
-// sparse grid of more classes than are gathered at once.
+// merged by hand after the labelling, a peak on the first pixel, labels
+// past 128 and a sparse grid of more classes than are gathered at once.
 TEST_F(MlevTest, AllLevelsAtOnceMatchLevelByLevel) {
     uint32_t seed = 11;
     auto next = [&seed]() {
@@ -664,6 +725,17 @@ TEST_F(MlevTest, AllLevelsAtOnceMatchLevelByLevel) {
     AddGaussian(corner, 0, 0, 1.5, 3000);
     AddGaussian(corner, 12, 9, 1.2, 1800);
     frames.push_back(corner);
+    // Level 0 numbered past 128 by single pixels, then blobs on at exactly
+    // 8 levels and at all 16: a pixel's levels are read a word at a time.
+    Image numbered(30, 30);
+    for (int y = 0; y < 20; y += 2)
+        for (int x = 0; x < 30; x += 2) numbered.at(x, y) = 100;
+    for (int d = 0; d < 4; ++d) {
+        numbered.at(5 + d % 2, 24 + d / 2) = 1500;
+        numbered.at(15 + d % 2, 24 + d / 2) = 3200;
+    }
+    numbered.at(25, 24) = 1500;
+    frames.push_back(numbered);
     Image grid(30, 30);
     for (int y = 0; y < 30; y += 3)
         for (int x = 0; x < 30; x += 3) grid.at(x, y) = 3000 + (x + y);

@@ -80,6 +80,8 @@ typedef struct mlev_t {
     // Levels a whose link records [a][t] and [t][a] (t <= a) the last build
     // wrote, bit a: only those need clearing before the next.
     uint32_t linkedLevels;
+    // The level the last build linked through, -1 for every pair.
+    int linkedThrough;
     // Per level, the class count the status entries may have been set for
     // since the last status reset: the largest count a labelling opened.
     // The reset clears only those entries.
@@ -107,6 +109,10 @@ int vrex_mlev_remap_sophisticated(int l, const int32_t* input, int computeflag, 
 // the nesting of the classes while the labels are as labelled.
 int vrex_mlev_remap_sophisticated_levels(const int32_t* input, mlev_t* pML);
 int vrex_mlev_build_linkage(mlev_t* pML);
+// Only the records between level through and every level, and each level's
+// own: what the frame reads at the noise level. A level outside 0..L-1
+// builds every pair.
+int vrex_mlev_build_linkage_through(mlev_t* pML, int through);
 int vrex_mlev_calculate_mm2Area_on_max8_lev(mlev_t* pML, int currentLevel);
 int vrex_mlev_resetStatus(mlev_t* pML);
 int vrex_mlev_mergeClass_manual_step1(int lev, int class1, int class2, mlev_t* pML);

@@ -348,6 +348,7 @@ int vrex_mlev_init(int width, int height, int nLevs_multiLevel, int nLevs, mlev_
     memset(pML->ppucMap[0], 0, sizes[1]);
     memset(pML->piNElems, 0, sizes[6]);  // no pixel labelled yet
     pML->linkedLevels = UINT32_MAX;      // the records start unknown
+    pML->linkedThrough = -1;
     // The statuses start unknown: the first reset clears them all.
     for (int l = 0; l < MLEV_MAX_COMPUTED_LEVELS; ++l) pML->statusExtent[l] = pML->halfsize;
     pML->initialized_flag = MLEV_INITIALIZED_FLAG;
@@ -857,6 +858,31 @@ void storeLevel(mlev_t* pML, int l, const int32_t* input, const ClassAcc* acc) {
     }
 }
 
+// Offset of the first zero byte of a little-endian word, 8 for none. The
+// borrow of the subtraction only marks bytes above a zero byte, so the
+// lowest mark is exact.
+inline int firstZeroByte(uint64_t w) {
+    const uint64_t z = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+    return z == 0 ? 8 : std::countr_zero(z) >> 3;
+}
+
+// Levels a labelled pixel is on at: its leading non-zero labels. With the
+// usual 16 levels the labels are read as two words.
+inline int labelledLevels(const uint8_t* lab, int L) {
+    static_assert(MLEV_NUM_LEVELS == 16, "two words of labels");
+    if constexpr (std::endian::native == std::endian::little) {
+        if (L == MLEV_NUM_LEVELS) {
+            uint64_t w[2];
+            memcpy(w, lab, sizeof(w));
+            const int lo = firstZeroByte(w[0]);
+            return lo < 8 ? lo : 8 + firstZeroByte(w[1]);
+        }
+    }
+    int n = 0;
+    while (n < L && lab[n] != 0) ++n;
+    return n;
+}
+
 // Room for the classes of every level gathered at once; frames with more
 // classes gather level by level.
 constexpr int kBatchClasses = 1024;
@@ -897,8 +923,7 @@ bool gatherByNesting(const mlev_t* pML, const int32_t* input, int* offset) {
     for (int e = 0; e < ne0; ++e) {
         const int p = lc0[e];
         const uint8_t* const lab = map + static_cast<size_t>(p) * stride;
-        int n = 0;
-        while (n < L && lab[n] != 0) ++n;
+        const int n = labelledLevels(lab, L);
         if (n == 0) return false;
         const int top = n - 1;
         const PixelTerms t(xy[2 * e], xy[2 * e + 1], input[p], p);
@@ -991,6 +1016,10 @@ int vrex_mlev_remap_sophisticated_levels(const int32_t* input, mlev_t* pML) {
 }
 
 int vrex_mlev_build_linkage(mlev_t* pML) {
+    return vrex_mlev_build_linkage_through(pML, -1);
+}
+
+int vrex_mlev_build_linkage_through(mlev_t* pML, int through) {
     if (!initialised(pML)) {
         TOUCH_LOG(TOUCH_LOG_ERR, "uninitialized\n");
         return -1;
@@ -1000,19 +1029,32 @@ int vrex_mlev_build_linkage(mlev_t* pML) {
     const size_t stride = static_cast<size_t>(pML->nLevs);
     const uint8_t* const map = pML->ppucMap[0];
     mlev_linkage_type* const links = pML->pLinkage;
+    const int T = through >= 0 && through < L ? through : -1;
     // Records [a][t] and [t][a] with t <= a are written only while level a
-    // is linked: clearing the levels the last build linked clears them all.
+    // is linked, and with a level to link through only those with t or a
+    // that level, or t == a: clearing those of the last build clears them
+    // all.
+    const int lastT = pML->linkedThrough;
+    auto clearPair = [&](int a, int t) {
+        memset(links[a * L + t].nLinkages, 0, sizeof(links[0].nLinkages));
+        memset(links[t * L + a].nLinkages, 0, sizeof(links[0].nLinkages));
+    };
     for (int a = 0; a < L; ++a) {
         if ((pML->linkedLevels >> a & 1u) == 0) continue;
-        for (int t = 0; t <= a; ++t) {
-            memset(links[a * L + t].nLinkages, 0, sizeof(links[0].nLinkages));
-            memset(links[t * L + a].nLinkages, 0, sizeof(links[0].nLinkages));
+        if (lastT < 0 || a == lastT) {
+            for (int t = 0; t <= a; ++t) clearPair(a, t);
+        } else {
+            clearPair(a, a);
+            if (lastT < a) clearPair(a, lastT);
         }
     }
     pML->linkedLevels = 0;
+    pML->linkedThrough = T;
     for (int a = L - 1; a >= 0; --a) {
         // Containers are found through the peaks, which the features hold.
         if (pML->pNClass[a] <= 0 || !pML->bSophisticatedComputed[a]) continue;
+        // Below the level linked through, no record names it.
+        if (T >= 0 && a < T) continue;
         pML->linkedLevels |= 1u << a;
         const int nb =
             pML->pNClass[a] < MLEV_MAX_LINKED_BLOBS ? pML->pNClass[a] : MLEV_MAX_LINKED_BLOBS;
@@ -1044,8 +1086,11 @@ int vrex_mlev_build_linkage(mlev_t* pML) {
         // walk of every blob down the levels gives them. Records [a][t] and
         // [t][a] (t < a) start empty and only this walk writes them, so a
         // blob's container is its one link down, and the counts of the
-        // contained blobs are kept here until the level is done.
-        for (int t = a - 1; t >= 0; --t) {
+        // contained blobs are kept here until the level is done. Above the
+        // level linked through, only the records with it.
+        const int tTop = T >= 0 && a > T ? T : a - 1;
+        const int tBottom = T >= 0 && a > T ? T : 0;
+        for (int t = tTop; t >= tBottom; --t) {
             mlev_linkage_type* const down = &links[a * L + t];
             mlev_linkage_type* const upL = &links[t * L + a];
             uint8_t* const downCount = down->nLinkages;

@@ -302,7 +302,9 @@ int labelFrame(OptThresh_Struct* pOT, const int32_t* lPing, int32_t maxVal, mlev
         if (ret != 0) return ret;
     }
     ret = vrex_mlev_remap_sophisticated(pML->maxVal_8_lev, lPing, 0, pML);
-    if (ret == 0 && !bWaterDetected) ret = vrex_mlev_build_linkage(pML);
+    // The frame reads only links with the noise level: the clean-level test,
+    // the areas at the noise level and the classifier's daughters.
+    if (ret == 0 && !bWaterDetected) ret = vrex_mlev_build_linkage_through(pML, pML->maxVal_8_lev);
     return ret;
 }
 

@@ -2,9 +2,12 @@
 // the panel: idle, one finger swiping, ten fingers, two fingers merged into
 // one blob; at 52 x 40 lines with 4 background lines (ten fingers also under
 // noise of sigma 12 counts, and of sigma 24, where every frame fails at the
-// labeller's class limit) and at the demo panel's 24 x 14 with 1. Frames are
-// generated before the timed loop. Counters: median and p99 ns per frame, tracked allocations in
-// the loop (must be 0) and the tracked bytes the library holds after vrex_init.
+// labeller's class limit) and at the demo panel's 24 x 14 with 1, where the
+// ten fingers are two hands in three columns by four rows, 21 and 35 mm
+// apart (five in a row across that 65 mm wide phone would stand 10 mm apart
+// and merge into one touch per row). Frames are generated before the timed
+// loop. Counters: median and p99 ns per frame, tracked allocations in the
+// loop (must be 0) and the tracked bytes the library holds after vrex_init.
 #include <benchmark/benchmark.h>
 
 #include <stdint.h>
@@ -26,7 +29,7 @@
 
 namespace {
 
-enum class Scene { kIdle, kSwipe, kTen, kTenNoisy, kTenNoise12, kMerged };
+enum class Scene { kIdle, kSwipe, kTen, kTenNoisy, kTenNoise12, kTenHands, kMerged };
 
 constexpr uint32_t kCycle = 240;  // frames of one scene cycle
 constexpr size_t kMaxSamples = 1u << 20;
@@ -56,6 +59,14 @@ std::vector<std::vector<int16_t>> frames(const synth::Panel& p, Scene s) {
                 for (int f = 0; f < 10; ++f) {
                     const float r = 3.0f + static_cast<float>(f / 5) * (rows - 7.0f);
                     const float c = 2.0f + static_cast<float>(f % 5) * (cols - 5.0f) / 4.0f;
+                    gen.add_contact({r + u, c, 0.8f, 650});
+                }
+                break;
+            case Scene::kTenHands:
+                // Where the simulator's ten-finger scene puts them.
+                for (int f = 0; f < 10; ++f) {
+                    const float r = (0.12f + 0.25f * static_cast<float>(f / 3)) * (rows - 1.0f);
+                    const float c = (0.15f + 0.35f * static_cast<float>(f % 3)) * (cols - 1.0f);
                     gen.add_contact({r + u, c, 0.8f, 650});
                 }
                 break;
@@ -152,7 +163,7 @@ BENCHMARK_CAPTURE(BM_ProcessFrame, ten_fingers_noise24_52x40, kLarge, Scene::kTe
 BENCHMARK_CAPTURE(BM_ProcessFrame, two_merged_52x40, kLarge, Scene::kMerged)->UseManualTime();
 BENCHMARK_CAPTURE(BM_ProcessFrame, idle_24x14, kDemo, Scene::kIdle)->UseManualTime();
 BENCHMARK_CAPTURE(BM_ProcessFrame, swipe_24x14, kDemo, Scene::kSwipe)->UseManualTime();
-BENCHMARK_CAPTURE(BM_ProcessFrame, ten_fingers_24x14, kDemo, Scene::kTen)->UseManualTime();
+BENCHMARK_CAPTURE(BM_ProcessFrame, ten_fingers_24x14, kDemo, Scene::kTenHands)->UseManualTime();
 BENCHMARK_CAPTURE(BM_ProcessFrame, two_merged_24x14, kDemo, Scene::kMerged)->UseManualTime();
 
 }  // namespace

@@ -109,6 +109,31 @@ INSTANTIATE_TEST_SUITE_P(Panels, PanelAccuracy, ::testing::Values(kZrk21s, kZrk2
                              return std::string(i.param.name);
                          });
 
+// Ten fingers held together on every board's demo panel: each is reported
+// from its first matched frame to its last without a gap, so all ten are
+// reported at once while the scene holds them.
+class TenFingers : public ::testing::TestWithParam<PanelCase> {};
+
+TEST_P(TenFingers, AreReportedTogether) {
+    zipcall::Runtime rt;
+    rt.Attach(Zipcall_Touch_skel_handle_invoke);
+    const truth::SceneRun run = truth::RunScene(rt, "ten-fingers", GetParam().panel());
+    ASSERT_TRUE(run.ok) << run.error;
+    const truth::Metrics& m = run.metrics;
+    EXPECT_EQ(m.truth_touches, 10);
+    EXPECT_EQ(m.reported_touches, 10) << truth::Describe(m);
+    EXPECT_EQ(m.missed, 0);
+    EXPECT_EQ(m.ghosts, 0);
+    EXPECT_EQ(m.id_switches, 0);
+    EXPECT_EQ(m.dropped_frames, 0) << truth::Describe(m);
+    EXPECT_LE(m.down_latency_max(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, TenFingers, ::testing::Values(kZrk20h, kZrk21s, kZrk20s),
+                         [](const ::testing::TestParamInfo<PanelCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
 // Every scene on every panel with its reference configuration: each finger
 // is reported under one ID, and nothing else is (no palm, droplet or
 // display noise shows as a touch).

@@ -1,11 +1,13 @@
 // Frames through vrex_process_frame with the reference configuration: the
 // baseline frame, fingers that move, lift and stay apart, noise-sensing
 // frames and operating-point changes.
+#include <math.h>
 #include <string.h>
 
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "algo/process.h"
@@ -123,6 +125,42 @@ TEST_F(Frames, TwoFingersKeepTheirIdsAndTheStayingOneKeepsItsIdOnLift) {
         }
     }
     EXPECT_GE(single, 6);
+}
+
+// Ten fingers of two hands on the demo panel (a 65 x 144 mm phone, 4.6 mm
+// sense and 6 mm drive pitch), three columns by four rows 21 and 35 mm
+// apart, drifting down: ten touches from the third frame on, each on its own
+// ID at its own finger.
+TEST_F(Frames, TenFingersOfTwoHandsAreTenTouches) {
+    std::vector<std::pair<float, float>> at;  // drive, sense line
+    for (int f = 0; f < 10; ++f)
+        at.emplace_back(23.0f * (0.12f + 0.25f * static_cast<float>(f / 3)),
+                        13.0f * (0.15f + 0.35f * static_cast<float>(f % 3)));
+    // Screen pixels per line: 1080 / 14 across, 2400 / 24 down.
+    const float kPxX = 1080.0f / 14.0f, kPxY = 100.0f;
+    Open();
+    Settle();
+    std::set<int> first;
+    for (int i = 0; i < 24; ++i) {
+        gen_.clear_contacts();
+        const float drift = 0.05f * static_cast<float>(i);
+        for (const auto& [r, c] : at) gen_.add_contact({r + drift, c, 0.8f, 650});
+        const std::vector<Point> p = Points(Step());
+        if (i < 2) continue;  // touch-down
+        ASSERT_EQ(10u, p.size()) << "frame " << i;
+        std::set<int> ids;
+        for (const Point& q : p) {
+            ids.insert(q.id);
+            const bool near = std::any_of(at.begin(), at.end(), [&](const auto& t) {
+                return fabsf(static_cast<float>(q.x) - (t.second + 0.5f) * kPxX) < kPxX / 2 &&
+                       fabsf(static_cast<float>(q.y) - (t.first + drift + 0.5f) * kPxY) < kPxY / 2;
+            });
+            EXPECT_TRUE(near) << "frame " << i << " id " << q.id << " at " << q.x << "," << q.y;
+        }
+        if (first.empty()) first = ids;
+        EXPECT_EQ(first, ids) << "frame " << i;
+    }
+    EXPECT_EQ(10u, first.size());
 }
 
 TEST_F(Frames, NoiseSensingFrameIsOneDropFrameAndChangesNothing) {

@@ -12,20 +12,17 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "controller/panel_scene.h"
 #include "controller/panel_scenes.h"
+#include "new_count.h"
 
 namespace {
 
 constexpr size_t kMaxSamples = 1u << 20;
-
-std::atomic<long> g_allocations{0};
 
 void BM_Render(benchmark::State& state, uint16_t rows, uint16_t cols, const char* scene,
                bool noise = true) {
@@ -50,7 +47,7 @@ void BM_Render(benchmark::State& state, uint16_t rows, uint16_t cols, const char
     ns.reserve(kMaxSamples);
     uint64_t t = t0;
     long frames = 0;
-    const long allocs0 = g_allocations.load();
+    const long allocs0 = bench_new_count();
     for (auto _ : state) {
         const auto a = std::chrono::steady_clock::now();
         panel.render_into(t, &im, 4);
@@ -62,7 +59,7 @@ void BM_Render(benchmark::State& state, uint16_t rows, uint16_t cols, const char
         ++frames;
         t = t + 8333 > t0 + 200000 ? t0 : t + 8333;  // the fingers stay down
     }
-    const long allocs = g_allocations.load() - allocs0;
+    const long allocs = bench_new_count() - allocs0;
     std::sort(ns.begin(), ns.end());
     if (frames > 0)
         state.counters["allocs_per_frame"] =
@@ -81,30 +78,5 @@ BENCHMARK_CAPTURE(BM_Render, ten_fingers_quiet_31x32, 31, 32, "ten-fingers", fal
 BENCHMARK_CAPTURE(BM_Render, charger_noise_31x32, 31, 32, "charger-noise")->UseManualTime();
 
 }  // namespace
-
-// The sanitizers own operator new: under them the count stays 0.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SIM_PANEL_BENCH_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SIM_PANEL_BENCH_SANITIZED 1
-#endif
-
-#ifndef SIM_PANEL_BENCH_SANITIZED
-void* operator new(size_t n) {
-    ++g_allocations;
-    void* p = malloc(n ? n : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void operator delete(void* p) noexcept {
-    free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    free(p);
-}
-#endif
 
 BENCHMARK_MAIN();

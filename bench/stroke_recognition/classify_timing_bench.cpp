@@ -10,8 +10,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
-#include <new>
 #include <vector>
 
 #include "dak/dak_hooks.h"
@@ -21,11 +19,10 @@
 #include "stroke_model_gen.h"
 #include "stroke_models.h"
 #include "stroke_scoring.h"
+#include "new_count.h"
 #include "stroke_structure.h"
 
 namespace {
-
-std::atomic<long> g_allocations{0};
 
 inline long long Now() {
     timespec t;
@@ -180,11 +177,11 @@ int main(int argc, char** argv) {
 
             // The whole driver.
             const int n = List(s, list);
-            const long before = g_allocations.load();
+            const long before = bench_new_count();
             t0 = Now();
             sink += RnqEvaluateSingleInput(list, n, ref.fix, ref.custom, ref.included[0]);
             t1 = Now();
-            allocations += g_allocations.load() - before;
+            allocations += bench_new_count() - before;
             whole.ns.push_back(t1 - t0);
         }
     }
@@ -219,28 +216,3 @@ int main(int argc, char** argv) {
     rnqmem_free();
     return 0;
 }
-
-// The sanitizers own operator new: under them the count stays 0.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define STROKE_TIMING_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define STROKE_TIMING_SANITIZED 1
-#endif
-
-#ifndef STROKE_TIMING_SANITIZED
-void* operator new(size_t n) {
-    ++g_allocations;
-    void* p = malloc(n ? n : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void operator delete(void* p) noexcept {
-    free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    free(p);
-}
-#endif

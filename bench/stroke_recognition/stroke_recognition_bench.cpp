@@ -10,11 +10,10 @@
 #include <math.h>
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
-#include <new>
 
 #include "auecfg/auecfg.h"
+#include "new_count.h"
 #include "osal/mm_memory.h"
 #include "rnqmem.h"
 #include "stroke_detector.h"
@@ -26,8 +25,6 @@
 #include "stroke_user_symbols.h"
 
 namespace {
-
-std::atomic<long> g_allocations{0};
 
 constexpr int kHeldOut = 1000;
 
@@ -439,13 +436,13 @@ void BM_ClassifyAllModels(benchmark::State& state) {
         return;
     }
     size_t next = 0;
-    const long before = g_allocations.load();
+    const long before = bench_new_count();
     for (auto _ : state) {
         benchmark::DoNotOptimize(stroke_gen::Classify(strokes[next], ref));
         next = next + 1 < strokes.size() ? next + 1 : 0;
     }
     state.counters["allocations"] = benchmark::Counter(
-        static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(bench_new_count() - before), benchmark::Counter::kAvgIterations);
     rnqmem_get()->manager_instance.SetModelPtr(nullptr);
 }
 BENCHMARK(BM_ClassifyAllModels)->Arg(0)->Arg(1);
@@ -1058,7 +1055,7 @@ void BM_TrainUserSymbol(benchmark::State& state) {
     const std::vector<int> list = stroke_user::TrainingList(d);
     static int work[STROKE_TRAINING_MAX_VALUES];
     unsigned char included[STROKE_INCLUDED_FLAGS];
-    const long before = g_allocations.load();
+    const long before = bench_new_count();
     int result = 0;
     for (auto _ : state) {
         rnqmem_get()->manager_instance.ResetModel(0, false);
@@ -1069,7 +1066,7 @@ void BM_TrainUserSymbol(benchmark::State& state) {
         result = RnqTrainACustomGesture(work, size, 1, uc.ref.fix, uc.training, included);
         benchmark::DoNotOptimize(result);
     }
-    state.counters["allocations"] = static_cast<double>(g_allocations.load() - before);
+    state.counters["allocations"] = static_cast<double>(bench_new_count() - before);
     state.counters["result"] = result;
     state.SetLabel(stroke_user::ShapeName(shape));
     rnqmem_get()->manager_instance.SetModelPtr(nullptr);
@@ -1079,31 +1076,6 @@ BENCHMARK(BM_TrainUserSymbol)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// The sanitizers own operator new: under them the count stays 0.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define STROKE_BENCH_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define STROKE_BENCH_SANITIZED 1
-#endif
-
-#ifndef STROKE_BENCH_SANITIZED
-void* operator new(size_t n) {
-    ++g_allocations;
-    void* p = malloc(n ? n : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void operator delete(void* p) noexcept {
-    free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    free(p);
-}
-#endif
 
 int main(int argc, char** argv) {
     MM_Memory_InitializeCheckPoint();

@@ -112,12 +112,14 @@ void each_object(int from, int to, Fn&& fn) {
 }
 
 // Calls fn(k) for every non-zero map[k], k in [0, n), in increasing order;
-// eight map bytes are tested at once, so an empty stretch costs little.
+// eight map bytes are tested at once, so an empty stretch costs little. The
+// byte of a set bit is its place in memory only on a little-endian machine:
+// elsewhere the bytes are tested one by one.
 template <typename Fn>
 void each_nonzero(const uint8_t* map, int n, Fn&& fn) {
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     int k = 0;
-    for (; k + 8 <= n; k += 8) {
+    for (; std::endian::native == std::endian::little && k + 8 <= n; k += 8) {
         uint64_t word;
         memcpy(&word, map + k, sizeof word);
         // The top bit of each non-zero byte.

@@ -151,7 +151,7 @@ void strong_samples(const int16_t* image, int n, int* count, int32_t* sum) {
     int i = 0, k = 0;
     int32_t s = 0;
 #if defined(__SSE2__)
-    // Per lane: minus the count in 16 bits (n is at most the pixel count),
+    // Per lane: the count in 16 bits (n is at most the pixel count),
     // the sum in 32-bit pairs. A magnitude test as two compares, so that
     // -32768 counts as strong.
     const __m128i above = _mm_set1_epi16(kStrongSample), below = _mm_set1_epi16(-kStrongSample);

@@ -244,7 +244,8 @@ TEST_P(GoldenTest, OutputsAsRecorded) {
 
 // The largest panel (52 x 40, four background lines) and the demo panel.
 const Stream kStreams[] = {
-    {"large_ten_moving_noise24", 52, 40, 4, false, "ten-moving-24", 0x845f018553628da5ull},
+    // Re-recorded: the earlier stream carried a touch reported twice in a frame.
+    {"large_ten_moving_noise24", 52, 40, 4, false, "ten-moving-24", 0x900f20b7a78e6662ull},
     {"large_ten_moving_noise8", 52, 40, 4, false, "ten-moving-8", 0xef27edd97f596053ull},
     {"large_merging", 52, 40, 4, false, "merging", 0x1839d7c203b4d229ull},
     {"large_ten_fingers", 52, 40, 4, false, "ten-fingers", 0xe9e0d29ea59a20f6ull},
@@ -265,7 +266,8 @@ const Stream kStreams[] = {
     {"demo_rest", 24, 14, 1, false, "rest", 0x19c23be43602880aull},
     {"demo_double_tap", 24, 14, 1, false, "double-tap", 0x29460d27a35f818dull},
     {"demo_symbol_c", 24, 14, 1, false, "symbol-c", 0xf327fa9f33406465ull},
-    {"demo_ten_moving_noise24", 24, 14, 1, false, "ten-moving-24", 0xb0194074b754987bull},
+    // Re-recorded: the earlier stream carried a touch reported twice in a frame.
+    {"demo_ten_moving_noise24", 24, 14, 1, false, "ten-moving-24", 0x3d185b25d9f03d86ull},
     {"demo_merging", 24, 14, 1, false, "merging", 0x5005cc2bb7d3dc98ull},
     {"selfcap_water", 24, 14, 1, true, "water", 0xd48f6ea1d41a7e4dull},
     {"selfcap_palm", 24, 14, 1, true, "palm", 0xa7535366ddf0a5ccull},

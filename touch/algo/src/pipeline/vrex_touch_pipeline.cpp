@@ -86,6 +86,9 @@ const VREX_TOUCH_ELEM* reported_elem(const VREX_TOUCH_IDMAP* m, const VREX_BEFil
     const VREX_TOUCH_ELEM* e = slot_elem(m, s);
     if (e == nullptr || !valid_id(e->id)) return nullptr;
     if (s < m->nIDs) return e;
+    // A held slot can keep an ID the map has since given to a reported
+    // slot; reporting both would report one touch twice.
+    if (m->idMap[e->id] != s) return nullptr;
     return has_samples(be, e->id) && be.state[e->id] == TOUCH_STATE_A ? e : nullptr;
 }
 

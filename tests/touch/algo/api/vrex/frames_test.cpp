@@ -163,6 +163,46 @@ TEST_F(Frames, TenFingersOfTwoHandsAreTenTouches) {
     EXPECT_EQ(10u, first.size());
 }
 
+// Two rows of five fingers 2.25 sense lines apart on the demo panel, held
+// still (too close to part; the rows come out as a few touches): a held
+// touch after the map's reported ones must not bring back a touch the map
+// already reports, so no ID appears twice in a report and every reported ID
+// is the one its slot holds.
+TEST_F(Frames, TenCloseFingersReportEachIdOnceAtItsOwnSlot) {
+    gen_ = synth::FrameGenerator(kDemo, 5);
+    gen_.set_baseline(kLevel, 2, -1, 3);
+    gen_.set_noise(6);
+    Open();
+    Settle(0);
+    int touched = 0;
+    for (int i = 0; i < 60; ++i) {
+        gen_.clear_contacts();
+        for (int f = 0; f < 10; ++f)
+            gen_.add_contact({3.0f + 17.0f * static_cast<float>(f / 5),
+                              2.0f + 2.25f * static_cast<float>(f % 5), 0.8f, 650});
+        const vrex_output_type& out = Step();
+        const VREX_TOUCH_IDMAP* m = Instance()->pResults;
+        for (int k = 0; k < out.touchOutput.numFrame && k < VREX_MAX_OUTPUT_FRAMES; ++k) {
+            const vrex_touch_output_frame_type& fr = out.touchOutput.frame[k];
+            ASSERT_LE(fr.numTouch, VREX_MAX_TOUCHES) << "frame " << i;
+            std::set<int> ids;
+            for (int t = 0; t < fr.numTouch; ++t) {
+                const int id = fr.pt[t].id;
+                EXPECT_TRUE(ids.insert(id).second)
+                    << "frame " << i << " reports id " << id << " twice";
+                ASSERT_NE(nullptr, m) << "frame " << i;
+                ASSERT_TRUE(id >= 0 && id < VREX_MAX_TOUCH_IDS) << "frame " << i << " id " << id;
+                const int slot = m->idMap[id];
+                ASSERT_TRUE(slot >= 0 && slot < VREX_MAX_TOUCH_ELEMS && m->touch[slot] != nullptr)
+                    << "frame " << i << " id " << id << " slot " << slot;
+                EXPECT_EQ(id, m->touch[slot]->id) << "frame " << i << " slot " << slot;
+            }
+            if (k == 0 && !ids.empty()) ++touched;
+        }
+    }
+    EXPECT_GE(touched, 50);
+}
+
 TEST_F(Frames, NoiseSensingFrameIsOneDropFrameAndChangesNothing) {
     Open();
     Settle();

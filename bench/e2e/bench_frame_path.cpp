@@ -35,11 +35,9 @@
 #include "touch_client.h"
 #include "zipcall/zipcall_runtime.h"
 #include "transport/zipcall_touch.h"
+#include "new_count.h"
 
 namespace {
-
-// operator new calls of the whole process: the stand-ins' containers too.
-std::atomic<uint64_t> g_new_calls{0};
 
 using Clock = std::chrono::steady_clock;
 
@@ -189,7 +187,8 @@ void BM_FramePath(benchmark::State& state) {
     lat_us.reserve(1 << 16);
     const uint64_t allocs0 = rovo_hook_heap_alloc_count();
     const std::map<long, ThreadStat> threads0 = ThreadStats();
-    const uint64_t news0 = g_new_calls.load();  // after the bench's own reading
+    const uint64_t news0 =
+        static_cast<uint64_t>(bench_new_count());  // after the bench's own reading
     const double cpu0 = CpuSeconds();
     uint64_t frames = 0;
     for (auto _ : state) {
@@ -203,7 +202,7 @@ void BM_FramePath(benchmark::State& state) {
     }
     const double cpu = CpuSeconds() - cpu0;
     const uint64_t lib_allocs = rovo_hook_heap_alloc_count() - allocs0;
-    const uint64_t news = g_new_calls.load() - news0;
+    const uint64_t news = static_cast<uint64_t>(bench_new_count()) - news0;
     const std::map<long, ThreadStat> threads1 = ThreadStats();
 
     client.Stop(h);
@@ -249,29 +248,6 @@ BENCHMARK(BM_FramePath)
 
 }  // namespace
 
-// The sanitizers own operator new: under them new_calls_per_frame stays 0.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define FRAME_PATH_BENCH_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define FRAME_PATH_BENCH_SANITIZED 1
-#endif
-
-#ifndef FRAME_PATH_BENCH_SANITIZED
-void* operator new(size_t n) {
-    g_new_calls.fetch_add(1, std::memory_order_relaxed);
-    void* p = malloc(n ? n : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void operator delete(void* p) noexcept {
-    free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    free(p);
-}
-#endif
-
+// operator new calls of the whole process (the stand-ins' containers too)
+// come from bench_new_count; under a sanitizer new_calls_per_frame stays 0.
 BENCHMARK_MAIN();

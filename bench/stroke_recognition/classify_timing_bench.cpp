@@ -18,6 +18,7 @@
 #include "stroke_detector.h"
 #include "stroke_model_gen.h"
 #include "stroke_models.h"
+#include "user_slots.h"
 #include "stroke_scoring.h"
 #include "new_count.h"
 #include "stroke_structure.h"
@@ -44,37 +45,6 @@ struct Times {
                static_cast<double>(sum) / static_cast<double>(n) / 1000.0);
     }
 };
-
-// Every user slot holds a copy of a built-in model (as the recognition
-// bench defines them), so each is scored in full.
-void DefineUserSlots(TrainedModelType& buf) {
-    memset(&buf, 0, sizeof(buf));
-    for (int s = 0; s < AUE_STROKE_USER_SLOTS; ++s) {
-        const int m = s + 1;
-        buf.vDefinedSymbols[s] = 1;
-        HMMParamSetFLOAT& h = buf.vTrainedHMMModel[s];
-        memcpy(h.vPrior, g_PriorVectors[m], sizeof(h.vPrior));
-        memcpy(h.mTransMat, g_TransmatMatrix[m], sizeof(h.mTransMat));
-        memcpy(h.mSObsMat, g_ObsmatMatrix[m], sizeof(h.mSObsMat));
-        memcpy(h.vfPathCentroids, g_PathMatrix[m], sizeof(h.vfPathCentroids));
-        buf.vTrainedRnqModel[s].nNumStrokes = 1;
-        buf.vTrainedRnqModel[s].fTotalTrajLength = 100.0f;
-    }
-}
-
-int List(const stroke_gen::Stroke& s, int16_t* list) {
-    int n = 0;
-    for (const auto& [x, y] : s) {
-        if (n + 6 > STROKE_DETECTOR_MAX_VALUES) break;
-        list[n++] = x;
-        list[n++] = y;
-    }
-    list[n++] = STROKE_END_MARKER;
-    list[n++] = STROKE_END_MARKER;
-    list[n++] = STROKE_LIST_END_MARKER;
-    list[n++] = STROKE_LIST_END_MARKER;
-    return n;
-}
 
 }  // namespace
 
@@ -176,7 +146,7 @@ int main(int argc, char** argv) {
             shape.ns.push_back(t1 - t0);
 
             // The whole driver.
-            const int n = List(s, list);
+            const int n = stroke_gen::StrokeList(s, list);
             const long before = bench_new_count();
             t0 = Now();
             sink += RnqEvaluateSingleInput(list, n, ref.fix, ref.custom, ref.included[0]);
@@ -204,7 +174,7 @@ int main(int argc, char** argv) {
     quiet.ns.reserve(calls);
     for (int round = 0; round < rounds; ++round)
         for (const stroke_gen::Stroke& s : strokes) {
-            const int n = List(s, list);
+            const int n = stroke_gen::StrokeList(s, list);
             const long long t0 = Now();
             sink += RnqEvaluateSingleInput(list, n, ref.fix, ref.custom, ref.included[0]);
             quiet.ns.push_back(Now() - t0);

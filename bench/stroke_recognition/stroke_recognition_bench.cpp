@@ -19,6 +19,7 @@
 #include "stroke_detector.h"
 #include "stroke_model_gen.h"
 #include "stroke_models.h"
+#include "user_slots.h"
 #include "stroke_scoring.h"
 #include "stroke_structure.h"
 #include "stroke_training.h"
@@ -394,23 +395,6 @@ void RecognitionTable() {
     RealTable(data, true);
     RealTable(data, false);
     SyntheticTable();
-}
-
-// Every user slot holds a copy of a built-in model, so each is scored in
-// full.
-void DefineUserSlots(TrainedModelType& buf) {
-    memset(&buf, 0, sizeof(buf));
-    for (int s = 0; s < AUE_STROKE_USER_SLOTS; ++s) {
-        const int m = s + 1;
-        buf.vDefinedSymbols[s] = 1;
-        HMMParamSetFLOAT& h = buf.vTrainedHMMModel[s];
-        memcpy(h.vPrior, g_PriorVectors[m], sizeof(h.vPrior));
-        memcpy(h.mTransMat, g_TransmatMatrix[m], sizeof(h.mTransMat));
-        memcpy(h.mSObsMat, g_ObsmatMatrix[m], sizeof(h.mSObsMat));
-        memcpy(h.vfPathCentroids, g_PathMatrix[m], sizeof(h.vfPathCentroids));
-        buf.vTrainedRnqModel[s].nNumStrokes = 1;
-        buf.vTrainedRnqModel[s].fTotalTrajLength = 100.0f;
-    }
 }
 
 // One classification against every built-in model and every user slot:

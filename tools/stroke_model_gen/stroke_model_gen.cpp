@@ -1214,8 +1214,7 @@ Reference::Reference() {
     memset(included, 1, sizeof(included));
 }
 
-int Classify(const Stroke& s, Reference& ref) {
-    int16_t list[STROKE_DETECTOR_MAX_VALUES];
+int StrokeList(const Stroke& s, int16_t* list) {
     int n = 0;
     for (const auto& [x, y] : s) {
         if (n + 6 > STROKE_DETECTOR_MAX_VALUES) break;
@@ -1226,6 +1225,12 @@ int Classify(const Stroke& s, Reference& ref) {
     list[n++] = STROKE_END_MARKER;
     list[n++] = STROKE_LIST_END_MARKER;
     list[n++] = STROKE_LIST_END_MARKER;
+    return n;
+}
+
+int Classify(const Stroke& s, Reference& ref) {
+    int16_t list[STROKE_DETECTOR_MAX_VALUES];
+    const int n = StrokeList(s, list);
     return RnqEvaluateSingleInput(list, n, ref.fix, ref.custom, ref.included[0]);
 }
 

@@ -131,6 +131,9 @@ struct Reference {
 };
 // The engine index of one single-stroke drawing through the detector's
 // driver; needs the scratch record.
+// The detector's input list of one stroke: its points (as many as fit), the
+// stroke end and the list end; returns the number of values.
+int StrokeList(const Stroke& s, int16_t* list);
 int Classify(const Stroke& s, Reference& ref);
 // The engine index a built-in model reports.
 int EngineIndexOf(int model);

@@ -24,6 +24,7 @@
 #include "controller/panel_scenes.h"
 #include "named_cases.h"
 #include "reference_config.h"
+#include "golden_fold.h"
 
 namespace {
 
@@ -34,21 +35,7 @@ constexpr uint64_t kStartUs = 10000000;
 constexpr int16_t kMutualLevel = 2000, kPattern = 25;
 constexpr uint64_t kMs = 1000;
 
-// FNV-1a over 64-bit values, so padding and field sizes do not enter.
-class Fold {
-  public:
-    void add(int64_t v) {
-        uint64_t u = static_cast<uint64_t>(v);
-        for (int i = 0; i < 8; ++i) {
-            h_ ^= (u >> (8 * i)) & 0xFF;
-            h_ *= 0x100000001B3ull;
-        }
-    }
-    uint64_t value() const { return h_; }
-
-  private:
-    uint64_t h_ = 0xCBF29CE484222325ull;
-};
+using Fold = GoldenFold;
 
 void foldPoint(const vrex_touch_output_point_type& p, Fold* f) {
     for (int v : {p.id, p.x, p.y, p.unfiltered_x, p.unfiltered_y, p.bStylus, p.major, p.minor,

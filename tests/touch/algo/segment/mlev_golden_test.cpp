@@ -12,6 +12,7 @@
 
 #include "algo/vrex_mlev.h"
 #include "osal/mm_memory.h"
+#include "golden_fold.h"
 
 namespace {
 
@@ -19,21 +20,7 @@ constexpr int kW = 40;
 constexpr int kH = 52;
 constexpr int kFrames = 1024;
 
-// FNV-1a over 64-bit values.
-class Fold {
-  public:
-    void add(int64_t v) {
-        uint64_t u = static_cast<uint64_t>(v);
-        for (int i = 0; i < 8; ++i) {
-            h_ ^= (u >> (8 * i)) & 0xFF;
-            h_ *= 0x100000001B3ull;
-        }
-    }
-    uint64_t value() const { return h_; }
-
-  private:
-    uint64_t h_ = 0xCBF29CE484222325ull;
-};
+using Fold = GoldenFold;
 
 class Rng {
   public:

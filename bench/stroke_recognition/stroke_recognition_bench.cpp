@@ -127,6 +127,21 @@ struct Summary {
     }
 };
 
+// A row per symbol and one per model, and the symbols' summary.
+Summary PrintSymbolAndModelRows(const Row* bySymbol, const Row* byModel) {
+    Summary sum;
+    for (int c = 0; c < kSymbols; ++c) {
+        PrintRow(kSymbolNames[c], bySymbol[c]);
+        sum.Add(bySymbol[c], c);
+    }
+    for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m) {
+        char name[32];
+        snprintf(name, sizeof(name), "  model %d", m);
+        PrintRow(name, byModel[m]);
+    }
+    return sum;
+}
+
 void RealTable(const std::vector<stroke_gen::Drawn>& data, bool heldOut) {
     stroke_gen::Reference ref;
     stroke_gen::Rng rng(heldOut ? 4801 : 4802);
@@ -155,16 +170,7 @@ void RealTable(const std::vector<stroke_gen::Drawn>& data, bool heldOut) {
              "Real drawings of the %s writers (share in %%; V, W and circles also mirrored)",
              heldOut ? "held-out" : "estimation");
     PrintHeader(title);
-    Summary sum;
-    for (int c = 0; c < kSymbols; ++c) {
-        PrintRow(kSymbolNames[c], bySymbol[c]);
-        sum.Add(bySymbol[c], c);
-    }
-    for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m) {
-        char name[32];
-        snprintf(name, sizeof(name), "  model %d", m);
-        PrintRow(name, byModel[m]);
-    }
+    const Summary sum = PrintSymbolAndModelRows(bySymbol, byModel);
     for (const char* l = "CcEemMSsZzVvOoWw"; *l != 0; ++l) {
         char name[32];
         snprintf(name, sizeof(name), "  letter %c", *l);
@@ -203,16 +209,7 @@ void SyntheticTable() {
             bySymbol[ColumnOfModel(m)].Add(r);
         }
     }
-    Summary sum;
-    for (int c = 0; c < kSymbols; ++c) {
-        PrintRow(kSymbolNames[c], bySymbol[c]);
-        sum.Add(bySymbol[c], c);
-    }
-    for (int m = 0; m < STROKE_BUILTIN_MODELS; ++m) {
-        char name[32];
-        snprintf(name, sizeof(name), "  model %d", m);
-        PrintRow(name, byModel[m]);
-    }
+    const Summary sum = PrintSymbolAndModelRows(bySymbol, byModel);
     Row all;
     for (int k = 0; k < stroke_gen::kOtherKinds; ++k) {
         stroke_gen::Rng rng(950000 + static_cast<uint64_t>(k));
